@@ -1,6 +1,7 @@
 #include "propeller/ui/prop_planform_editor.h"
 
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <numeric>
 
 #include "common/number_text.h"
 #include "view3d/ui/view_constants.h"
@@ -45,7 +47,12 @@ PropPlanformEditor::PropPlanformEditor(PropellerGLWidget* glwidget)
     _build_widgets();
     _timer = new QTimer(this);
     _timer->setInterval(80);
-    connect(_timer, &QTimer::timeout, this, [this] { _relayout(); });
+    connect(_timer, &QTimer::timeout, this, [this] {
+        // The rows follow a reorder left for a button's click (see
+        // _on_value_changed) once the pointer is let go.
+        if (_rows_unsorted && QGuiApplication::mouseButtons() == Qt::NoButton) refresh();
+        _relayout();
+    });
     hide();
 }
 
@@ -244,12 +251,18 @@ void PropPlanformEditor::_on_value_changed() {
     // button (which names a station by its place) would take another one.
     bool reordered = false;
     for (size_t k = 1; k < table.size(); ++k) reordered |= table[k].rr < table[k - 1].rr;
+    // A press elsewhere took the typed position in as it moved the focus:
+    // rebuilt now, the rows would drop the pressed × (and move it), so they
+    // keep their places until the pointer is let go, and a × clicked
+    // meanwhile removes its row's station (_remove_station).
+    const bool pressed = QGuiApplication::mouseButtons() != Qt::NoButton;
     propeller->set_blade_table(table);
+    if (reordered && pressed) _rows_unsorted = true;
     _apply();
     if (absorbed) {
         refresh();
         _notify(QStringLiteral("設計データの分布を寸法表へ取り込みました(以後は寸法表が効きます)"));
-    } else if (reordered) {
+    } else if (reordered && !pressed) {
         refresh();
     }
 }
@@ -302,6 +315,7 @@ void PropPlanformEditor::_rebuild_stations() {
         }
     }
     station_rows.clear();
+    _rows_unsorted = false;
     geometry::PropellerSpec* propeller = spec();
     if (!propeller) return;
     const geometry::BladeTable table = geometry::seed_blade_table(*propeller);
@@ -368,6 +382,17 @@ void PropPlanformEditor::_remove_station(int index) {
     if (!propeller) return;
     geometry::BladeTable table = geometry::seed_blade_table(*propeller);
     const int n = static_cast<int>(table.size());
+    if (_rows_unsorted && index >= 0 && index < static_cast<int>(station_rows.size())) {
+        // Rows still in their order before a reorder: the row's station is
+        // where the store's sort put it (stable, on the stored rounding).
+        std::vector<int> order(station_rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+            return round_decimals(station_rows[static_cast<size_t>(a)].rr, 4) <
+                   round_decimals(station_rows[static_cast<size_t>(b)].rr, 4);
+        });
+        index = static_cast<int>(std::find(order.begin(), order.end(), index) - order.begin());
+    }
     if (n <= 2 || index <= 0 || index >= n - 1) return;
     table.erase(table.begin() + index);
     propeller->set_blade_table(table);

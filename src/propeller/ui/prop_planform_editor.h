@@ -141,6 +141,9 @@ protected:
 
     DrawingView _view_mode = DrawingView::Front;
     bool _updating = false;
+    // Typed positions reordered the stored stations during a press; the rows
+    // keep their order (row k no longer station k) until the press ends.
+    bool _rows_unsorted = false;
     std::unordered_map<int, std::string> _airfoil_names;
     std::vector<overlay::OverlayLine> _lines;
     std::vector<prop_planform::PaintedText> _texts;

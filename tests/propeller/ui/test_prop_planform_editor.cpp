@@ -460,6 +460,72 @@ TEST_F(PropPlanformEditorTest, RowsFollowStationsTypedPastEachOther) {
     }
 }
 
+// A position typed past a neighbour and not yet entered, then a row's ×
+// clicked: the press takes the position in (the table reorders), and the
+// click still removes the station of the row pointed at, the typed one kept.
+// Rebuilt on the press, the rows dropped the click and removed nothing. A
+// press elsewhere leaves the rows following the stations once let go.
+TEST_F(PropPlanformEditorTest, ARowRemovedAfterAPositionTypedPastItsNeighbourIsTheOnePointedAt) {
+    const struct {
+        const char* name;
+        int typed_row;  // on five(): stations at 20, 40, 60, 80 and 100 %R
+        const char* typed;
+        int removed;  // the row whose × is clicked; -1: an empty place, right button
+        std::vector<double> rr;
+    } cases[] = {
+        {"40 typed as 70, an empty place", 1, "70", -1, {0.2, 0.6, 0.7, 0.8, 1.0}},
+        {"40 typed as 70, the row it passed", 1, "70", 2, {0.2, 0.7, 0.8, 1.0}},
+        {"40 typed as 70, a row beyond", 1, "70", 3, {0.2, 0.6, 0.7, 1.0}},
+        {"80 typed as 50, a row before", 3, "50", 1, {0.2, 0.5, 0.6, 1.0}},
+        {"80 typed as 50, the row it passed", 3, "50", 2, {0.2, 0.4, 0.5, 1.0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->spec.diameter_mm = 240.0;  // the blade's root at r/R 0.2, where the table starts
+        view->spec.hub_radius_mm = 30.0;
+        open(five());
+        QApplication::setActiveWindow(view.get());
+        QDoubleSpinBox* pos = editor.station_rows[static_cast<size_t>(c.typed_row)].pos;
+        pos->setFocus();
+        ASSERT_TRUE(pos->hasFocus());
+        pos->selectAll();
+        QTest::keyClicks(pos, QString::fromLatin1(c.typed));
+        if (c.removed < 0) {
+            const QPoint empty(20, 20);
+            ASSERT_EQ(editor.childAt(empty), nullptr);
+            QTest::mousePress(&editor, Qt::RightButton, {}, empty);
+            QTest::mouseRelease(&editor, Qt::RightButton, {}, empty);
+        } else {
+            QToolButton* button = editor.station_rows[static_cast<size_t>(c.removed)].del;
+            const QPoint at = button->mapTo(view.get(), button->rect().center());
+            // The event loop runs between press and release, as under a hand.
+            QTest::mousePress(button, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QWidget* under = view->childAt(at);
+            ASSERT_NE(under, nullptr);
+            QTest::mouseRelease(under, Qt::LeftButton, {}, under->mapFrom(view.get(), at));
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const BladeTable stored = view->spec.blade_table();
+        ASSERT_EQ(stored.size(), c.rr.size());
+        for (size_t k = 0; k < stored.size(); ++k) EXPECT_NEAR(stored[k].rr, c.rr[k], 1e-9) << k;
+        auto rows_follow = [&] {
+            if (editor.station_rows.size() != stored.size()) return false;
+            for (size_t k = 1; k + 1 < stored.size(); ++k) {
+                if (std::abs(editor.station_rows[k].pos->value() - stored[k].rr * 100.0) > 0.05) return false;
+            }
+            return true;
+        };
+        // Whatever the press was, the editor's next relayout tick lines the
+        // rows up (the event loop is not run: it would paint the view).
+        if (!rows_follow()) {
+            ASSERT_TRUE(Access::timer(editor)->isActive());
+            ASSERT_TRUE(QMetaObject::invokeMethod(Access::timer(editor), "timeout"));
+        }
+        EXPECT_TRUE(rows_follow());
+    }
+}
+
 TEST_F(PropPlanformEditorTest, SummaryAndAirfoilSelectorsUseTheCatalogue) {
     testing::ScopedCatalogue catalogue;
     const int a = int(catalogue.add_airfoil("Alpha", diamond()));
