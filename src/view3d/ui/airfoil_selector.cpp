@@ -1,6 +1,7 @@
 #include "view3d/ui/airfoil_selector.h"
 
 #include <QAbstractItemView>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -29,6 +30,13 @@ StableAirfoilComboBox::StableAirfoilComboBox(QWidget* parent, const QString& fir
     setFixedSize(width, 28);
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    // Typing finds an item but never adds one: a text that matches none,
+    // entered or left, gives way to the airfoil still chosen, so the box
+    // never names another airfoil than the one in use.
+    connect(lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        const QString chosen = itemText(currentIndex());
+        if (currentIndex() >= 0 && lineEdit()->text() != chosen) setEditText(chosen);
+    });
     setMaxVisibleItems(14);
     view()->setTextElideMode(Qt::ElideRight);
     view()->setMaximumWidth(320);
