@@ -276,13 +276,13 @@ std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& attempt_n
     SimulationLibraryPanel* panel = sim_db_dock.flight_records;
     if (!sim || !panel) return std::nullopt;
     const QString kind = _simulation_db_kind();
-    const auto opened = panel->dbs.find(kind);
-    if (opened == panel->dbs.end()) {
-        // The kind's file could not be opened at start: the flight is not stored.
+    simulation_db::SimulationDB* const opened = panel->store_of(kind);
+    if (!opened) {
+        // The kind's file could not be opened, at start nor now: the flight is not stored.
         _show_status_message(QStringLiteral("飛行記録のデータベースを開けないため、この飛行は保存しませんでした"));
         return std::nullopt;
     }
-    simulation_db::SimulationDB& store = *opened->second;
+    simulation_db::SimulationDB& store = *opened;
     const std::optional<geometry::PropellerSpec> propeller =
         kind == QLatin1String("hpa") ? sim->prop_spec : std::nullopt;
     std::vector<std::string> notices;

@@ -613,6 +613,26 @@ void SimulationLibraryPanel::set_kind(const QString& new_kind) {
     refresh();
 }
 
+simulation_db::SimulationDB* SimulationLibraryPanel::store_of(const QString& store_kind) {
+    if (const auto it = dbs.find(store_kind); it != dbs.end()) return it->second.get();
+    const std::string key = store_kind.toStdString();
+    if (std::find(simulation_db::KINDS.begin(), simulation_db::KINDS.end(), key) == simulation_db::KINDS.end()) {
+        return nullptr;
+    }
+    QStringList problems;
+    auto opened = open_store_or_note(
+        simulation_db::default_path(key), [&key] { return std::make_unique<SimulationDB>(key); }, problems);
+    if (!opened) {
+        kind_problems[store_kind] = problems.join(QStringLiteral("\n"));
+        return nullptr;
+    }
+    SimulationDB* store = opened.get();
+    dbs[store_kind] = std::move(opened);
+    kind_problems.erase(store_kind);
+    if (kind == store_kind) db = store;
+    return store;
+}
+
 std::optional<SimulationLibraryPanel::RecordMenu> SimulationLibraryPanel::_record_menu_at(const QPoint& pos) {
     QTableWidgetItem* item = table->itemAt(pos);
     if (item == nullptr) return std::nullopt;

@@ -219,6 +219,13 @@ public:
     void record_added(int64_t rec_id);
     std::vector<std::pair<std::string, double>> top_records(int limit = 12) const;
     void set_kind(const QString& new_kind);
+    // The kind's store. One that could not be opened (another program held
+    // the file locked past the wait, say) is tried again, so that a later
+    // flight is stored once the file can be opened (the kind on show then
+    // reads it: `db`, listed at the next refresh). Null while it still cannot
+    // be opened (its message in kind_problems) and for a kind outside
+    // simulation_db::KINDS.
+    simulation_db::SimulationDB* store_of(const QString& store_kind);
 
     // The record menu of the row at `pos` (viewport coordinates): its replay
     // entry, enabled only for a record with a track while a replay callback

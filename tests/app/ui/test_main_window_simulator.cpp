@@ -7,6 +7,7 @@
 #include <QDockWidget>
 #include <QPushButton>
 #include <QStatusBar>
+#include <filesystem>
 #include <stdexcept>
 #include <gtest/gtest.h>
 
@@ -44,6 +45,9 @@ protected:
         previous_catalogue = airfoil_source::catalogue_file();
         airfoil_source::set_catalogue_file(stores / "airfoils.sqlite3");
         register_application_windows();
+        ASSERT_NO_FATAL_FAILURE(open_window());
+    }
+    void open_window() {
         window = std::make_unique<Window>();
         // The simulator and the modelling views it flies.
         for (AppMode m : {AppMode::Glider, AppMode::GliderModel, AppMode::HpaModel}) window->build_view(m);
@@ -187,6 +191,42 @@ TEST_F(MainWindowSimulator, AStoredFlightWhoseListCannotBeRefreshedIsNotReported
     EXPECT_FALSE(lines.filter(QStringLiteral("保存に失敗")).size() > 0) << lines.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("飛行は保存しましたが、記録一覧を更新できませんでした: record list unreadable")).size(), 1)
         << lines.join(QStringLiteral(" | ")).toStdString();
+}
+
+// A flight store that could not be opened at start (here a folder stands in
+// its file's place; another program holding it locked past the wait does the
+// same) is tried again at the next landing: while it still cannot be opened
+// the flight is said to be unstored, once it can the flight is stored and
+// listed. Opened only at start, the store stayed closed for the session.
+TEST_F(MainWindowSimulator, AFlightStoreThatCouldNotBeOpenedAtStartStoresTheFlightsOnceItCan) {
+    window.reset();
+    const std::filesystem::path file = simulation_db::default_path(simulation_db::KIND_GLIDER);
+    std::filesystem::remove(file);  // made by the window of SetUp
+    std::filesystem::create_directories(file);
+    ASSERT_NO_FATAL_FAILURE(open_window());
+    ASSERT_FALSE(panel->dbs.contains(QStringLiteral("glider")));
+    window->set_mode(AppMode::Glider);
+    QStringList lines;
+    QObject::connect(window->statusBar(), &QStatusBar::messageChanged, window.get(), [&lines](const QString& text) {
+        if (!text.isEmpty()) lines << text;
+    });
+    const QString unstored = QStringLiteral("飛行記録のデータベースを開けないため、この飛行は保存しませんでした");
+    ASSERT_NO_FATAL_FAILURE(fly_once());
+    EXPECT_EQ(lines.filter(unstored).size(), 1) << lines.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(panel->dbs.contains(QStringLiteral("glider")));
+
+    std::filesystem::remove(file);
+    lines.clear();
+    sim->reset_flight();
+    ASSERT_NO_FATAL_FAILURE(fly_once());
+    EXPECT_TRUE(lines.filter(unstored).isEmpty()) << lines.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_TRUE(panel->dbs.contains(QStringLiteral("glider")));
+    simulation_db::SimulationDB& store = *panel->dbs.at(QStringLiteral("glider"));
+    ASSERT_EQ(store.count(), 1);
+    EXPECT_EQ(panel->db, &store);
+    EXPECT_EQ(panel->table->rowCount(), 1);
+    EXPECT_EQ(panel->selected_id(), store.list().at(0).id);
+    EXPECT_EQ(sim->records().size(), 1u);
 }
 
 TEST_F(MainWindowSimulator, DockLoadsReachTheSimulatorOnly) {
