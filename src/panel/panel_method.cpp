@@ -76,25 +76,9 @@ void close_trailing_edge(Mesh& mesh, long ring) {
     }
 }
 
-// Where the segment a + s·d, 0 ≤ s ≤ s_max, meets the triangle (v0, v0 + e1,
-// v0 + e2) (Möller–Trumbore): its s, or nothing.
-std::optional<double> hit(const Vec3& a, const Vec3& d, double s_max, const Vec3& v0, const Vec3& e1,
-                          const Vec3& e2) {
-    const Vec3 p = d.cross(e2);
-    const double det = e1.dot(p);
-    if (std::fabs(det) <= 1e-14) return std::nullopt;
-    const Vec3 q = a - v0;
-    const double u = q.dot(p) / det;
-    if (u < 0.0 || u > 1.0) return std::nullopt;
-    const Vec3 r = q.cross(e1);
-    const double v = d.dot(r) / det;
-    if (v < 0.0 || u + v > 1.0) return std::nullopt;
-    const double s = e2.dot(r) / det;
-    if (s < 0.0 || s > s_max) return std::nullopt;
-    return s;
-}
+using suscap::segment_triangle_hit;
 
-// A triangle as `hit` takes it: a corner and the two edges from it.
+// A triangle as segment_triangle_hit takes it: a corner and the two edges from it.
 struct Triangle {
     Vec3 v0, e1, e2;
 };
@@ -132,7 +116,7 @@ Crossings crossings_along(const Vec3& start, const Vec3& along, const std::vecto
         auto corner = [&](int i) { return Vec3(body->vertices.row(i).transpose()); };
         std::vector<double>& at = crossings.emplace_back();
         auto test = [&](const Vec3& v0, const Vec3& v1, const Vec3& v2) {
-            if (const auto s = hit(start, along, ahead, v0, v1 - v0, v2 - v0)) at.push_back(*s);
+            if (const auto s = segment_triangle_hit(start, along, ahead, v0, v1 - v0, v2 - v0)) at.push_back(*s);
         };
         for (const Quad& q : body->quads) {
             test(corner(q[0]), corner(q[1]), corner(q[2]));
@@ -334,7 +318,7 @@ void trim_crossings(MeshVertices& vertices, suscap::Quads& quads, const IndexArr
             if ((p.array() < lo.array()).any() || (p.array() > hi.array()).any()) return false;
             long crossings = 0;
             for (const Triangle& t : tris) {
-                const auto s = hit(p, ray, ahead, t.v0, t.e1, t.e2);
+                const auto s = segment_triangle_hit(p, ray, ahead, t.v0, t.e1, t.e2);
                 crossings += s && *s > 1e-09;
             }
             return crossings % 2 == 1;
@@ -393,7 +377,7 @@ void trim_crossings(MeshVertices& vertices, suscap::Quads& quads, const IndexArr
                 const Vec3 from = point(edge.o), d = point(edge.c) - from;
                 double& s_min = entry[static_cast<size_t>(e)];
                 for (const Triangle& t : tris) {
-                    if (const auto s = hit(from, d, 1.0, t.v0, t.e1, t.e2)) s_min = std::min(s_min, *s);
+                    if (const auto s = segment_triangle_hit(from, d, 1.0, t.v0, t.e1, t.e2)) s_min = std::min(s_min, *s);
                 }
             }
         });
@@ -730,8 +714,9 @@ std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& qua
                 const size_t b1 = std::min(tris.size(), b0 + static_cast<size_t>(chunk));
                 for (size_t t = b0; t < b1; ++t) {
                     for (long c = c0; c < c1; ++c) {
-                        const auto s = hit(suscap::row3(centre, candidates[static_cast<size_t>(c)]), ray, ahead,
-                                           tris[t].v0, tris[t].e1, tris[t].e2);
+                        const auto s =
+                            segment_triangle_hit(suscap::row3(centre, candidates[static_cast<size_t>(c)]), ray, ahead,
+                                                 tris[t].v0, tris[t].e1, tris[t].e2);
                         if (s && *s > 1e-09) ++crossings[static_cast<size_t>(c)];
                     }
                 }
@@ -764,7 +749,7 @@ std::vector<bool> links_through_other_parts(const Points& vertices, const suscap
                 if ((a.cwiseMax(b).array() < lo.array()).any() || (a.cwiseMin(b).array() > hi.array()).any()) continue;
                 const Vec3 d = b - a;
                 for (const Triangle& t : tris) {
-                    if (hit(a, d, 1.0, t.v0, t.e1, t.e2)) {
+                    if (segment_triangle_hit(a, d, 1.0, t.v0, t.e1, t.e2)) {
                         blocked[static_cast<size_t>(l)] = 1;
                         break;
                     }
@@ -981,7 +966,7 @@ bool edge_through(const PartFaces& a, const PartFaces& b) {
             for (size_t t = 0; t < b.tris.size(); ++t) {
                 if ((lo.array() > thi[t].array()).any() || (hi.array() < tlo[t].array()).any()) continue;
                 const Triangle& tri = b.tris[t];
-                if (hit(p, q - p, 1.0, tri.v0, tri.e1, tri.e2)) {
+                if (segment_triangle_hit(p, q - p, 1.0, tri.v0, tri.e1, tri.e2)) {
                     found = true;
                     break;
                 }
@@ -997,7 +982,9 @@ bool point_inside(const Vec3& p, const PartFaces& b) {
     if ((p.array() < b.lo.array()).any() || (p.array() > b.hi.array()).any()) return false;
     const Vec3 ray = Vec3(0.3129, 0.5701, 0.7601).normalized();
     long crossings = 0;
-    for (const Triangle& t : b.tris) crossings += hit(p, ray, std::numeric_limits<double>::infinity(), t.v0, t.e1, t.e2) ? 1 : 0;
+    for (const Triangle& t : b.tris) {
+        crossings += segment_triangle_hit(p, ray, std::numeric_limits<double>::infinity(), t.v0, t.e1, t.e2) ? 1 : 0;
+    }
     return crossings % 2 == 1;
 }
 
@@ -1116,13 +1103,15 @@ BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& a
     const std::vector<bool> through_wake =
         links_through_other_parts(wake_nodes, wake_quads, IndexArray::Constant(wake_quads.rows(), -1),
                                   panels.centroid(), analysed.solid, links);
-    std::vector<std::pair<std::int64_t, std::int64_t>> cut_pairs;
+    std::vector<std::pair<std::int64_t, std::int64_t>> cut_pairs, wake_only;
     for (size_t l = 0; l < links.size(); ++l) {
         if (through[l] || through_wake[l]) cut_pairs.emplace_back(links[l].first, links[l].second);
+        if (through_wake[l] && !through[l]) wake_only.emplace_back(links[l].first, links[l].second);
     }
     const double l_ref = reference_chord(airframe);
     Model model(std::move(panels), std::move(wakes), area, l_ref, airframe.span_m, moment_reference(airframe),
                 airframe.label, std::move(cut_pairs));
+    model.wake_cut_pairs = std::move(wake_only);
     const auto include = part_filter(sw.include_body, sw.include_tail, sw.include_canopy, sw.include_fin);
     std::vector<std::string> excluded;
     for (const auto& [name, part] : parts) {

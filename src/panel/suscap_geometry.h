@@ -34,6 +34,24 @@ using IndexArray = Eigen::Matrix<std::int64_t, Eigen::Dynamic, 1>;
 // Row i of a point array.
 inline Vec3 row3(const Points& p, Index i) { return Vec3(p(i, 0), p(i, 1), p(i, 2)); }
 
+// Where the segment a + s·d, 0 ≤ s ≤ s_max, meets the triangle (v0, v0 + e1,
+// v0 + e2) (Möller–Trumbore): its s, or nothing.
+inline std::optional<double> segment_triangle_hit(const Vec3& a, const Vec3& d, double s_max, const Vec3& v0,
+                                                  const Vec3& e1, const Vec3& e2) {
+    const Vec3 p = d.cross(e2);
+    const double det = e1.dot(p);
+    if (std::fabs(det) <= 1e-14) return std::nullopt;
+    const Vec3 q = a - v0;
+    const double u = q.dot(p) / det;
+    if (u < 0.0 || u > 1.0) return std::nullopt;
+    const Vec3 r = q.cross(e1);
+    const double v = d.dot(r) / det;
+    if (v < 0.0 || u + v > 1.0) return std::nullopt;
+    const double s = e2.dot(r) / det;
+    if (s < 0.0 || s > s_max) return std::nullopt;
+    return s;
+}
+
 // Dot and cross products and length, each sum taken in the order x, y, z.
 inline double dot3(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 inline Vec3 cross3(const Vec3& a, const Vec3& b) {
@@ -257,6 +275,10 @@ struct Model {
     std::string name = "model";
     // Further panel pairs across which the potential jumps.
     std::vector<std::pair<std::int64_t, std::int64_t>> cut_pairs;
+    // Those of cut_pairs that are cut only because the wakes as given pass
+    // between the two panels. Once the solver has moved the wakes it cuts
+    // against the moved sheets in their place.
+    std::vector<std::pair<std::int64_t, std::int64_t>> wake_cut_pairs;
 
     explicit Model(PanelSet surface, std::vector<Wake> wakes = {}, double s_ref = 1.0, double l_ref = 1.0,
                    double b_ref = 1.0, std::optional<Vec3> x_ref = std::nullopt, std::string name = "model",

@@ -558,18 +558,55 @@ const std::vector<IndexArray>& Suscap::stencils() const {
         }
         sliver[static_cast<size_t>(j)] = !(s.area()[j] > 1e-14) || !(s.area()[j] > 1e-12 * diam2);
     }
+    // Once the wakes have moved, the links the model cut for the sheets as
+    // given are whole again unless they cross the moved ones: a relaxed main
+    // wing sheet rises across the fin away from the station set where the
+    // straight one crossed, and a link across it read the jump in potential
+    // as a surface speed (the default glider at α 5°: Cp −308 on the fin).
+    const auto key = [](Index a, Index b) { return std::pair<Index, Index>(std::min(a, b), std::max(a, b)); };
+    std::set<std::pair<Index, Index>> released;
+    if (moved_wake_cuts_) {
+        for (const auto& [a, b] : model_.wake_cut_pairs) released.insert(key(a, b));
+        for (const Wake& w : wakes()) {
+            const Index m = std::min(w.upper.size(), w.lower.size());
+            for (Index k = 0; k < m; ++k) released.erase(key(w.upper[k], w.lower[k]));
+        }
+    }
     std::vector<IndexArray> out(nb.size());
     for (size_t i = 0; i < nb.size(); ++i) {
-        const auto it = cut.find(static_cast<Index>(i));
+        const Index me = static_cast<Index>(i);
+        const auto it = cut.find(me);
         std::vector<std::int64_t> keep;
         for (Index m = 0; m < nb[i].size(); ++m) {
-            if (sliver[static_cast<size_t>(nb[i][m])]) continue;
-            if (it == cut.end() || it->second.count(nb[i][m]) == 0) keep.push_back(nb[i][m]);
+            const Index j = nb[i][m];
+            if (sliver[static_cast<size_t>(j)]) continue;
+            const bool model_cut = it != cut.end() && it->second.count(j) != 0 && released.count(key(me, j)) == 0;
+            const bool sheet_cut = moved_wake_cuts_ && moved_wake_cuts_->count(key(me, j)) != 0;
+            if (!model_cut && !sheet_cut) keep.push_back(j);
         }
         out[i] = Eigen::Map<const IndexArray>(keep.data(), static_cast<Index>(keep.size()));
     }
     sten_ = std::move(out);
     return *sten_;
+}
+
+void Suscap::cut_against_moved_wakes() {
+    const std::vector<IndexArray>& nb = surf().neighbors();
+    std::set<std::pair<Index, Index>> pairs;
+    for (size_t i = 0; i < nb.size(); ++i) {
+        for (Index k = 0; k < nb[i].size(); ++k) {
+            const Index j = nb[i][k], me = static_cast<Index>(i);
+            if (j != me) pairs.emplace(std::min(me, j), std::max(me, j));
+        }
+    }
+    const std::vector<std::pair<Index, Index>> links(pairs.begin(), pairs.end());
+    const std::vector<bool> through = links_through_wakes(surf().centroid(), wakes(), links, workers());
+    std::set<std::pair<Index, Index>> cuts;
+    for (size_t l = 0; l < links.size(); ++l) {
+        if (through[l]) cuts.insert(links[l]);
+    }
+    moved_wake_cuts_ = std::move(cuts);
+    sten_.reset();
 }
 
 namespace {
@@ -850,6 +887,7 @@ std::optional<Result> Suscap::run(long wake_iterations, double relax, double max
             relaxation->mark_diverged("後流の形が有限でなくなりました");
             break;
         }
+        cut_against_moved_wakes();
     }
     if (rec) rec->wake_convergence = relaxation;
     result_ = rec;

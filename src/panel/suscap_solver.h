@@ -323,7 +323,9 @@ public:
     // pairs), both ways.
     const std::map<Index, std::set<Index>>& cut_neighbors() const;
     // Neighbour list of every panel less its cut partners and the panels of
-    // (nearly) no area.
+    // (nearly) no area. Once a relaxation has moved the wakes, the links cut
+    // for the wakes as given (the model's wake_cut_pairs) are cut no more,
+    // and those through the moved sheets are.
     const std::vector<IndexArray>& stencils() const;
     // Tangential gradient of φ by weighted least squares over each stencil.
     Points surface_gradient(const VectorXd& phi) const;
@@ -407,6 +409,11 @@ private:
 
     mutable std::optional<std::map<Index, std::set<Index>>> cut_;
     mutable std::optional<std::vector<IndexArray>> sten_;
+    // The neighbour links (lower panel first) that pass through the wakes as
+    // they lie after a relaxation; absent while the wakes are those given.
+    std::optional<std::set<std::pair<Index, Index>>> moved_wake_cuts_;
+    // Finds moved_wake_cuts_ for the current wakes; the stencils follow.
+    void cut_against_moved_wakes();
     // The preconditioner's groups of panels (spanwise strips), once.
     std::optional<std::vector<std::vector<Index>>> strips_;
     LinearSolve linear_;

@@ -1,7 +1,9 @@
 #include "panel/suscap_wake.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "common/errors.h"
@@ -170,6 +172,62 @@ Points wake_induced_velocity(const Points& points, const std::vector<Wake>& wake
             }
         });
     return V;
+}
+
+std::vector<bool> links_through_wakes(const Points& points, const std::vector<Wake>& wakes,
+                                      const std::vector<std::pair<Index, Index>>& links, int workers) {
+    // The triangles of every wake panel with their bounding boxes, gathered
+    // strip by strip under the strip's box.
+    struct Triangle {
+        Vec3 v0, e1, e2, lo, hi;
+    };
+    struct Strip {
+        size_t first = 0, end = 0;
+        Vec3 lo = Vec3::Constant(std::numeric_limits<double>::infinity());
+        Vec3 hi = -Vec3::Constant(std::numeric_limits<double>::infinity());
+    };
+    std::vector<Triangle> tris;
+    std::vector<Strip> strips;
+    for (const Wake& w : wakes) {
+        const auto [q, strip_of] = w.quads();
+        for (Index p = 0; p < q.rows(); ++p) {
+            if (p == 0 || strip_of[p] != strip_of[p - 1]) strips.push_back(Strip{tris.size(), tris.size()});
+            std::array<Vec3, 4> c;
+            for (int k = 0; k < 4; ++k) c[static_cast<size_t>(k)] = Vec3(q(p, 3 * k), q(p, 3 * k + 1), q(p, 3 * k + 2));
+            for (const auto& [a, b] : {std::pair<size_t, size_t>{1, 2}, std::pair<size_t, size_t>{2, 3}}) {
+                const Vec3 lo = c[0].cwiseMin(c[a]).cwiseMin(c[b]), hi = c[0].cwiseMax(c[a]).cwiseMax(c[b]);
+                tris.push_back({c[0], c[a] - c[0], c[b] - c[0], lo, hi});
+                Strip& st = strips.back();
+                st.end = tris.size();
+                st.lo = st.lo.cwiseMin(lo);
+                st.hi = st.hi.cwiseMax(hi);
+            }
+        }
+    }
+    std::vector<char> through(links.size(), 0);
+    const auto apart = [](const Vec3& lo, const Vec3& hi, const Vec3& other_lo, const Vec3& other_hi) {
+        return (hi.array() < other_lo.array()).any() || (lo.array() > other_hi.array()).any();
+    };
+    for_row_blocks(static_cast<Index>(links.size()), 64, workers, [&](Index l0, Index l1) {
+        for (Index l = l0; l < l1; ++l) {
+            const auto [i, j] = links[static_cast<size_t>(l)];
+            const Vec3 a(points(i, 0), points(i, 1), points(i, 2));
+            const Vec3 d = Vec3(points(j, 0), points(j, 1), points(j, 2)) - a;
+            const Vec3 lo = a.cwiseMin(a + d), hi = a.cwiseMax(a + d);
+            bool hit = false;
+            for (size_t g = 0; g < strips.size() && !hit; ++g) {
+                const Strip& st = strips[g];
+                if (apart(lo, hi, st.lo, st.hi)) continue;
+                for (size_t k = st.first; k < st.end && !hit; ++k) {
+                    const Triangle& t = tris[k];
+                    if (apart(lo, hi, t.lo, t.hi)) continue;
+                    hit = segment_triangle_hit(a, d, 1.0, t.v0, t.e1, t.e2).has_value();
+                }
+            }
+            through[static_cast<size_t>(l)] = hit ? 1 : 0;
+        }
+    });
+    return {through.begin(), through.end()};
 }
 
 Wake make_straight_wake(const Points& start_points, const Vec3& direction, const VectorXd& x_stations,

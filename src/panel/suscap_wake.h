@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "panel/suscap_geometry.h"
@@ -44,6 +45,13 @@ Points wake_induced_velocity(const Points& points, const std::vector<Wake>& wake
 // component).
 Wake make_straight_wake(const Points& start_points, const Vec3& direction, const VectorXd& x_stations,
                         const IndexArray& upper, const IndexArray& lower);
+
+// Whether the segment between the two points of each link (rows of
+// `points`) passes through a panel of the wakes, each panel taken as its two
+// triangles (corners 0 1 2 and 0 2 3). A stencil link across a sheet reads
+// the sheet's jump in potential as a surface speed.
+std::vector<bool> links_through_wakes(const Points& points, const std::vector<Wake>& wakes,
+                                      const std::vector<std::pair<Index, Index>>& links, int workers = 0);
 
 // Perturbation velocity (n × 3) at n points (n × 3).
 using VelocityFunction = std::function<Points(const Points&)>;

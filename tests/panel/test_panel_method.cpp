@@ -906,6 +906,36 @@ TEST(Analyze, ARelaxedWakeCalledSettledKeepsTheAirframeSymmetric) {
     }
 }
 
+// One relaxation pass lifts the main wing's sheet across the fin, away from
+// the station set where the straight sheet crossed it. With the stencil
+// links cut for the straight sheet only, those across the moved one read its
+// jump in potential as a surface speed: at no sideslip the fin, a thin
+// symmetric section, took a pressure drag of 0.026 (the whole airframe's is
+// 0.014 with the straight sheet; Cp −308 on the fin), and in 5° of sideslip
+// its side force fell from 0.0160 with the straight sheet to 0.0041. The
+// sheet moves by centimetres there: the side force holds within a tenth, the
+// drag stays a fraction of the airframe's.
+TEST(Analyze, AWingSheetRelaxedAcrossTheFinLeavesTheFinsLoads) {
+    const Glider g;
+    for (const double beta : {0.0, 5.0}) {
+        PanelAnalysisSettings s;
+        s.alpha_deg = 5.0;
+        s.sideslip_deg = beta;
+        s.parts = PartSwitches{true, true, true, true};
+        const suscap::PatchForces straight = analyze(g.parts, g.spec, s).result.patch_forces.at("fin");
+        s.wake_iterations = 1;
+        const suscap::Result relaxed = analyze(g.parts, g.spec, s).result;
+        const suscap::PatchForces fin = relaxed.patch_forces.at("fin");
+        SCOPED_TRACE(::testing::Message() << "β " << beta);
+        ASSERT_TRUE(relaxed.wake_convergence.has_value());
+        EXPECT_TRUE(relaxed.wake_convergence->converged()) << relaxed.wake_convergence->message();
+        EXPECT_LT(std::fabs(fin.cf[0]), 0.004);
+        if (beta > 0.0) {
+            EXPECT_NEAR(fin.cf[1], straight.cf[1], 0.1 * std::fabs(straight.cf[1]));
+        }
+    }
+}
+
 TEST(Analyze, SideslipBothWaysOnTheDefaultGliderWithItsFin) {
     // The airframe is mirror-symmetric, so at β = ±5° the side force, the
     // rolling and the yawing moment change sign and lift and drag stay. With

@@ -3,6 +3,7 @@
 // checked on a sphere and a rectangular wing against classical results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -825,6 +826,72 @@ TEST(Wing, AFilamentInsideABodyGoesWithTheOnsetFlow) {
         EXPECT_GT(slope(j, 2), 0.0) << j;
         EXPECT_LT(slope(j, 2), 0.9 * onset) << j;
     }
+}
+
+// A link between two panel centres that passes through a wake sheet turns
+// the sheet's jump in potential into a surface speed, so it stays out of the
+// stencils; once a relaxation has moved the sheet, that holds for the moved
+// sheet. A tall box behind a small wing: its straight wake cuts the box's
+// sides between two rows of panel centres, the relaxed one (it rises with
+// the flow) higher up. The model's cut pairs are the straight sheet's. The
+// stencils used to keep them after the relaxation and to keep the links
+// across the moved sheet (the default glider's fin: Cp −308 where the
+// relaxed wing sheet crossed it).
+TEST(Wing, StencilLinksAreCutWhereTheRelaxedWakeCrosses) {
+    const auto mesh = testing::rectangular_wing(4.0, 5, 4);
+    const PanelSet box = testing::box(6, 1.0, 0.6, 1.2);
+    const PanelSet placed(box.nodes().rowwise() + Eigen::RowVector3d(3.5, -0.3, -0.45), box.quads());
+    Model m(PanelSet::merge({{"wing", &mesh.surface}, {"box", &placed}}), {mesh.wake}, 4.0, 1.0, 4.0);
+    // Whether the segment from a to b passes through the triangle (u, v, w).
+    const auto through = [](const Vec3& a, const Vec3& b, const Vec3& u, const Vec3& v, const Vec3& w) {
+        const Vec3 n = (v - u).cross(w - u);
+        const double da = (a - u).dot(n), db = (b - u).dot(n);
+        if (!(da * db < 0.0)) return false;
+        const Vec3 x = a + da / (da - db) * (b - a);
+        const double s1 = (v - u).cross(x - u).dot(n), s2 = (w - v).cross(x - v).dot(n),
+                     s3 = (u - w).cross(x - w).dot(n);
+        return (s1 >= 0.0 && s2 >= 0.0 && s3 >= 0.0) || (s1 <= 0.0 && s2 <= 0.0 && s3 <= 0.0);
+    };
+    const auto crosses = [&](const std::vector<Wake>& wakes, Index i, Index j) {
+        const Vec3 a = row(m.surface.centroid(), i), b = row(m.surface.centroid(), j);
+        for (const Wake& w : wakes) {
+            const Corners c = w.quads().first;
+            for (Index q = 0; q < c.rows(); ++q) {
+                std::array<Vec3, 4> k;
+                for (int e = 0; e < 4; ++e) k[static_cast<size_t>(e)] = c.block<1, 3>(q, 3 * e).transpose();
+                if (through(a, b, k[0], k[1], k[2]) || through(a, b, k[0], k[2], k[3])) return true;
+            }
+        }
+        return false;
+    };
+    // The box's links (the wing's own are cut at its trailing edge only).
+    std::vector<std::pair<Index, Index>> links;
+    for (Index i = mesh.surface.n(); i < m.n_panels(); ++i) {
+        const IndexArray& nb = m.surface.neighbors()[static_cast<size_t>(i)];
+        for (Index k = 0; k < nb.size(); ++k) {
+            if (nb[k] != i) links.emplace_back(i, nb[k]);
+        }
+    }
+    const std::vector<Wake> straight = m.wakes;
+    for (const auto& [i, j] : links) {
+        if (crosses(straight, i, j)) m.cut_pairs.emplace_back(i, j);
+    }
+    m.wake_cut_pairs = m.cut_pairs;
+    ASSERT_FALSE(m.cut_pairs.empty());
+    Suscap s(m, Freestream{6.0, 0, 0, 1.0}, "gradient", false);
+    s.run(1, 1.0, 0.5);
+    long moved_only = 0, straight_only = 0;
+    for (const auto& [i, j] : links) {
+        const bool now = crosses(m.wakes, i, j), before = crosses(straight, i, j);
+        moved_only += now && !before;
+        straight_only += before && !now;
+        const IndexArray& st = s.stencils()[static_cast<size_t>(i)];
+        const bool kept = std::find(st.data(), st.data() + st.size(), j) != st.data() + st.size();
+        EXPECT_NE(kept, now) << i << " – " << j << (now ? " crosses the moved sheet" : " crosses none");
+    }
+    // The sheet moved across the rows of panel centres.
+    EXPECT_GT(moved_only, 0);
+    EXPECT_GT(straight_only, 0);
 }
 
 // Compressibility by the Prandtl-Glauert transformation: the lift of a finite
