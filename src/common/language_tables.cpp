@@ -3561,6 +3561,8 @@ constexpr TranslationEntry EXACT[] = {
      "The horizontal tail cannot go into the panel model because it meets the main wing (change the fuselage length or the wing position to move the tail clear of the wing, or untick \"Horizontal Tail\" among the analysed parts to analyse without the tail)"},
     {"垂直尾翼が主翼と交わるため垂直尾翼をパネルモデルに入れられません (胴体長さか主翼の位置を直して尾翼を主翼から離すか、解析部品の「垂直尾翼」を外すと垂直尾翼なしで解析できます)",
      "The vertical tail cannot go into the panel model because it meets the main wing (change the fuselage length or the wing position to move the tail clear of the wing, or untick \"Vertical Tail\" among the analysed parts to analyse without it)"},
+    {"主翼の後流が水平尾翼を通り抜けるため水平尾翼をパネルモデルに入れられません (主翼の上反角か高さを直して後流を尾翼から離すか、解析部品の「水平尾翼」を外すと尾翼なしで解析できます)",
+     "The horizontal tail cannot go into the panel model because the main wing's wake passes through it (change the wing's dihedral or height to keep its wake clear of the tail, or untick \"Horizontal Tail\" among the analysed parts to analyse without the tail)"},
     {"後流緩和の回数は 0 以上が必要です", "The number of wake relaxation passes must be 0 or more"},
     {"後流の形状が負の大きさです", "The wake shape has a negative size"},
     {"後流の各フィラメントの節点数が一致しません", "The wake filaments do not all have the same number of nodes"},

@@ -475,6 +475,17 @@ KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
     add_wake(wing_edge, length, "wing");
     m.wing_wake_breaks = wing_edge && pm::wake_breaks_at_root(*wing_edge);
     if (include_tail) {
+        // The main wing's wake panels, so far the only ones, against the tail's.
+        suscap::Corners tail(0, 12), wing_wake(static_cast<Index>(wake_corners.size()), 12);
+        for (Index p = 0; p < m.surface.size(); ++p) {
+            const std::string& name = m.surface.patch_names.at(static_cast<size_t>(m.surface.patch[p]));
+            if (name != "tail_left" && name != "tail_right") continue;
+            tail.conservativeResize(tail.rows() + 1, 12);
+            tail.row(tail.rows() - 1) = m.surface.corners.row(p);
+        }
+        for (size_t r = 0; r < wake_corners.size(); ++r)
+            for (int k = 0; k < 12; ++k) wing_wake(static_cast<Index>(r), k) = wake_corners[r][static_cast<size_t>(k)];
+        pm::check_wake_clear_of_tail(tail, wing_wake);
         add_wake(halves("tail_left", "tail_right"), 0.65 * length, "tail");
         if (include_fin) add_wake(pm::trailing_edge(parts, "fin", lookup), 0.65 * length, "fin");
     }

@@ -158,7 +158,9 @@ struct KatzModel {
 // panels (at least 1) per trailing-edge strip; a count that is no number or
 // beyond a million either way is refused. Fails, naming it, for a
 // missing wing or tail part, for a tail or fin of no size
-// (panel_method::check_tail_sizes) and when no face is usable.
+// (panel_method::check_tail_sizes), for a horizontal tail whose surface the
+// main wing's wake panels cross (panel_method::check_wake_clear_of_tail) and when no face is
+// usable.
 KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, bool include_body = true,
                       bool include_tail = true, bool include_canopy = false, bool include_fin = false,
                       double wake_station_count = 4);

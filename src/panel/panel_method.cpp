@@ -760,6 +760,38 @@ std::vector<bool> links_through_other_parts(const Points& vertices, const suscap
     return {blocked.begin(), blocked.end()};
 }
 
+void check_wake_clear_of_tail(const suscap::Corners& tail, const suscap::Corners& wing_wake) {
+    const auto corner = [](const suscap::Corners& c, Index p, int k) {
+        return Vec3(c(p, 3 * k), c(p, 3 * k + 1), c(p, 3 * k + 2));
+    };
+    const auto box = [&](const suscap::Corners& c, Index p) {
+        Vec3 lo = corner(c, p, 0), hi = lo;
+        for (int k = 1; k < 4; ++k) lo = lo.cwiseMin(corner(c, p, k)), hi = hi.cwiseMax(corner(c, p, k));
+        return std::pair<Vec3, Vec3>(lo, hi);
+    };
+    const auto apart = [](const std::pair<Vec3, Vec3>& a, const std::pair<Vec3, Vec3>& b) {
+        return (a.second.array() < b.first.array()).any() || (a.first.array() > b.second.array()).any();
+    };
+    std::vector<std::pair<Vec3, Vec3>> tail_boxes;
+    for (Index p = 0; p < tail.rows(); ++p) tail_boxes.push_back(box(tail, p));
+    for (Index r = 0; r < wing_wake.rows(); ++r) {
+        const auto wake_box = box(wing_wake, r);
+        const Vec3 w0 = corner(wing_wake, r, 0), w1 = corner(wing_wake, r, 1), w2 = corner(wing_wake, r, 2),
+                   w3 = corner(wing_wake, r, 3);
+        for (Index p = 0; p < tail.rows(); ++p) {
+            if (apart(wake_box, tail_boxes[static_cast<size_t>(p)])) continue;
+            // An edge of the tail panel through either triangle of the wake panel.
+            for (int k = 0; k < 4; ++k) {
+                const Vec3 a = corner(tail, p, k), d = corner(tail, p, (k + 1) % 4) - a;
+                if (segment_triangle_hit(a, d, 1.0, w0, w1 - w0, w2 - w0) ||
+                    segment_triangle_hit(a, d, 1.0, w0, w2 - w0, w3 - w0)) {
+                    throw InvalidValue(WING_WAKE_THROUGH_TAIL);
+                }
+            }
+        }
+    }
+}
+
 AnalysisSurface analysis_surface(const PartMeshMap& parts, const PartSwitches& sw) {
     const auto include = part_filter(sw.include_body, sw.include_tail, sw.include_canopy, sw.include_fin);
     aircraft::SurfacePanels all = aircraft::quadrilateral_surface(parts, include, aerodynamic_face_filter(parts));
@@ -1054,6 +1086,19 @@ BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& a
     const auto wing_edge = joined_trailing_edge(parts, "wing_left", "wing_right", lookup);
     if (wing_edge) add(make_wakes(*wing_edge, l_wake, wake_station_count, "main_wing_wake"));
     if (sw.include_tail) {
+        suscap::Corners tail(0, 12), wing_wake(0, 12);
+        for (Index i = 0; i < surface.quads.rows(); ++i) {
+            const std::string& name = surface.patch_names.at(static_cast<size_t>(surface.patch[i]));
+            if (name != "tail_left" && name != "tail_right") continue;
+            tail.conservativeResize(tail.rows() + 1, 12);
+            for (int k = 0; k < 4; ++k) tail.block<1, 3>(tail.rows() - 1, 3 * k) = panels.nodes().row(surface.quads(i, k));
+        }
+        for (const Wake& w : wakes) {
+            const suscap::Corners c = w.quads().first;
+            wing_wake.conservativeResize(wing_wake.rows() + c.rows(), 12);
+            wing_wake.bottomRows(c.rows()) = c;
+        }
+        check_wake_clear_of_tail(tail, wing_wake);
         add(wake_from_halves(parts, "tail_left", "tail_right", lookup, 0.65 * l_wake, wake_station_count,
                              "horizontal_tail_wake"));
         if (sw.include_fin) {

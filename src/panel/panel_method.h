@@ -196,6 +196,26 @@ inline constexpr const char* FIN_CROSSES_WING =
     "垂直尾翼が主翼と交わるため垂直尾翼をパネルモデルに入れられません "
     "(胴体長さか主翼の位置を直して尾翼を主翼から離すか、解析部品の「垂直尾翼」を外すと垂直尾翼なしで解析できます)";
 
+// The refusal of a horizontal tail that the main wing's straight wake passes
+// through (check_wake_clear_of_tail).
+inline constexpr const char* WING_WAKE_THROUGH_TAIL =
+    "主翼の後流が水平尾翼を通り抜けるため水平尾翼をパネルモデルに入れられません "
+    "(主翼の上反角か高さを直して後流を尾翼から離すか、解析部品の「水平尾翼」を外すと尾翼なしで解析できます)";
+
+// Refuses (WING_WAKE_THROUGH_TAIL) a horizontal tail (its panels' corners)
+// whose surface the main wing's wake panels cross. The straight sheet then
+// runs almost along the tail and clips its panel rows obliquely: each panel
+// takes the sheet's whole potential jump on the side its centre lies, and
+// the surface doublets cannot close the jump inside the tail. No resolution
+// solves it: the default glider at 8° anhedral, wing and tail, gave CL 3.25
+// and a pressure drag of −13 on the tabs' loft, CL 0.62 on twice its
+// spanwise panels and 1.03 on four times, where a wake clear of the tail
+// gives 0.59 on each; 7° and 10° went as wrong on the finer lofts (both
+// panel methods solve this model alike). A sheet crossing the fin runs
+// across it, the crossing lying along the fin's rows, and converges (the
+// default glider's wing wake crosses its fin).
+void check_wake_clear_of_tail(const suscap::Corners& tail, const suscap::Corners& wing_wake);
+
 // Refuses (TAIL_CROSSES_WING, FIN_CROSSES_WING) a horizontal tail (tail
 // switched on) or a fin (tail and fin switched on) in the map whose surface
 // meets the main wing's: a fuselage shorter than the wing's root chord, or a

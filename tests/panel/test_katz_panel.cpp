@@ -474,6 +474,39 @@ TEST(KatzModel, DefaultGliderSurfaceWakesAndReferences) {
     }
 }
 
+TEST(KatzModel, AWingWakeThroughTheTailIsRefused) {
+    // Anhedral lowers the main wing's straight wake onto the horizontal tail.
+    // Before this refusal, 8° on the tabs' loft solved to CL 3.25 with a
+    // pressure drag of −13 (0.59 and 0.007 with the wake clear of the tail),
+    // and 7° went as wrong once the loft was refined. A wake across the fin
+    // is solved: the default glider's crosses it.
+    const struct {
+        double dihedral;  // inner and outer; NaN keeps the default glider's
+        bool tail, fin;
+        panel_method::PanelLoft loft;
+        bool refused;
+    } cases[] = {
+        {-8.0, true, false, panel_method::default_loft(), true},
+        {-7.0, true, false, {32, 34}, true},
+        {-8.0, false, false, panel_method::default_loft(), false},
+        {-4.0, true, false, panel_method::default_loft(), false},
+        {std::nan(""), true, true, panel_method::default_loft(), false},
+    };
+    for (const auto& c : cases) {
+        aircraft::AircraftSpec spec = aircraft::glider_airframe();
+        if (!std::isnan(c.dihedral)) spec.dihedral_deg = spec.dihedral_outer_deg = c.dihedral;
+        const PartMeshMap parts = panel_method::panel_loft(aircraft::build_aircraft(spec), spec, c.loft);
+        const std::string label = format_g(c.dihedral) + (c.tail ? " with the tail" : " without the tail");
+        try {
+            build_model(parts, spec, true, c.tail, false, c.fin, 4);
+            EXPECT_FALSE(c.refused) << label;
+        } catch (const InvalidValue& e) {
+            EXPECT_TRUE(c.refused) << label << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()), panel_method::WING_WAKE_THROUGH_TAIL) << label;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- solution
 
 // A closed body without wakes.

@@ -9,12 +9,14 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
 #include "common/language.h"
+#include "common/number_text.h"
 #include "panel/katz_panel.h"
 #include "panel/panel_method.h"
 #include "support/test_support.h"
@@ -272,12 +274,14 @@ TEST(Adapter, BuildModelWakesExclusionsAndReferences) {
     }
     // Tail halves and a fin behind the wing: three wakes, three spans long
     // (more than five fuselage lengths here), the tail ones 0.65 as long.
-    auto aft = [](PartMesh part, double z) {
+    // The tail set 0.3 m above the wing's plane, clear of its wake.
+    auto aft = [](PartMesh part, double z, double up = 0.0) {
         part.vertices.col(2).array() += z;
+        part.vertices.col(1).array() += up;
         return part;
     };
-    parts.insert_or_assign("tail_right", aft(lofted_half(12, 3, 1.0), 3.0));
-    parts.insert_or_assign("tail_left", aft(lofted_half(12, 3, -1.0), 3.0));
+    parts.insert_or_assign("tail_right", aft(lofted_half(12, 3, 1.0), 3.0, 0.3));
+    parts.insert_or_assign("tail_left", aft(lofted_half(12, 3, -1.0), 3.0, 0.3));
     parts.insert_or_assign("fin", aft(lofted_half(12, 2, 1.0), 6.0));
     const BuiltModel all = build_model(parts, spec_with(8.0, 4.0), PartSwitches{true, true, false, true}, 4);
     ASSERT_EQ(all.model.wakes.size(), 3u);
@@ -849,12 +853,16 @@ TEST(Analyze, NoSideForceRollOrYawWithoutSideslip) {
     // leaves the body lost an edge neighbour of the Katz stencils on one half
     // only (Cp 7.6 apart between mirror panels, Cl 3.8e-3 at CL 1.25); a
     // residue of 3e-5 of CL stays there.
+    // The two small wings' wakes run through the default tail, which both
+    // methods refuse (WING_WAKE_THROUGH_TAIL): their mirror symmetry is held
+    // there on the wing and the body.
     struct Case {
         double span, root_chord, tip_chord, dihedral, outer, sweep, twist, alpha;
+        bool tail;
     };
-    for (const Case& c : {Case{13.4, 1.35, 0.55, 4.0, 10.0, 2.0, -2.5, 5.0},
-                          Case{3.13, 0.336, 0.328, -12.0, 23.1, -14.5, -10.0, 16.4},
-                          Case{3.83, 1.44, 1.41, -14.7, 43.5, 39.7, 19.1, 19.7}}) {
+    for (const Case& c : {Case{13.4, 1.35, 0.55, 4.0, 10.0, 2.0, -2.5, 5.0, true},
+                          Case{3.13, 0.336, 0.328, -12.0, 23.1, -14.5, -10.0, 16.4, false},
+                          Case{3.83, 1.44, 1.41, -14.7, 43.5, 39.7, 19.1, 19.7, false}}) {
         aircraft::AircraftSpec spec = aircraft::glider_airframe();
         spec.span_m = c.span;
         spec.root_chord_m = c.root_chord;
@@ -866,18 +874,49 @@ TEST(Analyze, NoSideForceRollOrYawWithoutSideslip) {
         const PartMeshMap parts = aircraft::build_aircraft(spec);
         PanelAnalysisSettings s;
         s.alpha_deg = c.alpha;
-        s.parts = PartSwitches{true, true, false, true};
+        s.parts = PartSwitches{true, c.tail, false, c.tail};
         s.loft = PanelLoft{20, 8};
         const suscap::Result r = analyze(parts, spec, s).result;
         const double scale = std::max(1.0, std::fabs(r.CL));
         for (const double v : {r.CY, r.cm[0], r.cm[2]}) EXPECT_LT(std::fabs(v), 1e-9 * scale) << "SUSCAP " << c.span;
         katz::KatzSettings k;
         k.alpha_deg = c.alpha;
-        k.include_fin = true;
+        k.include_tail = k.include_fin = c.tail;
         k.loft = s.loft;
         const katz::KatzPanelResult kr = katz::analyze(parts, spec, k).result;
         const double kscale = std::max(1.0, std::fabs(kr.CL));
         for (const double v : {kr.CY, kr.Cl, kr.Cn}) EXPECT_LT(std::fabs(v), 1e-4 * kscale) << "Katz " << c.span;
+    }
+}
+
+// Anhedral lowers the main wing's straight wake onto the horizontal tail,
+// and the model with it has no consistent answer (SUSCAP gave the default
+// glider at 8° CL 3.25 and a pressure drag of −13, where 0.59 is right, and
+// a finer loft only moved the failure): the tail is refused, and the wing
+// without it, a wake clear of the tail and one across the fin are solved.
+TEST(BuildModel, AWingWakeThroughTheTailIsRefused) {
+    const struct {
+        double dihedral;  // inner and outer; NaN keeps the default glider's
+        PartSwitches parts;
+        bool refused;
+    } cases[] = {
+        {-8.0, {true, true, false, false}, true},
+        {-8.0, {true, false, false, false}, false},
+        {-4.0, {true, true, false, false}, false},
+        {std::nan(""), {true, true, false, true}, false},
+    };
+    for (const auto& c : cases) {
+        aircraft::AircraftSpec spec = aircraft::glider_airframe();
+        if (!std::isnan(c.dihedral)) spec.dihedral_deg = spec.dihedral_outer_deg = c.dihedral;
+        const PartMeshMap parts = panel_loft(aircraft::build_aircraft(spec), spec, default_loft());
+        const std::string label = format_g(c.dihedral) + (c.parts.include_tail ? " with the tail" : " without it");
+        try {
+            build_model(parts, spec, c.parts, 8);
+            EXPECT_FALSE(c.refused) << label;
+        } catch (const InvalidValue& e) {
+            EXPECT_TRUE(c.refused) << label << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()), WING_WAKE_THROUGH_TAIL) << label;
+        }
     }
 }
 
