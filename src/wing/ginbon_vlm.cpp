@@ -329,45 +329,10 @@ double mean_aerodynamic_chord(const WingSections& s) {
 
 namespace {
 
-// Stations closer together than this fraction of the smaller of their chords
-// share one grid line.
-constexpr double CLOSE_STATIONS = 0.01;
-
-// The stations the spanwise grid keeps as its lines: walking out from the
-// station nearest the root to either tip, a station within CLOSE_STATIONS
-// chords of the last one kept is left to the panel that spans it (the tip
-// replaces an outboard station next to it). A strip as narrow as such a
-// gap is far narrower than its chord: with dihedral, the mean line's
-// height, laid vertically, moves the control point sideways in the panel's
-// plane past one of its own trailing legs, and a dihedral break 0.07 mm
-// outboard of a planform station made the glider's span efficiency 0.54 in
-// place of 0.97 (the surface between the two stations is still the wing's,
-// as every point is taken from the stations).
-VectorXd grid_breaks(const WingSections& s) {
-    const Eigen::Index n = s.y.size();
-    Eigen::Index root = 0;
-    s.y.cwiseAbs().minCoeff(&root);
-    std::vector<bool> keep(static_cast<size_t>(n), true);
-    for (const int step : {1, -1}) {
-        Eigen::Index kept = root;
-        for (Eigen::Index i = root + step; i >= 0 && i < n; i += step) {
-            const bool tip = i == 0 || i == n - 1;
-            if (std::abs(s.y[i] - s.y[kept]) >= CLOSE_STATIONS * std::min(s.chord[i], s.chord[kept])) {
-                kept = i;
-            } else if (tip && kept != root) {
-                keep[static_cast<size_t>(kept)] = false;
-                kept = i;
-            } else if (!tip) {
-                keep[static_cast<size_t>(i)] = false;
-            }
-        }
-    }
-    std::vector<double> out;
-    for (Eigen::Index i = 0; i < n; ++i) {
-        if (keep[static_cast<size_t>(i)]) out.push_back(s.y[i]);
-    }
-    return Eigen::Map<const VectorXd>(out.data(), static_cast<Eigen::Index>(out.size()));
-}
+// The stations the spanwise grid keeps as its lines (see grid_stations): a
+// dihedral break 0.07 mm outboard of a planform station made the glider's
+// span efficiency 0.54 in place of 0.97 when every station was a line.
+VectorXd grid_breaks(const WingSections& s) { return lattice::grid_stations(s.y, s.chord); }
 
 }  // namespace
 

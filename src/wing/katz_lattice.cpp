@@ -6,6 +6,7 @@
 
 #include "common/errors.h"
 #include "common/numeric.h"
+#include "wing/lattice_services.h"
 
 namespace halvane::wing::katz {
 
@@ -95,7 +96,21 @@ SurfaceMesh build_surface(std::vector<WingSection> sections, int n_chord, int n_
                           const std::string& name, const std::string& kind, const Vector3d& origin, bool cosine) {
     const std::vector<WingSection> s = check_sections(std::move(sections));
     const int nx = std::max(n_chord, 1);
-    const std::vector<int> div = segment_divisions(s, n_span);
+    // The strips are laid between the stations the grid keeps as its lines;
+    // every point of the surface is still taken from all of them. A dihedral
+    // break 13 µm outboard of a planform station, a stage of its own, made
+    // the glider's span efficiency 0.83 in place of 0.96 (0.06 at 1.3 µm),
+    // and 67 µm its near-field drag 16 % high.
+    std::vector<WingSection> grid;
+    {
+        VectorXd y(static_cast<Eigen::Index>(s.size())), chord(y.size());
+        for (size_t k = 0; k < s.size(); ++k) {
+            y[static_cast<Eigen::Index>(k)] = s[k].y;
+            chord[static_cast<Eigen::Index>(k)] = s[k].chord;
+        }
+        for (const double line : lattice::grid_stations(y, chord)) grid.push_back({line});
+    }
+    const std::vector<int> div = segment_divisions(grid, n_span);
     const bool horizontal = kind == "horizontal";
 
     // Strip edges of one side, then of the whole surface. Evenly spaced
@@ -111,12 +126,12 @@ SurfaceMesh build_surface(std::vector<WingSection> sections, int n_chord, int n_
     double tip_inset = 0.0;
     for (size_t k = 0; k < div.size(); ++k) {
         const int count = div[k];
-        const double length = s[k + 1].y - s[k].y;
+        const double length = grid[k + 1].y - grid[k].y;
         const double quarter = !cosine && k + 1 == div.size() ? 0.25 : 0.0;
         for (int m = 1; m <= count; ++m) {
             const double t = cosine ? 0.5 * (1.0 - std::cos(std::numbers::pi * m / count))
                                     : static_cast<double>(m) / (count + quarter);
-            side.push_back(s[k].y + length * t);
+            side.push_back(grid[k].y + length * t);
         }
         if (quarter > 0.0) tip_inset = quarter * length / (count + quarter);
     }

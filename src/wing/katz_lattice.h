@@ -80,6 +80,9 @@ struct SurfaceMesh {
 std::vector<int> segment_divisions(const std::vector<WingSection>& sorted, int n_span);
 
 // The lattice of one surface from the break points of one side (any order).
+// Its strips are laid stage by stage between the break points that
+// lattice::grid_stations keeps: one closer than a hundredth of a chord to
+// the last one kept is spanned by a strip.
 // Throws InvalidValue for fewer than two break points, a first one off the
 // root, break points not increasing along the span, a non-positive chord
 // inboard of the tip, a negative tip chord, or a collapsed panel.

@@ -53,6 +53,33 @@ std::vector<int> panel_shares(const VectorXd& widths, int total) {
 
 }  // namespace
 
+VectorXd grid_stations(const VectorXd& y, const VectorXd& chord) {
+    const Eigen::Index n = y.size();
+    if (n == 0) return y;
+    Eigen::Index root = 0;
+    y.cwiseAbs().minCoeff(&root);
+    std::vector<bool> keep(static_cast<size_t>(n), true);
+    for (const int step : {1, -1}) {
+        Eigen::Index kept = root;
+        for (Eigen::Index i = root + step; i >= 0 && i < n; i += step) {
+            const bool end = i == 0 || i == n - 1;
+            if (std::abs(y[i] - y[kept]) >= CLOSE_STATIONS * std::min(chord[i], chord[kept])) {
+                kept = i;
+            } else if (end && kept != root) {
+                keep[static_cast<size_t>(kept)] = false;
+                kept = i;
+            } else if (!end) {
+                keep[static_cast<size_t>(i)] = false;
+            }
+        }
+    }
+    std::vector<double> out;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        if (keep[static_cast<size_t>(i)]) out.push_back(y[i]);
+    }
+    return Eigen::Map<const VectorXd>(out.data(), static_cast<Eigen::Index>(out.size()));
+}
+
 VectorXd span_edges_from_breaks(const VectorXd& breaks, int n_span, const std::string& spacing) {
     const Eigen::Index segments = breaks.size() - 1;
     if (segments < 1) return breaks;

@@ -31,6 +31,18 @@ inline constexpr double TREFFTZ_CORE = 1e-5;
 // about their middle one, with an even total, give mirror-image edges: each
 // half takes half the panels, shared as above among its own segments.
 Eigen::VectorXd span_edges_from_breaks(const Eigen::VectorXd& breaks, int n_span, const std::string& spacing = "cosine");
+// The stations (ascending y, each with its chord, m) that a spanwise grid
+// keeps as its lines: walking out from the station nearest the root (least
+// |y|) to either end, a station closer than CLOSE_STATIONS of the smaller of
+// the two chords to the last one kept is left to the panel that spans it, and
+// an end station replaces an outboard one next to it. A strip as narrow as
+// such a gap is far narrower than its chord and its lattice is not converged
+// (with dihedral, the mean line laid vertically moves its control point past
+// a trailing leg of its own); the surface between the two stations is still
+// taken from every station.
+inline constexpr double CLOSE_STATIONS = 0.01;
+Eigen::VectorXd grid_stations(const Eigen::VectorXd& y, const Eigen::VectorXd& chord);
+
 // The count a lattice asked for n_span lays out over a symmetric wing's
 // breaks: one more when n_span is odd, so that each half takes half.
 inline int even_panel_count(int n_span) { return n_span % 2 != 0 ? n_span + 1 : n_span; }

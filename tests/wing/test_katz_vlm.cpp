@@ -708,6 +708,47 @@ TEST(KatzAnalysis, DriverRecordAndBadInput) {
     EXPECT_THROW(analyze(spec, stop), Cancelled);
 }
 
+TEST(KatzAnalysis, StationsAHairApartGiveTheWingWithOneStation) {
+    // The default wing with a planform station at 0.55 of the semispan and
+    // its dihedral break there. Moving the break a few micrometres outboard,
+    // or adding a station 0.67 mm from another, leaves the same wing; each
+    // made a stage, and a strip, that narrow: the span efficiency read 0.95,
+    // 0.83 and 0.06 of the wing's 0.96 (break 67, 13 and 1.3 µm outboard,
+    // the first with the near-field drag 16 % high) and the station pair
+    // put the near-field drag 3 % high.
+    aircraft::AircraftSpec one;
+    one.set_planform_sections({{0.0, 1.35, 0}, {0.55, 1.0, 0}, {1.0, 0.55, 0}});
+    one.dihedral_break = 0.55;
+    struct Case {
+        const char* name;
+        aircraft::AircraftSpec wing;
+    };
+    std::vector<Case> cases;
+    for (const auto& [shift, name] : std::vector<std::pair<double, const char*>>{
+             {1e-5, "break 67 µm outboard"}, {2e-6, "break 13 µm outboard"}, {2e-7, "break 1.3 µm outboard"}}) {
+        aircraft::AircraftSpec a = one;
+        a.dihedral_break = 0.55 + shift;
+        cases.push_back({name, a});
+    }
+    aircraft::AircraftSpec pair = one;
+    pair.set_planform_sections({{0.0, 1.35, 0}, {0.55, 1.0, 0}, {0.5501, 1.0, 0}, {1.0, 0.55, 0}});
+    cases.push_back({"a second station 0.67 mm outboard", pair});
+    aircraft::AircraftSpec tip = one;
+    tip.set_planform_sections({{0.0, 1.35, 0}, {0.55, 1.0, 0}, {0.9999, one.chord_at(0.9999), 0}, {1.0, 0.55, 0}});
+    cases.push_back({"a station 0.67 mm inboard of the tip", tip});
+    KatzOptions o;
+    o.tails = false;
+    const KatzVLMResult reference = analyze(one, o);
+    for (const Case& c : cases) {
+        const KatzVLMResult r = analyze(c.wing, o);
+        EXPECT_EQ(r.panels, reference.panels) << c.name;
+        EXPECT_NEAR(r.cl / reference.cl, 1.0, 2e-3) << c.name;
+        EXPECT_NEAR(r.cdi / reference.cdi, 1.0, 2e-3) << c.name;
+        EXPECT_NEAR(r.cdi_trefftz / reference.cdi_trefftz, 1.0, 2e-3) << c.name;
+        EXPECT_NEAR(r.span_efficiency / reference.span_efficiency, 1.0, 2e-3) << c.name;
+    }
+}
+
 // Above the ground the lattice is solved at the ground height, but drawn on
 // the model where the airframe has its wing: at 2 m the default glider's
 // panels were drawn 1.7 m above its wing, at 0.5 m 0.2 m above it.
