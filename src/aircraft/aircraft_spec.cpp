@@ -132,7 +132,8 @@ std::vector<int> AircraftSpec::planform_airfoils() const {
 std::string planform_json_text(const std::vector<PlanformStation>& stations) {
     Json rows = Json::array();
     for (const auto& st : stations) {
-        rows.push_back(Json::array({round_decimals(st.s, 4), round_decimals(st.chord_m, 4), st.airfoil_id}));
+        rows.push_back(
+            Json::array({round_decimals(st.s, PLANFORM_RATIO_DECIMALS), round_decimals(st.chord_m, 4), st.airfoil_id}));
     }
     return dump_json(rows);
 }

@@ -279,7 +279,13 @@ struct AirframeTables {
 // no array (cut short, overwritten) is damage the stores report.
 bool table_text_readable(const std::string& text);
 
-// The planform table text in its stored form, as set_planform_sections writes it.
+// The planform table text in its stored form, as set_planform_sections writes
+// it: chords to four decimals (0.1 mm), semispan ratios to
+// PLANFORM_RATIO_DECIMALS. Those keep two stations that station_on_another
+// lets stand apart on any span up to a kilometre (1e-9 of a 500 m half span
+// is 0.5 µm); at four decimals, two stations 0.52 mm apart on a 13.4 m span
+// were written at one ratio, and every wing analysis refused the airframe.
+inline constexpr int PLANFORM_RATIO_DECIMALS = 9;
 std::string planform_json_text(const std::vector<PlanformStation>& stations);
 
 // ------------------------------------------------------------- presets

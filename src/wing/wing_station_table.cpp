@@ -146,7 +146,7 @@ bool apply_station_rows(aircraft::AircraftSpec& airframe, const std::vector<Stat
     const StationRow& first = on.front();
     const StationRow& last = on.back();
     // Two ON stations at one ratio (a break typed on the root, the tip or
-    // another break, or so near one that the stored four decimals join them)
+    // another break, or so near one that the stored decimals join them)
     // would make a stage of no width: the chord steps there, and the root or
     // tip chord the airframe shows is not the wing's.
     std::vector<aircraft::PlanformStation> sections;
@@ -155,7 +155,8 @@ bool apply_station_rows(aircraft::AircraftSpec& airframe, const std::vector<Stat
     // (A wing of no span has nothing to measure in millimetres.)
     const double half_span = airframe.span_m * 0.5;
     for (size_t k = 1; k < sections.size(); ++k) {
-        if (round_decimals(sections[k].s, 4) == round_decimals(sections[k - 1].s, 4) ||
+        if (round_decimals(sections[k].s, aircraft::PLANFORM_RATIO_DECIMALS) ==
+                round_decimals(sections[k - 1].s, aircraft::PLANFORM_RATIO_DECIMALS) ||
             (half_span > 0.0 && aircraft::station_on_another(sections, k, sections[k].s, half_span)))
             throw InvalidValue(aircraft::STATION_ON_ANOTHER);
     }

@@ -124,7 +124,7 @@ double quarter_chord_sweep_deg(const StationRow& first, const StationRow& last, 
 // angles), so that writing back an unedited table changes nothing. Returns false, changing nothing, when fewer than two
 // stations are ON; throws InvalidValue, changing nothing, for two ON
 // stations at one place (aircraft::station_on_another, or one ratio to the
-// four decimals stored: aircraft::STATION_ON_ANOTHER) and for leading edges
+// decimals stored: aircraft::STATION_ON_ANOTHER) and for leading edges
 // that sweep the quarter-chord line beyond the airframe's ±89.9°.
 bool apply_station_rows(aircraft::AircraftSpec& airframe, const std::vector<StationRow>& rows);
 

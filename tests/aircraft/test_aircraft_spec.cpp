@@ -99,6 +99,32 @@ TEST(PlanformTable, WrittenFormSortsRoundsAndPinsTheEnds) {
     EXPECT_EQ(spec, before);
 }
 
+TEST(PlanformTable, StationsTheEditorsKeepApartAreStoredApartOnAnySpan) {
+    // Two stations 0.52 mm apart, either side of a ratio that four decimals
+    // round to: the editors let them stand (station_on_another), and the
+    // table wrote both at 0.55, after which every wing analysis refused the
+    // airframe. Each must read back apart, where it was put to within 1e-9
+    // of the semispan, and write back unchanged.
+    for (const double span : {13.4, 34.0, 1000.0}) {
+        const double half = 0.5 * span;
+        const double inner = 0.55 - 0.26e-3 / half, outer = 0.55 + 0.26e-3 / half;
+        const std::vector<PlanformStation> stations{{0.0, 1.35, 0}, {inner, 1.0, 0}, {outer, 1.0, 0}, {1.0, 0.55, 0}};
+        ASSERT_FALSE(station_on_another(stations, 2, outer, half)) << span;
+        AircraftSpec spec;
+        spec.span_m = span;
+        spec.set_planform_sections(stations);
+        AircraftSpec reloaded;
+        reloaded.planform_json = spec.planform_json;
+        const std::vector<PlanformStation> read = reloaded.planform_stations();
+        ASSERT_EQ(read.size(), 4u) << span;
+        EXPECT_NEAR(read[1].s, inner, 1e-9) << span;
+        EXPECT_NEAR(read[2].s, outer, 1e-9) << span;
+        EXPECT_GT((read[2].s - read[1].s) * half, 0.5e-3) << span;
+        reloaded.set_planform_sections(read);
+        EXPECT_EQ(reloaded.planform_json, spec.planform_json) << span;
+    }
+}
+
 TEST(PlanformTable, ReadingBoundsSortsAndPinsTheEnds) {
     EXPECT_EQ(stations_of("[[1.2, 0.5], [-0.1, 1.2], [0.5, 0.01, 7]]"),
               (std::vector<PlanformStation>{{0.0, 1.2, 0}, {0.5, 0.02, 7}, {1.0, 0.5, 0}}));

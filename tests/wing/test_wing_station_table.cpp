@@ -307,7 +307,9 @@ TEST(WingStationApply, TwoOnStationsAtOnePlaceAreRefused) {
     };
     for (const Case c : {Case{"on the root", 10.0, 0.0, true, true}, {"on the tip", 10.0, 1.0, true, true},
                          {"on the other break", 10.0, 0.5, true, true}, {"0.2 mm from it", 10.0, 0.50004, true, true},
-                         {"joined by the four stored decimals", 40.0, 0.49996, true, true},
+                         {"joined by the stored decimals on a wing of no span", 0.0, 0.5 + 2e-10, true, true},
+                         // Four stored decimals joined these 0.8 mm (every analysis refused the table).
+                         {"0.8 mm from it on a 40 m span", 40.0, 0.49996, true, false},
                          {"1 cm from the root", 10.0, 0.002, true, false},
                          {"on the root, switched off", 10.0, 0.0, false, false}}) {
         aircraft::AircraftSpec spec;
@@ -324,6 +326,8 @@ TEST(WingStationApply, TwoOnStationsAtOnePlaceAreRefused) {
             ASSERT_TRUE(apply_station_rows(spec, rows)) << c.what;
             EXPECT_DOUBLE_EQ(spec.chord_at(0.0), spec.root_chord_m) << c.what;
             EXPECT_DOUBLE_EQ(spec.chord_at(1.0), spec.tip_chord_m) << c.what;
+            const std::vector<aircraft::PlanformStation> stored = spec.planform_stations();
+            for (size_t k = 1; k < stored.size(); ++k) EXPECT_GT(stored[k].s, stored[k - 1].s) << c.what;
         }
     }
 }
