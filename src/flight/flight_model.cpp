@@ -257,16 +257,19 @@ void FlightModel::_derived_values_and_contacts(const lake_scene::WaterSurface& w
 
     auto strike = _structure_strike();
     const bool over_land = lake_scene::is_over_land(pos.x(), pos.z());
-    // A step that ends clear of the structures may have passed through one:
-    // a frame of 0.1 s at 20 m/s carries the aircraft through a pier 1 m
-    // wide from one side to the other.
-    std::optional<StructureStrike> passed;
-    if (!strike) {
-        passed = _structure_strike_within_step();
-        // Of the beach and a structure the aircraft reached first is the one it met.
-        if (passed && over_land && passed->fraction > _land_fraction()) passed.reset();
-        if (passed) strike = std::pair{passed->structure, passed->part};
+    // A step that ends clear of the structures may have passed through one
+    // (a frame of 0.1 s at 20 m/s carries the aircraft through a pier 1 m
+    // wide from one side to the other), and one that ends in a structure may
+    // have met another, or another part, before (the fuselage through the
+    // pier's top before the frame ended in the platform): the first contact
+    // along the step is the one reported.
+    std::optional<StructureStrike> passed = _structure_strike_within_step();
+    // Of the beach and a structure the aircraft reached first is the one it met.
+    if (passed && over_land && passed->fraction > _land_fraction()) {
+        passed.reset();
+        strike.reset();
     }
+    if (passed) strike = std::pair{passed->structure, passed->part};
     if (strike || over_land) {
         // The aircraft may have met the water within the step before it
         // reached the platform, the pier or the beach: the first contact

@@ -694,6 +694,44 @@ TEST(FlightModel, AFrameThatCarriesTheAircraftThroughThePierEndsInIt) {
     }
 }
 
+// A frame that ends in the platform may have met the pier first: diving at
+// 30 m/s along the pier toward the platform's back, a frame of 0.1 s meets
+// the pier's slope about half way and ends in the platform. It is
+// disqualified for the pier, where it struck it, as frames of 1 ms
+// disqualify it; it was disqualified for the platform, stopped inside it.
+TEST(FlightModel, AFrameThatEndsInThePlatformAfterMeetingThePierNamesThePier) {
+    const SceneConfig cfg;
+    const Vec3 start(0.0, cfg.deck_height_m() + 0.4, cfg.deck_back_z() + 3.0), v(0.0, -8.0, -30.0);
+    const auto place = [&] {
+        FlightModel m = flying_at(start, v);
+        m.wind_speed = 0.0;
+        m.set_water_time(0.0);
+        // No lift: the path is the frame's straight line bent by gravity.
+        m.alpha_deg = m.spec.alpha0_deg;
+        m.elevator = (m.spec.alpha0_deg - m.spec.alpha_trim_deg()) / m.spec.elevator_alpha_deg;
+        return m;
+    };
+    ASSERT_FALSE(lake_scene::structure_hit(cfg, start.x(), start.y(), start.z()).has_value());
+    const Vec3 chord_end = start + 0.1 * v;
+    ASSERT_EQ(lake_scene::structure_hit(cfg, chord_end.x(), chord_end.y(), chord_end.z()),
+              std::optional<std::string>(lake_scene::STRUCTURE_PLATFORM));
+
+    FlightModel fine = place();
+    for (int n = 0; n < 100 && fine.state == FlightModel::FLYING; ++n) fine.update(0.001, water());
+    ASSERT_TRUE(fine.disqualified);
+    ASSERT_EQ(fine.crash_reason, "桟橋に機体が接触");
+
+    FlightModel coarse = place();
+    coarse.update(0.1, water());
+    EXPECT_TRUE(coarse.disqualified);
+    EXPECT_EQ(coarse.crash_reason, fine.crash_reason);
+    EXPECT_NEAR(coarse.pos.z(), fine.pos.z(), 0.05);
+    EXPECT_GT(coarse.pos.z(), cfg.deck_back_z());
+    EXPECT_EXACT(coarse.track.back(), coarse.pos);
+    EXPECT_NEAR(coarse.distance_m,
+                std::hypot(coarse.pos.x() - coarse.launch_pos.x(), coarse.pos.z() - coarse.launch_pos.z()), 1e-9);
+}
+
 // A frame that ends over the beach or in the pier may have met the water
 // first: then the flight ends in the water where it met it, as frames a
 // hundred times shorter end it, not disqualified by what the rest of the
