@@ -23,6 +23,8 @@
 #include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 #include "propeller/figure_text.h"
+#include "propeller/propeller_db.h"
+#include "propeller/propeller_fields.h"
 #include "propeller/ui/propeller_view.h"
 
 namespace halvane {
@@ -179,9 +181,13 @@ MethodPage::MethodPage(const QString& caption, const QString& method_key, QWidge
     }
 }
 
+const QString MethodPage::OUTDATED_NOTE = QStringLiteral("この結果は、いまの対象とは別の諸元で計算したものです");
+
 void MethodPage::set_busy(bool busy, int progress) {
     button->setEnabled(!busy && available);
-    if (busy) summary->setText(QStringLiteral("計算中… %1 %").arg(progress));
+    if (!busy) return;
+    _result_text.clear();
+    summary->setText(QStringLiteral("計算中… %1 %").arg(progress));
 }
 
 namespace {
@@ -203,16 +209,18 @@ void MethodPage::set_result(const QuickResult& result) {
                   QStringLiteral("推力・パワー・効率が有限の数値になりませんでした"));
         return;
     }
-    summary->setText(QStringLiteral("<b>") + QString::fromStdString(result.method) +
-                     QStringLiteral("</b><br><span style='font-size:16pt; color:#0757a6;'>推力 ") +
-                     QString::fromStdString(propeller::figure_text(result.thrust, 2)) +
-                     QStringLiteral(" N</span><br>パワー ") + QString::fromStdString(propeller::figure_text(result.power, 1)) +
-                     QStringLiteral(" W　効率 ") +
-                     QString::fromStdString(format_fixed(result.efficiency, 1)) + QStringLiteral(" %<br>反復 ") +
-                     QString::number(result.iterations) + QStringLiteral(" 回") +
-                     (result.note.empty() ? QString()
-                                          : QStringLiteral("<br><span style='color:#a51d20;'>") +
-                                                note_lines(result.note) + QStringLiteral("</span>")));
+    _outdated = false;
+    _result_text = QStringLiteral("<b>") + QString::fromStdString(result.method) +
+                   QStringLiteral("</b><br><span style='font-size:16pt; color:#0757a6;'>推力 ") +
+                   QString::fromStdString(propeller::figure_text(result.thrust, 2)) +
+                   QStringLiteral(" N</span><br>パワー ") + QString::fromStdString(propeller::figure_text(result.power, 1)) +
+                   QStringLiteral(" W　効率 ") +
+                   QString::fromStdString(format_fixed(result.efficiency, 1)) + QStringLiteral(" %<br>反復 ") +
+                   QString::number(result.iterations) + QStringLiteral(" 回") +
+                   (result.note.empty() ? QString()
+                                        : QStringLiteral("<br><span style='color:#a51d20;'>") +
+                                              note_lines(result.note) + QStringLiteral("</span>"));
+    summary->setText(_result_text);
     const double largest = result.r.size() > 0 ? std::max(result.r.maxCoeff(), 1e-9) : 1e-9;
     std::vector<double> xs, ys;
     for (Eigen::Index i = 0; i < result.r.size(); ++i) xs.push_back(result.r[i] / largest);
@@ -221,10 +229,30 @@ void MethodPage::set_result(const QuickResult& result) {
 }
 
 void MethodPage::set_error(const QString& message) {
+    _result_text.clear();
     summary->setText(QStringLiteral("<span style='color:#a51d20;'>計算できません</span><br>") + message);
 }
 
+void MethodPage::mark_result_outdated(bool outdated) {
+    if (_result_text.isEmpty() || outdated == _outdated) return;
+    _outdated = outdated;
+    summary->setText(_result_text + (outdated ? QStringLiteral("<br><span style='color:#a51d20;'>") + OUTDATED_NOTE +
+                                                    QStringLiteral("</span>")
+                                              : QString()));
+}
+
 // ----------------------------------------------------------- analysis panel
+
+const QString PropellerAnalysisPanel::STORED_NOTE =
+    QStringLiteral("ライブラリに保存された諸元です。画面のプロペラとは異なります。");
+
+namespace {
+
+bool same_values(const PropellerSpec& a, const PropellerSpec& b) {
+    return geometry::propeller_snapshot(a) == geometry::propeller_snapshot(b);
+}
+
+}  // namespace
 
 PropellerAnalysisPanel::PropellerAnalysisPanel(QWidget* parent) : QWidget(parent) {
     qRegisterMetaType<QuickResult>();
@@ -259,6 +287,12 @@ PropellerAnalysisPanel::PropellerAnalysisPanel(QWidget* parent) : QWidget(parent
     connect(tabs, &QTabWidget::currentChanged, this, [this] { _show_read_fields(); });
     _show_read_fields();
     layout->addWidget(tabs, 1);
+
+    // The view's propeller is edited in place and tells no one: the tab
+    // looks again while it shows.
+    _follow_timer = new QTimer(this);
+    _follow_timer->setInterval(FOLLOW_MS);
+    connect(_follow_timer, &QTimer::timeout, this, &PropellerAnalysisPanel::follow_view);
 }
 
 void PropellerAnalysisPanel::_show_read_fields() {
@@ -303,12 +337,15 @@ void PropellerAnalysisPanel::set_target_view(PropellerGLWidget* target) {
 void PropellerAnalysisPanel::set_spec(const PropellerSpec* propeller, const QString& name) {
     if (propeller == nullptr) {
         spec.reset();
-        LanguageManager::show_composed(target_label, QStringLiteral("対象: プロペラを選択してください"));
+        _follows_view = false;
+        _shown_target = QStringLiteral("対象: プロペラを選択してください");
+        LanguageManager::show_composed(target_label, _shown_target);
         return;
     }
+    _follows_view = view && propeller == &view->spec;
     spec = *propeller;
-    LanguageManager::show_composed(target_label, QStringLiteral("対象: ") + name + QStringLiteral("　") +
-                                                     QString::fromStdString(spec->label()));
+    _target_name = name;
+    _show_target(false);
     const double radius = std::max(spec->radius_mm() * geometry::MM, 0.01);
     if (radius > 0.5) {
         velocity->setValue(8.0);
@@ -323,12 +360,45 @@ void PropellerAnalysisPanel::set_spec(const PropellerSpec* propeller, const QStr
     }
 }
 
+void PropellerAnalysisPanel::_show_target(bool against_view) {
+    QString text = QStringLiteral("対象: ") + _target_name + QStringLiteral("　") + QString::fromStdString(spec->label());
+    if (against_view && !_follows_view && view &&
+        !same_values(propeller_db::PropellerDB::stored_form(view->spec), *spec)) {
+        text += QStringLiteral("\n") + STORED_NOTE;
+    }
+    if (text == _shown_target) return;
+    _shown_target = text;
+    LanguageManager::show_composed(target_label, text);
+}
+
+void PropellerAnalysisPanel::follow_view() {
+    if (!spec) return;
+    if (_follows_view && view && !same_values(view->spec, *spec)) spec = view->spec;
+    _show_target(true);
+    const Json target = geometry::propeller_snapshot(*spec);
+    for (const auto& [method, values] : _result_for) {
+        if (auto it = pages.find(method); it != pages.end()) it->second->mark_result_outdated(values != target);
+    }
+}
+
+void PropellerAnalysisPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    follow_view();
+    _follow_timer->start();
+}
+
+void PropellerAnalysisPanel::hideEvent(QHideEvent* event) {
+    _follow_timer->stop();
+    QWidget::hideEvent(event);
+}
+
 Conditions PropellerAnalysisPanel::settings() const {
     return {velocity->value(), rpm->value(), power->value(), rho->value()};
 }
 
 void PropellerAnalysisPanel::calculate(const QString& method) {
     if (worker) return;
+    follow_view();
     if (!spec) {
         prompts->inform(this, QStringLiteral("プロペラ解析"), QStringLiteral("ライブラリでプロペラを選択してください。"));
         return;
@@ -336,6 +406,7 @@ void PropellerAnalysisPanel::calculate(const QString& method) {
     auto page = pages.find(method);
     if (page == pages.end() || !page->second->available) return;
     page->second->set_busy(true);
+    _result_for.erase(method);
     auto* w = new AnalysisWorker(method, *spec, settings(), this);
     worker = w;
     connect(w, &AnalysisWorker::progress, this, &PropellerAnalysisPanel::_progress);
@@ -351,10 +422,17 @@ void PropellerAnalysisPanel::_progress(const QString& method, int value) {
 }
 
 void PropellerAnalysisPanel::_completed(const QString& method, const QuickResult& result) {
-    if (auto it = pages.find(method); it != pages.end()) it->second->set_result(result);
+    auto it = pages.find(method);
+    if (it == pages.end()) return;
+    it->second->set_result(result);
+    if (const auto* from = qobject_cast<const AnalysisWorker*>(sender())) {
+        _result_for.insert_or_assign(method, geometry::propeller_snapshot(from->spec));
+        follow_view();  // the target may have changed while it ran
+    }
 }
 
 void PropellerAnalysisPanel::_failed(const QString& method, const QString& message) {
+    _result_for.erase(method);
     if (auto it = pages.find(method); it != pages.end()) it->second->set_error(message);
 }
 

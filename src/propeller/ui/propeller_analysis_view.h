@@ -10,12 +10,14 @@
 #include <QPointer>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 #include <map>
 #include <optional>
 #include <vector>
 
+#include "common/json_text.h"
 #include "common/ui/job_guard.h"
 #include "common/ui/prompts.h"
 #include "propeller/propeller_analysis.h"
@@ -107,9 +109,21 @@ public:
     void set_busy(bool busy, int progress = 0);
     void set_result(const propeller_analysis::QuickResult& result);
     void set_error(const QString& message);
+    // The result shown was calculated for other values than the tab's
+    // target now has (true) or for its own (false): the summary says so
+    // under the result. Nothing while the page shows no result.
+    void mark_result_outdated(bool outdated);
+
+    static const QString OUTDATED_NOTE;
 
 signals:
     void calculateRequested(const QString& method);
+
+private:
+    // The summary of the result shown, as set_result made it; empty while
+    // the page shows none.
+    QString _result_text;
+    bool _outdated = false;
 };
 
 // The tab "解析": the target propeller, the common operating condition and
@@ -139,8 +153,21 @@ public:
     void set_target_view(PropellerGLWidget* target);
     // Takes a copy of the propeller (none: no target) and the name shown (a
     // stored name marked with LanguageManager::user_part, shown as typed),
-    // and sets the default operating condition for it.
+    // and sets the default operating condition for it. Given the view's own
+    // propeller, the tab follows it (follow_view); any other propeller is a
+    // stored row.
     void set_spec(const propeller_analysis::PropellerSpec* propeller, const QString& name);
+    // Brings the target up to date with the view, whose propeller the user
+    // edits in place: a target that is the view's own propeller takes its
+    // values afresh (the operating condition kept); a stored row that
+    // differs from the propeller on screen says so under its name
+    // (STORED_NOTE); a page whose result was calculated for other values
+    // than the target's says so. Runs before every calculation, when the
+    // tab is shown and every FOLLOW_MS while it shows.
+    void follow_view();
+
+    static const QString STORED_NOTE;
+    static constexpr int FOLLOW_MS = 400;
     propeller_analysis::Conditions settings() const;
     // Starts the method's calculation unless one runs already.
     void calculate(const QString& method);
@@ -149,6 +176,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     static QDoubleSpinBox* _spin(double value, double minimum, double maximum, const QString& suffix, int decimals);
@@ -159,6 +188,18 @@ private:
     // Disables the power box on the page of a method that does not read it,
     // its tooltip saying why.
     void _show_read_fields();
+    // The target line: "対象: ", the name and the propeller's label; then,
+    // compared with the view, STORED_NOTE for a stored row other than the
+    // propeller on screen.
+    void _show_target(bool against_view);
+
+    // The target is the view's own propeller, taken afresh by follow_view.
+    bool _follows_view = false;
+    QString _target_name;
+    QString _shown_target;
+    // The values each page's shown result was calculated for.
+    std::map<QString, Json> _result_for;
+    QTimer* _follow_timer = nullptr;
 };
 
 // The running quick-analysis workers, stopped and waited for at quit.

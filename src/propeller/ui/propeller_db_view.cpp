@@ -92,6 +92,8 @@ void PropellerLibraryPanel::_on_selection() {
     } else if (view) {
         analysis->set_spec(&view->spec, QStringLiteral("現在のGUIプロペラ"));
     }
+    // A stored row says so where it differs from the propeller on screen.
+    analysis->follow_view();
 }
 
 QObject* PropellerLibraryPanel::current_target() const { return view.data(); }
@@ -162,6 +164,8 @@ void PropellerLibraryPanel::apply_row(const sqlite::Row& row) {
         view->refresh_planform();
         show(steps, QStringLiteral("完了"));
     }
+    // The analysis tab's stored row is now the propeller on screen.
+    analysis->follow_view();
     warn_defaults_used(this, *prompts, name, problems);
     _notify(QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」を読み込みました (") + q(view->spec.label()) +
             QStringLiteral(")"));

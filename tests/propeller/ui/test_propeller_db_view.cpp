@@ -288,6 +288,12 @@ TEST_F(PropellerPanel, InEnglishTheAnalysisNamesAStoredPropellerAsTyped) {
     const QString stored = panel.analysis->target_label->text();
     EXPECT_TRUE(stored.startsWith("Target: 主翼 ")) << stored.toStdString();
     EXPECT_FALSE(halvane::contains_japanese(stored.mid(11).toStdString())) << stored.toStdString();
+    // The stored row unlike the propeller on screen says so, in English.
+    view->spec.n_blades = 3;
+    panel.analysis->follow_view();
+    const QString noted = panel.analysis->target_label->text();
+    EXPECT_TRUE(noted.startsWith(stored + "\n")) << noted.toStdString();
+    EXPECT_FALSE(halvane::contains_japanese(noted.mid(11).toStdString())) << noted.toStdString();
     panel.table->clearSelection();
     const QString own = panel.analysis->target_label->text();
     EXPECT_TRUE(own.startsWith("Target: ")) << own.toStdString();
@@ -343,4 +349,104 @@ TEST_F(PropellerPanel, TheNameTakesTheWidthTheFiguresLeaveAndNoColumnIsSqueezed)
         EXPECT_EQ(head->length(), scrolled);
     }
     manager->set_language("ja", false);
+}
+
+
+// The dimension editor changes the view's propeller in place. The analysis
+// tab analyses what it names: with no row selected, the propeller on screen
+// as it is at the click (it analysed the copy taken when the selection last
+// changed, under the name "現在のGUIプロペラ"); with a stored row selected,
+// that row, and its line says that the stored values differ from the edited
+// propeller. A result calculated before an edit says it is for other values.
+TEST_F(PropellerPanel, TheAnalysisTabAnalysesThePropellerItNamesAfterAnEdit) {
+    halvane::testing::FactoryGuard factories;
+    register_prop_planform_editor();
+    struct Edit {
+        const char* what;
+        std::function<void(PropPlanformEditor&)> apply;
+    };
+    const Edit edits[] = {
+        {"diameter", [](PropPlanformEditor& e) { e.dia_box->setValue(300.0); }},
+        {"blade count", [](PropPlanformEditor& e) { e.blades_box->setValue(3); }},
+        {"chord", [](PropPlanformEditor& e) { e.station_rows[1].chord->setValue(e.station_rows[1].chord->value() + 5.0); }},
+        {"blade angle", [](PropPlanformEditor& e) { e.station_rows[1].beta->setValue(e.station_rows[1].beta->value() + 3.0); }},
+    };
+    const auto snapshot = [](const PropellerSpec& s) { return dump_json(geometry::propeller_snapshot(s)); };
+    for (const Edit& edit : edits) {
+        for (const bool stored : {false, true}) {
+            SCOPED_TRACE(std::string(edit.what) + (stored ? ", stored row" : ", no row"));
+            PropellerLibraryPanel panel;
+            std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
+            view->resize(1000, 760);
+            view->set_frame_timer(false);
+            panel.set_target(view.get());
+            view->setAttribute(Qt::WA_DontShowOnScreen);
+            view->setUpdatesEnabled(false);
+            view->show();
+            PropellerSpec row_spec;
+            row_spec.pitch_mm = 150.0;
+            panel.refresh(panel.store->save("mine", row_spec));
+            panel.load_selected();
+            if (!stored) panel.table->clearSelection();
+            const QString name = stored ? QStringLiteral("mine") : QStringLiteral("現在のGUIプロペラ");
+            PropellerAnalysisPanel& tab = *panel.analysis;
+            EXPECT_EQ(tab.target_label->text().toStdString(),
+                      ("対象: " + name + "　" + QString::fromStdString(view->spec.label())).toStdString());
+
+            // A result for the propeller as loaded.
+            tab.calculate("local_circulation");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.worker; }, 60000));
+            MethodPage& page = *tab.pages.at("local_circulation");
+            ASSERT_TRUE(page.summary->text().contains("推力")) << page.summary->text().toStdString();
+
+            view->set_planform_mode(true, DrawingView::Front, false, false);
+            auto* editor = dynamic_cast<PropPlanformEditor*>(view->planform_editor());
+            ASSERT_NE(editor, nullptr);
+            edit.apply(*editor);
+            const std::string drawn = snapshot(view->spec);
+            ASSERT_NE(drawn, snapshot(PropellerDB::to_spec(*panel.store->find("mine"))));
+            tab.follow_view();
+            const QString line = tab.target_label->text();
+            EXPECT_EQ(line.toStdString(),
+                      ("対象: " + name + "　" +
+                       (stored ? QString::fromStdString(row_spec.label()) + "\n" + PropellerAnalysisPanel::STORED_NOTE
+                               : QString::fromStdString(view->spec.label())))
+                          .toStdString());
+            // The stored row's result is its own; one for the propeller
+            // before the edit is not the target's.
+            EXPECT_EQ(page.summary->text().contains(MethodPage::OUTDATED_NOTE), !stored);
+
+            tab.calculate("local_circulation");
+            ASSERT_TRUE(tab.worker);
+            EXPECT_EQ(snapshot(tab.worker->spec), stored ? snapshot(row_spec) : drawn);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.worker; }, 60000));
+            EXPECT_TRUE(page.summary->text().contains("推力"));
+            EXPECT_FALSE(page.summary->text().contains(MethodPage::OUTDATED_NOTE));
+            EXPECT_EQ(tab.target_label->text().toStdString(), line.toStdString());
+        }
+    }
+}
+
+// While the tab shows, its line follows edits of the propeller on screen
+// unasked, and a stored row loaded into the view loses its note.
+TEST_F(PropellerPanel, TheShownAnalysisTabFollowsTheViewUnasked) {
+    PropellerDBDock dock;
+    PropellerLibraryPanel& panel = *dock.library();
+    panel.pin_button->setChecked(true);
+    std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
+    view->set_frame_timer(false);
+    panel.set_target(view.get());
+    panel.refresh(panel.store->save("mine", PropellerSpec{}));
+    panel.tabs->setCurrentIndex(2);
+    dock.show();
+    const QLabel* line = panel.analysis->target_label;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.analysis->isVisible(); }));
+    EXPECT_FALSE(line->text().contains(PropellerAnalysisPanel::STORED_NOTE));
+    view->spec.n_blades = 4;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return line->text().contains(PropellerAnalysisPanel::STORED_NOTE); }));
+    panel.table->clearSelection();
+    EXPECT_TRUE(line->text().startsWith("対象: 現在のGUIプロペラ"));
+    view->spec.diameter_mm = 300.0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return line->text().endsWith(QString::fromStdString(view->spec.label())); }));
+    EXPECT_EXACT(panel.analysis->spec->diameter_mm, 300.0);
 }
