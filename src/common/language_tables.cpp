@@ -3881,6 +3881,7 @@ constexpr TranslationEntry EXACT[] = {
     {"保存しましたが、一覧を更新できませんでした", "Saved, but the list could not be updated"},
     {"上書きしましたが、一覧を更新できませんでした", "Overwritten, but the list could not be updated"},
     {"削除しましたが、一覧を更新できませんでした", "Deleted, but the list could not be updated"},
+    {"取り込みましたが、一覧を更新できませんでした", "Imported, but the list could not be updated"},
     {"飛行記録のクリアに失敗しました", "Clearing the flight records failed"},
     {"飛行記録をクリアしましたが、一覧を更新できませんでした", "The flight records were cleared, but the list could not be updated"},
     {"取り込むファイルの aircraft 表に name 列がありません", "The aircraft table of the imported file has no name column"},

@@ -680,9 +680,10 @@ void LibraryPanelBase::import_db() {
         return;
     }
     // The rows taken in come first in the list: the selection stays on the
-    // row the user chose, so that a later overwrite or load acts on it.
-    refresh(selected_row());
-    _notify(QStringLiteral("%1 件を取り込みました (%2)").arg(report.saved).arg(LanguageManager::user_part(path)));
+    // row the user chose, so that a later overwrite or load acts on it. A
+    // list that cannot be read back is told as such, the import as made.
+    if (_refreshed_after_write(QStringLiteral("取り込みましたが、一覧を更新できませんでした"), selected_row()))
+        _notify(QStringLiteral("%1 件を取り込みました (%2)").arg(report.saved).arg(LanguageManager::user_part(path)));
     if (!report.problems.empty()) {
         QStringList lines;
         for (size_t i = 0; i < report.problems.size() && i < 10; ++i) lines << q(report.problems[i]);

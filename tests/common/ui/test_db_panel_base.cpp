@@ -835,6 +835,26 @@ TEST(LibraryPanel, AWriteWhoseListCannotBeReadBackIsNotReportedAsFailed) {
     }
 }
 
+// An import that was made, whose list then cannot be read back, is told as
+// made (the failure escaped the panel, with neither its own words nor the
+// rows left out); the rows it could not take are still listed.
+TEST(LibraryPanel, AnImportWhoseListCannotBeReadBackIsToldAsMade) {
+    MemoryStore store;
+    store.add("mine", "", "2024-01-01 00:00:00");
+    store.files["other.db"] = {{1, "extra", "", ""}};
+    store.problems = {"「bad」: ブレード数 0 は 1〜12 の範囲にありません"};
+    TestPanel panel(&store);
+    panel.scripted.paths = {"other.db"};
+    store.fail_list = "database is locked";
+    ASSERT_NO_THROW(panel.import_db());
+    EXPECT_TRUE(store.find("extra").has_value());
+    ASSERT_GE(panel.scripted.shown.size(), 2);
+    EXPECT_EQ(LanguageManager::compose(panel.scripted.shown[panel.scripted.shown.size() - 2]),
+              "取り込みましたが、一覧を更新できませんでした|database is locked");
+    EXPECT_TRUE(panel.scripted.shown.back().startsWith("取り込めなかった行があります|"));
+    EXPECT_TRUE(panel.messages.isEmpty()) << panel.messages.join(" / ").toStdString();
+}
+
 TEST(LibraryPanel, ImportAsksAboutTakenNamesAndReportsUnusableRows) {
     MemoryStore store;
     store.add("shared", "mine", "2024-01-01 00:00:00");
