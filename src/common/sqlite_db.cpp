@@ -564,7 +564,15 @@ void refuse_unknown(const std::filesystem::path& path, const Schema& schema, int
 // returns the version reached. A file from before versions were recorded is
 // taken up in one transaction with every step, and kept only when the steps
 // gave it the whole layout.
-using Layout = std::vector<std::pair<std::string, std::vector<std::string>>>;
+// A table's name, its columns in order and the column that is its integer
+// primary key (the rowid's alias, which the stores' rows are known by), or
+// empty.
+struct TableLayout {
+    std::string name;
+    std::vector<std::string> columns;
+    std::string rowid_alias;
+};
+using Layout = std::vector<TableLayout>;
 Layout user_tables(Connection& conn);
 Layout expected_tables(const Schema& schema, int version);
 void remember_layout(const Schema& schema, int version, Layout layout);
@@ -629,24 +637,41 @@ constexpr const char* DAMAGED_REMEDY =
                        SQLITE_CORRUPT);
 }
 
+// The column of `table` that is the alias of its rowid: its only primary-key
+// column, declared INTEGER; empty for none.
+std::string rowid_alias(Connection& conn, const std::string& table) {
+    auto stmt = conn.prepare("SELECT name, upper(type) FROM pragma_table_info(?) WHERE pk > 0");
+    stmt.bind(1, table);
+    std::vector<std::pair<std::string, std::string>> keys;
+    while (stmt.step()) keys.emplace_back(stmt.get_text(0), stmt.get_text(1));
+    return keys.size() == 1 && keys.front().second == "INTEGER" ? keys.front().first : std::string();
+}
+
 // The tables of the open database (SQLite's own left out), each with its
-// columns in order.
+// columns in order and its rowid's alias.
 Layout user_tables(Connection& conn) {
-    std::vector<std::pair<std::string, std::vector<std::string>>> out;
-    for (const std::string& name : user_table_names(conn)) out.emplace_back(name, table_columns(conn, name));
+    Layout out;
+    for (const std::string& name : user_table_names(conn))
+        out.push_back({name, table_columns(conn, name), rowid_alias(conn, name)});
     return out;
 }
 
 // The first table or column of `expected` that `present` lacks, as the
 // reason of a refusal; nothing when every one is there.
+// A key column that is not the rowid's alias (another program's "id TEXT")
+// holds values the rows cannot be known by, and is refused as well.
 std::optional<std::string> missing_part(const Layout& expected, const Layout& present) {
-    for (const auto& [table, columns] : expected) {
-        const auto it = std::find_if(present.begin(), present.end(), [&](const auto& t) { return t.first == table; });
-        if (it == present.end()) return "この種類のデータベースの形ではありません（表 " + table + " がありません）";
-        for (const std::string& column : columns) {
-            if (std::find(it->second.begin(), it->second.end(), column) == it->second.end()) {
-                return "この種類のデータベースの形ではありません（表 " + table + " に列 " + column + " がありません）";
+    for (const TableLayout& table : expected) {
+        const auto it = std::find_if(present.begin(), present.end(), [&](const auto& t) { return t.name == table.name; });
+        if (it == present.end()) return "この種類のデータベースの形ではありません（表 " + table.name + " がありません）";
+        for (const std::string& column : table.columns) {
+            if (std::find(it->columns.begin(), it->columns.end(), column) == it->columns.end()) {
+                return "この種類のデータベースの形ではありません（表 " + table.name + " に列 " + column + " がありません）";
             }
+        }
+        if (!table.rowid_alias.empty() && it->rowid_alias != table.rowid_alias) {
+            return "この種類のデータベースの形ではありません（表 " + table.name + " の列 " + table.rowid_alias +
+                   " が整数の主キーではありません）";
         }
     }
     return std::nullopt;
@@ -784,10 +809,10 @@ int check_existing(const std::filesystem::path& path, uintmax_t size, const Sche
         // The steps lay out what an unversioned file lacks; the migration
         // checks what they leave.
         const bool any_of_ours = std::any_of(expected.begin(), expected.end(), [&](const auto& table) {
-            return std::any_of(present.begin(), present.end(), [&](const auto& t) { return t.first == table.first; });
+            return std::any_of(present.begin(), present.end(), [&](const auto& t) { return t.name == table.name; });
         });
         if (!present.empty() && !any_of_ours) {
-            refuse_damaged(path, schema, "この種類のデータベースではありません（知らない表 " + present.front().first + " があります）");
+            refuse_damaged(path, schema, "この種類のデータベースではありません（知らない表 " + present.front().name + " があります）");
         }
         return version;
     } catch (const StoreDamaged&) {

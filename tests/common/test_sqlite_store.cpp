@@ -97,6 +97,10 @@ TEST_F(StoreSchema, AFileFromBeforeVersionsThatTheStepsCannotCompleteIsRefusedUn
         {"CREATE TABLE parts (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
          "CREATE TABLE holes (id INTEGER PRIMARY KEY, part_ref INTEGER); INSERT INTO holes VALUES (1, 2);",
          "列 part_id がありません"},
+        // A key the rows cannot be known by: the lists read each row's id as
+        // an integer, and a text one was no row id at all.
+        {"CREATE TABLE parts (id TEXT PRIMARY KEY, name TEXT NOT NULL); INSERT INTO parts VALUES ('a', 'rib');",
+         "列 id が整数の主キーではありません"},
     };
     int n = 0;
     for (const auto& [script, reason] : cases) {
