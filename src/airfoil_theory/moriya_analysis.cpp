@@ -511,9 +511,36 @@ CleanContour clean_contour(const Eigen::MatrixXd& coordinates, bool close_traili
         // Each surface is sheared onto the mean trailing-edge point; moving
         // the end points alone would notch the trailing edge.
         ta::close_loop_trailing_edge(loop);
+        // Ends the closure leaves apart along the chord (a base along x,
+        // which it does not close) meet at their midpoint. A row of a
+        // surface that the midpoint leaves behind it, farther from it than
+        // the ends lay apart, goes: kept, it hooked the surface round behind
+        // its trailing edge. The lower end of FX 79-W-470A lies 0.0022 of the
+        // chord behind the upper one; the row before it, behind the midpoint
+        // and 0.0099 of the chord below it, was read by the 1937 sheet and its
+        // panel check as the trailing edge: C_L 1.461 at 8° where XFOIL gives
+        // 1.013 on the open section. (The last rows of a surface that the
+        // shear of a base square to a cambered mean line lays along the base,
+        // within the ends' distance, stay.)
+        const double apart = (loop.row(0) - loop.row(last)).norm();
         const Eigen::RowVector2d te = 0.5 * (loop.row(0) + loop.row(last));
         loop.row(0) = te;
         loop.row(last) = te;
+        Eigen::Index le = 0;
+        loop.col(0).minCoeff(&le);
+        const Eigen::RowVector2d chord = te - loop.row(le);
+        const auto hooked = [&](Eigen::Index i) {
+            return (loop.row(i) - loop.row(le)).dot(chord) > chord.squaredNorm() && (loop.row(i) - te).norm() > apart;
+        };
+        Eigen::Index first = 1, closing = last - 1;
+        while (first < le && hooked(first)) ++first;
+        while (closing > le && hooked(closing)) --closing;
+        const Eigen::Index kept = closing - first + 3;
+        if ((first > 1 || closing < last - 1) && kept >= 8) {
+            Eigen::MatrixX2d shorter(kept, 2);
+            shorter << te, loop.middleRows(first, closing - first + 1), te;
+            loop = std::move(shorter);
+        }
     }
     out.x = loop.col(0).array();
     out.y = loop.col(1).array();

@@ -100,7 +100,9 @@ MoriyaConfig config_from_settings(const std::string& name, const Json& settings)
 // point along a surface is first turned to start at its trailing edge
 // (trailing_edge_first), and an open trailing edge is closed by shearing each
 // surface onto the mean trailing-edge point (the two end rows then
-// coincide). gap = |y first - y last| before closing, 0 without closing.
+// coincide: ends that closure leaves apart along the chord meet at their
+// midpoint, and a surface's rows left behind it farther than the ends lay
+// apart are dropped). gap = |y first - y last| before closing, 0 without closing.
 // InvalidValue "翼型座標が不足しています（8点以上必要です）" for fewer than 8
 // rows, "重複点を除くと座標が不足します" when fewer remain.
 struct CleanContour {

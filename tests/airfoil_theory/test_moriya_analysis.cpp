@@ -612,6 +612,49 @@ TEST(MoriyaAnalysisRun, LoopsListedFromAnyPointAreTheSameSection) {
     }
 }
 
+// An open trailing edge whose lower end lies behind the upper one along the
+// chord: the closure shears the ends together across x and leaves them apart
+// along it, and meeting at their midpoint must not leave a row of a surface
+// behind the trailing edge and well off it, a hook that the 1937 sheet and
+// its panel check read as the trailing edge. A base of 8 % whose lower
+// surface rounds up into it over its last 0.0016 of the chord, as FX
+// 79-W-470A's does (a base of 10.8 %, the lower end 0.0022 of the chord
+// behind the upper): on the file, XFOIL 6.99,
+// inviscid, PPAR N 300 on the open section, gives C_L -0.2187, 0.398, 1.0129
+// at 0°, 4°, 8°, where the 1937 sheet gave 0.267, 0.866, 1.461 and showed
+// the last.
+TEST(MoriyaAnalysisRun, TrailingEdgeEndsApartAlongTheChordMeetWithoutAHook) {
+    Eigen::MatrixXd symmetric = rows(ma::naca4(0.0, 0.0, 0.12, 41));
+    const Eigen::Index nose = symmetric.rows() / 2;
+    for (Eigen::Index i = 0; i < symmetric.rows(); ++i) symmetric(i, 1) += (i < nose ? 0.04 : -0.04) * symmetric(i, 0);
+    const double y_end = symmetric(symmetric.rows() - 1, 1);
+    Eigen::MatrixXd rounded(symmetric.rows() + 2, 2);
+    rounded << symmetric, 1.0009, y_end + 0.005, 1.0016, y_end + 0.013;
+    const CleanContour c = clean_contour(rounded, true);
+    ASSERT_EQ(c.x.size(), rounded.rows() - 1);  // the row at 1.0009 goes
+    EXPECT_EXACT(c.x[0], c.x[c.x.size() - 1]);
+    EXPECT_NEAR(c.x[0], 1.0008, 1e-12);
+    EXPECT_LE(c.x.maxCoeff(), c.x[0]);
+
+    const char* file = "fx79w470a.dat";
+    HALVANE_NEED_AIRFOIL_DATA(file);
+    const Eigen::MatrixX2d coords = database::parse_dat(halvane::testing::airfoil_data_dir() / file, true).coordinates;
+    const CleanContour f = clean_contour(coords, true);
+    EXPECT_LE(f.x.maxCoeff(), f.x[0]);
+    // The closing of the 10.8 % base lowers the lift, the known miss of about
+    // 0.7 times the gap.
+    const double xfoil[] = {-0.2187, 0.398, 1.0129};
+    const TheoryResult r =
+        moriya_analysis::run(file, coords, {{"method", "prager1937"}, {"alpha_start", 0.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}})
+            .result;
+    ASSERT_EQ(r.points.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {  // shown or not, the lift is the section's
+        const double miss = (value(r.points[k], "CL") - xfoil[k]) / std::max(std::abs(xfoil[k]), 0.5);
+        EXPECT_GE(miss, -0.15) << r.points[k].request;
+        EXPECT_LE(miss, 0.03) << r.points[k].request;
+    }
+}
+
 // A section drawn tilted in its file: the angles of attack are from the x
 // axis, so the tilted section at alpha is the level one at alpha minus the
 // tilt. The panel check of the 1941 mapping took its lift per the x extent,
