@@ -157,8 +157,13 @@ double Nonlinear3DOFModel::_apply_ground_effect(double altitude_m) {
 }
 
 Nonlinear3DOFModel::WingForces Nonlinear3DOFModel::wing_forces(double u, double w, double /*q*/, double altitude_m) {
+    return _wing_forces_at(u, w, _apply_ground_effect(altitude_m));
+}
+
+Nonlinear3DOFModel::WingForces Nonlinear3DOFModel::_wing_forces_at(double u, double w, double ground_factor) {
     WingForces out;
-    out.ground_factor = _apply_ground_effect(altitude_m);
+    wing->ground_factor = ground_factor;
+    out.ground_factor = ground_factor;
     const double iw = params.wsetang * flight::D2R;
     const double v = std::max(std::sqrt(u * u + w * w), 0.5);
     const double alpha_w = std::atan2(w, std::max(u, 1e-6)) + iw;
@@ -186,30 +191,52 @@ std::pair<Triple, Nonlinear3DOFDiagnostics> Nonlinear3DOFModel::accelerations(co
     const auto [u, w, q] = velocity;
     const double theta = position[2];
     const double alpha = std::atan2(w, std::max(u, 1e-6));
-    const auto [lt, dt, tail_alpha_deg, tail_cl] =
-        tail_forces_ground(params, u, w, q, alpha, tail_angle_deg, delayed_downwash, f.ground_factor);
+    const Loads loads = _loads(velocity, alpha, tail_angle_deg, delayed_downwash, f);
     const double sa = std::sin(alpha);
     const double ca = std::cos(alpha);
-    const double x = params.thrust + (f.lift + lt) * sa - (f.drag + dt) * ca;
-    const double z = -(f.lift + lt) * ca - (f.drag + dt) * sa;
+    const double x = params.thrust + loads.lift * sa - loads.drag * ca;
+    const double z = -loads.lift * ca - loads.drag * sa;
     const double m = params.mass;
     const double u_dot = -q * w - params.g * std::sin(theta) + x / m;
     const double w_dot = q * u + params.g * std::cos(theta) + z / m;
-    // The wing's force normal to the body axis acts at its neutral point, so
-    // a negative lift pitches the nose down.
-    const double wing_moment = (f.lift * ca + f.drag * sa) * (params.lhg - params.lhnw());
-    const double q_dot = (wing_moment + f.moment + lt * params.lt()) / params.iyy();
+    const double q_dot = loads.moment / params.iyy();
     Nonlinear3DOFDiagnostics d;
     d.alpha_deg = alpha * flight::R2D;
     d.wing_alpha_deg = f.wing.effective_alpha_deg;
     d.wing_cl = f.wing.cl;
     d.wing_cd = f.wing.cd;
-    d.tail_alpha_deg = tail_alpha_deg;
-    d.tail_cl = tail_cl;
+    d.tail_alpha_deg = loads.tail[2];
+    d.tail_cl = loads.tail[3];
     d.ground_factor = f.ground_factor;
     d.section_cl_max = f.wing.section_cl_max;
     d.converged = f.wing.converged;
     return {{u_dot, w_dot, q_dot}, d};
+}
+
+Nonlinear3DOFModel::Loads Nonlinear3DOFModel::_loads(const Triple& velocity, double alpha, double tail_angle_deg,
+                                                     double delayed_downwash, const WingForces& f) const {
+    const auto [u, w, q] = velocity;
+    Loads out;
+    out.tail = tail_forces_ground(params, u, w, q, alpha, tail_angle_deg, delayed_downwash, f.ground_factor);
+    const double tail_lift = out.tail[0];
+    out.lift = f.lift + tail_lift;
+    out.drag = f.drag + out.tail[1];
+    // The wing's force normal to the body axis acts at its neutral point, so
+    // a negative lift pitches the nose down.
+    const double wing_moment =
+        (f.lift * std::cos(alpha) + f.drag * std::sin(alpha)) * (params.lhg - params.lhnw());
+    out.moment = wing_moment + f.moment + tail_lift * params.lt();
+    return out;
+}
+
+flight::LongitudinalCoefficients Nonlinear3DOFModel::steady_coefficients(double alpha, double tail_angle_deg,
+                                                                         double speed) {
+    const Triple velocity{speed * std::cos(alpha), speed * std::sin(alpha), 0.0};
+    const WingForces f = _wing_forces_at(velocity[0], velocity[1], 1.0);
+    const Loads loads = _loads(velocity, alpha, tail_angle_deg, steady_downwash(params, f.wing.cl), f);
+    const double v = std::max(speed, 0.5);
+    const double qs = 0.5 * params.rho * v * v * params.warea();
+    return {loads.lift / qs, loads.moment / (qs * params.wchord)};
 }
 
 Triple Nonlinear3DOFModel::_velocities(const Triple& position, const Triple& velocity) {
@@ -296,7 +323,6 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
     const double tail_angle = params.tsetang;
     const double quotient = round_half_even(settings.max_time_s / dt);
     const int steps = static_cast<int>(std::clamp(quotient, 1.0, 2.0e9));
-    const double aspect = std::max(params.waspect(), 0.1);
     const double tail_distance = std::abs(params.ltdash());
 
     // Energy per unit mass: height, speed and pitching motion. The glide has
@@ -324,7 +350,7 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
         // The wing at this sample is the step's first stage as well.
         const Nonlinear3DOFModel::WingForces start = model.wing_forces(velocity[0], velocity[1], velocity[2], h);
         r.time_s.push_back(t);
-        downwash_history.push_back(2.0 * start.wing.cl / (std::numbers::pi * aspect));
+        downwash_history.push_back(steady_downwash(params, start.wing.cl));
         // The tail holds one downwash over the step: the one that left the
         // wing tail_distance / v before the step's middle, linear in time
         // between the two passes around that instant. A lag that is no whole
@@ -397,6 +423,47 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
     for (const wing::SectionCase& c : model.cases)
         r.section_labels.push_back("第" + std::to_string(c.panel) + "区間 " + c.airfoil_name);
     return r;
+}
+
+// ------------------------------------------------------------------ tail balance
+
+double steady_downwash(const flight::ZephrimParams& params, double wing_cl) {
+    return 2.0 * wing_cl / (std::numbers::pi * std::max(params.waspect(), 0.1));
+}
+
+std::optional<double> balancing_tail_angle(Nonlinear3DOFModel& model, double cl) {
+    const flight::ZephrimParams& p = model.params;
+    if (!(cl > 0.0) || !std::isfinite(cl)) return std::nullopt;
+    // The lift carries the weight at this speed (the path's slope aside, as
+    // the flight engines trim).
+    const double speed = std::sqrt(2.0 * p.mass * p.g / (p.rho * p.warea() * cl));
+    if (!std::isfinite(speed) || !(speed > 0.0)) return std::nullopt;
+    return flight::trim_tail_setting(
+        [&model, speed](double alpha, double tail) { return model.steady_coefficients(alpha, tail, speed); }, cl);
+}
+
+TailSetting balancing_tail_setting(const flight::ZephrimParams& params, const aircraft::AircraftSpec& airframe,
+                                   const std::vector<wing::SectionCase>& cases, double cl,
+                                   const GlideSettings& settings) {
+    // A model of its own, so that the glide's wing starts as it always has.
+    Nonlinear3DOFModel model(params, airframe, cases, settings.strips, false, settings.viscosity);
+    TailSetting out;
+    out.balance_deg = balancing_tail_angle(model, cl);
+    if (out.balance_deg && std::abs(*out.balance_deg) <= params.tang_limit) {
+        out.tail_deg = *out.balance_deg;
+        return out;
+    }
+    out.tail_deg = params.tsetang;
+    out.note = tail_kept_note(cl, params.tang_limit, out.balance_deg, params.tsetang);
+    return out;
+}
+
+std::string tail_kept_note(double cl, double limit_deg, std::optional<double> balance_deg, double tail_deg) {
+    const std::string kept = "尾翼角 " + format_fixed(tail_deg, 2) + "° のまま計算しました。";
+    const std::string balance = "⚠ 縦の釣り合い(C_L " + format_fixed(cl, 2) + ")をとる尾翼角";
+    if (!balance_deg) return balance + "が見つからないため、" + kept;
+    return balance + " " + format_fixed(*balance_deg, 2) + "° は尾翼角の範囲 ±" + format_fixed(limit_deg, 1) +
+           "° の外にあるため、" + kept;
 }
 
 // ------------------------------------------------------------------ step check

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "flight/engine_support.h"
 #include "flight/nonlinear6dof.h"
 #include "flight/zephrim3dof.h"
 #include "wing/nonlinear_lifting_line.h"
@@ -134,6 +135,13 @@ public:
     std::pair<Triple, Triple> rk4_step(const Triple& position, const Triple& velocity, double dt,
                                        double tail_angle_deg, double delayed_downwash,
                                        const WingForces* start = nullptr);
+    // Lift (wing and tail, normal to the wind, on the wing area) and pitching
+    // moment (nose up, about the centre of gravity, on the wing area and mean
+    // chord) coefficients in straight steady flight in free air at the body
+    // angle of attack alpha (rad), the speed (m/s) and the tail setting (deg),
+    // the tail meeting the wing's downwash of this very state: the balance
+    // the glide settles on, whatever the ground-effect switch.
+    flight::LongitudinalCoefficients steady_coefficients(double alpha, double tail_angle_deg, double speed);
 
     const flight::ZephrimParams& params;
     const aircraft::AircraftSpec& airframe;
@@ -147,6 +155,17 @@ private:
     // Sets the wing's ground factor for the height above the water (1 with
     // ground effect off) and returns it.
     double _apply_ground_effect(double altitude_m);
+    // The wing's forces at the body velocity (u, w) with the ground factor given.
+    WingForces _wing_forces_at(double u, double w, double ground_factor);
+    // The whole aircraft's lift and drag (N, normal to and along the wind),
+    // its pitching moment about the centre of gravity (N m, nose up) and the
+    // tail's forces as tail_forces_ground gives them.
+    struct Loads {
+        double lift = 0.0, drag = 0.0, moment = 0.0;
+        std::array<double, 4> tail{};
+    };
+    Loads _loads(const Triple& velocity, double alpha, double tail_angle_deg, double delayed_downwash,
+                 const WingForces& wing) const;
     // (dx/dt, dz/dt, dtheta/dt) of the body velocity at the pitch angle.
     static Triple _velocities(const Triple& position, const Triple& velocity);
 };
@@ -239,6 +258,36 @@ void check_step(const flight::ZephrimParams& params, const aircraft::AircraftSpe
 void record_half_step(const GlideSettings& settings, double half_step_distance_m, Nonlinear3DOFResult& result);
 // "時間刻み <dt> s の飛行距離 <d> m は、半分の刻み <dt/2> s では <d/2> m です(差 <p> %)。"
 std::string step_contradiction_text(double dt, double distance_m, double half_step_distance_m);
+// The downwash (rad) the wing of lift coefficient wing_cl sends to the tail
+// in steady flight: 2 C_L / (pi A) on the aspect ratio of the parameters.
+double steady_downwash(const flight::ZephrimParams& params, double wing_cl);
+
+// The tail setting (deg) at which the model flies straight, steady and
+// hands-off in free air at the lift coefficient `cl`, at the speed at which
+// that lift carries the weight: the flight engines' trim search
+// (flight::trim_tail_setting) on the model's steady_coefficients. Nothing
+// when the search finds no balance or cl is not positive; whatever the wing
+// throws passes on. The wing's warm start moves on with the search.
+std::optional<double> balancing_tail_angle(Nonlinear3DOFModel& model, double cl);
+
+// The tail setting of a glide whose parameters carry no tail setting of the
+// user's: the balance of a fresh model of these parameters, airframe and
+// cases (the settings' strips and viscosity) at `cl` when it lies within
+// +-params.tang_limit, else the parameters' own tsetang, with the note that
+// says so (tail_kept_note).
+struct TailSetting {
+    double tail_deg = 0.0;
+    std::optional<double> balance_deg;  // the balance found, within the range or beyond it
+    std::optional<std::string> note;     // set when tail_deg is the parameters' own
+};
+TailSetting balancing_tail_setting(const flight::ZephrimParams& params, const aircraft::AircraftSpec& airframe,
+                                   const std::vector<wing::SectionCase>& cases, double cl,
+                                   const GlideSettings& settings = {});
+// "⚠ 縦の釣り合い(C_L <cl>)をとる尾翼角 <balance>° は尾翼角の範囲 ±<limit>° の外に
+// あるため、尾翼角 <tail>° のまま計算しました。", or, with no balance found,
+// "⚠ 縦の釣り合い(C_L <cl>)をとる尾翼角が見つからないため、尾翼角 <tail>° のまま計算しました。"
+std::string tail_kept_note(double cl, double limit_deg, std::optional<double> balance_deg, double tail_deg);
+
 // simulate, then check_step.
 Nonlinear3DOFResult simulate_checked(const flight::ZephrimParams& params, const aircraft::AircraftSpec& airframe,
                                      const std::vector<wing::SectionCase>& cases, const GlideSettings& settings = {});

@@ -714,3 +714,56 @@ TEST(GlideRun, SamplesRecordTheTailThatFlew) {
         EXPECT_GT(largest_shift, 0.05) << pitch_deg;
     }
 }
+
+// The tail that balances the glide at a lift coefficient, against the balance
+// in closed form: for each angle of attack the tail lift that makes up the
+// lift coefficient follows from the wing's, the moment about the centre of
+// gravity of the wing's normal force at its aerodynamic centre, its own
+// moment and that tail lift is found zero by bisection, and the tail's
+// setting follows from its lift slope, the angle of attack and the wing's
+// downwash 2 C_Lw / (pi A). Centres of gravity at, behind and ahead of the
+// wing's aerodynamic centre; a glide without a tail has no balance.
+TEST(GlideTailBalance, MatchesTheClosedFormBalance) {
+    struct Row {
+        double cg_aft_of_ac_m;
+        double cl;
+    };
+    for (const Row row : {Row{0.0, 0.85}, Row{0.12, 0.85}, Row{-0.15, 0.6}, Row{0.12, 1.1}}) {
+        flight::ZephrimParams p = flight::vr36_params();
+        p.lhg = p.lhnw() + row.cg_aft_of_ac_m;
+        const double s = p.warea(), st = p.tarea(), d2r = PI / 180.0;
+        const auto wing_cl = [](double a) { return 0.35 + 5.2 * a - 6.0 * a * a; };  // SlopeWing's
+        const auto wing_cd = [](double c) { return 0.012 + 0.015 * c * c; };
+        const double tail_slope = 5.5 / (1.0 + 5.5 / (PI * p.taspect()));
+        // Tail lift coefficient (on its area) and moment (N m per unit q) at alpha.
+        const auto balance = [&](double alpha) {
+            const double clw = wing_cl(alpha + p.wsetang * d2r);
+            const double cdw = wing_cd(clw) + p.cdpara;
+            const double clt = (row.cl - clw) * s / st;
+            const double moment = (clw * std::cos(alpha) + cdw * std::sin(alpha)) * s * (p.lhg - p.lhnw()) +
+                                  p.wcmac * s * p.wchord + clt * st * p.lt();
+            return std::pair{clt, moment};
+        };
+        double lo = -10.0 * d2r, hi = 15.0 * d2r;
+        ASSERT_LT(balance(lo).second * balance(hi).second, 0.0) << row.cg_aft_of_ac_m;
+        for (int i = 0; i < 200; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            (balance(lo).second * balance(mid).second <= 0.0 ? hi : lo) = mid;
+        }
+        const double alpha = 0.5 * (lo + hi);
+        const double clw = wing_cl(alpha + p.wsetang * d2r);
+        const double clt = balance(alpha).first;
+        ASSERT_LT(std::abs(clt), 1.3) << "the tail must not stall in this row";
+        const double downwash = 2.0 * clw / (PI * p.waspect());
+        const double expected_deg = (alpha - p.tzerolift * d2r - downwash - clt / tail_slope) / d2r;
+
+        Nonlinear3DOFModel m(p, flat_airframe(), std::make_unique<SlopeWing>(p.warea()), {}, false);
+        const std::optional<double> tail = balancing_tail_angle(m, row.cl);
+        ASSERT_TRUE(tail) << row.cg_aft_of_ac_m << " m, C_L " << row.cl;
+        EXPECT_NEAR(*tail, expected_deg, 1e-4) << row.cg_aft_of_ac_m << " m, C_L " << row.cl;
+
+        p.horizontal_tail_enabled = false;
+        Nonlinear3DOFModel tailless(p, flat_airframe(), std::make_unique<SlopeWing>(p.warea()), {}, false);
+        EXPECT_FALSE(balancing_tail_angle(tailless, row.cl)) << row.cg_aft_of_ac_m;
+    }
+}

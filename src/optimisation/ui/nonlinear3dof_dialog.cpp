@@ -65,6 +65,41 @@ void GlideRunWorker::relay(int done, int total, const std::string& message) {
     emit advanced(done, std::max(total, 1), QString::fromStdString(message));
 }
 
+GlideRunOutcome fly_prepared_glide(const aircraft::AircraftSpec& airframe, const flight::GliderSpec& flight_spec,
+                                   const GlideRunSettings& s, const QString& kind,
+                                   std::shared_ptr<std::vector<wing::SectionCase>> cases,
+                                   const std::function<void(int, int, const std::string&)>& progress,
+                                   const std::function<bool()>& is_cancelled) {
+    const auto report = [&progress](const std::string& message) {
+        if (progress) progress(0, 1, message);
+    };
+    const flight::EngineFlightSpec engine_spec = flight::engine_flight_spec(flight_spec);
+    auto params = std::make_shared<flight::ZephrimParams>(
+        flight::params_from_airframe(airframe, engine_spec, kind.toStdString()));
+    params->vel0 = s.launch_speed;
+    params->theta_deg0 = s.launch_pitch;
+    report("非線形3DOF で滑空を計算しています…");
+    GlideSettings glide;
+    glide.launch_height_m = s.launch_height;
+    glide.dt = s.dt;
+    glide.max_time_s = s.max_time;
+    glide.strips = s.strips;
+    glide.ground_effect = s.ground_effect;
+    glide.progress = progress;
+    glide.is_cancelled = is_cancelled;
+    // The airframe holds no tail setting, and the record's own (that of its
+    // reference aircraft) need not balance this one at all: the glide flies
+    // with the tail trimmed as the simulator's engines start.
+    const TailSetting tail = balancing_tail_setting(*params, airframe, *cases, engine_spec.cl_trim, glide);
+    params->tsetang = tail.tail_deg;
+    auto result = std::make_shared<Nonlinear3DOFResult>(simulate(*params, airframe, *cases, glide));
+    if (tail.note) result->notes.push_back(*tail.note);
+    report("時間刻みを半分にして飛行距離を検算しています…");
+    check_step(*params, airframe, *cases, glide, *result);
+    return GlideRunOutcome{std::move(result), std::move(cases), std::move(params), s,
+                           std::make_shared<const aircraft::AircraftSpec>(airframe)};
+}
+
 void GlideRunWorker::run() {
     if (body) {
         body(*this);
@@ -79,24 +114,7 @@ void GlideRunWorker::run() {
         relay(0, 1, "XFOIL 断面ポーラを事前計算しています…");
         wing::prepare_xfoil_polars(*cases, s.reference_speed, s.alpha_start, s.alpha_end, s.alpha_step, progress, stop);
         if (isInterruptionRequested()) throw Cancelled("XFOIL 事前解析を停止しました");
-        auto params = std::make_shared<flight::ZephrimParams>(
-            flight::params_from_airframe(airframe, flight::engine_flight_spec(flight_spec), kind.toStdString()));
-        params->vel0 = s.launch_speed;
-        params->theta_deg0 = s.launch_pitch;
-        relay(0, 1, "非線形3DOF で滑空を計算しています…");
-        GlideSettings glide;
-        glide.launch_height_m = s.launch_height;
-        glide.dt = s.dt;
-        glide.max_time_s = s.max_time;
-        glide.strips = s.strips;
-        glide.ground_effect = s.ground_effect;
-        glide.progress = progress;
-        glide.is_cancelled = stop;
-        auto result = std::make_shared<Nonlinear3DOFResult>(simulate(*params, airframe, *cases, glide));
-        relay(0, 1, "時間刻みを半分にして飛行距離を検算しています…");
-        check_step(*params, airframe, *cases, glide, *result);
-        emit completed(GlideRunOutcome{std::move(result), std::move(cases), std::move(params), s,
-                                       std::make_shared<const aircraft::AircraftSpec>(airframe)});
+        emit completed(fly_prepared_glide(airframe, flight_spec, s, kind, std::move(cases), progress, stop));
     } catch (const std::exception& e) {
         emit failed(QString::fromStdString(error_text(e)));
     }

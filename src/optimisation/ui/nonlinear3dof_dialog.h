@@ -70,6 +70,18 @@ struct GlideRunOutcome {
     std::shared_ptr<const aircraft::AircraftSpec> airframe;
 };
 
+// The glide of a run on its prepared section cases: the airframe's engine
+// parameters with the launch of the settings and, as the airframe holds no
+// tail setting, the tail at the glide model's balance at the flight spec's
+// trim lift coefficient (the parameters' own where none lies within the
+// tail's range, said in the notes); then the glide and its half-step check.
+// Reports and stops as the worker does; throws what they throw.
+GlideRunOutcome fly_prepared_glide(const aircraft::AircraftSpec& airframe, const flight::GliderSpec& flight_spec,
+                                   const GlideRunSettings& settings, const QString& kind,
+                                   std::shared_ptr<std::vector<wing::SectionCase>> cases,
+                                   const std::function<void(int, int, const std::string&)>& progress = {},
+                                   const std::function<bool()>& is_cancelled = {});
+
 // One run: section cases, XFOIL polars, engine parameters, glide. Works on
 // its own copies and reports only by its signals; a stop request is its
 // cancel test.

@@ -10,14 +10,18 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 
 #include "airfoil/catalogue_fixture.h"
 #include "airfoil/naca_coordinates.h"
+#include "common/language.h"
 #include "common/sqlite_db.h"
 #include "common/ui/job_guard.h"
+#include "flight/flight_model.h"
 #include "optimisation/autocalc_db.h"
+#include "optimisation/glide_fixtures.h"
 #include "optimisation/ui/glide_plots.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
@@ -281,6 +285,92 @@ TEST_F(GlideWindow, RealRunOnStoredPolars) {
     EXPECT_EXACT(d->result->airframe->span_m, airframe.span_m);
     EXPECT_EQ(d->result->cases->at(0).polar->status, wing::POLAR_REUSED);
     EXPECT_EQ(d->trajectory_plot->result(), d->result->result);
+}
+
+// The airframe holds no tail setting, so the window's glide flies the tail
+// that balances it at the flight spec's trim lift coefficient (the reference
+// record's 3.9 degrees leaves the default glider no balance at all: launched
+// from the window's defaults it noses up to +32 degrees at an angle of attack
+// of 42). The balance lies within 0.3 degrees of the longitudinal flight
+// engine's trim, whose linear wing follows the flight data where this wing
+// reads the section polar. Launched at the trim speed the glide holds near the
+// trim without a stall or any note; from the window's slow launch (7.6 m/s,
+// where 12 m/s carries the weight at C_L 0.85, so that its wing passes its
+// section stall at first, which the notes say) it pitches down to gather
+// speed and never noses up.
+TEST(GlideRunOnPreparedPolars, FliesTheDefaultGliderAtItsBalancingTail) {
+    const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+    const flight::GliderSpec spec = flight::glider_spec();
+    flight::FlightModel simulator(lake_scene::SceneConfig(), spec);
+    simulator.set_airframe(airframe, "glider");
+    simulator.set_engine(flight::FlightModel::ENGINE_ZEPHRIM);
+    const std::optional<double> engine_trim = simulator.tail_trim().balance_deg;
+    ASSERT_TRUE(engine_trim);
+    struct Launch {
+        const char* name;
+        double speed, pitch_deg;
+        bool at_trim;
+    };
+    for (const Launch launch : {Launch{"window defaults", GlideRunSettings{}.launch_speed, -5.0, false},
+                                Launch{"trim speed", spec.trim_speed(), -5.0, true}}) {
+        GlideRunSettings settings;
+        settings.launch_speed = launch.speed;
+        settings.launch_pitch = launch.pitch_deg;
+        const GlideRunOutcome out = fly_prepared_glide(
+            airframe, spec, settings, "glider",
+            std::make_shared<std::vector<wing::SectionCase>>(optimisation::testing::glider_cases(airframe)));
+        const double tail = out.params->tsetang;
+        EXPECT_NEAR(tail, *engine_trim, 0.3) << launch.name;
+        EXPECT_LE(std::abs(tail), out.params->tang_limit) << launch.name;
+        const Nonlinear3DOFResult& r = *out.result;
+        ASSERT_TRUE(r.touchdown) << launch.name;
+        const auto [pitch_lo, pitch_hi] = std::minmax_element(r.pitch_deg.begin(), r.pitch_deg.end());
+        const auto [alpha_lo, alpha_hi] = std::minmax_element(r.alpha_deg.begin(), r.alpha_deg.end());
+        if (launch.at_trim) {
+            // The steady glide's pitch lies a glide angle below the trim's
+            // angle of attack of about one degree.
+            EXPECT_GE(*pitch_lo, launch.pitch_deg - 2.0);
+            EXPECT_LE(*pitch_hi, 1.5);
+            EXPECT_GE(*alpha_lo, -3.0);
+            EXPECT_LE(*alpha_hi, 3.0);
+            EXPECT_FALSE(r.stalled);
+            EXPECT_TRUE(r.notes.empty()) << r.notes.front();
+        } else {
+            EXPECT_LE(*pitch_hi, launch.pitch_deg + 0.5);
+            EXPECT_LE(*alpha_hi, 10.0);
+        }
+        for (const std::string& note : r.notes)
+            EXPECT_EQ(note.find("尾翼角"), std::string::npos) << launch.name << ": " << note;
+    }
+}
+
+// Where no tail setting within the tail's range balances the airframe, the
+// glide keeps the record's own and says so in both languages: the Tessaro
+// glider balances beyond the range, the hang glider (the record's smallest
+// tail on an airframe without one) nowhere.
+TEST(GlideRunOnPreparedPolars, AnAirframeWithoutABalanceKeepsTheRecordsTail) {
+    struct Row {
+        const char* name;
+        aircraft::AircraftSpec airframe;
+        const char* says;
+    };
+    for (const Row& row :
+         {Row{"Tessaro", aircraft::tessaro_glider_airframe(), "°, lies outside the tail's range of ±5.0°"},
+          Row{"hang glider", aircraft::hang_glider_airframe(), "balances pitch (at C_L 0.85) cannot be found"}}) {
+        GlideRunSettings settings;
+        settings.max_time = 5.0;
+        const GlideRunOutcome out = fly_prepared_glide(
+            row.airframe, flight::glider_spec(), settings, "glider",
+            std::make_shared<std::vector<wing::SectionCase>>(optimisation::testing::glider_cases(row.airframe)));
+        EXPECT_EXACT(out.params->tsetang, flight::vr36_params().tsetang) << row.name;
+        std::vector<std::string> said;
+        for (const std::string& note : out.result->notes)
+            if (note.find("尾翼角") != std::string::npos) said.push_back(halvane::english_form(note));
+        ASSERT_EQ(said.size(), 1u) << row.name;
+        EXPECT_FALSE(halvane::contains_japanese(said[0])) << said[0];
+        EXPECT_NE(said[0].find(row.says), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find("computed at the tail angle of 3.90°"), std::string::npos) << said[0];
+    }
 }
 
 }  // namespace
