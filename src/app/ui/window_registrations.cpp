@@ -27,6 +27,7 @@
 #include "app/ui/halvane_main_window.h"
 #include "app/worker_pool.h"
 #include "common/ui/prompts.h"
+#include "flight/flight_model.h"
 #include "flight/glider_spec.h"
 #include "flight/simulation_db.h"
 #include "flight/zephrim3dof.h"
@@ -150,7 +151,13 @@ void register_application_windows() {
     registry.windows.insert_or_assign(window_keys::NONLINEAR_3DOF, [](const WindowRequest& r) -> QWidget* {
         if (auto* view = dynamic_cast<AircraftGLWidget*>(r.view)) {
             const QString kind = r.mode == AppMode::HpaModel ? QStringLiteral("prop") : QStringLiteral("glider");
-            optimisation::ui::Nonlinear3DOFDialog(view->airframe, flight::glider_spec(), kind, r.window).exec();
+            // The airframe's own flight data (mass, trim lift), as the
+            // simulator flies it: the default glider's record flew every
+            // airframe at 95 kg.
+            optimisation::ui::Nonlinear3DOFDialog(view->airframe,
+                                                  flight::airframe_flight_spec(view->airframe, kind.toStdString()),
+                                                  kind, r.window)
+                .exec();
         }
         return nullptr;
     });

@@ -43,8 +43,10 @@
 #include "app/ui/window_test_support.h"
 #include "common/data_location.h"
 #include "common/language.h"
+#include "flight/glider_spec.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "optimisation/optimization_result.h"
+#include "optimisation/ui/nonlinear3dof_dialog.h"
 #include "optimisation/ui/optimization_view.h"
 #include "propeller/propeller_analysis.h"
 #include "propeller/ui/propeller_view.h"
@@ -252,6 +254,37 @@ TEST_F(ApplicationWiring, TheExportDialogShowsTheAirfoilsTheArchiveHolds) {
     EXPECT_EQ(written_with_run, 3) << "u.dat, v.dat and a.dat";
     EXPECT_EQ(figures_with_run.first + figures_with_run.second, written_with_run);
     EXPECT_EQ(figures_with_run.second, 1);
+}
+
+// The glide window flies the airframe on screen at its own flight data, as
+// the simulator does: it was handed the default glider's record (95 kg,
+// C_L 0.85) for every airframe, the 110 kg human-powered aircraft too.
+TEST_F(ApplicationWiring, TheGlideWindowTakesTheAirframesOwnFlightData) {
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    for (const AppMode mode : {AppMode::GliderModel, AppMode::HpaModel}) {
+        window.set_mode(mode);
+        auto* view = dynamic_cast<AircraftGLWidget*>(mode == AppMode::HpaModel ? window.hpa_model : window.glider_model);
+        ASSERT_NE(view, nullptr);
+        view->airframe.flight_mass_kg = 123.0;
+        view->airframe.flight_cl_trim = 0.7;
+        std::optional<flight::GliderSpec> handed;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<optimisation::ui::Nonlinear3DOFDialog*>(QApplication::activeModalWidget());
+            if (!dialog || handed) return;
+            handed = dialog->flight_spec;
+            dialog->reject();
+        });
+        poll.start(5);
+        WindowRequest request;
+        request.window = &window;
+        request.view = view;
+        request.mode = mode;
+        main_window_registry().windows.at(window_keys::NONLINEAR_3DOF)(request);
+        ASSERT_TRUE(handed.has_value());
+        EXPECT_DOUBLE_EQ(handed->mass_kg, 123.0);
+        EXPECT_DOUBLE_EQ(handed->cl_trim, 0.7);
+    }
 }
 
 // The optimisation window of the menu sends a finished path to the
