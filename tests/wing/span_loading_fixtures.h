@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
@@ -53,6 +54,41 @@ inline aircraft::AircraftSpec flat(aircraft::AircraftSpec a) {
     a.dihedral_deg = 0.0;
     a.dihedral_outer_deg = 0.0;
     return a;
+}
+
+// The default wing with a planform station at 0.55 of the semispan and its
+// dihedral break there (`one`), and the same wing with stations a hair
+// apart: the break a few micrometres outboard of the station, a second
+// station of the same chord 0.67 mm outboard, a station 0.67 mm inboard of
+// the tip. A lattice that lays a strip as narrow as such a gap is not
+// converged there.
+struct HairApartWings {
+    struct Case {
+        const char* name;
+        aircraft::AircraftSpec wing;
+    };
+    aircraft::AircraftSpec one;
+    std::vector<Case> cases;
+};
+inline HairApartWings hair_apart_wings() {
+    HairApartWings out;
+    out.one.set_planform_sections({{0.0, 1.35, 0}, {0.55, 1.0, 0}, {1.0, 0.55, 0}});
+    out.one.dihedral_break = 0.55;
+    const std::pair<double, const char*> breaks[] = {
+        {1e-5, "break 67 µm outboard"}, {2e-6, "break 13 µm outboard"}, {2e-7, "break 1.3 µm outboard"}};
+    for (const auto& [shift, name] : breaks) {
+        aircraft::AircraftSpec a = out.one;
+        a.dihedral_break = 0.55 + shift;
+        out.cases.push_back({name, a});
+    }
+    aircraft::AircraftSpec pair = out.one;
+    pair.set_planform_sections({{0.0, 1.35, 0}, {0.55, 1.0, 0}, {0.5501, 1.0, 0}, {1.0, 0.55, 0}});
+    out.cases.push_back({"a second station 0.67 mm outboard", pair});
+    aircraft::AircraftSpec tip = out.one;
+    tip.set_planform_sections(
+        {{0.0, 1.35, 0}, {0.55, 1.0, 0}, {0.9999, out.one.chord_at(0.9999), 0}, {1.0, 0.55, 0}});
+    out.cases.push_back({"a station 0.67 mm inboard of the tip", tip});
+    return out;
 }
 
 }  // namespace halvane::testing

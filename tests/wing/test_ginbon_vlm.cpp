@@ -241,36 +241,18 @@ TEST(GinbonLattices, OddCountsLayOutBothHalvesAlike) {
 }
 
 TEST(GinbonLattices, StationsAHairApartGiveTheWingWithOneStation) {
-    // The default wing with a planform station at 0.55 of the semispan and
-    // its dihedral break there. Moving the break a few micrometres outboard,
-    // or adding a second station of the same chord 0.67 mm outboard, leaves
-    // the same wing; both laid a strip that narrow, whose control point the
-    // camber, laid vertically on the dihedral, moved past a trailing leg of
-    // its own: the horseshoes' span efficiency came out 0.45 of the wing's
-    // (break 67 µm out), 0.02 with CL 4 % low (13 µm) and 0.94 (the station
-    // pair), the rings' 0.98 (13 µm).
-    aircraft::AircraftSpec one;
-    one.set_planform_sections({{0.0, 1.35, 0}, {0.55, 1.0, 0}, {1.0, 0.55, 0}});
-    one.dihedral_break = 0.55;
-    struct Case {
-        const char* name;
-        aircraft::AircraftSpec wing;
-    };
-    std::vector<Case> cases;
-    for (const double shift : {1e-5, 2e-6}) {
-        aircraft::AircraftSpec a = one;
-        a.dihedral_break = 0.55 + shift;
-        cases.push_back({shift > 5e-6 ? "break 67 µm outboard" : "break 13 µm outboard", a});
-    }
-    aircraft::AircraftSpec pair = one;
-    pair.set_planform_sections({{0.0, 1.35, 0}, {0.55, 1.0, 0}, {0.5501, 1.0, 0}, {1.0, 0.55, 0}});
-    cases.push_back({"a second station 0.67 mm outboard", pair});
+    // Stations a hair apart leave the same wing; each laid a strip that
+    // narrow, whose control point the camber, laid vertically on the
+    // dihedral, moved past a trailing leg of its own: the horseshoes' span
+    // efficiency came out 0.45 of the wing's (break 67 µm out), 0.02 with CL
+    // 4 % low (13 µm) and 0.94 (the station pair), the rings' 0.98 (13 µm).
+    const halvane::testing::HairApartWings wings = halvane::testing::hair_apart_wings();
     for (const char* method : {HORSESHOE, RING}) {
         GinbonOptions o;
         o.method = method;
         o.n_chord = 4;
-        const GinbonResult reference = analyze(one, o);
-        for (const Case& c : cases) {
+        const GinbonResult reference = analyze(wings.one, o);
+        for (const auto& c : wings.cases) {
             const GinbonResult r = analyze(c.wing, o);
             EXPECT_NEAR(r.cl / reference.cl, 1.0, 2e-3) << method << ", " << c.name;
             EXPECT_NEAR(r.cdi_trefftz / reference.cdi_trefftz, 1.0, 2e-3) << method << ", " << c.name;

@@ -709,37 +709,16 @@ TEST(KatzAnalysis, DriverRecordAndBadInput) {
 }
 
 TEST(KatzAnalysis, StationsAHairApartGiveTheWingWithOneStation) {
-    // The default wing with a planform station at 0.55 of the semispan and
-    // its dihedral break there. Moving the break a few micrometres outboard,
-    // or adding a station 0.67 mm from another, leaves the same wing; each
-    // made a stage, and a strip, that narrow: the span efficiency read 0.95,
+    // Stations a hair apart leave the same wing; each made a stage, and a
+    // strip, that narrow: the span efficiency read 0.95,
     // 0.83 and 0.06 of the wing's 0.96 (break 67, 13 and 1.3 µm outboard,
     // the first with the near-field drag 16 % high) and the station pair
     // put the near-field drag 3 % high.
-    aircraft::AircraftSpec one;
-    one.set_planform_sections({{0.0, 1.35, 0}, {0.55, 1.0, 0}, {1.0, 0.55, 0}});
-    one.dihedral_break = 0.55;
-    struct Case {
-        const char* name;
-        aircraft::AircraftSpec wing;
-    };
-    std::vector<Case> cases;
-    for (const auto& [shift, name] : std::vector<std::pair<double, const char*>>{
-             {1e-5, "break 67 µm outboard"}, {2e-6, "break 13 µm outboard"}, {2e-7, "break 1.3 µm outboard"}}) {
-        aircraft::AircraftSpec a = one;
-        a.dihedral_break = 0.55 + shift;
-        cases.push_back({name, a});
-    }
-    aircraft::AircraftSpec pair = one;
-    pair.set_planform_sections({{0.0, 1.35, 0}, {0.55, 1.0, 0}, {0.5501, 1.0, 0}, {1.0, 0.55, 0}});
-    cases.push_back({"a second station 0.67 mm outboard", pair});
-    aircraft::AircraftSpec tip = one;
-    tip.set_planform_sections({{0.0, 1.35, 0}, {0.55, 1.0, 0}, {0.9999, one.chord_at(0.9999), 0}, {1.0, 0.55, 0}});
-    cases.push_back({"a station 0.67 mm inboard of the tip", tip});
+    const halvane::testing::HairApartWings wings = halvane::testing::hair_apart_wings();
     KatzOptions o;
     o.tails = false;
-    const KatzVLMResult reference = analyze(one, o);
-    for (const Case& c : cases) {
+    const KatzVLMResult reference = analyze(wings.one, o);
+    for (const auto& c : wings.cases) {
         const KatzVLMResult r = analyze(c.wing, o);
         EXPECT_EQ(r.panels, reference.panels) << c.name;
         EXPECT_NEAR(r.cl / reference.cl, 1.0, 2e-3) << c.name;

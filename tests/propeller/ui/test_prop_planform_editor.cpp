@@ -85,6 +85,14 @@ protected:
         return {{0.2, 20.0, 40.0, 0}, {0.4, 24.0, 30.0, 0}, {0.6, 22.0, 22.0, 0}, {0.8, 18.0, 18.0, 0},
                 {1.0, 12.0, 14.0, 0}};
     }
+    // Open on five() over a blade whose root lies at r/R 0.2, where the
+    // table starts, the view the active window (for typing).
+    void open_five_from_the_root() {
+        view->spec.diameter_mm = 240.0;
+        view->spec.hub_radius_mm = 30.0;
+        open(five());
+        QApplication::setActiveWindow(view.get());
+    }
     static QPoint centre(const QWidget* w) { return w->geometry().topLeft() + QPoint(w->width() / 2, w->height() / 2); }
 
     static PropPlanformEditor& editor_of(PropellerGLWidget& view) {
@@ -403,10 +411,7 @@ TEST_F(PropPlanformEditorTest, AChordTypedBeforeAStationButtonIsTakenIn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        view->spec.diameter_mm = 240.0;  // the blade's root at r/R 0.2, where the table starts
-        view->spec.hub_radius_mm = 30.0;
-        open(five());
-        QApplication::setActiveWindow(view.get());
+        open_five_from_the_root();
         QDoubleSpinBox* chord = editor.station_rows[3].chord;
         chord->setFocus();
         ASSERT_TRUE(chord->hasFocus());
@@ -481,10 +486,7 @@ TEST_F(PropPlanformEditorTest, ARowRemovedAfterAPositionTypedPastItsNeighbourIsT
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        view->spec.diameter_mm = 240.0;  // the blade's root at r/R 0.2, where the table starts
-        view->spec.hub_radius_mm = 30.0;
-        open(five());
-        QApplication::setActiveWindow(view.get());
+        open_five_from_the_root();
         QDoubleSpinBox* pos = editor.station_rows[static_cast<size_t>(c.typed_row)].pos;
         pos->setFocus();
         ASSERT_TRUE(pos->hasFocus());
