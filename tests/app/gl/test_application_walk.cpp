@@ -423,7 +423,10 @@ private:
     }
 
     // Qt's own file dialog and the menus are not this application's layout.
-    void check_layout(QWidget* shown, const QString& where) {
+    // The events served while the window is laid out at both sizes may close
+    // and delete it (a progress box whose work has ended): it is followed by
+    // a guarded pointer.
+    void check_layout(QPointer<QWidget> shown, const QString& where) {
         if (qobject_cast<QFileDialog*>(shown) || qobject_cast<QMenu*>(shown)) return;
         layout.window_at_both_sizes(shown, where);
         // On a small screen, of 1280×720, a window larger than it is shown
