@@ -380,3 +380,72 @@ TEST(AirfoilTrailingEdges, Moriya1937AgainstIndependentPanelSolutions) {
         }
     }
 }
+
+// The 1937 sheet on a section whose trailing edge is a base of 10.8 % of
+// the chord (fx79w470a.dat, read as the catalogue reads it: repaired, 160
+// nodes). The sheet needs a sharp trailing edge and closes the base first,
+// shearing each surface onto the mean of its ends; the closed lower surface
+// then rises 0.015 of the chord over its last 0.0001 into the trailing edge
+// (the base's rounding, sheared). References by hand with Debian's xfoil
+// (XFOIL 6.99 inviscid), LOAD, PPAR N 300, OPER, PACC, ALFA 0, 4, 8, the CL
+// column of the polar file:
+//  - on the repaired coordinates written with ten decimals (the open
+//    section): −0.2187, 0.3980, 1.0129; held to the sheet's 2.5 % (0.025
+//    below 1) and the closing's allowance of 0.7 × the gap;
+//  - on the contour the sheet solves (its closed rows written with ten
+//    decimals), PPAR N 400 (N 480 the same to four decimals; N 300 within
+//    0.0015): −0.3158, 0.2872, 0.8889; held to the sheet's 2.5 %.
+// (XFOIL's own closing, GDES TGAP 0 1, blends differently: −0.2023, 0.4007,
+// 1.0017.) At the default 120 contour points the sheet withholds all three
+// points by its own check; at 480 it shows them.
+TEST(AirfoilTrailingEdges, Moriya1937OnAThickBaseAgainstXfoil) {
+    const char* file = "fx79w470a.dat";
+    HALVANE_NEED_AIRFOIL_DATA(file);
+    const Eigen::MatrixX2d points =
+        halvane::database::parse_dat(halvane::testing::airfoil_data_dir() / file, true).coordinates;
+    const double gap = 0.1078;  // the base, as XFOIL reports it on the repaired file
+    const std::string lip =
+        "the closed contour's lower surface rises 0.015 of the chord over its last 0.0001 into the trailing edge, a "
+        "lip the sheet's contour points resolve slowly: its lift lies 0.052, 0.037 and 0.026 above XFOIL's on the "
+        "same contour at 120, 240 and 480 points (8°), falling about as the square root of the spacing towards it";
+    const struct {
+        const char* name;
+        double cl[3];
+        const char* source;
+        double allowance;
+        std::string miss;
+    } references[] = {{"repaired, open edge", {-0.2187, 0.3980, 1.0129}, "XFOIL 6.99 inviscid, PANE with 300 nodes",
+                       0.7 * gap, ""},
+                      {"its own closed contour", {-0.3158, 0.2872, 0.8889},
+                       "XFOIL 6.99 inviscid on the sheet's closed rows, PANE with 400 nodes", 0.0, lip}};
+    for (const int contour_points : {120, 480}) {
+        const halvane::TheoryRun run = halvane::theory_engines::engine("moriya")->run_airfoil(
+            file, points,
+            {{"method", "prager1937"}, {"contour_points", contour_points}, {"alpha_start", ANGLES[0]},
+             {"alpha_end", ANGLES[2]}, {"alpha_step", ANGLES[1] - ANGLES[0]}, {"want_cp", false}});
+        ASSERT_EQ(run.result.points.size(), std::size(ANGLES));
+        for (const auto& r : references) {
+            const hv::Case v{"airfoil", "Moriya 1937 vortex sheet",
+                             std::string(file) + ", " + r.name + ", " + std::to_string(contour_points) + " contour points"};
+            const double bound = 0.025 + r.allowance;
+            for (size_t i = 0; i < std::size(ANGLES); ++i) {
+                const halvane::TheoryPoint& p = run.result.points[i];
+                const std::string quantity = "CL at α = " + halvane::format_g(ANGLES[i], 3) + "°, bound " +
+                                             halvane::format_g(100.0 * bound, 3) + " % (" +
+                                             halvane::format_g(bound, 3) + " below 1)";
+                const hv::Reference reference = hv::ref(r.cl[i], r.source);
+                const std::optional<double> cl = p.values.contains("CL") ? p.values.at("CL") : std::nullopt;
+                if (p.converged) {
+                    VALIDATE_ABSOLUTE(v, quantity, cl ? *cl : NAN, reference, bound * std::max(std::fabs(r.cl[i]), 1.0),
+                                      r.miss);
+                } else {
+                    hv::record_withheld(v, quantity, reference,
+                                        "withheld by the method's own check (" + withheld_by(run.result.log) + ")" +
+                                            (cl ? ": its lift " + halvane::format_g(*cl, 4) + " lies " +
+                                                      halvane::format_g(*cl - r.cl[i], 2) + " off the reference"
+                                                : std::string()));
+                }
+            }
+        }
+    }
+}

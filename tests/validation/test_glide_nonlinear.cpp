@@ -201,6 +201,43 @@ TEST(GlideNonlinear, SettlesOnTheClosedFormTrim) {
     VALIDATE_RELATIVE(c, "wing C_L", r.wing_cl[n - 1], ref(t.wing_cl, TRIM_SOURCE), 0.005);
 }
 
+// The tail setting the glide window flies with: the setting that balances
+// the model at a lift coefficient, against the closed-form trim run the other
+// way. For a tail set at δ the closed form gives the whole aircraft's C_L of
+// the balanced glide; the balancing tail at that C_L must be δ again. The
+// centre of gravity at the wing's aerodynamic centre, 3 cm behind it and
+// 3 cm ahead of it, with tails that balance at C_L from 0.76 to
+// 1.05 of the whole aircraft. Held to 0.05°, the angle of attack's bound in the trim above: the
+// closed form takes the moment of the tail's force normal to the body axis
+// (its lift times cos α and its drag times sin α), the model the tail's
+// lift alone at its arm, which sets the tail up to 0.02° apart where the
+// tail carries most (none where it carries nothing).
+TEST(GlideNonlinear, BalancingTailAgainstTheClosedFormTrim) {
+    const struct {
+        double cg_shift_m;  // aft of the wing's aerodynamic centre
+        double tail_deg;    // leading edge down
+    } rows[] = {{0.0, 3.9}, {0.0, 2.0}, {0.03, 2.0}, {-0.03, 6.0}};
+    const aircraft::AircraftSpec airframe;
+    for (const auto& row : rows) {
+        flight::ZephrimParams p = tailed_params();
+        p.lhg += row.cg_shift_m;
+        p.tsetang = row.tail_deg;
+        const Trim t = closed_form_trim(p, stated_wing(p));
+        ASSERT_GT(t.alpha, -9.0 * D2R);
+        ASSERT_LT(t.alpha, 14.0 * D2R);
+        // The model starts from another setting: the balance must not echo it.
+        p.tsetang = 0.0;
+        optimisation::Nonlinear3DOFModel model(p, airframe, std::make_unique<LinearPolarWing>(stated_wing(p), p.warea()),
+                                               {}, false);
+        const std::optional<double> tail = optimisation::balancing_tail_angle(model, t.cl);
+        const Case c{"glide", "Nonlinear 3-DOF glide: balancing tail",
+                     "wing a 5/rad, c.g. " + format_g(100.0 * row.cg_shift_m, 3) + " cm aft of the wing a.c., C_L " +
+                         format_g(t.cl, 3)};
+        VALIDATE_ABSOLUTE(c, "tail setting [deg]", tail ? *tail : NAN,
+                          ref(row.tail_deg, "tail setting whose closed-form trim has this C_L"), 0.05);
+    }
+}
+
 // The phugoid after a launch 20 % over the trim speed, and the short period
 // after a launch along the path at no angle of attack, against the classical
 // linearised model of the same geometry.

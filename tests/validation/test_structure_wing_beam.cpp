@@ -137,6 +137,53 @@ TEST(StructureLoadCases, EllipticLoadingAtALoadFactorWithWeightRelief) {
     }
 }
 
+// The wing's weight alone at a load factor, in proportion to the chord: per
+// half wing the root carries W/2 = n·m·g/2 down and the moment
+// (W/2)·∫c(y)·y dy / ∫c(y) dy over 0 ≤ y ≤ s, each straight piece of the
+// chord integrated in closed form (∫c = Δy(c₁ + c₂)/2, ∫c·y = Δy(c₁(2y₁ + y₂)
+// + c₂(y₁ + 2y₂))/6). On a wing of taper λ this is (W/2)·s(1 + 2λ)/(3(1 + λ)).
+// The two-panel wing's break, at 0.37 of the half span, falls inside an
+// element at either count of stations.
+TEST(StructureLoadCases, WeightAloneRunsWithTheChord) {
+    const double span = 12.0, s = 6.0, mass = 10.0, n = 2.0, g = 9.80665;
+    halvane::aircraft::AircraftSpec two_panel = halvane::testing::flat(halvane::testing::tapered_wing(span, 1.2, 0.3));
+    two_panel.set_planform_sections({{0.0, 1.2, 0}, {0.37, 1.0, 0}, {1.0, 0.3, 0}});
+    const struct {
+        std::string name;
+        halvane::aircraft::AircraftSpec wing;
+        std::vector<std::pair<double, double>> chord;  // (y, c) at the ends of the straight pieces
+    } cases[] = {{"taper 0.4", halvane::testing::flat(halvane::testing::tapered_wing(span, 1.0, 0.4)),
+                  {{0.0, 1.0}, {s, 0.4}}},
+                 {"two panels, break at 0.37 of the half span", two_panel, {{0.0, 1.2}, {0.37 * s, 1.0}, {s, 0.3}}}};
+    for (const auto& w : cases) {
+        double area = 0.0, first = 0.0;
+        for (size_t i = 0; i + 1 < w.chord.size(); ++i) {
+            const auto [u, cu] = w.chord[i];
+            const auto [v, cv] = w.chord[i + 1];
+            area += (v - u) * (cu + cv) / 2.0;
+            first += (v - u) * (cu * (2.0 * u + v) + cv * (u + 2.0 * v)) / 6.0;
+        }
+        const double half_weight = 0.5 * n * mass * g;
+        for (int stations : {6, 11}) {
+            StructuralSettings settings;
+            settings.stations_half = stations;
+            settings.load_factor = n;
+            settings.wing_mass = mass;
+            settings.cm0 = 0.0;
+            const StructuralCase r = LoadCaseSetup(w.wing, settings)
+                                         .solve("k", "K", VectorXd::LinSpaced(2, 0.0, s), VectorXd::Zero(2));
+            const hv::Case c{"structure", "load cases",
+                             "weight alone, n = 2, " + w.name + ", " + std::to_string(stations) + " stations per half"};
+            VALIDATE_RELATIVE(c, "root shear [N]", r.result.root_shear_right, hv::ref(-half_weight, "−n·m·g/2"), 1e-9);
+            const hv::Reference moment =
+                w.chord.size() == 2
+                    ? hv::ref(-half_weight * s * (1.0 + 2.0 * 0.4) / (3.0 * (1.0 + 0.4)), "−(n·m·g/2)·s(1 + 2λ)/(3(1 + λ))")
+                    : hv::ref(-half_weight * first / area, "−(n·m·g/2)·∫c·y dy / ∫c dy");
+            VALIDATE_RELATIVE(c, "root bending moment [N·m]", r.result.root_bending_moment_right, moment, 1e-9);
+        }
+    }
+}
+
 // A wing of constant dihedral Γ under a uniform vertical lift l per metre of
 // span: the root carries the whole lift l·s, and the moment of the forces
 // normal to the spar about the root is l·s²/(2 cos²Γ).

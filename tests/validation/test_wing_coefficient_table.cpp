@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/number_text.h"
+#include "validation/nonplanar_ring_lattice.h"
 #include "validation/ring_lattice_reference.h"
 #include "validation/validation.h"
 #include "wing/span_loading_fixtures.h"
@@ -153,4 +154,78 @@ TEST(WingCoefficientTable, YawDerivativesAgainstAConvergedLattice) {
         VALIDATE_ABSOLUTE(c, "Cnr", row_value(rows, "Cn/n"), hv::ref(derivative(wing, nullptr, 2, {0, 0, 0, H}), source),
                           0.03 * scale);
     }
+}
+
+TEST(WingCoefficientTable, SweptAndRaisedWingsAgainstANonplanarLattice) {
+    // The table's yaw due to roll on 30°-swept wings and its yaw due to
+    // sideslip on a swept wing with dihedral, at α 4°, against a nonplanar
+    // vortex-ring lattice written for the test (wake along the chord, rates
+    // and sideslip in body axes, as the table takes them). Held to the
+    // bounds of the rows above: 3 % for Cnp, 3 % of CL²/(4πA) for Cnβ.
+    namespace np = halvane::validation::nonplanar_lattice;
+    const std::string source = "nonplanar vortex-ring lattice written for the test, extrapolated to zero panel size";
+    const std::string in_plane =
+        "the model takes the in-plane force of every bound vortex from the far-wake velocity alone (half the "
+        "infinite trailing lines' value at the bound vortex); the bound vortices of a swept wing induce "
+        "velocities on one another that this leaves out (the table is converged in its strip count: Cnp "
+        "-0.07466, -0.07432, -0.07421 at 8, 16 and 128 strips per half on the tapered wing)";
+    AircraftSpec raised = halvane::testing::rectangular_wing(6.0, 30.0);
+    raised.dihedral_deg = raised.dihedral_outer_deg = 5.0;
+    const struct {
+        std::string name;
+        AircraftSpec spec;
+        double dihedral_deg;
+        bool yaw_due_to_sideslip;
+        const char* cnp_miss;
+    } cases[] = {{"taper 0.4, aspect ratio 6, 30° sweep",
+                  halvane::testing::flat(halvane::testing::tapered_wing(4.2, 1.0, 0.4, 30.0)), 0.0, false,
+                  " (6.6 % low)"},
+                 {"rectangular, aspect ratio 6, 30° sweep, dihedral 5°", raised, 5.0, true, " (7.5 % low)"}};
+    for (const auto& w : cases) {
+        const double half = 0.5 * w.spec.span_m;
+        const np::Wing wing{w.spec.root_chord_m / half, w.spec.tip_chord_m / half, w.spec.sweep_deg, w.dihedral_deg};
+        const auto rows = coefficients::compute_rows(w.spec, 4.0);
+        const hv::Case c{"wing", "Coefficient table (Weissinger)", w.name};
+        const auto yawing = [&](np::Condition step) {
+            return np::extrapolated(wing, [&](const np::Lattice& l) {
+                const np::Condition plus{ALPHA + step.alpha, step.beta, step.p, step.r};
+                const np::Condition minus{ALPHA - step.alpha, -step.beta, -step.p, -step.r};
+                return (l.loads(plus).moment.z() - l.loads(minus).moment.z()) / (2.0 * H);
+            });
+        };
+        VALIDATE_RELATIVE(c, "Cnp", row_value(rows, "Cn/p"), hv::ref(yawing({0, 0, H, 0}), source), 0.03,
+                          in_plane + w.cnp_miss);
+        if (w.yaw_due_to_sideslip) {
+            const double cl = np::extrapolated(wing, [](const np::Lattice& l) {
+                const Eigen::Vector3d f = l.loads({ALPHA}).force;
+                return -f.z() * std::cos(ALPHA) + f.x() * std::sin(ALPHA);
+            });
+            const double scale = cl * cl / (4.0 * PI * 6.0);
+            VALIDATE_ABSOLUTE(c, "Cnβ [1/rad]", row_value(rows, "Cn/beta"),
+                              hv::ref(yawing({0, H, 0, 0}), source + "; held to 3 % of CL²/(4πA) = " +
+                                                                halvane::format_g(scale, 3)),
+                              0.03 * scale, in_plane + " (10 % low, about 60 % of CL²/(4πA))");
+        }
+    }
+}
+
+TEST(WingCoefficientTable, NonplanarLatticeMeetsThePlanarOneOnAFlatWing) {
+    // The nonplanar reference on the flat rectangle of aspect ratio 6 against
+    // the planar lattice: a different spanwise spacing and an independent
+    // extrapolation must agree on the yaw due to roll and the lift.
+    namespace np = halvane::validation::nonplanar_lattice;
+    const AircraftSpec spec = halvane::testing::flat(halvane::testing::rectangular_wing(6.0));
+    const np::Wing raised{1.0 / 3.0, 1.0 / 3.0, 0.0, 0.0};
+    const rl::Extrapolation planar(rl::wing_of(spec));
+    const double cnp = np::extrapolated(raised, [](const np::Lattice& l) {
+        return (l.loads({ALPHA, 0, H, 0}).moment.z() - l.loads({ALPHA, 0, -H, 0}).moment.z()) / (2.0 * H);
+    });
+    const double cl = np::extrapolated(raised, [](const np::Lattice& l) {
+        const Eigen::Vector3d f = l.loads({ALPHA}).force;
+        return -f.z() * std::cos(ALPHA) + f.x() * std::sin(ALPHA);
+    });
+    const double cnp_planar = derivative(planar, nullptr, 2, {0, 0, H, 0});
+    const double cl_planar = planar([](const rl::Lattice& l) { return l.loads({ALPHA}).lift; });
+    EXPECT_NEAR(cnp, cnp_planar, 0.01 * std::abs(cnp_planar));
+    EXPECT_NEAR(cl, cl_planar, 0.005 * cl_planar);
 }
