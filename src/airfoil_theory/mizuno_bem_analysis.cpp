@@ -66,6 +66,11 @@ MizunoRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
         if (std::isfinite(coordinates(i, 0)) && std::isfinite(coordinates(i, 1))) loop.row(rows++) = coordinates.row(i);
     loop.conservativeResize(rows, 2);
     if (rows < 4) throw InvalidValue("翼型座標が不足しています");
+    // A listing that crosses itself bounds no section, while the elements
+    // carry a lift round it all the same (NACA 0012 with its lower surface
+    // raised to 0.1 of the chord over mid-chord: C_L 0.13 at 0°, the panel
+    // check as wrong on the same contour).
+    ta::refuse_crossing_outline(loop);
     // The Kutta condition holds at the first node: a loop that starts
     // part-way along a surface would put it there.
     loop = ta::trailing_edge_first(loop);

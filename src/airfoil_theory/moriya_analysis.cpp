@@ -66,6 +66,17 @@ const char* const VORTICITY_CHECK_NOTE =
 // mapping methods are held; the method's own accuracy, within 1 % on a
 // Kármán–Trefftz section of 20 %, keeps within it.
 constexpr double PRAGER_PANEL_CHECK_CL = 0.025;
+// The 1938 series is a first approximation: its lift runs 8 to 15 % short of
+// the section's on ordinary sections (a Kármán–Trefftz section of 20 %, 18°
+// edge: 15 %) and about 25 % short at 40 % thickness (NACA 0040: 24 %). A
+// 1938 point is shown when its lift lies within FOURIER_PANEL_CHECK_CL of the
+// panel solution of the section's smooth contour (of a lift of 1 when that is
+// smaller), the check of the 1937 sheet with that error allowed for. Over the
+// catalogue the series never lifts more than 10 % above the panels but on
+// FX 79-W-470A, where its 0.075, 0.652 and 1.225 at 0°, 4° and 8° stood
+// against -0.313, 0.290 and 0.891 (XFOIL on the open section: -0.219, 0.398,
+// 1.013).
+constexpr double FOURIER_PANEL_CHECK_CL = 0.3;
 // A 1941 point is shown when its lift passes the panel check
 // (theory_adapter::lift_agrees_with_panels) and its suction peak lies within
 // PANEL_CHECK_PEAK (plus 0.1) of the panel solution's.
@@ -214,6 +225,17 @@ Surfaces clean_surfaces(const CleanContour& c) {
     loop.col(1) = c.y.matrix();
     auto [upper, lower] = ta::normalised_surfaces(loop, {8, "重複点を除くと座標が不足します"});
     return {std::move(upper), std::move(lower)};
+}
+
+// Whether the contour encloses an area. A plate given by one surface has
+// none: the panels find no solution for it, while the 1938 series, whose
+// first approximation misses only what thickness adds, is exact for it.
+bool encloses_area(const CleanContour& c) {
+    Eigen::MatrixX2d loop(c.x.size(), 2);
+    loop.col(0) = c.x.matrix();
+    loop.col(1) = c.y.matrix();
+    const double chord = c.x.maxCoeff() - c.x.minCoeff();
+    return std::abs(ta::signed_area(loop)) > 1e-9 * chord * chord;
 }
 
 // The contour the mappings map: the surfaces read through the one smooth
@@ -498,6 +520,12 @@ CleanContour clean_contour(const Eigen::MatrixXd& coordinates, bool close_traili
     if (rows.size() < 8) throw InvalidValue("重複点を除くと座標が不足します");
     Eigen::MatrixX2d loop(static_cast<Eigen::Index>(rows.size()), 2);
     for (size_t i = 0; i < rows.size(); ++i) loop.row(static_cast<Eigen::Index>(i)) = rows[i];
+    // A listing that crosses itself bounds no section, while the 1938 series
+    // reads a lift from it all the same: NACA 0012 with its lower surface
+    // raised to 0.1 of the chord over mid-chord gave C_L 0.70 at 0°. The rows
+    // are held as given, before any smoothing: a spline through them may
+    // overshoot across a thin trailing edge where the rows do not cross.
+    ta::refuse_crossing_outline(loop);
     CleanContour out;
     if (close_trailing_edge) {
         // A loop listed from a point along a surface starts at its trailing
@@ -665,6 +693,13 @@ MoriyaRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
                 s.log.push_back("パネル法の確認: " + std::to_string(withheld) +
                                 " 個の迎角で C_L が 1.5% 以上、または前縁の負圧の山が 20% 以上パネル法の解と異なるため、"
                                 "結果を出しません（写像の打切り次数が足りないか、前縁に偽の負圧の山があります）。");
+        } else if (const int withheld = encloses_area(contour) ? ta::withhold_points_off_the_panel_lift(
+                                                                       result.points, surfaces->upper, surfaces->lower,
+                                                                       FOURIER_PANEL_CHECK_CL, 1.0)
+                                                                 : 0) {
+            s.log.push_back("パネル法の確認: " + std::to_string(withheld) +
+                            " 個の迎角で C_L がパネル法の解と 30% 以上（|C_L| が 1 未満では 0.3 以上）異なるため、"
+                            "未収束として扱います（第一次近似の誤差は通常 8〜15% 小さめ、厚さ 40% の翼型で約 25% 小さめ）。");
         }
         log = std::move(s.log);
         log.insert(log.begin(), "無揚力角 α₀ = " + real_text(s.alpha0, 4, 'f', true) + "°（" +

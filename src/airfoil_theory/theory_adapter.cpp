@@ -212,6 +212,16 @@ bool crosses_itself(const Eigen::MatrixX2d& rows, bool closed) {
     return crosses;
 }
 
+void refuse_crossing_outline(const Eigen::MatrixX2d& rows) {
+    const Eigen::MatrixX2d loop = trailing_edge_first(rows);
+    bool crosses = false;
+    for_each_crossing(loop, false, [&](Eigen::Index i, Eigen::Index j) {
+        crosses = i != 0 || j != loop.rows() - 2;
+        return !crosses;
+    });
+    if (crosses) throw InvalidValue("翼型の座標の輪郭が自己交差しています。座標を見直してください");
+}
+
 double signed_area(const Eigen::MatrixX2d& rows) {
     double twice = 0.0;
     for (Eigen::Index i = 0; i < rows.rows(); ++i) {

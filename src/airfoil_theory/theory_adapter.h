@@ -130,6 +130,15 @@ double close_loop_trailing_edge(Eigen::MatrixX2d& loop);
 // one point inside both); with `closed` the segment from the last row back to
 // the first counts too. Neighbouring segments are not compared.
 bool crosses_itself(const Eigen::MatrixX2d& rows, bool closed);
+// Refuses ("翼型の座標の輪郭が自己交差しています。座標を見直してください") a section
+// listing (one loop of rows, in any order round it) that crosses itself:
+// one surface drawn across the other bounds no section. The rows are read
+// from the trailing edge (trailing_edge_first) as given, before any closure
+// or smoothing, with the base of an open trailing edge left out; the first
+// and the last segment, which meet at the trailing edge, may pass each other
+// there (ends swapped by a rounding error or a trailing edge drawn
+// overlapping), which the closure joins.
+void refuse_crossing_outline(const Eigen::MatrixX2d& rows);
 // The signed area of the closed polygon through the rows: positive for a
 // loop that runs counter-clockwise (x right, y up).
 double signed_area(const Eigen::MatrixX2d& rows);

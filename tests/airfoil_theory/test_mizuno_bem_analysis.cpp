@@ -141,6 +141,15 @@ TEST(MizunoBemAnalysis, BadInputFailsClearly) {
               "翼型座標が不足しています");
     EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { run("x", Eigen::MatrixXd::Ones(4, 2), kFour); }),
               "翼型輪郭長が0です");
+    // The lower surface drawn above the upper one over mid-chord: the
+    // elements gave C_L 0.13 at 0° for it and showed it.
+    Eigen::MatrixXd crossed = naca("0012", true);
+    Eigen::Index le = 0;
+    crossed.col(0).minCoeff(&le);
+    for (Eigen::Index i = le + 1; i < crossed.rows(); ++i)
+        if (crossed(i, 0) > 0.3 && crossed(i, 0) < 0.6) crossed(i, 1) = 0.1;
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { run("x", crossed, kFour); }),
+              "翼型の座標の輪郭が自己交差しています。座標を見直してください");
 }
 
 TEST(MizunoBemAnalysis, NacaSectionAgainstItsPeersAndTheOpenEdge) {

@@ -516,6 +516,50 @@ TEST(MoriyaAnalysisRun, Fourier1938OfASparseTableIsThatOfTheSection) {
     }
 }
 
+// The 1938 first approximation is held to the panel solution of the section
+// with its own error allowed for: short of the section's lift by 8 to 15 %
+// on ordinary sections and by about a quarter at 40 % thickness, which are
+// shown. On FX 79-W-470A the series lifted 0.075, 0.652 and 1.225 at 0°, 4°
+// and 8° and showed them, where XFOIL gives -0.219, 0.398 and 1.013 on the
+// open section.
+TEST(MoriyaAnalysisRun, Fourier1938IsHeldToThePanelLiftWithinItsFirstApproximationError) {
+    const Json settings = {{"method", "fourier1938"}, {"alpha_start", 0.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}};
+    for (const char* code : {"0012", "4412", "0040"}) {
+        SCOPED_TRACE(code);
+        const TheoryResult r = moriya_analysis::run(code, naca(code), settings).result;
+        ASSERT_EQ(r.points.size(), 3u);
+        for (const TheoryPoint& p : r.points) EXPECT_TRUE(p.converged) << p.request << "\n" << r.log;
+        EXPECT_EQ(r.log.find("パネル法の確認: "), std::string::npos) << r.log;
+    }
+    const char* file = "fx79w470a.dat";
+    HALVANE_NEED_AIRFOIL_DATA(file);
+    const Eigen::MatrixX2d coords = database::parse_dat(halvane::testing::airfoil_data_dir() / file, true).coordinates;
+    const TheoryResult r = moriya_analysis::run(file, coords, settings).result;
+    ASSERT_EQ(r.points.size(), 3u);
+    for (const TheoryPoint& p : r.points) EXPECT_FALSE(p.converged) << p.request;
+    EXPECT_NE(r.log.find("パネル法の確認: 3 個の迎角で C_L がパネル法の解と 30% 以上"), std::string::npos) << r.log;
+}
+
+// A listing whose lower surface is drawn above the upper one over mid-chord
+// bounds no section: the 1938 series gave C_L 0.70 at 0° for it and showed
+// it. It is refused by every method, however it is listed.
+TEST(MoriyaAnalysisRun, ListingThatCrossesItselfIsRefused) {
+    Eigen::MatrixXd crossed = naca("0012", 81);
+    Eigen::Index le = 0;
+    crossed.col(0).minCoeff(&le);
+    for (Eigen::Index i = le + 1; i < crossed.rows(); ++i)
+        if (crossed(i, 0) > 0.3 && crossed(i, 0) < 0.6) crossed(i, 1) = 0.1;
+    Eigen::MatrixXd from_mid_chord(crossed.rows() - 1, 2);  // a closed loop listed from its upper surface
+    const Eigen::Index start = le / 2, n = from_mid_chord.rows();
+    for (Eigen::Index i = 0; i < n; ++i) from_mid_chord.row(i) = crossed.row((start + i) % n);
+    const char* refusal = "翼型の座標の輪郭が自己交差しています。座標を見直してください";
+    for (const Eigen::MatrixXd& listing : {crossed, Eigen::MatrixXd(crossed.colwise().reverse()), from_mid_chord})
+        for (const char* method : {"mapping1941", "fourier1938", "prager1937"}) {
+            SCOPED_TRACE(method);
+            EXPECT_EQ(message_of([&] { moriya_analysis::run("", listing, {{"method", method}}); }), refusal);
+        }
+}
+
 TEST(MoriyaAnalysisRun, VortexSheet1937) {
     const Eigen::MatrixXd coords = naca("0012");
     const Json settings = {{"method", "prager1937"}, {"contour_points", 240}, {"cp_points", 100},
