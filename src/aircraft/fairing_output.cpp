@@ -32,6 +32,29 @@ std::optional<SectionParams> widthless_station(const Ring& ring) {
     return p;
 }
 
+// A closed ring of three corners, a triangle as the editor takes one and the
+// body lofts, has too few points for the section fit: its sides are split
+// into equal parts, corners kept, so that the fit sees the triangle. Left
+// out, the section would be gone from the fuselage written back, and at an
+// end the fuselage would be shortened to the next station.
+std::optional<Ring> triangle_on_its_sides(const Ring& ring) {
+    if (ring.rows() != 4 || !ring.allFinite()) return std::nullopt;
+    for (int c = 0; c < 2; ++c) {
+        const double first = ring(0, c), last = ring(3, c);
+        if (!(std::abs(first - last) <= 1e-08 + 1e-05 * std::abs(last))) return std::nullopt;
+    }
+    constexpr int PARTS = 8;
+    Ring sides(3 * PARTS + 1, 2);
+    for (int k = 0; k < 3; ++k) {
+        for (int j = 0; j < PARTS; ++j) {
+            const double s = static_cast<double>(j) / PARTS;
+            sides.row(k * PARTS + j) = (1 - s) * ring.row(k) + s * ring.row((k + 1) % 3);
+        }
+    }
+    sides.row(3 * PARTS) = ring.row(0);
+    return sides;
+}
+
 }  // namespace
 
 FuselageFit fit_fuselage(aircraft::AircraftSpec& spec) {
@@ -46,7 +69,8 @@ FuselageFit fit_fuselage(aircraft::AircraftSpec& spec) {
             continue;
         }
         try {
-            fit.stations.push_back({t * length, fit_station(ring)});
+            const std::optional<Ring> triangle = triangle_on_its_sides(ring);
+            fit.stations.push_back({t * length, fit_station(triangle ? *triangle : ring)});
         } catch (const InvalidValue&) {
             ++fit.refused;
         }

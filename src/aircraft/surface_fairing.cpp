@@ -378,13 +378,16 @@ double section_rms(const Ring& raw, const SectionParams& p) {
     if (points.rows() == 0) return 0.0;
     const double a = std::max(p.a, 1e-09);
     double sum = 0.0;
+    // Each point is measured from the nearer of the outline's two heights at
+    // its |y|: a point on the widest line, as on a flat floor at z0, lies on
+    // the lower half of no depth, not under the crest of the upper one.
     for (Eigen::Index i = 0; i < points.rows(); ++i) {
         const double y = points(i, 0), z = points(i, 1);
-        const bool upper = z >= p.z0;
         const double eta = std::min(std::abs(y) / a, 1.0);
-        const double base = std::max(1.0 - std::pow(eta, upper ? p.mu : p.ml), 0.0);
-        const double model = upper ? p.z0 + p.bu * std::pow(base, p.nu) : p.z0 - p.bl * std::pow(base, p.nl);
-        sum += (model - z) * (model - z);
+        const double top = p.z0 + p.bu * std::pow(std::max(1.0 - std::pow(eta, p.mu), 0.0), p.nu);
+        const double bottom = p.z0 - p.bl * std::pow(std::max(1.0 - std::pow(eta, p.ml), 0.0), p.nl);
+        const double d = std::min(std::abs(top - z), std::abs(bottom - z));
+        sum += d * d;
     }
     return std::sqrt(sum / static_cast<double>(points.rows()));
 }

@@ -89,7 +89,8 @@ std::tuple<double, double, double> fit_exponents(const Eigen::VectorXd& eta, con
 SectionParams fit_station(const Ring& points);
 
 // Root mean square of the vertical deviations of the points from the
-// section of `params`, in the ring's unit; 0 for no points.
+// outline of `params`, each point from the nearer of its upper and lower
+// curve, in the ring's unit; 0 for no points.
 double section_rms(const Ring& points, const SectionParams& params);
 
 // ---------------------------------------------------- along the fuselage

@@ -488,6 +488,48 @@ TEST(FairingFit, WidthlessEndsKeepTheFuselageLength) {
     }
 }
 
+// A triangular section typed in the editor (three corners and the first one
+// again, apex up on a flat floor) is a station of the fairing, first, last
+// or between: the faired body keeps the section and the fuselage its length.
+TEST(FairingFit, TriangularSectionsAreFittedOnTheirSides) {
+    const Ring triangle = aircraft::parse_outline("0.05, -0.03\n0, 0.06\n-0.05, -0.03\n0.05, -0.03\n");
+    for (const size_t at : {size_t{0}, size_t{4}, size_t{8}}) {
+        AircraftSpec spec;
+        std::vector<aircraft::FuselageSection> rows;
+        for (int i = 0; i < 9; ++i) {
+            const double r = 0.2 - 0.01 * i;
+            rows.push_back({i / 8.0, section_points(r, r, 2.0, 0.5, r, 2.0, 0.5, 0.0, 9)});
+        }
+        rows[at].outline = triangle;
+        spec.set_fuselage_stations(rows);
+        const FuselageFit fit = fit_fuselage(spec);
+        ASSERT_EQ(fit.stations.size(), 9u) << at;
+        EXPECT_EQ(fit.refused, 0) << at;
+        const FairingStation& s = fit.stations[at];
+        EXPECT_NEAR(s.x, spec.fuselage_len_m * static_cast<double>(at) / 8, 1e-9) << at;
+        // The corners: half the base, the floor as the widest line, the apex.
+        EXPECT_NEAR(s.params.a, 0.05, 1e-9) << at;
+        EXPECT_NEAR(s.params.z0, -0.03, 1e-9) << at;
+        EXPECT_NEAR(s.params.bu, 0.09, 1e-9) << at;
+        EXPECT_LT(s.params.bl, 1e-5) << at;
+        // Area against the triangle's 0.1 x 0.09 / 2: the formula's straightest
+        // side (m at the bottom of its scan) bulges a little.
+        const Ring faired = section_points(s.params, 201);
+        double twice = 0.0;
+        for (Eigen::Index i = 0; i + 1 < faired.rows(); ++i)
+            twice += faired(i, 0) * faired(i + 1, 1) - faired(i + 1, 0) * faired(i, 1);
+        EXPECT_NEAR(std::abs(twice) / 2, 0.0045, 0.0045 * 0.06) << at;
+
+        const std::vector<aircraft::FuselageSection> written =
+            fuselage_rows(faired_sections(fit.stations, output_positions(fit.stations, 9), OUTPUT_SAMPLES),
+                          spec.fuselage_len_m);
+        ASSERT_EQ(written.size(), 9u) << at;
+        EXPECT_NEAR(written.front().t, 0.0, 1e-9) << at;
+        EXPECT_NEAR(written.back().t, 1.0, 1e-9) << at;
+        EXPECT_NEAR(written[at].outline.col(1).maxCoeff(), 0.06, 1e-4) << at;
+    }
+}
+
 // A prolate spheroid with semi-axes 2 m along the fuselage and 0.3 m across,
 // its centre 2 m behind the nose.
 constexpr double SEMI_LENGTH = 2.0, RADIUS = 0.3, CENTRE = 2.0;

@@ -233,6 +233,40 @@ TEST(FairingSection, FitFaultsAndFallbacks) {
     EXPECT_NE(log.take().find("not a number is left out"), std::string::npos);
 }
 
+// A half circle of radius 0.3 m standing on a flat floor (a D section, as a
+// cockpit pod), or hanging from a flat deck: the floor or the deck is the
+// widest line, so its points lie on the half of no depth. The formula's
+// outline passes through every point, so its deviation is zero; a floor
+// point lifted by d off it gives sqrt(d^2 / N) over the N points.
+TEST(FairingSection, FlatFloorOrDeckOnTheWidestLine) {
+    const struct {
+        const char* name;
+        double up;       // +1: the arc over the floor, -1: the arc under the deck
+        double nudge;    // of the middle floor point, m
+    } cases[] = {{"floor", 1, 0.0}, {"deck", -1, 0.0}, {"floor with a point 5 mm up off it", 1, 0.005}};
+    for (const auto& c : cases) {
+        constexpr int arc = 16, floor = 6;
+        Ring ring(arc + floor, 2);
+        for (int i = 0; i <= arc; ++i) {
+            // Exact ends and crest, so that the floor's corners lie on z0.
+            const double th = M_PI * i / arc;
+            const double z = i == 0 || i == arc ? 0.0 : (2 * i == arc ? 0.3 : 0.3 * std::sin(th));
+            ring.row(i) << (2 * i == arc ? 0.0 : 0.3 * std::cos(th)), c.up * z;
+        }
+        for (int i = 1; i < floor; ++i) ring.row(arc + i) << -0.3 + 0.6 * i / floor, 0.0;
+        ring(arc + floor / 2, 1) += c.nudge;
+        const SectionParams f = fit_station(ring);
+        EXPECT_NEAR(f.a, 0.3, 1e-12) << c.name;
+        EXPECT_NEAR(f.z0, 0.0, 1e-12) << c.name;
+        EXPECT_NEAR(c.up > 0 ? f.bu : f.bl, 0.3, 1e-12) << c.name;
+        EXPECT_NEAR(c.up > 0 ? f.mu : f.ml, 2.0, 1e-9) << c.name;
+        EXPECT_NEAR(c.up > 0 ? f.nu : f.nl, 0.5, 1e-6) << c.name;
+        const double expected = std::abs(c.nudge) / std::sqrt(static_cast<double>(ring.rows()));
+        EXPECT_NEAR(f.rms, expected, 1e-6) << c.name;
+        EXPECT_DOUBLE_EQ(f.rms, section_rms(ring, f)) << c.name;
+    }
+}
+
 // Slope of an interpolant at x from both sides.
 std::pair<double, double> side_slopes(const std::vector<double>& xs, const std::vector<double>& vs, double x,
                                       const char* kind) {
