@@ -324,6 +324,18 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
     constexpr const char* kSlopeNote = "(パネル解の揚力傾斜が平板の 2π/rad を下回っています。この値は信頼できません)";
     const bool panel_unreliable = !(pan.cae[1] >= 0.98 * 2.0 * std::numbers::pi);
     if (panel_unreliable) log.back() += std::string("  ") + kSlopeNote;
+    // The spline through the rows can overshoot where the input bends
+    // sharply (a thin plate carried on behind a thick section) and lay one
+    // surface across the other: the panels then meet in a speed far beyond
+    // any of the section (Cp -376 at the crossing), and the boundary layer
+    // marched on it gives drags of several units with no failure of its own.
+    constexpr const char* kCrossingNote = "(パネル点の輪郭が自己交差しています。この値は信頼できません)";
+    // Ends that meet are one point, whatever side of it their rounding lies.
+    const Eigen::Index outline_rows = outline.rows();
+    const bool ends_meet = (outline.row(0) - outline.row(outline_rows - 1)).norm() <= 1e-10;
+    const bool outline_crosses = ends_meet ? theory_adapter::crosses_itself(outline.topRows(outline_rows - 1), true)
+                                           : theory_adapter::crosses_itself(outline, false);
+    if (outline_crosses) log.push_back(kCrossingNote);
 
     // The velocity distribution with lift and moment of some angles and,
     // when asked, their boundary layers.
@@ -442,8 +454,8 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
             // one built on speeds the Mach correction could not correct.
             const bool misses_panels = !misses.empty() && misses[b0 + i];
             withheld += misses_panels ? 1 : 0;
-            if ((r && !r->converged) || correction_failed || panel_unreliable || misses_panels || !std::isfinite(cl) ||
-                !std::isfinite(cd) || !std::isfinite(cm)) {
+            if ((r && !r->converged) || correction_failed || panel_unreliable || outline_crosses || misses_panels ||
+                !std::isfinite(cl) || !std::isfinite(cd) || !std::isfinite(cm)) {
                 point.converged = false;
             }
 
@@ -472,6 +484,8 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
             std::string line = point_line(angle, cl, cd, cm);
             if (panel_unreliable) {
                 line += std::string("  ") + kSlopeNote;
+            } else if (outline_crosses) {
+                line += std::string("  ") + kCrossingNote;
             } else if (misses_panels) {
                 line += std::string("  ") + kPanelNote;
             } else if (correction_failed) {

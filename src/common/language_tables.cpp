@@ -3902,6 +3902,7 @@ constexpr TranslationEntry EXACT[] = {
     {"°、収束点 ", "°, converged points "},
     {"(乱流境界層が翼面の広い範囲で剥離しています。この抵抗と揚力は信頼できません)", "(The turbulent boundary layer is separated over much of a surface. This drag and lift cannot be trusted)"},
     {"(パネル解の揚力傾斜が平板の 2π/rad を下回っています。この値は信頼できません)", "(The lift slope of the panel solution is below the flat plate's 2π/rad. These values cannot be trusted)"},
+    {"(パネル点の輪郭が自己交差しています。この値は信頼できません)", "(The outline through the panel points crosses itself. These values cannot be trusted)"},
     {"速度・空気密度・粘性係数は正の有限な値にしてください", "Speed, air density and viscosity must be positive finite numbers"},
     {"目標に届かず上限のコードで止まった点が", "the chord stopped at its upper bound short of the target at "},
     {"有効迎角がポーラの迎角範囲を外れた点が", "the effective angle lies beyond the angles of the polars at "},

@@ -613,6 +613,69 @@ TEST(EpplerAdapter, PanelSolutionBelowTheFlatPlateLiftSlopeIsNotConverged) {
     EXPECT_TRUE(r.result.points.at(0).converged);
 }
 
+// NACA 0012 (61 cosine stations a surface, closed trailing edge), each
+// surface thickened by root/2 at x = 1, carried on by a thin plate that
+// tapers linearly to an edge at 1 + length over `stations` rows: trailing
+// edge, upper surface, nose, lower surface, trailing edge.
+Eigen::MatrixXd section_with_tail_plate(double root, double length, int stations) {
+    const int n = 61;
+    std::vector<Eigen::RowVector2d> upper;
+    for (int i = 0; i < n; ++i) {
+        const double x = 0.5 * (1.0 - std::cos(std::numbers::pi * i / (n - 1)));
+        const double t = 0.6 * (0.2969 * std::sqrt(x) - 0.1260 * x - 0.3516 * x * x + 0.2843 * x * x * x -
+                                0.1036 * x * x * x * x);
+        upper.emplace_back(x, t + 0.5 * root * x);
+    }
+    for (int k = 1; k <= stations; ++k) {
+        const double f = static_cast<double>(k) / stations;
+        upper.emplace_back(1.0 + length * f, 0.5 * root * (1.0 - f));
+    }
+    const Eigen::Index m = static_cast<Eigen::Index>(upper.size());
+    Eigen::MatrixXd loop(2 * m - 1, 2);
+    for (Eigen::Index i = 0; i < m; ++i) {
+        loop.row(i) = upper[static_cast<size_t>(m - 1 - i)];
+        loop.row(m - 1 + i) = Eigen::RowVector2d(upper[static_cast<size_t>(i)][0], -upper[static_cast<size_t>(i)][1]);
+    }
+    return loop;
+}
+
+// A thin plate behind a thick section bends the outline sharply where it
+// begins; the spline through the rows overshoots there and, at the default
+// 81 points, lays one surface across the other. The panels then meet in a
+// speed far beyond any of the section's, and the march gave drags of 7 and
+// 9.9 (a section with a plate for tail has the drag of the section and the
+// plate's friction, below 0.02 here; XFOIL gives 0.0064 for the first at
+// 0 degrees and Re 1e6), filed as converged at 0 degrees.
+// Thicker plates keep the outline apart and are analysed as before.
+TEST(EpplerAdapter, OutlineThatCrossesItselfIsNotConverged) {
+    struct Case {
+        double root, length;
+        int stations;
+        bool crosses;
+    };
+    for (const Case c : {Case{0.0005, 0.2, 6, true}, Case{0.0, 0.05, 1, true}, Case{0.002, 0.2, 6, false},
+                         Case{0.005, 0.05, 6, false}}) {
+        SCOPED_TRACE(std::to_string(c.root) + " " + std::to_string(c.length));
+        const Eigen::MatrixXd m = section_with_tail_plate(c.root, c.length, c.stations);
+        const ea::EpplerRun r =
+            ea::run("T", m, Json{{"alpha_start", 0.0}, {"alpha_end", 4.0}, {"alpha_step", 4.0}, {"want_cp", false}});
+        ASSERT_EQ(r.result.points.size(), 2u);
+        EXPECT_EQ(r.result.log.find("(パネル点の輪郭が自己交差しています。この値は信頼できません)") != std::string::npos,
+                  c.crosses);
+        for (const halvane::TheoryPoint& p : r.result.points) {
+            if (c.crosses) {
+                EXPECT_FALSE(p.converged) << p.request;
+            }
+            if (!p.converged) continue;
+            EXPECT_GT(*p.values.at("CD"), 0.004) << p.request;
+            EXPECT_LT(*p.values.at("CD"), 0.02) << p.request;
+        }
+        if (!c.crosses) {
+            EXPECT_TRUE(r.result.points[0].converged);
+        }
+    }
+}
+
 // The largest speed ratio of each angle of an incompressible sweep.
 std::vector<double> largest_speeds(const Eigen::MatrixXd& m, const Json& sweep) {
     Json s = sweep;
