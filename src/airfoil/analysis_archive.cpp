@@ -685,7 +685,8 @@ Json manifest(const ExportRequest& request, const std::vector<std::string>& sect
 }  // namespace
 
 ExportResult export_archive(const ExportRequest& request, const OtherStores& stores,
-                            const data_archive::Progress& progress, const data_archive::IsCancelled& is_cancelled) {
+                            const data_archive::Progress& progress, const data_archive::IsCancelled& is_cancelled,
+                            std::optional<size_t> line_cap_given) {
     refuse_store_destination(request, stores);
     database::initialize(request.db_path);
     std::vector<std::string> sections;  // sorted by character code
@@ -693,6 +694,7 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
         if (find_section(s) != nullptr) sections.push_back(s);
     auto chosen = [&](const char* s) { return std::find(sections.begin(), sections.end(), s) != sections.end(); };
     const Path destination = request.out_path;
+    const size_t line_cap = line_cap_given.value_or(LINE_CAP);
     // Beside the file that is replaced: for a link, the file it points at.
     const Path replaced = file_replaced_by_save(destination);
     const Path part = replaced.parent_path() / (replaced.filename().string() + ".part");
@@ -796,6 +798,13 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
             }
             if (n++ > 0) line += ',';
             append_row(line, st, sample_keys);
+            // A reader refuses a line past its cap, and with it the whole
+            // archive: a flight that long (some three and a half hours at the
+            // recorder's 30 Hz) fails the export instead.
+            if (line.size() > line_cap)
+                throw InvalidValue("飛行記録「" + user_part(flight.row.text("attempt_name")) +
+                                   "」が長すぎて書庫の一行に収まりません（上限 " + std::to_string(line_cap) +
+                                   " バイト）。飛行記録を外して書き出すか、この記録を消してください");
         });
         line += "]}\n";
         if (!is_valid_utf8(line)) throw InvalidValue("UTF-8 として読めない文字列は書庫に書けません");

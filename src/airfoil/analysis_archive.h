@@ -12,6 +12,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -261,9 +262,12 @@ data_archive::StoreCounts other_counts(const OtherStores& stores);
 // cancel or a failure leaves the destination as it was and no temporary
 // file. A cancel gives the counts written so far and `cancelled`; other
 // failures are thrown. A destination that is one of the store files is
-// refused (InvalidValue) before anything is read.
+// refused (InvalidValue) before anything is read. A record line longer than
+// `line_cap` (absent: the readers' cap, archive_reading.h LINE_CAP, past which
+// an import refuses the whole archive) fails the export (InvalidValue).
 data_archive::ExportResult export_archive(const data_archive::ExportRequest& request, const OtherStores& stores,
                                           const data_archive::Progress& progress = {},
-                                          const data_archive::IsCancelled& is_cancelled = {});
+                                          const data_archive::IsCancelled& is_cancelled = {},
+                                          std::optional<size_t> line_cap = std::nullopt);
 
 }  // namespace halvane::analysis_archive

@@ -84,9 +84,10 @@ protected:
     }
 
     ExportResult run(std::set<std::string> sections, bool include_cp = true, bool all_airfoils = false,
-                     const data_archive::Progress& progress = {}, const data_archive::IsCancelled& cancelled = {}) {
+                     const data_archive::Progress& progress = {}, const data_archive::IsCancelled& cancelled = {},
+                     std::optional<size_t> line_cap = std::nullopt) {
         return export_archive(ExportRequest{db, out, include_cp, all_airfoils, std::move(sections)}, stores, progress,
-                              cancelled);
+                              cancelled, line_cap);
     }
 
     halvane::testing::TempDir dir;
@@ -236,6 +237,33 @@ TEST_F(ArchiveExport, StoppingAnywhereLeavesTheDestination) {
     std::ofstream(out, std::ios::binary | std::ios::trunc) << "old archive";
     EXPECT_THROW(run(ALL, true, true, [](long long, long long, const std::string&) { throw InvalidValue("stop"); }),
                  InvalidValue);
+    EXPECT_EQ(read_file(out), "old archive");
+    EXPECT_EQ(folder_listing(dir / "out"), std::vector<std::string>{"data.b2c"});
+}
+
+// A flight whose line would pass the readers' cap (a flight of hours) makes
+// an archive that no import reads: the export fails, naming the flight,
+// instead of reporting it written.
+TEST_F(ArchiveExport, AFlightPastTheLineCapFailsTheExport) {
+    // The fixture's flight, with samples of 64 KiB enough to pass a cap of
+    // 1 MiB (the readers' 256 MiB take a flight of some three and a half
+    // hours at 30 Hz; the export's check is the same at any cap).
+    const int64_t sample_bytes = 64 << 10;
+    const size_t cap = size_t{1} << 20;
+    sqlite::Connection conn(dir / "gliderSIM.db");
+    conn.exec("ALTER TABLE flight_samples ADD COLUMN state TEXT; BEGIN");
+    auto add = conn.prepare("INSERT INTO flight_samples(flight_id, sequence, state) VALUES (1, ?, printf('%.*c', ?, 's'))");
+    for (int64_t i = 2; (i - 2) * sample_bytes <= static_cast<int64_t>(cap); ++i) {
+        add.reset();
+        add.bind_all(i, sample_bytes).run();
+    }
+    conn.exec("COMMIT");
+    conn.close();
+    std::ofstream(out, std::ios::binary) << "old archive";
+    const std::string message =
+        halvane::testing::error_message<InvalidValue>([&] { run({"flights"}, true, false, {}, {}, cap); });
+    EXPECT_NE(message.find(user_part("f")), std::string::npos) << message;
+    EXPECT_NE(message.find(std::to_string(cap)), std::string::npos) << message;
     EXPECT_EQ(read_file(out), "old archive");
     EXPECT_EQ(folder_listing(dir / "out"), std::vector<std::string>{"data.b2c"});
 }

@@ -114,6 +114,7 @@ TEST_F(English, ArchiveMessagesLeaveNoJapanese) {
         "解析 1 件・機体 0 件・プロペラ 0 件・飛行記録 0 件・自動計算 1 件を取り込みました",
         "データ書庫として読めません: 2 行目: x",
         "自動計算 r1 を取り込んでいます…",
+        "飛行記録「f」が長すぎて書庫の一行に収まりません（上限 268435456 バイト）。飛行記録を外して書き出すか、この記録を消してください",
     };
     for (const char* text : texts) EXPECT_FALSE(contains_japanese(tr(text))) << text << " -> " << tr(text);
 }
