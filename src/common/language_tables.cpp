@@ -3532,6 +3532,7 @@ constexpr TranslationEntry EXACT[] = {
     {"内側半径 Radius_in は0以上、半径は有限の値にしてください。", "The inner radius Radius_in must be 0 or more and the radius must be finite."},
     {"収束判定値 error は0より大きく1より小さい値にしてください。", "The convergence tolerance error must be greater than 0 and less than 1."},
     {"パワー合わせ込みの緩和係数は0より大きく1以下の値にしてください。", "The relaxation factor of the power matching must be greater than 0 and at most 1."},
+    {"低Re時Cd増加係数 factor は0以上の有限の値にしてください。", "The low-Re Cd increase factor must be a finite number of 0 or more."},
     {"設計推力は0より大きい値にしてください。", "The design thrust must be greater than 0."},
     {"設計パワーは0より大きい値にしてください。", "The design power must be greater than 0."},
     {"必要推力が大きすぎてζが実数解を持ちません。\n推力を下げるか、直径・回転数を上げてください。", "The required thrust is too large: ζ has no real solution.\nLower the thrust, or raise the diameter or the rotational speed."},

@@ -167,6 +167,10 @@ void QuorvelCondition::validate() const {
         !positive(wake_length)) {
         fail("後流の刻みの設定が不正です(刻み・lambda_t・後流の長さは正、t_length は1以上)。");
     }
+    // The low-Reynolds-number term adds drag: a negative one took drag away
+    // from the small chords of a light design (factor -1 at 5 W: a vortex
+    // design of 364 % efficiency reported as converged).
+    if (!(factor >= 0.0) || !std::isfinite(factor)) fail("低Re時Cd増加係数 factor は0以上の有限の値にしてください。");
 }
 
 VectorXd QuorvelResult::phi_deg() const { return degrees_of(phi); }

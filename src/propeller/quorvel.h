@@ -119,7 +119,8 @@ struct QuorvelCondition {
     // speed, blade count, division count (5 or more), density and viscosity
     // (positive finite numbers), tolerance in (0, 1), power-matching
     // relaxation in (0, 1], wake settings (positive finite numbers,
-    // t_length at least 1).
+    // t_length at least 1), the low-Reynolds-number drag factor (a finite
+    // number, 0 or more).
     void validate() const;
 };
 

@@ -150,6 +150,10 @@ TEST(QuorvelRecords, ConditionChecksInOrder) {
         {[](QuorvelCondition& c) { c.relax_alpha = 0.0; }, "パワー合わせ込みの緩和係数は0より大きく1以下の値にしてください。"},
         {[](QuorvelCondition& c) { c.t_length = 0; }, "後流の刻みの設定が不正です(刻み・lambda_t・後流の長さは正、t_length は1以上)。"},
         {[](QuorvelCondition& c) { c.wake_length = 0.0; }, "後流の刻みの設定が不正です(刻み・lambda_t・後流の長さは正、t_length は1以上)。"},
+        // A negative low-Reynolds drag term gave a light vortex design of
+        // 364 % efficiency.
+        {[](QuorvelCondition& c) { c.factor = -1.0; }, "低Re時Cd増加係数 factor は0以上の有限の値にしてください。"},
+        {[](QuorvelCondition& c) { c.factor = NAN; }, "低Re時Cd増加係数 factor は0以上の有限の値にしてください。"},
     };
     for (const Case& k : cases) {
         QuorvelCondition c;
