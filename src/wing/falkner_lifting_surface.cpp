@@ -55,10 +55,15 @@ public:
     explicit ChordPoints(const aircraft::AircraftSpec& airframe)
         : airframe_(airframe),
           half_span_(std::max(airframe.span_m / 2.0, 1e-9)),
+          chord_floor_(2e-7 * half_span_),
           tan_sweep_(std::tan(radians(airframe.sweep_deg))),
           root_chord_(chord(0.0)) {}
 
-    double chord(double y) const { return std::max(airframe_.chord_at(std::min(std::abs(y) / half_span_, 1.0)), 1e-6); }
+    // At least a ten-millionth of the span (1 µm on a 10 m wing): a floor in
+    // metres would widen the pointed tip of a wing of a few millimetres.
+    double chord(double y) const {
+        return std::max(airframe_.chord_at(std::min(std::abs(y) / half_span_, 1.0)), chord_floor_);
+    }
 
     Vector3d at(double y, double fraction) const {
         const double c = chord(y);
@@ -69,6 +74,7 @@ public:
 private:
     const aircraft::AircraftSpec& airframe_;
     double half_span_;
+    double chord_floor_;
     double tan_sweep_;
     double root_chord_;
 };
@@ -97,10 +103,15 @@ Vector3d segment_velocity(const Vector3d& point, const Vector3d& start, const Ve
     const Vector3d r2 = point - end;
     const Vector3d r0 = end - start;
     const Vector3d cross = r1.cross(r2);
-    const double denominator = cross.squaredNorm() + core_radius * core_radius * r0.squaredNorm();
+    const double length_sq = r0.squaredNorm();
+    const double denominator = cross.squaredNorm() + core_radius * core_radius * length_sq;
     const double n1 = r1.norm();
     const double n2 = r2.norm();
-    if (denominator < 1e-20 || n1 < 1e-10 || n2 < 1e-10) return Vector3d::Zero();
+    // Relative to the segment and the distances, so that a wing of a few
+    // millimetres keeps the wash of its own vortices: on the segment's line
+    // without a core, or at an end, nothing is induced.
+    const double near = 1e-10 * std::sqrt(length_sq);
+    if (!(denominator > 1e-20 * length_sq * n1 * n2) || n1 < near || n2 < near) return Vector3d::Zero();
     const double k = r0.dot(r1 / n1 - r2 / n2);
     return cross * (k / (4.0 * std::numbers::pi * denominator));
 }

@@ -63,7 +63,7 @@ struct FalknerResult {
     // Per strip, from the left tip (strip centres as signed semispan fractions).
     Eigen::VectorXd y;                        // m
     Eigen::VectorXd eta;                      // signed, -1 .. 1
-    Eigen::VectorXd chord;                    // m, at least 1e-6
+    Eigen::VectorXd chord;                    // m, at least 1e-7 of the span
     Eigen::VectorXd circulation;              // m^2/s, sum of the strip's four vortices
     Eigen::VectorXd lift_per_length;          // N/m
     Eigen::VectorXd induced_angle_deg;
@@ -125,8 +125,8 @@ struct FalknerStrips {
 FalknerStrips falkner_strips(int layout, int strips = 24);
 
 // Velocity at `point` of a straight vortex segment from `start` to `end` of
-// unit circulation with a core of radius `core_radius` (zero within 1e-10 m
-// of an end, or for a degenerate segment).
+// unit circulation with a core of radius `core_radius` (zero within 1e-10
+// of the segment's length of an end, or for a degenerate segment).
 Eigen::Vector3d segment_velocity(const Eigen::Vector3d& point, const Eigen::Vector3d& start,
                                  const Eigen::Vector3d& end, double core_radius);
 

@@ -14,13 +14,11 @@ namespace halvane::wing {
 LippischResult analyze_lippisch(const aircraft::AircraftSpec& airframe, const LippischSettings& settings) {
     namespace lp = lippisch;
     constexpr double PI = std::numbers::pi;
-    flight_condition(airframe, settings.speed_mps, settings.rho);
+    // Span, area, speed and density are positive here: no floor in metres
+    // or square metres, which would misstate a wing of a few millimetres.
+    const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
     require_finite_angles(airframe, {settings.alpha_deg, settings.lift_slope_per_rad});
-    const double span = std::max(airframe.span_m, 1e-6);
-    const double s = 0.5 * span;
-    const double area = std::max(airframe.wing_area(), 1e-9);
-    const double speed = std::max(settings.speed_mps, 1e-6);
-    const double rho = std::max(settings.rho, 1e-9);
+    const double span = f.span, s = f.semispan, area = f.area, speed = f.speed, rho = f.rho;
     const double efficiency = std::max(settings.lift_slope_per_rad / (2.0 * PI), 0.05);
     const int stages = std::clamp(settings.stages, 1, 8);
     const int intervals = std::clamp(settings.grid_points, 120, 2400);
@@ -35,7 +33,9 @@ LippischResult analyze_lippisch(const aircraft::AircraftSpec& airframe, const Li
     for (size_t k = 0; k < sections.size(); ++k) {
         const auto i = static_cast<Eigen::Index>(k);
         positions[i] = sections[k].s;
-        chords[i] = std::max(sections[k].chord_m, 1e-4) / s;
+        // In the library's scale (b/2 = 1): a chord floor in metres would
+        // widen every chord of a wing of a few millimetres.
+        chords[i] = std::max(sections[k].chord_m / s, 2e-5);
         twists[i] = radians(airframe.twist_deg * sections[k].s);
     }
     const lp::Wing wing = lp::Wing::from_chord(positions, chords, efficiency, std::nullopt, intervals);
@@ -56,7 +56,8 @@ LippischResult analyze_lippisch(const aircraft::AircraftSpec& airframe, const Li
     r.chord = wing.chord_on_grid() * s;
     r.local_cl.resize(r.y.size());
     for (Eigen::Index i = 0; i < r.y.size(); ++i) {
-        r.local_cl[i] = r.chord[i] > 1e-8 ? r.loading[i] * s / r.chord[i] : std::numeric_limits<double>::quiet_NaN();
+        r.local_cl[i] =
+            r.chord[i] > 1e-8 * s ? r.loading[i] * s / r.chord[i] : std::numeric_limits<double>::quiet_NaN();
     }
 
     for (int n = 1; n <= highest; ++n) r.harmonic_orders.push_back(n);

@@ -36,7 +36,7 @@ struct LippischResult {
     Eigen::VectorXd alpha_effective_deg;
     Eigen::VectorXd induced_angle_deg;
     Eigen::VectorXd loading;              // c_a t/(b/2) of the last stage
-    Eigen::VectorXd local_cl;             // NaN where the chord is 1e-8 m or less
+    Eigen::VectorXd local_cl;             // NaN where the chord is 1e-8 of the semispan or less
     Eigen::VectorXd lift_per_length;      // N/m
     std::vector<Eigen::VectorXd> stage_loadings;  // stage 1 first; the last is `loading`
     std::vector<int> harmonic_orders;             // 1 .. N

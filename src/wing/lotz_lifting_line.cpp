@@ -27,8 +27,11 @@ LotzResult analyze_lotz(const aircraft::AircraftSpec& airframe, const LotzSettin
     r.y = -s * delta.array().cos().matrix();
     r.eta = r.y.cwiseAbs() / s;
     r.chord.resize(N);
-    for (int i = 0; i < N; ++i) r.chord[i] = std::max(airframe.chord_at(r.eta[i]), 1e-5);
-    const double t0 = std::max(airframe.chord_at(0.0), 1e-5);
+    // A millionth of the span: a floor in metres would widen every chord of
+    // a wing of a fraction of a millimetre.
+    const double chord_floor = 1e-6 * b;
+    for (int i = 0; i < N; ++i) r.chord[i] = std::max(airframe.chord_at(r.eta[i]), chord_floor);
+    const double t0 = std::max(airframe.chord_at(0.0), chord_floor);
 
     r.alpha_geometric_deg = ((settings.alpha_deg - settings.zero_lift_deg) + airframe.twist_deg * r.eta.array()).matrix();
     const double outer_start = std::clamp(settings.aileron_span_fraction, 0.0, 1.0);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <numeric>
 #include <set>
 #include <vector>
 
@@ -20,25 +19,11 @@ using std::numbers::pi;
 
 namespace {
 
-// Values at the stations (any order) read at `at`: linear between stations,
-// the end values held beyond them.
-VectorXd interpolate_stations(const VectorXd& stations, const VectorXd& values, const VectorXd& at) {
-    std::vector<Eigen::Index> order(static_cast<size_t>(stations.size()));
-    std::iota(order.begin(), order.end(), Eigen::Index{0});
-    std::stable_sort(order.begin(), order.end(), [&](Eigen::Index a, Eigen::Index b) { return stations[a] < stations[b]; });
-    VectorXd xs(stations.size()), fs(stations.size());
-    for (size_t k = 0; k < order.size(); ++k) {
-        xs[static_cast<Eigen::Index>(k)] = stations[order[k]];
-        fs[static_cast<Eigen::Index>(k)] = values[order[k]];
-    }
-    return interp(at, xs, fs);
-}
-
-// The circulation at `at` (y / s) of the sine series through the stations:
-// Multhopp's own interpolation, gamma(theta) = sum_nu gamma_nu (2 / (m + 1))
-// sum_mu sin(mu theta_nu) sin(mu theta), exact at the stations and zero at
-// both tips.
-VectorXd station_series(const VectorXd& theta, const VectorXd& gamma, const VectorXd& at) {
+// The sine series through the stations, Multhopp's own interpolation:
+// gamma(theta) = sum_mu c_mu sin(mu theta) with c_mu = (2 / (m + 1))
+// sum_nu gamma_nu sin(mu theta_nu), exact at the stations and zero at both
+// tips.
+VectorXd series_coefficients(const VectorXd& theta, const VectorXd& gamma) {
     const Eigen::Index m = theta.size();
     VectorXd coefficient = VectorXd::Zero(m);
     for (Eigen::Index mu = 1; mu <= m; ++mu) {
@@ -46,15 +31,36 @@ VectorXd station_series(const VectorXd& theta, const VectorXd& gamma, const Vect
             coefficient[mu - 1] += gamma[nu] * std::sin(static_cast<double>(mu) * theta[nu]);
         }
     }
-    coefficient *= 2.0 / static_cast<double>(m + 1);
-    VectorXd out(at.size());
+    return coefficient * (2.0 / static_cast<double>(m + 1));
+}
+
+// The circulation and the induced angle of the series at `at` (y / s). The
+// induced angle of the loading sum_mu c_mu sin(mu theta) is
+// sum_mu (mu c_mu / 2) sin(mu theta) / sin(theta), the same that Multhopp's
+// coefficients give at the stations; sin(mu theta) / sin(theta) is the
+// Chebyshev polynomial U_(mu-1)(y / s), finite at the tips. So the drag per
+// length shown integrates to the wing's CDi, which is the exact integral of
+// the same series.
+std::pair<VectorXd, VectorXd> series_at(const VectorXd& coefficient, const VectorXd& at) {
+    const Eigen::Index m = coefficient.size();
+    VectorXd gamma(at.size()), induced(at.size());
     for (Eigen::Index i = 0; i < at.size(); ++i) {
-        const double t = std::acos(std::clamp(at[i], -1.0, 1.0));
-        double sum = 0.0;
-        for (Eigen::Index mu = 1; mu <= m; ++mu) sum += coefficient[mu - 1] * std::sin(static_cast<double>(mu) * t);
-        out[i] = sum;
+        const double x = std::clamp(at[i], -1.0, 1.0);
+        const double t = std::acos(x);
+        double g = 0.0, w = 0.0;
+        double u_before = 0.0, u = 1.0;  // U_(mu-2), U_(mu-1)
+        for (Eigen::Index mu = 1; mu <= m; ++mu) {
+            const double c = coefficient[mu - 1];
+            g += c * std::sin(static_cast<double>(mu) * t);
+            w += 0.5 * static_cast<double>(mu) * c * u;
+            const double next = 2.0 * x * u - u_before;
+            u_before = u;
+            u = next;
+        }
+        gamma[i] = g;
+        induced[i] = w;
     }
-    return out;
+    return {gamma, induced};
 }
 
 int segment_count(const aircraft::AircraftSpec& airframe) {
@@ -96,13 +102,16 @@ MulthoppResult analyze_multhopp(const aircraft::AircraftSpec& airframe, const Mu
     if (m % 2 == 0) ++m;
     const double alpha0 = settings.zero_lift_deg.value_or(airframe.flight_alpha0_deg);
 
+    // A ten-millionth of the span (1 µm on a 10 m wing): a floor in metres
+    // would widen the pointed tip of a wing of a few millimetres.
+    const double chord_floor = 1e-7 * b;
     MulthoppResult r;
     VectorXd theta(m), signed_ratio(m), chord(m), alpha(m);
     for (int nu = 0; nu < m; ++nu) {
         theta[nu] = (nu + 1) * pi / (m + 1);
         signed_ratio[nu] = std::cos(theta[nu]);
         const double eta = std::abs(signed_ratio[nu]);
-        chord[nu] = std::max(airframe.chord_at(eta), 1e-6);
+        chord[nu] = std::max(airframe.chord_at(eta), chord_floor);
         alpha[nu] = radians(settings.alpha_deg - alpha0 + airframe.twist_deg * eta);
     }
     r.station_y = s * signed_ratio;
@@ -127,12 +136,12 @@ MulthoppResult analyze_multhopp(const aircraft::AircraftSpec& airframe, const Mu
     r.y = linspace(-s, s, n);
     r.eta = r.y.cwiseAbs() / s;
     r.chord.resize(n);
-    for (int i = 0; i < n; ++i) r.chord[i] = std::max(airframe.chord_at(r.eta[i]), 1e-6);
+    for (int i = 0; i < n; ++i) r.chord[i] = std::max(airframe.chord_at(r.eta[i]), chord_floor);
     const VectorXd at = r.y / s;
-    r.gamma_over_bv = station_series(theta, gamma, at);
+    auto [gamma_display, induced_display] = series_at(series_coefficients(theta, gamma), at);
+    r.gamma_over_bv = std::move(gamma_display);
     r.gamma_over_bv[0] = 0.0;
     r.gamma_over_bv[n - 1] = 0.0;
-    const VectorXd induced_display = interpolate_stations(signed_ratio, induced, at);
     r.circulation = b * V * r.gamma_over_bv;
     r.lift_per_length = rho * V * r.circulation;
     r.induced_drag_per_length = r.lift_per_length.cwiseProduct(induced_display);

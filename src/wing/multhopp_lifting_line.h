@@ -5,9 +5,10 @@
 // influence coefficients, one dense system, and the wing coefficients as
 // weighted sums over the stations. One lift slope and one zero-lift angle for
 // every section; chord and linear twist from the airframe; no sweep or
-// dihedral. The distributions shown are interpolated to evenly spaced
-// display stations: the circulation by the sine series through the stations
-// (so that it falls to zero at the tips), the induced angle linearly.
+// dihedral. The distributions shown are the sine series through the
+// stations read at evenly spaced display stations: the circulation (so that
+// it falls to zero at the tips) and its induced angle (so that the induced
+// drag per length integrates to the CDi shown, at few stations as at many).
 #pragma once
 
 #include <Eigen/Core>

@@ -226,7 +226,7 @@ MutterperlResult analyze_mutterperl(const aircraft::AircraftSpec& airframe, cons
         // is (1 + 1/taper)/2 of the root's (0.6 at 5:1, so 2/0.6).
         slope_factor = 4.0 * c.taper_root_tip / (c.taper_root_tip + 1.0);
     } else {
-        r.aspect_ratio = airframe.aspect_ratio();
+        r.aspect_ratio = f.aspect_ratio();  // the airframe's own floors its area at 1e-6 m²
         r.sweep_deg = airframe.sweep_deg;
         a = solve_planform(r.aspect_ratio, r.sweep_deg, collocation_chords(airframe), settings.integration_panels);
         r.source = MUTTERPERL_SOURCE_SOLVED;

@@ -71,7 +71,10 @@ SchrenkResult analyze_schrenk(const aircraft::AircraftSpec& airframe, const Schr
 
     SchrenkResult r;
     r.stations = airframe.planform_stations();
-    const double root_chord = std::max(r.stations.front().chord_m, 1e-6);
+    // A ten-millionth of the span (1 µm on a 10 m wing), not a length: the
+    // pointed tip of a wing of a few millimetres keeps its shape.
+    const double chord_floor = 1e-7 * span;
+    const double root_chord = std::max(r.stations.front().chord_m, chord_floor);
     const double tip_chord = std::max(r.stations.back().chord_m, 0.0);
     const double equivalent = equivalent_taper(r.stations);
     r.taper_ratio = std::isfinite(equivalent) ? equivalent : std::clamp(tip_chord / root_chord, 0.0, 1.0);
@@ -84,7 +87,7 @@ SchrenkResult analyze_schrenk(const aircraft::AircraftSpec& airframe, const Schr
     r.y = linspace(-semispan, semispan, count);
     r.eta = r.y.cwiseAbs() / semispan;
     r.chord.resize(count);
-    for (int i = 0; i < count; ++i) r.chord[i] = std::max(airframe.chord_at(r.eta[i]), 1e-6);
+    for (int i = 0; i < count; ++i) r.chord[i] = std::max(airframe.chord_at(r.eta[i]), chord_floor);
 
     const VectorXd twist_raw = twist_profile(airframe, r.eta, settings.twist_stations);
     r.mean_twist_deg = trapezoid(twist_raw.cwiseProduct(r.chord), r.y) / std::max(trapezoid(r.chord, r.y), 1e-12);

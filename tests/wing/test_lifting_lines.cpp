@@ -2,7 +2,8 @@
 // classical results: the elliptic wing (CL_alpha = a0 / (1 + a0 / (pi AR)),
 // e = 1) and the rectangular wing of aspect ratio 6 (CL_alpha 4.530 per
 // radian, e 0.954 for a0 = 2 pi); refinement of the collocation; the
-// symmetry and the bookkeeping each method promises; bad input.
+// symmetry and the bookkeeping each method promises; coefficients that do
+// not depend on the wing's size; bad input.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,11 +11,13 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "support/test_support.h"
+#include "wing/falkner_lifting_surface.h"
 #include "wing/lippisch_lifting_line.h"
 #include "wing/lotz_lifting_line.h"
 #include "wing/multhopp_lifting_line.h"
@@ -98,6 +101,15 @@ const std::vector<Method>& methods() {
     return all;
 }
 
+struct Coefficients {
+    double cl, cdi;
+};
+
+template <class Result>
+Coefficients coefficients_of(const Result& r) {
+    return {r.cl, r.cdi};
+}
+
 }  // namespace
 
 TEST(LiftingLines, EllipticWingHasTheClassicalSlopeAndUnitEfficiency) {
@@ -132,6 +144,51 @@ TEST(LiftingLines, RefiningTheCollocationChangesTheLiftLittle) {
     EXPECT_NEAR(cl(prandtl(tapered_wing(12.0, 1.2, 0.5), 31)), cl(prandtl(tapered_wing(12.0, 1.2, 0.5), 63)), 1e-4);
     for (const aircraft::AircraftSpec& wing : {rectangular_wing(6.0), elliptic_wing(8.0)}) {
         EXPECT_NEAR(cl(multhopp(wing, 31)), cl(multhopp(wing, 63)), 1e-4);
+    }
+}
+
+// The coefficients of a wing depend on its shape alone: scaled from a
+// 10 m span down to 1 mm and 0.1 mm, each method gives the same CL and CDi.
+// Floors in metres once changed them at 1 mm: Lippisch raised every chord
+// to 0.1 mm and the area to 1e-9 m² (CL +12 %), Mutterperl read the aspect
+// ratio of an area raised to 1e-6 m² (AR 1, CL -71 %), and Falkner's vortex
+// segments dropped the wash closer than a fixed length (a negative CL).
+TEST(LiftingLines, AWingScaledDownKeepsItsCoefficients) {
+    struct Case {
+        const char* name;
+        std::function<Coefficients(const aircraft::AircraftSpec&)> run;
+    };
+    using Wing = aircraft::AircraftSpec;
+    const std::vector<Case> cases = {
+        {"Multhopp", [](const Wing& a) { return coefficients_of(analyze_multhopp(a)); }},
+        {"Lotz", [](const Wing& a) { return coefficients_of(analyze_lotz(a)); }},
+        {"Tani", [](const Wing& a) { return coefficients_of(analyze_tani(a)); }},
+        {"Schrenk", [](const Wing& a) { return Coefficients{analyze_schrenk(a).cl, 0.0}; }},
+        {"Mutterperl", [](const Wing& a) { return coefficients_of(analyze_mutterperl(a)); }},
+        {"Lippisch", [](const Wing& a) { return coefficients_of(analyze_lippisch(a)); }},
+        {"Falkner", [](const Wing& a) { return coefficients_of(analyze_falkner(a)); }},
+    };
+    // A swept, washed-out taper, and a pointed tip (where a chord floor in
+    // metres widened the tip: Multhopp +0.6 % at 0.1 mm).
+    auto swept = [](double span) {
+        const double k = span / 10.0;
+        aircraft::AircraftSpec a = tapered_wing(span, 1.0 * k, 0.5 * k, 10.0);
+        a.twist_deg = -2.0;
+        return a;
+    };
+    auto pointed = [](double span) { return tapered_wing(span, 0.1 * span, 0.0); };
+    const std::pair<const char*, std::function<Wing(double)>> wings[] = {{"swept taper", swept}, {"pointed", pointed}};
+    for (const Case& c : cases) {
+        for (const auto& [wing_name, wing] : wings) {
+            SCOPED_TRACE(std::string(c.name) + ", " + wing_name);
+            const Coefficients full = c.run(wing(10.0));
+            ASSERT_GT(full.cl, 0.1);
+            for (const double span : {1e-3, 1e-4}) {
+                const Coefficients small = c.run(wing(span));
+                EXPECT_NEAR(small.cl, full.cl, 1e-6 * full.cl) << span << " m";
+                EXPECT_NEAR(small.cdi, full.cdi, 1e-6 * full.cdi) << span << " m";
+            }
+        }
     }
 }
 

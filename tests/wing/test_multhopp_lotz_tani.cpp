@@ -11,6 +11,7 @@
 #include "support/test_support.h"
 #include "wing/lotz_lifting_line.h"
 #include "wing/multhopp_lifting_line.h"
+#include "wing/span_loading.h"
 #include "wing/span_loading_fixtures.h"
 #include "wing/tani_lifting_line.h"
 
@@ -38,7 +39,7 @@ TEST(Multhopp, StationsSymmetryAndSegments) {
     EXPECT_NEAR(r.rolling_moment_coefficient, 0.0, 1e-14);
     EXPECT_EXACT(r.gamma_over_bv[0], 0.0);
     EXPECT_EXACT(r.local_cl[360], 0.0);
-    EXPECT_DOUBLE_EQ(r.induced_angle_deg[0], r.station_induced_angle_deg[30]);
+    EXPECT_NEAR(r.induced_angle_deg[180], r.station_induced_angle_deg[15], 1e-12);  // both at the root
     EXPECT_EQ(r.segment_count, 2);  // the dihedral break divides the plain taper
     wing.dihedral_break = 1.0;
     EXPECT_EQ(analyze_multhopp(wing).segment_count, 1);
@@ -70,6 +71,33 @@ TEST(Multhopp, LoadingShownFallsToTheTipsAsTheEllipse) {
             worst = std::max(worst, std::abs(r.gamma_over_bv[i] - ellipse));
         }
         EXPECT_LT(worst, 0.01 * root) << m << " stations";
+    }
+}
+
+// The induced drag per length shown is the series' own, so that it
+// integrates to the induced drag of the wing at few stations as at many.
+// Read linearly between the stations and held beyond the outermost, the
+// induced angle made it integrate to 71 % of the drag shown on the twisted
+// taper at 3 stations, 76 % on the glider, 99.4 % even at 31.
+TEST(Multhopp, InducedDragShownIntegratesToTheWingsInducedDrag) {
+    aircraft::AircraftSpec twisted = tapered_wing(10.0, 1.0, 0.4);
+    twisted.twist_deg = -3.0;
+    const struct {
+        const char* name;
+        aircraft::AircraftSpec wing;
+    } wings[] = {{"rectangular", rectangular_wing(6.0)},
+                 {"twisted taper", twisted},
+                 {"pointed", tapered_wing(10.0, 1.2, 0.0)},
+                 {"glider", aircraft::AircraftSpec{}}};
+    for (const auto& w : wings) {
+        for (int m : {3, 5, 7, 31}) {
+            MulthoppSettings s;
+            s.station_count = m;
+            s.zero_lift_deg = 0.0;
+            const MulthoppResult r = analyze_multhopp(w.wing, s);
+            EXPECT_NEAR(trapezoid(r.induced_drag_per_length, r.y), r.induced_drag_n, 2.5e-3 * r.induced_drag_n)
+                << w.name << ", " << m << " stations";
+        }
     }
 }
 
