@@ -219,7 +219,12 @@ double AircraftSpec::wing_area() const {
     return 2.0 * sum;
 }
 
-double AircraftSpec::aspect_ratio() const { return span_m * span_m / std::max(wing_area(), 1e-6); }
+// A wing of no area has no aspect ratio to give: 0. A floor on the area
+// would read a wing of a few millimetres as nearly square (AR 1 at 1 mm).
+double AircraftSpec::aspect_ratio() const {
+    const double area = wing_area();
+    return area > 0.0 ? span_m * span_m / area : 0.0;
+}
 
 double AircraftSpec::taper_ratio() const { return tip_chord_m / std::max(root_chord_m, 1e-6); }
 

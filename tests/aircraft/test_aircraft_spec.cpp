@@ -177,7 +177,13 @@ TEST(WingQueries, DefaultRecord) {
     EXPECT_NEAR(spec.nose_z(), -3.276, 1e-12);
     EXPECT_NEAR(spec.tail_z(), 4.524, 1e-12);
     EXPECT_FALSE(spec.is_multi_panel());
-    // The floors keep a zero area or root chord finite.
+    // The aspect ratio is the shape's at any size (a floor on the area read
+    // a 1 mm wing as AR 1); a zero area or root chord stays finite.
+    AircraftSpec small = spec;
+    small.span_m *= 1e-4;
+    small.root_chord_m *= 1e-4;
+    small.tip_chord_m *= 1e-4;
+    EXPECT_NEAR(small.aspect_ratio(), spec.aspect_ratio(), 1e-9 * spec.aspect_ratio());
     spec.span_m = 0.0;
     spec.root_chord_m = 0.0;
     EXPECT_EXACT(spec.aspect_ratio(), 0.0);
