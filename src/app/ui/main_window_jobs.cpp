@@ -311,12 +311,19 @@ bool HalvaneMainWindow::_settle_unsaved_models() {
     QStringList names;
     for (PropellerGLWidget* view : edited) names << _model_name(view);
     // Whole sentences in the language on screen; the names come translated.
-    const QString text =
-        is_english()
-            ? QStringLiteral("The model on screen has unsaved changes (%1).\nSave it to the database before quitting?")
-                  .arg(names.join(QStringLiteral(", ")))
-            : QStringLiteral("画面のモデルに保存していない変更があります（%1）。\n終了する前にデータベースへ保存しますか?")
-                  .arg(names.join(QStringLiteral("、")));
+    // English says several models in the plural, listed with "and".
+    QString text;
+    if (!is_english()) {
+        text = QStringLiteral("画面のモデルに保存していない変更があります（%1）。\n終了する前にデータベースへ保存しますか?")
+                   .arg(names.join(QStringLiteral("、")));
+    } else if (names.size() == 1) {
+        text = QStringLiteral("The model on screen has unsaved changes (%1).\nSave it to the database before quitting?")
+                   .arg(names.front());
+    } else {
+        const QString last = names.takeLast();
+        text = QStringLiteral("The models have unsaved changes (%1 and %2).\nSave them to the database before quitting?")
+                   .arg(names.join(QStringLiteral(", ")), last);
+    }
     const QMessageBox::StandardButton answer =
         _ask_save_discard_cancel(halvane::tr(QStringLiteral("終了の確認")), text);
     if (answer == QMessageBox::Discard) return true;

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "app/ui/halvane_main_window.h"
+#include "common/language.h"
 #include "propeller/ui/propeller_view.h"
 
 namespace halvane {
@@ -48,9 +49,21 @@ bool HalvaneMainWindow::_glide_airfoils_assigned(QWidget* view) {
     if (missing.empty()) return true;
     QStringList numbers;
     for (int k : missing) numbers << QString::number(k);
-    _inform(QStringLiteral("滑空機シム＋最大飛距離 翼型計算"),
-            QStringLiteral("主翼の第") + numbers.join(QStringLiteral("・")) +
-                QStringLiteral("区間に翼型が選択されていません。\n「翼型」メニューまたは平面図から翼型データベースの翼型を割り当ててください。"));
+    // A whole sentence in the language on screen: English counts the
+    // sections and lists them with commas and "and".
+    QString text;
+    if (is_english()) {
+        const QString last = numbers.takeLast();
+        const QString listed = numbers.isEmpty() ? last : numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+        text = (missing.size() == 1 ? QStringLiteral("Main wing section %1 has no airfoil selected.")
+                                    : QStringLiteral("Main wing sections %1 have no airfoil selected."))
+                   .arg(listed) +
+               QStringLiteral("\nAssign airfoils of the airfoil database from the \"Airfoil\" menu or in the plan view.");
+    } else {
+        text = QStringLiteral("主翼の第") + numbers.join(QStringLiteral("・")) +
+               QStringLiteral("区間に翼型が選択されていません。\n「翼型」メニューまたは平面図から翼型データベースの翼型を割り当ててください。");
+    }
+    _inform(QStringLiteral("滑空機シム＋最大飛距離 翼型計算"), text);
     return false;
 }
 

@@ -460,5 +460,94 @@ TEST_F(EnglishWalk, SummaryItemsStayApart) {
     EXPECT_GE(batch.re_values->width(), batch.re_values->fontMetrics().horizontalAdvance(batch.re_values->text()));
 }
 
+// The glide window asks first for an airfoil in every section of the wing,
+// and says which lack one in an English sentence: the sections counted and
+// listed with commas and "and" ("section(s) 1・3 have" read before), as the
+// wing's own analyses name the one section they stop at.
+TEST_F(EnglishWalk, SectionsWithoutAnAirfoilAreNamedInASentence) {
+    HalvaneMainWindow window;
+    window.show();
+    ASSERT_TRUE(halvane::testing::window_exposed(&window));
+    window.set_mode(AppMode::GliderModel);
+    QCoreApplication::processEvents();
+    auto* glider = dynamic_cast<AircraftGLWidget*>(window.active_model_view());
+    ASSERT_NE(glider, nullptr);
+    const QString assign =
+        QStringLiteral("\nAssign airfoils of the airfoil database from the \"Airfoil\" menu or in the plan view.");
+    const struct {
+        std::vector<int> airfoils;  // of the planform's stations, root first
+        const char* says;
+    } cases[] = {
+        {{0, 7}, "Main wing section 1 has no airfoil selected."},
+        {{0, 7, 0, 0}, "Main wing sections 1 and 3 have no airfoil selected."},
+        {{0, 0, 0, 7, 0, 0}, "Main wing sections 1, 2, 3 and 5 have no airfoil selected."},
+    };
+    for (const auto& c : cases) {
+        std::vector<aircraft::PlanformStation> stations;
+        for (size_t k = 0; k < c.airfoils.size(); ++k) {
+            const double eta = static_cast<double>(k) / static_cast<double>(c.airfoils.size() - 1);
+            stations.push_back({eta, 1.0 - 0.5 * eta, c.airfoils[k]});
+        }
+        glider->airframe.wing_airfoil_id = 0;
+        glider->airframe.set_planform_sections(stations);
+        TextCollector texts;
+        EXPECT_TRUE(read_modal(texts, "glide window", [&] { window.act_auto_glide_airfoil->trigger(); }));
+        bool found = false;
+        for (const ShownText& text : texts.texts) {
+            EXPECT_FALSE(contains_japanese(text.shown.toStdString())) << text.shown.toStdString();
+            found = found || text.shown == QString::fromUtf8(c.says) + assign;
+        }
+        EXPECT_TRUE(found) << c.says;
+    }
+    EXPECT_EQ(halvane::tr(QStringLiteral("主翼の第2区間に翼型が選択されていません。\n"
+                                         "平面図またはモデリングツリーで翼型DBの翼型を選択してください。"))
+                  .toStdString(),
+              "Main wing section 2 has no airfoil selected.\n"
+              "Select airfoils of the airfoil DB in the plan view or the modelling tree.");
+}
+
+// Quitting with edits asks whether to save them, in an English sentence
+// whatever the number of edited models: one is "the model on screen", several
+// are named in the plural ("The model on screen has unsaved changes
+// (Propeller, Glider, Human-Powered Aircraft). Save it" read before).
+TEST_F(EnglishWalk, QuittingWithEditsAsksInASentence) {
+    const struct {
+        std::vector<AppMode> edited;
+        const char* says;
+    } cases[] = {
+        {{AppMode::GliderModel},
+         "The model on screen has unsaved changes (Glider).\nSave it to the database before quitting?"},
+        {{AppMode::GliderModel, AppMode::Propeller},
+         "The models have unsaved changes (Propeller and Glider).\nSave them to the database before quitting?"},
+        {{AppMode::GliderModel, AppMode::HpaModel, AppMode::Propeller},
+         "The models have unsaved changes (Propeller, Glider and Human-Powered Aircraft).\n"
+         "Save them to the database before quitting?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        HalvaneMainWindow window;
+        window.show();
+        ASSERT_TRUE(halvane::testing::window_exposed(&window));
+        for (AppMode mode : c.edited) {
+            window.set_mode(mode);
+            QCoreApplication::processEvents();
+            if (auto* aircraft = dynamic_cast<AircraftGLWidget*>(window.active_model_view())) {
+                aircraft->airframe.span_m += 1.0;
+            } else if (auto* propeller = window.active_model_view()) {
+                propeller->spec.n_blades = 3;
+            }
+        }
+        TextCollector texts;
+        EXPECT_TRUE(read_modal(texts, "quit", [&] { window.close(); }, [](QWidget* shown) {
+            if (auto* box = qobject_cast<QMessageBox*>(shown)) box->button(QMessageBox::Cancel)->click();
+        }));
+        EXPECT_TRUE(window.isVisible());  // cancelled
+        bool asked = false;
+        for (const ShownText& text : texts.texts) asked = asked || text.shown == QString::fromUtf8(c.says);
+        EXPECT_TRUE(asked);
+    }
+}
+
 }  // namespace
 }  // namespace halvane
+
