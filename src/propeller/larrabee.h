@@ -112,6 +112,10 @@ struct DesignResult {
     // Whether Prandtl's tip factor overstates this design's thrust: at most
     // FEW_BLADES blades. Shown with FEW_BLADES_TIP_FACTOR beside it.
     bool few_blades() const;
+    // Whether the blade begins on a hub large enough that the missing hub
+    // loss costs much of its thrust: larrabee::large_hub() of the blade count
+    // and r_start_m / radius_m(). Shown with LARGE_HUB_NO_HUB_LOSS beside it.
+    bool large_hub() const;
     // Geometric pitch 2 pi r tan(beta) at r = xi_ref R, beta interpolated over
     // the stations (end values held; the radius itself is not clamped).
     double pitch_at(double xi_ref = 0.75) const;
@@ -194,6 +198,28 @@ inline constexpr const char* HEAVY_LOADING_TIP_FACTOR =
     "(Goldstein の剛体らせん後流に置いた同じ翼に対し、3枚では λ 0.34 で 3〜6 %、λ 0.5 で 4〜12 %、"
     "4枚では λ 0.34 で 2〜4 %、λ 0.5 で 2〜8 %、6枚では λ 0.34 で 1〜2 %、λ 0.5 で 1〜4 %、λ 0.2 では 2 % 以内。"
     "ζ 0.7 まで)。推力に余裕を見込んでください。";
+
+// Larrabee's and Adkins & Liebeck's designs carry Prandtl's tip factor but
+// no hub factor, so a blade that begins on a large hub sheds a root vortex
+// they leave out, and the blade gives less thrust than they report. Against
+// blade-element momentum theory with Prandtl's hub and tip factors, at
+// 120 rpm, 8 m/s, R 1.6 m, 250 W (λ 0.40) the shortfall passes 10 % just
+// below hub ratios 0.325, 0.475, 0.575, 0.65 and 0.775 with 1, 2, 3, 4 and 8 blades,
+// about where B (1 − h) / h falls to 2.2; at λ 0.34 (D 3.0 m, 140 rpm) the
+// same, and at λ 0.16 later (0.4, 0.625, 0.725 with 1 to 3 blades). With two
+// blades at λ 0.40 it is 12 % at hub ratio 0.5 and 58 % at 0.875, with eight
+// 2 % and 26 %.
+inline constexpr double LARGE_HUB_BLADE_SPAN = 2.2;
+
+// Whether a blade of `blades` blades beginning at hub_ratio of the tip radius
+// is past the hub where the missing hub loss costs it 10 % of its thrust at
+// λ 0.4: blades (1 − hub_ratio) / hub_ratio below LARGE_HUB_BLADE_SPAN.
+bool large_hub(int blades, double hub_ratio);
+
+// The note beside a design with a large_hub().
+inline constexpr const char* LARGE_HUB_NO_HUB_LOSS =
+    "ハブ半径が翼端半径に比べて大きく、設計理論にハブ損失係数がないため、この翼が実際に出す推力は設計値より"
+    "10 % 以上小さくなることがあります(2枚・λ 0.4 ではハブ半径比 0.5 で約 12 %、0.875 で約 58 %)。";
 
 // Drag coefficient and angle of attack given directly; the Reynolds number
 // does not enter, so the design makes one pass.

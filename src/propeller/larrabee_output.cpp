@@ -84,6 +84,7 @@ std::string format_result_text(const DesignResult& result, int n_table_rows,
     };
     if (result.beyond_light_loading()) lines.push_back(std::string("注意\t\t: ") + BEYOND_LIGHT_LOADING);
     if (result.few_blades()) lines.push_back(std::string("注意\t\t: ") + FEW_BLADES_TIP_FACTOR);
+    if (result.large_hub()) lines.push_back(std::string("注意\t\t: ") + LARGE_HUB_NO_HUB_LOSS);
     lines.insert(lines.end(), {
         "",
         "---- 半径方向の分布 ----",

@@ -157,6 +157,10 @@ struct QuorvelResult {
     // loaded past larrabee::heavy_on_tip_speed() by the thrust coefficient of
     // its thrust (shown with larrabee::HEAVY_LOADING_TIP_FACTOR).
     bool heavy_loading = false;
+    // A Larrabee or Adkins & Liebeck design whose blade begins on a hub past
+    // larrabee::large_hub() (no hub-loss factor in either theory; shown with
+    // larrabee::LARGE_HUB_NO_HUB_LOSS).
+    bool large_hub = false;
     // How the iterative solve of the vortex design or the analysis ended.
     ConvergenceRecord convergence;
 

@@ -53,6 +53,7 @@ std::string format_result_text(const QuorvelResult& result, std::chrono::system_
     if (result.beyond_light_loading) lines.push_back(std::string("注意\t\t: ") + larrabee::BEYOND_LIGHT_LOADING);
     if (result.few_blades) lines.push_back(std::string("注意\t\t: ") + larrabee::FEW_BLADES_TIP_FACTOR);
     if (result.heavy_loading) lines.push_back(std::string("注意\t\t: ") + larrabee::HEAVY_LOADING_TIP_FACTOR);
+    if (result.large_hub) lines.push_back(std::string("注意\t\t: ") + larrabee::LARGE_HUB_NO_HUB_LOSS);
     lines.push_back("");
     lines.push_back("---- 半径方向の分布 ----");
     lines.push_back("   r[m]    chord[mm]  phi[deg] theta[deg]  gamma      Re        Cl     Cd");

@@ -297,6 +297,41 @@ TEST(QuorvelLarrabee, WithTwoBladesOrFewerTheTipFactorDesignsSayTheyOverstateThe
     }
 }
 
+// Neither tip-factor design has a hub factor, so on a large hub (where the
+// missing root vortex costs the blade 10 % of its thrust or more) they say
+// so, in the result, its text and the dialog engine's; a small hub says
+// nothing. The note has its English form.
+TEST(QuorvelLarrabee, OnALargeHubTheTipFactorDesignsSayTheyHaveNoHubLoss) {
+    const struct {
+        int blades;
+        double hub_ratio;
+        bool noted;
+    } cases[] = {{2, 0.1, false}, {2, 0.45, false}, {2, 0.5, true}, {2, 0.875, true}, {8, 0.5, false}, {8, 0.8, true}};
+    const std::string note = halvane::larrabee::LARGE_HUB_NO_HUB_LOSS;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.blades) + " blades, hub ratio " + std::to_string(k.hub_ratio));
+        QuorvelCondition c;
+        c.n_blades = k.blades;
+        c.radius_in = k.hub_ratio * c.radius;
+        const QuorvelProp prop{c};
+        for (const QuorvelResult& r : {prop.design_larrabee(), prop.design_bem()}) {
+            EXPECT_EQ(r.large_hub, k.noted) << r.method;
+            EXPECT_EQ(format_result_text(r).find(note) != std::string::npos, k.noted) << r.method;
+        }
+
+        halvane::larrabee::DesignCondition d;
+        d.n_blades = k.blades;
+        d.diameter_m = 2.0 * c.radius;
+        d.r_start_m = c.radius_in;
+        d.rpm = c.rpm;
+        d.velocity_ms = c.uinf;
+        d.thrust_n = 10.0;
+        const halvane::larrabee::ConstantAirfoil airfoil(0.01, 4.0);
+        EXPECT_EQ(halvane::larrabee::design(d, &airfoil).large_hub(), k.noted);
+    }
+    EXPECT_FALSE(contains_japanese(english_form(note))) << english_form(note);
+}
+
 TEST(QuorvelLarrabee, RefusesWhatItCannotDesign) {
     QuorvelCondition c;
     c.thrust = 2000.0;

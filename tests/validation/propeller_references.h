@@ -62,11 +62,19 @@ inline double prandtl_tip_loss(int blades, double r, double radius, double phi) 
     return 2.0 / PI * std::acos(std::min(1.0, std::exp(-f)));
 }
 
+// Prandtl's hub-loss factor for B blades at radius r outside a hub of radius
+// r_hub, inflow angle phi: the root vortex of a blade that begins at r_hub.
+inline double prandtl_hub_loss(int blades, double r, double r_hub, double phi) {
+    const double f = 0.5 * blades * (r - r_hub) / (r_hub * std::max(std::sin(phi), 1e-12));
+    return 2.0 / PI * std::acos(std::min(1.0, std::exp(-f)));
+}
+
 // A blade to analyse: chord and blade angle as functions of the radius.
 struct Blade {
     int blades = 2;
-    double hub = 0.0;     // m, where the blade begins
-    double radius = 0.0;  // m, tip
+    double hub = 0.0;       // m, where the blade begins
+    double radius = 0.0;    // m, tip
+    bool hub_loss = false;  // Prandtl's hub factor on top of the tip's (hub above 0)
     std::function<double(double r)> chord;
     std::function<double(double r)> beta;  // from the plane of rotation, rad
     std::function<Section(double r)> section;
@@ -78,7 +86,8 @@ struct Loads {
     double efficiency() const { return power > 0.0 ? thrust / power : 0.0; }
 };
 
-// Blade-element momentum analysis with Prandtl's tip loss (no hub loss), the
+// Blade-element momentum analysis with Prandtl's tip loss (and his hub loss
+// when b.hub_loss is set and the hub is above 0), the
 // inflow angle of every element the root of Ning's residual
 // sin(phi)(1 - k) - (V / (Omega r)) cos(phi)(1 + k') on (0, pi/2), midpoint
 // sums over `cells` equal cells.
@@ -97,7 +106,8 @@ inline Loads bem_analysis(const Blade& b, double speed, double omega, double rho
             const double cl = s.cl(beta - phi), cd = s.cd(cl);
             const double cn = cl * std::cos(phi) - cd * std::sin(phi);
             const double ct = cl * std::sin(phi) + cd * std::cos(phi);
-            const double f = prandtl_tip_loss(b.blades, r, b.radius, phi);
+            const double f = prandtl_tip_loss(b.blades, r, b.radius, phi) *
+                             (b.hub_loss && b.hub > 0.0 ? prandtl_hub_loss(b.blades, r, b.hub, phi) : 1.0);
             const double sp = std::sin(phi), cp = std::cos(phi);
             return Factors{solidity * cn / (4.0 * f * sp * sp), solidity * ct / (4.0 * f * sp * cp), cl, cd};
         };

@@ -313,3 +313,58 @@ TEST(PropellerDesign, DesignedBladesDeliverTheirThrustAtTheirPoint) {
     }
 }
 
+
+// Larrabee's and Adkins & Liebeck's designs lay Betz's loading out with
+// Prandtl's tip factor alone, so a blade that begins on a large hub sheds a
+// root vortex they leave out. The reference is the designed blade analysed by
+// blade-element momentum theory with Prandtl's hub factor as well as his tip
+// factor, at the default condition (2 blades, R 1.6 m, 120 rpm, 8 m/s,
+// 250 W) and the design's own section; it is held converged in its cells.
+TEST(PropellerDesign, DesignsOnALargeHubAgainstHubAndTipLoss) {
+    quorvel::SectionAirfoil section;
+    section.re_exp = 0.0;
+    quorvel::SectionAirfoil tip = section;
+    tip.position = 1.0;
+    ref::Section reference_section;
+    reference_section.lift_slope = section.dcl_dalpha;
+    reference_section.zero_lift = section.zero_lift_deg * ref::PI / 180.0;
+    reference_section.cl_max = section.max_cl;
+    reference_section.cl_min = section.min_cl;
+    reference_section.cd_min = section.min_cd;
+    reference_section.cl_at_cd_min = section.cl_at_min_cd;
+    reference_section.dcd_dcl2 = section.dcd_dcl2;
+    const std::string reason = "no hub-loss factor in the design theory";
+    struct HubCase {
+        double hub_ratio;
+        bool misses;
+    };
+    for (const HubCase& h : {HubCase{0.1, false}, HubCase{0.5, true}, HubCase{0.875, true}}) {
+        QuorvelCondition c;
+        c.radius_in = h.hub_ratio * c.radius;
+        const QuorvelProp prop(c, std::vector<quorvel::SectionAirfoil>{section, tip});
+        for (const bool larrabee : {true, false}) {
+            const QuorvelResult design = larrabee ? prop.design_larrabee("power") : prop.design_bem();
+            ref::Blade blade;
+            blade.blades = c.n_blades;
+            blade.hub = c.radius_in;
+            blade.radius = c.radius;
+            blade.hub_loss = true;
+            const Eigen::VectorXd r = design.r, chord = design.chord, theta = design.theta;
+            blade.chord = [r, chord](double at) { return halvane::interp(at, r, chord); };
+            blade.beta = [r, theta](double at) { return halvane::interp(at, r, theta); };
+            blade.section = [reference_section](double) { return reference_section; };
+            const ref::Loads coarse = ref::bem_analysis(blade, c.uinf, c.omega(), c.rho, 1000);
+            const ref::Loads loads = ref::bem_analysis(blade, c.uinf, c.omega(), c.rho, 4000);
+            const std::string name =
+                larrabee ? "Larrabee (three-method engine)" : "Adkins & Liebeck (three-method engine)";
+            EXPECT_NEAR(coarse.thrust, loads.thrust, 0.002 * loads.thrust) << name << " hub ratio " << h.hub_ratio;
+            const hv::Case k{"propeller", name,
+                             "2 blades, R 1.6 m, 120 rpm, 8 m/s, 250 W, hub at r/R " + format_g(h.hub_ratio, 3) +
+                                 ", the design's blade at its point"};
+            VALIDATE_RELATIVE(k, "thrust [N]", design.thrust,
+                              hv::ref(loads.thrust,
+                                      "BEM with Prandtl's hub and tip loss of the designed blade, same polar (4000 cells)"),
+                              0.03, h.misses ? reason : std::string());
+        }
+    }
+}

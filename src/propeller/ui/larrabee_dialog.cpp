@@ -519,6 +519,7 @@ void LarrabeeDialog::_update_output(const DesignResult& r) {
              QStringLiteral("Re反復 = ") + QString::number(r.iterations) + QStringLiteral(" 回")}};
         if (r.beyond_light_loading()) lines.push_back({warning.arg(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING))});
         if (r.few_blades()) lines.push_back({warning.arg(QString::fromUtf8(larrabee::FEW_BLADES_TIP_FACTOR))});
+        if (r.large_hub()) lines.push_back({warning.arg(QString::fromUtf8(larrabee::LARGE_HUB_NO_HUB_LOSS))});
         show_summary(lbl_summary, lines);
     }
 

@@ -556,7 +556,8 @@ void QuorvelDialog::_update_output(const QuorvelResult& r) {
          QStringLiteral("反復 = ") + QString::number(r.iterations) + QStringLiteral(" 回")}};
     for (const auto& [shown, note] : {std::pair{r.beyond_light_loading, larrabee::BEYOND_LIGHT_LOADING},
                                       std::pair{r.few_blades, larrabee::FEW_BLADES_TIP_FACTOR},
-                                      std::pair{r.heavy_loading, larrabee::HEAVY_LOADING_TIP_FACTOR}}) {
+                                      std::pair{r.heavy_loading, larrabee::HEAVY_LOADING_TIP_FACTOR},
+                                      std::pair{r.large_hub, larrabee::LARGE_HUB_NO_HUB_LOSS}}) {
         if (shown) {
             lines.push_back({QStringLiteral("<b style='color:#a51d20;'>") + QString::fromUtf8(note) +
                              QStringLiteral("</b>")});
