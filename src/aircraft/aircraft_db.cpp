@@ -127,6 +127,17 @@ AircraftSpec read_airframe(const Row& row, bool strict, std::vector<std::string>
         if (strict) throw InvalidValue(problem);
         if (problems != nullptr) problems->push_back(problem);
     }
+    // A section that crosses itself is left out of the body, as one that
+    // cannot be read; lofted, it would turn a lobe of the body inside out.
+    // It is said where the row is read, and an import takes the row in: such
+    // a section could be typed before typed ones were refused, and the rest
+    // of the row (and of an archive) is the user's.
+    if (problems != nullptr) {
+        for (const double t : spec.fuselage_crossing_stations()) {
+            problems->push_back("機体諸元の fuselage_json の値が使えません（断面 t = " + format_g(t, 6) +
+                                " が自分と交差しています）");
+        }
+    }
     if (strict) check_dihedral(spec);
     return spec;
 }

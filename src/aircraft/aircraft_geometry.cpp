@@ -576,12 +576,38 @@ Eigen::MatrixX2d parse_outline(std::string_view text) {
     const double area = 0.5 * std::fabs(twice_area);
     if (area <= (0.001 * size) * (0.001 * size)) throw OutlineError("面積がほとんどありません(つぶれた形です)");
     out.row(n - 1) = out.row(0);
+    if (outline_crosses_itself(out)) throw OutlineError("形が自分と交差しています(線が交わらない順に点を並べてください)");
+    return out;
+}
+
+bool outline_crosses_itself(const Eigen::MatrixX2d& outline) {
     // The body lofts the outline as its FUSELAGE_SEG-point ring: a ring that
     // crosses itself turns one lobe of the body inside out, whose volume and
     // skin then count against the other's.
-    if (ring_crosses_itself(resample_closed(out, FUSELAGE_SEG)))
-        throw OutlineError("形が自分と交差しています(線が交わらない順に点を並べてください)");
-    return out;
+    Eigen::MatrixX2d ring;
+    try {
+        ring = resample_closed(outline, FUSELAGE_SEG);
+    } catch (const OutlineError&) {
+        return false;  // no ring to loft: the body takes the default one
+    }
+    // A ring along one line (the widthless section of a pointed end) runs
+    // back over itself but has no inside to turn out.
+    Eigen::Index a = 0, b = 0;
+    double longest = 0.0;
+    for (Eigen::Index i = 0; i < ring.rows(); ++i) {
+        for (Eigen::Index j = i + 1; j < ring.rows(); ++j) {
+            const double d = (ring.row(j) - ring.row(i)).norm();
+            if (d > longest) longest = d, a = i, b = j;
+        }
+    }
+    if (!(longest > 0.0)) return false;
+    const Eigen::RowVector2d along = (ring.row(b) - ring.row(a)) / longest;
+    bool on_line = true;
+    for (Eigen::Index k = 0; k < ring.rows() && on_line; ++k) {
+        const Eigen::RowVector2d r = ring.row(k) - ring.row(a);
+        on_line = std::fabs(along.x() * r.y() - along.y() * r.x()) <= 1e-9 * longest;
+    }
+    return !on_line && ring_crosses_itself(ring);
 }
 
 std::string format_outline(const Eigen::MatrixX2d& points, int decimals) {

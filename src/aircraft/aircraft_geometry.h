@@ -143,6 +143,13 @@ inline constexpr double MAX_OUTLINE_COORDINATE_M = 1000.0;
 // first). Throws OutlineError with the message for the user, also for a
 // coordinate beyond MAX_OUTLINE_COORDINATE_M.
 Eigen::MatrixX2d parse_outline(std::string_view text);
+// Whether the ring the body lofts from the outline (resample_closed to
+// FUSELAGE_SEG points) crosses itself or touches itself, a figure eight that
+// would turn one lobe of the body inside out. False for an outline that gives
+// no ring (the body lofts the default one there) and for one whose ring lies
+// along a line (a widthless pointed end). parse_outline refuses such typed
+// outlines; AircraftSpec::fuselage_stations leaves such stored ones out.
+bool outline_crosses_itself(const Eigen::MatrixX2d& outline);
 // One "x, y" line per point, fixed-point with `decimals` digits.
 std::string format_outline(const Eigen::MatrixX2d& points, int decimals = 4);
 // n points equally spaced by arc length around the closed polygon, starting

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <utility>
 
+#include "aircraft/aircraft_geometry.h"
 #include "aircraft/dihedral_range.h"
 #include "common/field_range.h"
 #include "common/json_text.h"
@@ -234,8 +235,12 @@ double AircraftSpec::tail_z() const { return fuselage_len_m * (1.0 - nose_ratio)
 
 // ---------------------------------------------------------- fuselage
 
-std::vector<FuselageSection> AircraftSpec::fuselage_stations() const {
-    auto rows = stored_array(fuselage_json);
+namespace {
+
+// The readable sections of a stored fuselage table, in stored order; those
+// whose outline crosses itself go to `crossing` (when given) instead.
+std::vector<FuselageSection> stored_sections(const std::string& text, std::vector<FuselageSection>* crossing) {
+    auto rows = stored_array(text);
     if (!rows) return {};
     std::vector<FuselageSection> out;
     for (const auto& row : *rows) {
@@ -244,8 +249,30 @@ std::vector<FuselageSection> AircraftSpec::fuselage_stations() const {
         if (!t) continue;
         auto ring = read_outline(row[1]);
         if (!ring) continue;
-        out.push_back({std::clamp(*t, 0.0, 1.0), std::move(*ring)});
+        FuselageSection section{std::clamp(*t, 0.0, 1.0), std::move(*ring)};
+        // Lofted, it would turn a lobe of the body inside out: left out like
+        // a row that cannot be read.
+        if (outline_crosses_itself(section.outline)) {
+            if (crossing != nullptr) crossing->push_back(std::move(section));
+            continue;
+        }
+        out.push_back(std::move(section));
     }
+    return out;
+}
+
+}  // namespace
+
+std::vector<double> AircraftSpec::fuselage_crossing_stations() const {
+    std::vector<FuselageSection> crossing;
+    stored_sections(fuselage_json, &crossing);
+    std::vector<double> out;
+    for (const auto& section : crossing) out.push_back(section.t);
+    return out;
+}
+
+std::vector<FuselageSection> AircraftSpec::fuselage_stations() const {
+    std::vector<FuselageSection> out = stored_sections(fuselage_json, nullptr);
     if (out.size() < 2) return {};
     std::stable_sort(out.begin(), out.end(),
                      [](const FuselageSection& a, const FuselageSection& b) { return a.t < b.t; });

@@ -190,7 +190,12 @@ struct AircraftSpec {
     std::vector<PlanformStation> planform_stations() const;
     // Fuselage cross-sections read from fuselage_json, ascending in t; empty
     // (the default body) or at least two.
+    // Sections whose outline crosses itself (outline_crosses_itself) are left
+    // out, like rows that cannot be read.
     std::vector<FuselageSection> fuselage_stations() const;
+    // The stations t, in stored order, of the stored sections that
+    // fuselage_stations leaves out because their outline crosses itself.
+    std::vector<double> fuselage_crossing_stations() const;
     // Stores the sections (t to 4 decimals, coordinates to 5); fewer than two
     // rows clear the table. Throws InvalidValue for a non-finite value,
     // changing nothing.

@@ -5638,6 +5638,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"（文字列ではありません）", " (not a string)"},
     {"（数値ではありません）", " (not a number)"},
     {"（表として読めません）", " (not readable as a table)"},
+    {"（断面 t = ", " (the section at t = "},
+    {" が自分と交差しています）", " crosses itself)"},
     {"が文字列ではありません", " is not a string"},
     {"が数値ではありません", " is not a number"},
     {"有限の数値ではありません", "not a finite number"},

@@ -600,21 +600,26 @@ TEST_F(AircraftStore, ValuesThatMakeNoAirframeAreRefusedWithTheFieldsName) {
     EXPECT_EQ(store.count(), rows);
 }
 
-// A table text cut short or overwritten reads as the default table: the
-// reading says so, naming the column, and keeps the text; the check of an
-// imported row refuses it. A blank text or an empty table is the default
-// without a word.
+// A table text cut short or overwritten reads as the default table, and a
+// section that crosses itself is left out: the reading says so, naming the
+// column, and keeps the text; the check of an imported row refuses a table
+// that is no table, and takes a crossing section in (a figure eight typed
+// before such sections were refused: the rest of the row, and of an archive,
+// is the user's). A blank text or an empty table is the default without a
+// word.
 TEST_F(AircraftStore, ATableTextThatIsNoTableIsSaid) {
     const struct {
         const char* field;
         const char* text;
-        bool damaged;
+        bool damaged, refused;
     } cases[] = {
-        {"planform_json", "[[0,1.3,0],[0.5,1.0", true},
-        {"fuselage_json", "[[0,[[0,0],[1,0]", true},
-        {"fuselage_spine_json", "{\"t\": 0}", true},
-        {"planform_json", "  ", false},
-        {"fuselage_json", "[]", false},
+        {"planform_json", "[[0,1.3,0],[0.5,1.0", true, true},
+        {"fuselage_json", "[[0,[[0,0],[1,0]", true, true},
+        {"fuselage_json", "[[0,[[1,0],[0,1],[-1,0],[1,0]]],[0.5,[[2,-1],[2,1],[-1,-0.5],[-1,0.5],[2,-1]]],"
+                          "[1,[[1,0],[0,1],[-1,0],[1,0]]]]", true, false},
+        {"fuselage_spine_json", "{\"t\": 0}", true, true},
+        {"planform_json", "  ", false, false},
+        {"fuselage_json", "[]", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " = " + c.text);
@@ -627,7 +632,11 @@ TEST_F(AircraftStore, ATableTextThatIsNoTableIsSaid) {
             ASSERT_EQ(problems.size(), 1u);
             EXPECT_NE(problems.front().find(c.field), std::string::npos) << problems.front();
             EXPECT_FALSE(contains_japanese(english_form(problems.front()))) << english_form(problems.front());
-            EXPECT_THROW(AircraftDB::check_row(row), InvalidValue);
+            if (c.refused) {
+                EXPECT_THROW(AircraftDB::check_row(row), InvalidValue);
+            } else {
+                EXPECT_NO_THROW(AircraftDB::check_row(row));
+            }
         } else {
             EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front());
             EXPECT_NO_THROW(AircraftDB::check_row(row));

@@ -272,6 +272,34 @@ TEST(FuselageTable, BadRowsAreSkippedOneByOne) {
     EXPECT_EXACT(rows[3].t, 0.9);
 }
 
+// A stored section that crosses itself is left out like a row that cannot
+// be read (lofted, this figure eight turned its left lobe inside out); a
+// widthless pointed end, a deep U and two lobes touching beside the lofted
+// ring are read.
+TEST(FuselageTable, SectionsThatCrossThemselvesAreLeftOut) {
+    const std::string ring = "[[0.1, 0.0], [0.0, 0.1], [-0.1, 0.0], [0.1, 0.0]]";
+    const struct {
+        const char* outline;
+        bool crosses;
+    } cases[] = {
+        {"[[0.2, -0.1], [0.2, 0.1], [-0.1, -0.05], [-0.1, 0.05], [0.2, -0.1]]", true},
+        {"[[0, 0], [1, 1], [1, 0], [0, 1], [0, 0.5], [-0.5, 0.5], [0, 0]]", true},
+        {"[[0.0, 0.1], [0.0, 0.0], [0.0, -0.1], [0.0, 0.0], [0.0, 0.1]]", false},
+        {"[[-1, 0], [1, 0], [1, 1], [0.05, 1], [0.05, 0.1], [-0.05, 0.1], [-0.05, 1], [-1, 1], [-1, 0]]", false},
+        {"[[0, 0], [0.2, -0.1], [0.2, 0.1], [0, 0], [-0.1, 0.05], [-0.1, -0.05], [0, 0]]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outline);
+        AircraftSpec spec;
+        spec.fuselage_json = "[[0.0, " + ring + "], [0.5, " + c.outline + "], [1.0, " + ring + "]]";
+        std::vector<double> read;
+        for (const auto& section : spec.fuselage_stations()) read.push_back(section.t);
+        // The stations are the stored numbers, read exactly.
+        EXPECT_EXACT(read, (c.crosses ? std::vector<double>{0.0, 1.0} : std::vector<double>{0.0, 0.5, 1.0}));
+        EXPECT_EXACT(spec.fuselage_crossing_stations(), (c.crosses ? std::vector<double>{0.5} : std::vector<double>{}));
+    }
+}
+
 TEST(SpineCurve, DefaultArch) {
     AircraftSpec spec;
     auto points = spec.fuselage_spine_stations();
