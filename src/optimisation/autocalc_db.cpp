@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -53,8 +54,23 @@ std::vector<sqlite::Row> rows_of(sqlite::Statement& stmt) {
     return rows;
 }
 
+// JSON, and so the archive, has no text for an infinity or NaN, and an
+// archive holding one is refused on import: a real that is not finite is
+// stored as NULL, which the nullable columns take and the readers read as
+// absent. The NOT NULL columns (distance and duration) then refuse the run.
+std::optional<double> finite_or_null(double value) {
+    return std::isfinite(value) ? std::optional(value) : std::nullopt;
+}
+
+std::optional<double> finite_or_null(const std::optional<double>& value) {
+    return value ? finite_or_null(*value) : std::nullopt;
+}
+
+// The range of a series; nothing for none, or when a value is not finite
+// (the range of a glide that blew up is not known).
 std::optional<std::pair<double, double>> min_max(const std::vector<double>& values) {
     if (values.empty()) return std::nullopt;
+    if (!std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); })) return std::nullopt;
     const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
     return std::make_pair(*lo, *hi);
 }
@@ -115,12 +131,16 @@ int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::
             "dt_s, strips, alpha_min_deg, alpha_max_deg, alpha_step_deg, speed_min_mps, speed_max_mps, cl_min, "
             "cl_max, notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
             "?, ?, ?, ?)")
-        .bind_all(created_at(), options.label, options.engine, options.kind, result.distance_m, result.duration_s,
-                  result.touchdown, result.stalled, options.launch_height_m, params.vel0, params.theta_deg0,
-                  options.pilot_mass_kg, options.airframe_mass_kg, params.mass, span, area, aspect, params.wsetang,
-                  params.tsetang, options.root_thickness, options.ground_effect, options.dt_s,
-                  static_cast<int64_t>(options.strips), options.alpha_range[0], options.alpha_range[1],
-                  options.alpha_range[2], speed ? std::optional(speed->first) : std::nullopt,
+        .bind_all(created_at(), options.label, options.engine, options.kind, finite_or_null(result.distance_m),
+                  finite_or_null(result.duration_s), result.touchdown, result.stalled,
+                  finite_or_null(options.launch_height_m), finite_or_null(params.vel0),
+                  finite_or_null(params.theta_deg0), finite_or_null(options.pilot_mass_kg),
+                  finite_or_null(options.airframe_mass_kg), finite_or_null(params.mass), finite_or_null(span),
+                  finite_or_null(area), finite_or_null(aspect), finite_or_null(params.wsetang),
+                  finite_or_null(params.tsetang), finite_or_null(options.root_thickness), options.ground_effect,
+                  finite_or_null(options.dt_s), static_cast<int64_t>(options.strips),
+                  finite_or_null(options.alpha_range[0]), finite_or_null(options.alpha_range[1]),
+                  finite_or_null(options.alpha_range[2]), speed ? std::optional(speed->first) : std::nullopt,
                   speed ? std::optional(speed->second) : std::nullopt, cl ? std::optional(cl->first) : std::nullopt,
                   cl ? std::optional(cl->second) : std::nullopt, notes)
         .run();
@@ -132,9 +152,10 @@ int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::
         "INSERT INTO autocalc_sections (run_id, panel, eta_start, eta_end, chord_m, dihedral_deg, airfoil_id, "
         "airfoil_name, thickness, reynolds) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     for (const wing::SectionCase& c : cases) {
-        section.bind_all(run_id, static_cast<int64_t>(c.panel), c.eta_start, c.eta_end, c.chord_m,
-                         airframe.dihedral_deg, c.airfoil_id, c.airfoil_name, detail::thickness_of(c.airfoil_id),
-                         c.reynolds);
+        section.bind_all(run_id, static_cast<int64_t>(c.panel), finite_or_null(c.eta_start),
+                         finite_or_null(c.eta_end), finite_or_null(c.chord_m), finite_or_null(airframe.dihedral_deg),
+                         c.airfoil_id, c.airfoil_name, finite_or_null(detail::thickness_of(c.airfoil_id)),
+                         finite_or_null(c.reynolds));
         section.run();
         section.reset();
     }
@@ -143,13 +164,13 @@ int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::
         const auto time = detail::thin(result.time_s), x = detail::thin(result.x_m), z = detail::thin(result.z_m),
                    pitch = detail::thin(result.pitch_deg), speed_track = detail::thin(result.speed_mps);
         const auto at = [](const std::vector<double>& v, size_t k) {
-            return k < v.size() ? std::optional(v[k]) : std::nullopt;
+            return k < v.size() ? finite_or_null(v[k]) : std::nullopt;
         };
         sqlite::Statement track = conn.prepare(
             "INSERT INTO autocalc_track (run_id, sequence, time_s, x_m, z_m, pitch_deg, speed_mps) "
             "VALUES (?, ?, ?, ?, ?, ?, ?)");
         for (size_t k = 0; k < x.size(); ++k) {
-            track.bind_all(run_id, static_cast<int64_t>(k), at(time, k), x[k], at(z, k), at(pitch, k),
+            track.bind_all(run_id, static_cast<int64_t>(k), at(time, k), at(x, k), at(z, k), at(pitch, k),
                            at(speed_track, k));
             track.run();
             track.reset();

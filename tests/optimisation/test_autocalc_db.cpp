@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <future>
+#include <limits>
 
 #include "airfoil/airfoil_test_support.h"
 #include "airfoil/catalogue_fixture.h"
@@ -281,6 +282,40 @@ TEST_F(AutocalcDb, FailedStoreLeavesNothingAndWritersWait) {
     holder.commit();
     EXPECT_GT(second.get(), 0);
     EXPECT_EQ(run_count(path), 2);
+}
+
+// JSON has no text for an infinity: one stored made every archive holding the
+// run refused on import. Non-finite values are stored as NULL, which the
+// nullable columns take; a non-finite distance or duration stores nothing.
+TEST_F(AutocalcDb, NonFiniteValuesAreStoredAsNull) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    auto result = glide(5);
+    result.speed_mps[3] = inf;
+    result.wing_cl[1] = nan;
+    result.x_m[2] = -inf;
+    result.pitch_deg[4] = nan;
+    wing::SectionCase c = section(1, 0, "A");
+    c.reynolds = inf;
+    SaveOptions options;
+    options.alpha_range = {-4.0, inf, 1.0};
+    const int64_t id = store(result, {c}, options);
+    const sqlite::Row run = ranking(10, "", path).at(0);
+    for (const char* column : {"speed_min_mps", "speed_max_mps", "cl_min", "cl_max", "alpha_max_deg"})
+        EXPECT_TRUE(run.is_null(column)) << column;
+    EXPECT_EXACT(run.real("alpha_min_deg"), -4.0);
+    EXPECT_TRUE(sections_of(id, path).at(0).is_null("reynolds"));
+    const auto track = track_of(id, path);
+    ASSERT_EQ(track.size(), 5u);
+    EXPECT_TRUE(track[2].is_null("x_m"));
+    EXPECT_TRUE(track[3].is_null("speed_mps"));
+    EXPECT_TRUE(track[4].is_null("pitch_deg"));
+    EXPECT_EXACT(track[4].real("x_m"), 4.0);
+    EXPECT_EQ(count(path, "SELECT COUNT(*) FROM autocalc_track WHERE abs(x_m) > 1e308 OR abs(speed_mps) > 1e308"), 0);
+
+    for (const auto& [distance, duration] : {std::pair{inf, 3.0}, std::pair{20.0, -inf}}) {
+        EXPECT_THROW(store(glide(5, distance, duration)), sqlite::DatabaseError);
+        EXPECT_EQ(run_count(path), 1);
+    }
 }
 
 // ------------------------------------------------------------ ranked designs
