@@ -62,6 +62,19 @@ DesignPoint model_airplane() {
 using hv::default_eps;
 using hv::lambda_of;
 
+// The reference's section of the design's own section polar.
+ref::Section reference_section_of(const quorvel::SectionAirfoil& section) {
+    ref::Section out;
+    out.lift_slope = section.dcl_dalpha;
+    out.zero_lift = section.zero_lift_deg * ref::PI / 180.0;
+    out.cl_max = section.max_cl;
+    out.cl_min = section.min_cl;
+    out.cd_min = section.min_cd;
+    out.cl_at_cd_min = section.cl_at_min_cd;
+    out.dcd_dcl2 = section.dcd_dcl2;
+    return out;
+}
+
 }  // namespace
 
 TEST(PropellerDesign, LarrabeeAgainstItsIntegrals) {
@@ -239,14 +252,7 @@ TEST(PropellerDesign, DesignedBladesDeliverTheirThrustAtTheirPoint) {
     std::vector<DesignPoint> points = {human_powered(), model_airplane()};
     points.push_back({"the dock's default 10×5 propeller, 15 m/s, 7000 rpm, 300 W",
                       pa::design_condition(spec, {15.0, 7000.0, 300.0, 1.225})});
-    ref::Section reference_section;
-    reference_section.lift_slope = section.dcl_dalpha;
-    reference_section.zero_lift = section.zero_lift_deg * ref::PI / 180.0;
-    reference_section.cl_max = section.max_cl;
-    reference_section.cl_min = section.min_cl;
-    reference_section.cd_min = section.min_cd;
-    reference_section.cl_at_cd_min = section.cl_at_min_cd;
-    reference_section.dcd_dcl2 = section.dcd_dcl2;
+    const ref::Section reference_section = reference_section_of(section);
     enum class Design { larrabee, adkins_liebeck, vortex };
     for (const DesignPoint& point : points) {
         const QuorvelProp prop(point.condition, std::vector<quorvel::SectionAirfoil>{section, tip});
@@ -325,14 +331,7 @@ TEST(PropellerDesign, DesignsOnALargeHubAgainstHubAndTipLoss) {
     section.re_exp = 0.0;
     quorvel::SectionAirfoil tip = section;
     tip.position = 1.0;
-    ref::Section reference_section;
-    reference_section.lift_slope = section.dcl_dalpha;
-    reference_section.zero_lift = section.zero_lift_deg * ref::PI / 180.0;
-    reference_section.cl_max = section.max_cl;
-    reference_section.cl_min = section.min_cl;
-    reference_section.cd_min = section.min_cd;
-    reference_section.cl_at_cd_min = section.cl_at_min_cd;
-    reference_section.dcd_dcl2 = section.dcd_dcl2;
+    const ref::Section reference_section = reference_section_of(section);
     const std::string reason = "no hub-loss factor in the design theory";
     struct HubCase {
         double hub_ratio;
