@@ -349,8 +349,10 @@ void write_airfoil_dat(const std::string& path, const std::string& name, const E
     }
     clean = strip(clean);
     if (clean.empty()) clean = "airfoil";
-    if (reads_as_coordinates(clean)) clean = "foil " + clean;
+    // Cut first: the cut line is the one XFOIL reads ("1 22...2x" cut
+    // before its "x" reads as two numbers). "foil " never reads as one.
     if (clean.size() > 60) clean.resize(60);
+    if (reads_as_coordinates(clean)) clean = ("foil " + clean).substr(0, 60);
     std::vector<std::string> rows;
     for (Eigen::Index i = 0; i < coords.rows(); ++i) rows.push_back(cformat("%18.12f%18.12f\n", coords(i, 0), coords(i, 1)));
     // XFOIL stops on a first or last point given twice (a repeat inside the

@@ -225,6 +225,10 @@ TEST(XfoilFiles, WriterNamesAndNumbers) {
         EXPECT_EQ(first_line(name), name);
     }
     EXPECT_EQ(first_line(std::string(70, 'x')), std::string(60, 'x'));
+    // A long name is judged as the line it is cut to: two numbers once its
+    // 61st character, the "x", goes (XFOIL took the cut line for a point).
+    const std::string cut_to_numbers = "1 " + std::string(58, '2') + "x";
+    EXPECT_EQ(first_line(cut_to_numbers), ("foil " + cut_to_numbers).substr(0, 60));
     EXPECT_EQ(first_line("wing c> OPER y/n> s>"), "wing c OPER y/n s");
     Eigen::MatrixX2d one(1, 2);
     one << 1.0, 0.00126;
