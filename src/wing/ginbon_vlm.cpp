@@ -271,10 +271,17 @@ Vector3d freestream_vector(double speed, double alpha_deg, double beta_deg) {
 
 namespace {
 
+// The vortex segments' cut-off radius, m: a fixed fraction of the span the
+// grid's edges cover, so that a wing drawn smaller keeps its coefficients.
+double vortex_core(const LatticeSolution& out) {
+    return lattice::SEGMENT_CORE * (out.edges.maxCoeff() - out.edges.minCoeff());
+}
+
 MatrixXd solve_both_cases(const Points3& control, const Points3& normals,
                           const std::vector<lattice::VortexElement>& elements, const LatticeOptions& o,
                           LatticeSolution& out) {
-    const lattice::InducedVelocities v = lattice::segment_velocities(as_points(control), elements);
+    const lattice::InducedVelocities v =
+        lattice::segment_velocities(as_points(control), elements, vortex_core(out));
     const Eigen::Index n = control.rows();
     MatrixXd c(n, n);
     for (Eigen::Index i = 0; i < n; ++i) {
@@ -324,7 +331,8 @@ double reference_area(const WingSections& s) { return trapz(s.chord, s.y); }
 double mean_aerodynamic_chord(const WingSections& s) {
     const VectorXd y = linspace(s.y[0], s.y[s.y.size() - 1], 2001);
     const VectorXd c = interp(y, s.y, s.chord);
-    return trapz(c.array().square().matrix(), y) / std::max(trapz(c, y), 1e-9);
+    const double area = trapz(c, y);
+    return area > 0.0 ? trapz(c.array().square().matrix(), y) / area : 0.0;
 }
 
 namespace {
@@ -375,7 +383,8 @@ LatticeSolution solve_horseshoe(const WingSections& s, const LatticeOptions& o) 
     // trailing legs, and of the other strips' bound vortices where sweep or
     // dihedral bends the line (a vortex induces nothing on its own line).
     out.arms = 0.5 * (a + b);
-    const lattice::InducedVelocities w = lattice::segment_velocities(as_points(out.arms), horseshoes);
+    const lattice::InducedVelocities w =
+        lattice::segment_velocities(as_points(out.arms), horseshoes, vortex_core(out));
     // The legs' pieces on the surface, bound end to trailing edge, by edge,
     // and what the horseshoes induce at their midpoints.
     Points3 leg_front(n + 1, 3), leg_rear(n + 1, 3);
@@ -384,7 +393,7 @@ LatticeSolution solve_horseshoe(const WingSections& s, const LatticeOptions& o) 
     leg_rear.topRows(n) = ta;
     leg_rear.row(n) = tb.row(n - 1);
     const lattice::InducedVelocities w_legs =
-        lattice::segment_velocities(as_points(midpoints(leg_front, leg_rear)), horseshoes);
+        lattice::segment_velocities(as_points(midpoints(leg_front, leg_rear)), horseshoes, vortex_core(out));
     out.couple = Points3::Zero(n, 3);
     for (int col = 0; col < 2; ++col) {
         const Vector3d vc = out.cases[col];
@@ -453,7 +462,7 @@ LatticeSolution solve_ring(const WingSections& s, const LatticeOptions& o) {
     tick(o, 72, "束縛渦の中点で力を積分中…");
 
     out.arms = 0.5 * (left + right);
-    const lattice::InducedVelocities bv = lattice::segment_velocities(as_points(out.arms), rings);
+    const lattice::InducedVelocities bv = lattice::segment_velocities(as_points(out.arms), rings, vortex_core(out));
     // The rings' chordwise sides, row by row and edge by edge, and what the
     // rings induce at their midpoints.
     std::vector<Points3> side_front(nx, Points3(ny + 1, 3)), side_rear(nx, Points3(ny + 1, 3));
@@ -463,7 +472,8 @@ LatticeSolution solve_ring(const WingSections& s, const LatticeOptions& o) {
             side_front[i].row(j) = vertex(i, j).transpose();
             side_rear[i].row(j) = vertex(i + 1, j).transpose();
         }
-        side_induced.push_back(lattice::segment_velocities(as_points(midpoints(side_front[i], side_rear[i])), rings));
+        side_induced.push_back(
+            lattice::segment_velocities(as_points(midpoints(side_front[i], side_rear[i])), rings, vortex_core(out)));
     }
     out.couple = Points3::Zero(m_count, 3);
     for (int col = 0; col < 2; ++col) {
@@ -507,7 +517,7 @@ GinbonResult analyze(const aircraft::AircraftSpec& spec, const GinbonOptions& o)
     r.area = reference_area(sections);
     r.span = sections.y[sections.y.size() - 1] - sections.y[0];
     r.mac = mean_aerodynamic_chord(sections);
-    r.aspect_ratio = r.span * r.span / std::max(r.area, 1e-9);
+    r.aspect_ratio = r.area > 0.0 ? r.span * r.span / r.area : 0.0;
     const Vector3d v = data.cases[0];
     const WindAxes axes = wind_axes(v);
     r.speed = v.norm();
@@ -538,7 +548,7 @@ GinbonResult analyze(const aircraft::AircraftSpec& spec, const GinbonOptions& o)
     r.cl_roll = moment.x() / (qs * r.span);
     r.cn_yaw = moment.z() / (qs * r.span);
     r.induced_drag = far.drag;
-    r.span_efficiency = far.drag > 1e-12 ? r.cl * r.cl / (std::numbers::pi * r.aspect_ratio * r.cdi_trefftz) : NaN;
+    r.span_efficiency = r.cdi_trefftz > 1e-12 ? r.cl * r.cl / (std::numbers::pi * r.aspect_ratio * r.cdi_trefftz) : NaN;
     const Vector3d f1 = data.force_delta.colwise().sum().transpose();
     r.cl_alpha = (f1.dot(wind_axes(data.cases[1]).lift) / qs - r.cl) / radians(data.delta);
     r.cl_zero = r.cl - r.cl_alpha * radians(o.alpha_deg);

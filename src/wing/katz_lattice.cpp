@@ -224,7 +224,7 @@ SurfaceMesh build_surface(std::vector<WingSection> sections, int n_chord, int n_
         cs[k] = s[k].chord;
     }
     const VectorXd chords = interp(sample, ys, cs);
-    mesh.mac = trapz(chords.array().square().matrix(), sample) / std::max(half_area, 1e-9);
+    mesh.mac = half_area > 0.0 ? trapz(chords.array().square().matrix(), sample) / half_area : 0.0;
     mesh.area = horizontal ? 2.0 * half_area : half_area;
     mesh.span = horizontal ? 2.0 * s.back().y : s.back().y;
     mesh.tip_inset = tip_inset;
@@ -289,12 +289,13 @@ namespace {
 
 // The Biot-Savart law of the segment a -> b with r1 = p - a, r2 = p - b
 // and their lengths.
-Vector3d side_velocity(const Vector3d& r1, const Vector3d& r2, double r1n, double r2n) {
+Vector3d side_velocity(const Vector3d& r1, const Vector3d& r2, double r1n, double r2n, double core) {
     constexpr double four_pi = 4.0 * std::numbers::pi;
     const Vector3d r0 = r1 - r2;  // b - a
     const Vector3d cross = r1.cross(r2);
     const double c2 = cross.squaredNorm();
-    if (r1n < CORE || r2n < CORE || c2 / std::max(r0.squaredNorm(), EPS) < CORE * CORE) return Vector3d::Zero();
+    const double r0_2 = r0.squaredNorm();
+    if (!(r0_2 > 0.0) || r1n < core || r2n < core || c2 / r0_2 < core * core) return Vector3d::Zero();
     const double k = (r0.dot(r1) / r1n - r0.dot(r2) / r2n) / (four_pi * c2);
     if (!std::isfinite(k)) return Vector3d::Zero();
     return cross * k;
@@ -302,18 +303,18 @@ Vector3d side_velocity(const Vector3d& r1, const Vector3d& r2, double r1n, doubl
 
 }  // namespace
 
-Vector3d segment_velocity(const Vector3d& p, const Vector3d& a, const Vector3d& b) {
+Vector3d segment_velocity(const Vector3d& p, const Vector3d& a, const Vector3d& b, double core) {
     const Vector3d r1 = p - a, r2 = p - b;
-    return side_velocity(r1, r2, r1.norm(), r2.norm());
+    return side_velocity(r1, r2, r1.norm(), r2.norm(), core);
 }
 
-RingVelocity ring_velocity(const Vector3d& point, const Ring& ring) {
+RingVelocity ring_velocity(const Vector3d& point, const Ring& ring, double core) {
     // Each corner's distance serves the two sides that meet there.
     const std::array<Vector3d, 4> r{point - ring[0], point - ring[1], point - ring[2], point - ring[3]};
     const std::array<double, 4> n{r[0].norm(), r[1].norm(), r[2].norm(), r[3].norm()};
     RingVelocity v;
-    v.trailing = side_velocity(r[1], r[2], n[1], n[2]) + side_velocity(r[3], r[0], n[3], n[0]);
-    v.full = v.trailing + side_velocity(r[0], r[1], n[0], n[1]) + side_velocity(r[2], r[3], n[2], n[3]);
+    v.trailing = side_velocity(r[1], r[2], n[1], n[2], core) + side_velocity(r[3], r[0], n[3], n[0], core);
+    v.full = v.trailing + side_velocity(r[0], r[1], n[0], n[1], core) + side_velocity(r[2], r[3], n[2], n[3], core);
     return v;
 }
 

@@ -32,9 +32,12 @@ namespace halvane::wing::katz {
 
 // Floor under every length or speed that is divided by.
 inline constexpr double EPS = 1e-12;
-// Vortex core: a ring side induces nothing within this distance (m) of its
-// line or of either end point.
-inline constexpr double CORE = 1e-05;
+// Vortex core as a fraction of the main wing's span (1e-5 m on a 10 m wing):
+// a ring side induces nothing within core_radius(span) of its line or of
+// either end point. Fixed in metres, it reached the collocation points of a
+// wing of 1 mm and more of one of 0.1 mm (C_L 2.4 for 0.29).
+inline constexpr double CORE = 1e-06;
+inline double core_radius(double span) { return CORE * span; }
 
 // One planform break point of one side of a surface.
 struct WingSection {
@@ -117,15 +120,16 @@ Ring mirror_ring(const Ring& ring);
 Rings wake_rings(const Points3& wake_points, int rows, int columns);
 
 // Velocity induced at a point by a ring of unit circulation, and the share
-// of its two streamwise sides. A side contributes nothing within CORE of its
-// line or of either end, or where its value is not finite.
+// of its two streamwise sides. A side contributes nothing within `core` (m)
+// of its line or of either end, or where its value is not finite.
 struct RingVelocity {
     Eigen::Vector3d full = Eigen::Vector3d::Zero();
     Eigen::Vector3d trailing = Eigen::Vector3d::Zero();
 };
-RingVelocity ring_velocity(const Eigen::Vector3d& point, const Ring& ring);
+RingVelocity ring_velocity(const Eigen::Vector3d& point, const Ring& ring, double core);
 // The velocity of the straight segment a -> b of unit circulation at a point.
-Eigen::Vector3d segment_velocity(const Eigen::Vector3d& point, const Eigen::Vector3d& a, const Eigen::Vector3d& b);
+Eigen::Vector3d segment_velocity(const Eigen::Vector3d& point, const Eigen::Vector3d& a, const Eigen::Vector3d& b,
+                                 double core);
 
 // Points per chunk of an influence computation over `points` points and
 // `rings` rings: max(4, min(points, 2 000 000 / (12 rings))), so that a chunk

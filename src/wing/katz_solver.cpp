@@ -28,9 +28,9 @@ struct Ticker {
 };
 
 // Velocity of `rings` (with their ground images subtracted) at a point.
-Vector3d ring_full(const Vector3d& p, const Ring& ring, const Ring* image) {
-    Vector3d v = ring_velocity(p, ring).full;
-    if (image) v -= ring_velocity(p, *image).full;
+Vector3d ring_full(const Vector3d& p, const Ring& ring, const Ring* image, double core) {
+    Vector3d v = ring_velocity(p, ring, core).full;
+    if (image) v -= ring_velocity(p, *image, core).full;
     return v;
 }
 
@@ -40,10 +40,10 @@ Vector3d ring_full(const Vector3d& p, const Ring& ring, const Ring* image) {
 // lift, but with the stream inclined to the ground plane it would be
 // projected onto the drag axis: with it a rectangle of aspect ratio 6, 0.3
 // chords above the ground at 8°, came out 72 % below its far-field drag.
-Vector3d drag_wash(const Vector3d& p, const Ring& ring, const Ring* image) {
-    Vector3d v = ring_velocity(p, ring).full;
+Vector3d drag_wash(const Vector3d& p, const Ring& ring, const Ring* image, double core) {
+    Vector3d v = ring_velocity(p, ring, core).full;
     if (image) {
-        const RingVelocity w = ring_velocity(p, *image);
+        const RingVelocity w = ring_velocity(p, *image, core);
         Vector3d spanwise = w.full - w.trailing;
         spanwise.x() = 0.0;
         v -= w.trailing + spanwise;
@@ -59,6 +59,7 @@ struct SteadyRings {
     Rings wakes;
     std::vector<long> owner;
     std::optional<Rings> ring_images, wake_images;
+    double core = 0.0;  // m, core_radius of the main wing's span
 
     const Ring* ring_image(long n) const { return ring_images ? &(*ring_images)[n] : nullptr; }
     const Ring* wake_image(size_t w) const { return wake_images ? &(*wake_images)[w] : nullptr; }
@@ -83,9 +84,10 @@ MatrixXd normal_wash(const Points3& points, const Points3& normals, const Steady
             const long m = start + k;
             const Vector3d p = points.row(m).transpose();
             const Vector3d nrm = normals.row(m).transpose();
-            for (long n = 0; n < n_count; ++n) a(m, n) = ring_full(p, rings[n], set.ring_image(n)).dot(nrm);
+            for (long n = 0; n < n_count; ++n)
+                a(m, n) = ring_full(p, rings[n], set.ring_image(n), set.core).dot(nrm);
             for (size_t w = 0; w < set.wakes.size(); ++w)
-                a(m, set.owner[w]) += ring_full(p, set.wakes[w], set.wake_image(w)).dot(nrm);
+                a(m, set.owner[w]) += ring_full(p, set.wakes[w], set.wake_image(w), set.core).dot(nrm);
         });
         if (after_chunk) after_chunk(std::min(static_cast<double>(start + chunk) / m_count, 1.0));
     }
@@ -157,6 +159,7 @@ std::vector<SteadyCase> solve_steady(const std::vector<SurfaceMesh>& surfaces, c
     tick(10, "渦輪と後曳渦を配置中…");
 
     SteadyRings set;
+    set.core = core_radius(span_ref);
     std::vector<std::pair<long, long>> offsets;
     long cursor = 0;
     for (const SurfaceMesh& s : surfaces) {
@@ -208,11 +211,11 @@ std::vector<SteadyCase> solve_steady(const std::vector<SurfaceMesh>& surfaces, c
     parallel_for(m_count, [&](long m) {
         const Vector3d p = bound_mid.row(m).transpose();
         for (long n = 0; n < m_count; ++n) {
-            const Vector3d t = drag_wash(p, set.rings[n], set.ring_image(n));
+            const Vector3d t = drag_wash(p, set.rings[n], set.ring_image(n), set.core);
             for (long c = 0; c < c_count; ++c) induced[c].row(m) += gamma_all(n, c) * t.transpose();
         }
         for (size_t w = 0; w < set.wakes.size(); ++w) {
-            const Vector3d t = drag_wash(p, set.wakes[w], set.wake_image(w));
+            const Vector3d t = drag_wash(p, set.wakes[w], set.wake_image(w), set.core);
             for (long c = 0; c < c_count; ++c) induced[c].row(m) += gamma_all(set.owner[w], c) * t.transpose();
         }
     });
@@ -341,6 +344,7 @@ UnsteadyResult solve_unsteady(const SurfaceMesh& mesh, const UnsteadyOptions& o)
     const double dt = o.dt ? *o.dt : mesh.mac / nx / std::max(o.speed, EPS) / 4.0;
 
     const Rings rings = ring_corners(mesh);
+    const double core = core_radius(mesh.span);
     const std::optional<Rings> images = o.ground ? std::optional<Rings>(mirror_rings(rings)) : std::nullopt;
     tick(60, "非定常計算の影響係数を作成中…");
 
@@ -374,8 +378,8 @@ UnsteadyResult solve_unsteady(const SurfaceMesh& mesh, const UnsteadyOptions& o)
             const Vector3d lever = drag_lever.row(m).transpose();
             for (long n = 0; n < n_count; ++n) {
                 const Ring* image = mirrored ? &(*mirrored)[n] : nullptr;
-                in.wash(m, n) = ring_full(p, set[n], image).dot(nrm);
-                in.drag(m, n) = drag_wash(mid, set[n], image).dot(lever);
+                in.wash(m, n) = ring_full(p, set[n], image, core).dot(nrm);
+                in.drag(m, n) = drag_wash(mid, set[n], image, core).dot(lever);
             }
         });
         return in;
@@ -460,9 +464,9 @@ UnsteadyResult solve_unsteady(const SurfaceMesh& mesh, const UnsteadyOptions& o)
             parallel_for(moved.rows(), [&](long p) {
                 const Vector3d at = out.wake_points.row(p).transpose();
                 Vector3d extra = Vector3d::Zero();
-                for (int n = 0; n < m_count; ++n) extra += solved[n] * ring_velocity(at, rings[n]).full;
+                for (int n = 0; n < m_count; ++n) extra += solved[n] * ring_velocity(at, rings[n], core).full;
                 for (size_t n = 0; n < current_wake.size(); ++n)
-                    extra += strength[n] * ring_velocity(at, current_wake[n]).full;
+                    extra += strength[n] * ring_velocity(at, current_wake[n], core).full;
                 moved.row(p) += (dt * extra).transpose();
             });
         }

@@ -278,7 +278,7 @@ KatzVLMResult analyze(const AircraftSpec& spec, const KatzOptions& o) {
     const double speed_abs = vinf.norm();
     const lattice::TrefftzDrag far = trefftz_drag(wing, gamma, o.rho, vinf, 8, ground);
     r.cdi_trefftz = far.drag / (coeff.q * wing.area);
-    r.aspect_ratio = wing.span * wing.span / std::max(wing.area, 1e-09);
+    r.aspect_ratio = wing.area > 0.0 ? wing.span * wing.span / wing.area : 0.0;
 
     const int nx = wing.nx, ny = wing.ny;
     r.y = 0.5 * (wing.span_pos.head(ny) + wing.span_pos.tail(ny));

@@ -133,16 +133,17 @@ VectorXd span_edges_from_breaks(const VectorXd& breaks, int n_span, const std::s
 }
 
 InducedVelocities segment_velocities(const Eigen::Matrix<double, Eigen::Dynamic, 3>& points,
-                                     const std::vector<VortexElement>& elements) {
+                                     const std::vector<VortexElement>& elements, double core) {
     const Eigen::Index m = points.rows();
     const Eigen::Index n = static_cast<Eigen::Index>(elements.size());
     InducedVelocities v{Eigen::MatrixXd::Zero(m, n), Eigen::MatrixXd::Zero(m, n), Eigen::MatrixXd::Zero(m, n)};
-    constexpr double core2 = SEGMENT_CORE * SEGMENT_CORE;
+    const double core2 = core * core;
     constexpr double four_pi = 4.0 * std::numbers::pi;
     for (Eigen::Index e = 0; e < n; ++e) {
         for (const Segment& seg : elements[static_cast<size_t>(e)]) {
             const Vector3d r0 = seg.end - seg.start;
-            const double r0_2 = std::max(r0.squaredNorm(), 1e-12);
+            const double r0_2 = r0.squaredNorm();
+            if (!(r0_2 > 0.0)) continue;
             for (Eigen::Index p = 0; p < m; ++p) {
                 const Vector3d point = points.row(p).transpose();
                 const Vector3d r1 = point - seg.start;
@@ -150,7 +151,7 @@ InducedVelocities segment_velocities(const Eigen::Matrix<double, Eigen::Dynamic,
                 const Vector3d cross = r1.cross(r2);
                 const double cross2 = cross.squaredNorm();
                 const double n1 = r1.norm(), n2 = r2.norm();
-                if (cross2 / r0_2 < core2 || n1 < SEGMENT_CORE || n2 < SEGMENT_CORE) continue;
+                if (cross2 / r0_2 < core2 || n1 < core || n2 < core) continue;
                 const Vector3d u = cross / (four_pi * cross2) * (r0.dot(r1) / n1 - r0.dot(r2) / n2);
                 if (!u.allFinite()) continue;
                 v.x(p, e) += u.x();
@@ -200,12 +201,13 @@ TrefftzDrag trefftz_from_wake(const VectorXd& y, const VectorXd& z, const Vector
 
     // Normal wash at a point of a strip from (y0, z0) to (y1, z1).
     const double two_pi = 2.0 * std::numbers::pi;
+    const double core2 = TREFFTZ_CORE * s[n] * TREFFTZ_CORE * s[n];
     auto normal_wash = [&](double py, double pz, double dy, double dz, double ds) {
         double vy = 0.0, vz = 0.0;
         auto add = [&](double vy_at, double vz_at, double gamma) {
             const double ry = py - vy_at, rz = pz - vz_at;
             const double r2 = ry * ry + rz * rz;
-            if (r2 < TREFFTZ_CORE * TREFFTZ_CORE) return;
+            if (r2 < core2) return;
             vy += -rz * gamma / (two_pi * r2);
             vz += ry * gamma / (two_pi * r2);
         };

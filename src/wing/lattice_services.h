@@ -15,10 +15,14 @@ namespace halvane::wing::lattice {
 
 // Blend of the tip-packed spacing with the even one in the outer segments.
 inline constexpr double BLEND = 0.5;
-// Cut-off radius of a vortex segment, m.
-inline constexpr double SEGMENT_CORE = 1e-6;
-// Cut-off radius of a point vortex in the Trefftz plane, m.
-inline constexpr double TREFFTZ_CORE = 1e-5;
+// Cut-off radius of a vortex segment as a fraction of the wing's span
+// (1e-6 m on a 10 m wing). A radius fixed in metres reached the lattice's
+// own collocation points on a wing of 0.1 mm.
+inline constexpr double SEGMENT_CORE = 1e-7;
+// Cut-off radius of a point vortex in the Trefftz plane as a fraction of the
+// wake trace's length (1e-5 m on a 10 m wing). Fixed at 1e-5 m, it dropped
+// the nearest shed vortices on a wing of 1 mm: span efficiency 1.05.
+inline constexpr double TREFFTZ_CORE = 1e-6;
 
 // Panel edges from the first to the last break (ascending, at least two),
 // every break an edge. The panel total n = max(n_span, segments) is shared
@@ -58,14 +62,15 @@ using VortexElement = std::vector<Segment>;
 // The velocity (m/s) that each element, carrying a unit circulation (right-hand
 // rule about start -> end), induces at each point, summed over its segments:
 // component c of the velocity at point m of element n is velocity[c](m, n).
-// A segment contributes nothing at a point closer than SEGMENT_CORE to its
-// line or to one of its ends, nor where its value is not finite; a segment
-// of zero length contributes nothing.
+// A segment contributes nothing at a point closer than `core` (m; the
+// lattices take SEGMENT_CORE of their span) to its line or to one of its
+// ends, nor where its value is not finite; a segment of zero length
+// contributes nothing.
 struct InducedVelocities {
     Eigen::MatrixXd x, y, z;  // points x elements
 };
 InducedVelocities segment_velocities(const Eigen::Matrix<double, Eigen::Dynamic, 3>& points,
-                                     const std::vector<VortexElement>& elements);
+                                     const std::vector<VortexElement>& elements, double core);
 
 // Induced drag of a wake trace in the Trefftz plane.
 struct TrefftzDrag {
@@ -76,7 +81,8 @@ struct TrefftzDrag {
 // circulations. The circulation is taken as piecewise linear in arc length
 // through zero at both ends and the strip centres, resampled on
 // max(refine * n, 128) equal fine strips and shed as point vortices at their
-// ends; `ground` adds the mirror image in z = 0.
+// ends; `ground` adds the mirror image in z = 0. A vortex within
+// TREFFTZ_CORE of the trace's length of a point induces nothing there.
 TrefftzDrag trefftz_from_wake(const Eigen::VectorXd& y, const Eigen::VectorXd& z, const Eigen::VectorXd& circulation,
                               double rho, double speed, int refine = 8, bool ground = false);
 

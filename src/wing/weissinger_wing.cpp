@@ -56,7 +56,7 @@ void check_lattice_size(std::string_view method, int panels, double wake_length_
 void check_panel_widths(std::string_view method, const VectorXd& edges) {
     const Eigen::Index n = edges.size() - 1;
     const double narrowest = (edges.tail(n) - edges.head(n)).minCoeff();
-    const double least = 2.0 * lattice::SEGMENT_CORE;
+    const double least = 2.0 * lattice::SEGMENT_CORE * (edges[n] - edges[0]);
     if (!(narrowest >= least)) {
         throw InvalidValue(value_refusal(std::string(method) + " 馬蹄渦 翼幅方向の幅 [m]", narrowest,
                                          format_repr(least) + " 以上にしてください"));
@@ -123,7 +123,13 @@ std::shared_ptr<const InfluenceSystem> horseshoe_system(const Points& control, c
         const Eigen::Vector3d right = bound_right.row(j).transpose();
         horseshoes.push_back({{left + far, left}, {left, right}, {right, right + far}});
     }
-    return std::make_shared<const InfluenceSystem>(lattice::segment_velocities(control, horseshoes).z);
+    // The cores as a fraction of the span the bound vortices cover.
+    const double span = bound_left.rows() == 0
+                            ? 0.0
+                            : std::max(bound_left.col(1).maxCoeff(), bound_right.col(1).maxCoeff()) -
+                                  std::min(bound_left.col(1).minCoeff(), bound_right.col(1).minCoeff());
+    const double core = lattice::SEGMENT_CORE * span;
+    return std::make_shared<const InfluenceSystem>(lattice::segment_velocities(control, horseshoes, core).z);
 }
 
 VectorXd lifting_line_induced_angles(const VectorXd& edges, const VectorXd& gamma, double speed) {

@@ -82,7 +82,7 @@ public:
     double span() const { return 2.0 * semispan(); }
     // Both halves, exact for the piecewise-linear chord.
     double area() const;
-    double aspect_ratio() const { return span() * span() / std::max(area(), 1e-9); }
+    double aspect_ratio() const { return area() > 0.0 ? span() * span() / area() : 0.0; }
     // 2 ∫ c² dy / S over the half-wing, integrated exactly.
     double mean_aerodynamic_chord() const;
     // The section quantities at |y| (constant beyond the tip).
@@ -145,7 +145,7 @@ inline constexpr double MAX_WAKE_SPANS = 1e6;
 // wrong loading). Throws InvalidValue naming `method` ("…解析の").
 void check_lattice_size(std::string_view method, int panels, double wake_length_spans);
 // Checks the panel edges of a lattice: every panel at least two velocity
-// cores (2 · lattice::SEGMENT_CORE) wide. A narrower one has its own
+// cores (2 · lattice::SEGMENT_CORE of the span the edges cover) wide. A narrower one has its own
 // trailing legs inside the core at its own collocation point, where the
 // velocities drop them; its circulation then came out 1e4 to 1e10 times too
 // large and the span efficiency near 0, reported as a result (planform
@@ -211,7 +211,8 @@ struct HorseshoeLattice {
 };
 // The influence system of horseshoes whose bound segments run from
 // bound_left to bound_right with legs `wake_length` metres aft, at the given
-// collocation points.
+// collocation points; their cores are lattice::SEGMENT_CORE of the span the
+// bound segments cover.
 std::shared_ptr<const InfluenceSystem> horseshoe_system(const Points& control, const Points& bound_left,
                                                         const Points& bound_right, double wake_length);
 
@@ -279,7 +280,7 @@ double BasicPiecewiseWing<Station>::mean_aerodynamic_chord() const {
         const double a = stations_[i].chord, b = stations_[i + 1].chord;
         total += (stations_[i + 1].y - stations_[i].y) * (a * a + a * b + b * b) / 3.0;
     }
-    return 2.0 * total / std::max(area(), 1e-9);
+    return area() > 0.0 ? 2.0 * total / area() : 0.0;
 }
 
 template <class Station>

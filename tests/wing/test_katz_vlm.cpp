@@ -161,32 +161,34 @@ TEST(KatzLattice, InvalidPlanformsAreRefusedWithTheirMessages) {
 // ------------------------------------------------------------ Biot-Savart
 
 TEST(KatzKernel, SegmentAndSquareRingMatchClosedForms) {
-    const Vector3d v = segment_velocity({1, 0, 0}, {0, -1, 0}, {0, 1, 0});
+    const double core = 1e-5;  // m
+    const Vector3d v = segment_velocity({1, 0, 0}, {0, -1, 0}, {0, 1, 0}, core);
     EXPECT_NEAR(v.z(), -std::sqrt(2.0) / (4.0 * pi), 1e-15);
     EXPECT_NEAR(v.head<2>().norm(), 0.0, 1e-15);
 
     const double l = 0.7;
     const Ring square{Vector3d(0, 0, 0), Vector3d(0, l, 0), Vector3d(l, l, 0), Vector3d(l, 0, 0)};
-    const RingVelocity r = ring_velocity({l / 2, l / 2, 0}, square);
+    const RingVelocity r = ring_velocity({l / 2, l / 2, 0}, square, core);
     EXPECT_NEAR(r.full.z(), -2.0 * std::sqrt(2.0) / (pi * l), 1e-12);
     EXPECT_NEAR(r.trailing.z(), -std::sqrt(2.0) / (pi * l), 1e-12);
     EXPECT_NEAR(r.full.head<2>().norm(), 0.0, 1e-12);
 
     // Within the core of a side's line (also beyond its ends) or at a corner, that side gives nothing.
-    EXPECT_TRUE(segment_velocity({0, 3, 5e-6}, {0, -1, 0}, {0, 1, 0}).isZero());
-    EXPECT_TRUE(segment_velocity({0, 1, 0}, {0, -1, 0}, {0, 1, 0}).isZero());
+    EXPECT_TRUE(segment_velocity({0, 3, 5e-6}, {0, -1, 0}, {0, 1, 0}, core).isZero());
+    EXPECT_TRUE(segment_velocity({0, 1, 0}, {0, -1, 0}, {0, 1, 0}, core).isZero());
     const Ring degenerate{Vector3d(0, 0, 0), Vector3d(0, 0, 0), Vector3d(1, 1, 0), Vector3d(1, 0, 0)};
-    EXPECT_TRUE(ring_velocity({0.3, 0.4, 0.2}, degenerate).full.allFinite());
+    EXPECT_TRUE(ring_velocity({0.3, 0.4, 0.2}, degenerate, core).full.allFinite());
 }
 
 TEST(KatzKernel, MirrorCancelsTheNormalVelocityOnTheGround) {
+    const double core = 1e-5;  // m
     const SurfaceMesh m = build_surface(rectangle(2.0, 1.0), 3, 4, {}, "w", "horizontal", Vector3d(0, 0, 0.4));
     const Rings rings = ring_corners(m, 30.0, freestream(1.0, 5.0));
     const Rings images = mirror_rings(rings);
     for (const Vector3d& p : {Vector3d(0.3, 0.2, 0.0), Vector3d(-1.0, 1.7, 0.0), Vector3d(4.0, -3.0, 0.0)}) {
         Vector3d sum = Vector3d::Zero();
         for (size_t n = 0; n < rings.size(); ++n)
-            sum += ring_velocity(p, rings[n]).full - ring_velocity(p, images[n]).full;
+            sum += ring_velocity(p, rings[n], core).full - ring_velocity(p, images[n], core).full;
         EXPECT_NEAR(sum.z(), 0.0, 1e-14);
         EXPECT_GT(sum.norm(), 1e-6);
     }

@@ -1,13 +1,21 @@
 // The lattice services: the spanwise panel edges from planform breaks, the
 // Biot–Savart velocity of straight vortex segments and the Trefftz-plane
-// drag of a wake trace.
+// drag of a wake trace; the lattices that share them on a wing scaled down.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "wing/ginbon_vlm.h"
+#include "wing/katz_vlm.h"
 #include "wing/lattice_services.h"
+#include "wing/span_loading_fixtures.h"
+#include "wing/weissinger_l_method.h"
+#include "wing/weissinger_lifting_line.h"
 
 using namespace halvane::wing::lattice;
 using Eigen::Vector3d;
@@ -84,17 +92,18 @@ TEST(SpanEdges, OnlyTheTipSegmentsArePackedTowardsTheTips) {
 }
 
 TEST(SegmentVelocities, BiotSavartOfAStraightSegmentWithItsCore) {
+    const double core = 1e-6;  // m
     const std::vector<VortexElement> edge{{{Vector3d(0, -1, 0), Vector3d(0, 1, 0)}}};
     const std::vector<VortexElement> reversed{{{Vector3d(0, 1, 0), Vector3d(0, -1, 0)}}};
-    InducedVelocities v = segment_velocities(one_point(1, 0, 0), edge);
+    InducedVelocities v = segment_velocities(one_point(1, 0, 0), edge, core);
     EXPECT_NEAR(v.z(0, 0), -std::sqrt(2.0) / (4 * pi), 1e-15);
     EXPECT_EXACT(v.x(0, 0), 0.0);
     EXPECT_EXACT(v.y(0, 0), 0.0);
-    EXPECT_NEAR(segment_velocities(one_point(1, 0, 0), reversed).z(0, 0), std::sqrt(2.0) / (4 * pi), 1e-15);
-    EXPECT_EXACT(segment_velocities(one_point(0, 3, 0), edge).z(0, 0), 0.0);     // on its line
-    EXPECT_EXACT(segment_velocities(one_point(5e-7, 0, 0), edge).z(0, 0), 0.0);  // inside the core
-    EXPECT_LT(segment_velocities(one_point(2e-6, 0, 0), edge).z(0, 0), -1e4);
-    EXPECT_EXACT(segment_velocities(one_point(0, 1, 0), edge).z(0, 0), 0.0);  // at an end
+    EXPECT_NEAR(segment_velocities(one_point(1, 0, 0), reversed, core).z(0, 0), std::sqrt(2.0) / (4 * pi), 1e-15);
+    EXPECT_EXACT(segment_velocities(one_point(0, 3, 0), edge, core).z(0, 0), 0.0);     // on its line
+    EXPECT_EXACT(segment_velocities(one_point(5e-7, 0, 0), edge, core).z(0, 0), 0.0);  // inside the core
+    EXPECT_LT(segment_velocities(one_point(2e-6, 0, 0), edge, core).z(0, 0), -1e4);
+    EXPECT_EXACT(segment_velocities(one_point(0, 1, 0), edge, core).z(0, 0), 0.0);  // at an end
 
     // A zero-length segment adds nothing to a horseshoe.
     const Vector3d a(0, -1, 0), b(0, 1, 0), far(100, 0, 0);
@@ -102,20 +111,24 @@ TEST(SegmentVelocities, BiotSavartOfAStraightSegmentWithItsCore) {
     const std::vector<VortexElement> four{{{a + far, a}, {a, b}, {b, b}, {b, b + far}}};
     Points points(2, 3);
     points << 0.5, 0.2, 0.0, 2.0, -3.0, 0.4;
-    const InducedVelocities v3 = segment_velocities(points, three);
-    const InducedVelocities v4 = segment_velocities(points, four);
+    const InducedVelocities v3 = segment_velocities(points, three, core);
+    const InducedVelocities v4 = segment_velocities(points, four, core);
     EXPECT_EXACT(v3.z, v4.z);
     EXPECT_EXACT(v3.x, v4.x);
 
-    const InducedVelocities none = segment_velocities(Points(0, 3), three);
+    const InducedVelocities none = segment_velocities(Points(0, 3), three, core);
     EXPECT_EQ(none.z.rows(), 0);
     EXPECT_EQ(none.z.cols(), 1);
-    EXPECT_EQ(segment_velocities(points, {}).z.cols(), 0);
+    EXPECT_EQ(segment_velocities(points, {}, core).z.cols(), 0);
 }
 
 TEST(Trefftz, EllipticLoadingGivesTheClosedFormDragAndDownwash) {
-    const double b = 10.0, rho = 1.225, speed = 10.0;
+    const double rho = 1.225, speed = 10.0;
+    // The drag of a unit elliptic loading does not depend on the span: a core
+    // fixed in metres dropped the nearest shed vortices of a 1 mm trace.
+    for (const double b : {10.0, 1e-3, 1e-4})
     for (auto [strips, tolerance] : {std::pair{24, 0.002}, {12, 0.01}}) {
+        SCOPED_TRACE(b);
         const VectorXd y = VectorXd::LinSpaced(strips + 1, -0.5 * b, 0.5 * b);
         VectorXd gamma(strips);
         for (int k = 0; k < strips; ++k) {
@@ -165,5 +178,88 @@ TEST(Trefftz, EllipticLoadingGivesTheSameInducedAngleOnEveryStripOfUnevenLattice
         EXPECT_NEAR(t.drag / (pi * 1.225 / 8.0), 1.0, 0.01) << name;
         for (Eigen::Index k = 3; k < n - 3; ++k)
             EXPECT_NEAR(t.alpha[k] / (-1.0 / (2.0 * b * speed)), 1.0, 0.04) << name << " strip " << k;
+    }
+}
+
+// The lattices on one wing drawn at 10 m, 1 mm and 0.1 mm, chords with the
+// span: the coefficients depend on the shape alone. Cores fixed in metres
+// gave e 1.035 to 1.054 at 1 mm (Munk: e <= 1 on a planar wing), and at
+// 0.1 mm C_L 2.4 (Katz) or a refused run (Weissinger).
+TEST(Lattices, AWingScaledDownKeepsItsCoefficients) {
+    namespace wing = halvane::wing;
+    using halvane::aircraft::AircraftSpec;
+    struct Coefficients {
+        double cl, cdi, e;
+    };
+    struct Method {
+        const char* name;
+        std::function<Coefficients(const AircraftSpec&)> run;
+    };
+    auto ginbon = [](const char* method) {
+        return [method](const AircraftSpec& a) {
+            wing::ginbon::GinbonOptions o;
+            o.alpha_deg = 4.0;
+            o.camber = false;
+            o.method = method;
+            o.n_span = 40;
+            const auto r = wing::ginbon::analyze(a, o);
+            return Coefficients{r.cl, r.cdi_trefftz, r.span_efficiency};
+        };
+    };
+    auto weissinger_l = [](const char* mode) {
+        return [mode](const AircraftSpec& a) {
+            wing::weissinger_l_method::WeissingerLSettings o;
+            o.alpha_deg = 4.0;
+            o.mode = mode;
+            const auto r = wing::weissinger_l_method::analyze(a, o);
+            return Coefficients{r->cl, r->cdi_trefftz, r->span_efficiency};
+        };
+    };
+    const std::vector<Method> methods{
+        {"Katz-Plotkin",
+         [](const AircraftSpec& a) {
+             wing::katz::KatzOptions o;
+             o.alpha_deg = 4.0;
+             o.camber = false;
+             o.tails = false;
+             o.n_span = 12;
+             const auto r = wing::katz::analyze(a, o);
+             return Coefficients{r.cl, r.cdi_trefftz, r.span_efficiency};
+         }},
+        {"horseshoe", ginbon("horseshoe")},
+        {"vortex ring", ginbon("ring")},
+        {"linear Weissinger",
+         [](const AircraftSpec& a) {
+             wing::weissinger_lifting_line::WeissingerSettings o;
+             o.alpha_deg = 4.0;
+             const auto r = wing::weissinger_lifting_line::analyze(a, o);
+             return Coefficients{r->cl, r->cdi, r->span_efficiency};
+         }},
+        {"Weissinger-L horseshoes", weissinger_l("biot")},
+    };
+    // A rectangle of aspect ratio 6, and a swept, washed-out taper.
+    auto rectangle = [](double span) {
+        return halvane::testing::flat(halvane::testing::tapered_wing(span, span / 6.0, span / 6.0));
+    };
+    auto swept = [](double span) {
+        AircraftSpec a = halvane::testing::flat(halvane::testing::tapered_wing(span, 0.1 * span, 0.05 * span, 10.0));
+        a.twist_deg = -2.0;
+        return a;
+    };
+    const std::pair<const char*, std::function<AircraftSpec(double)>> wings[] = {{"rectangle", rectangle},
+                                                                                  {"swept taper", swept}};
+    for (const Method& m : methods) {
+        for (const auto& [wing_name, drawn] : wings) {
+            SCOPED_TRACE(std::string(m.name) + ", " + wing_name);
+            const Coefficients full = m.run(drawn(10.0));
+            ASSERT_GT(full.cl, 0.1);
+            for (const double span : {1e-3, 1e-4}) {
+                const Coefficients small = m.run(drawn(span));
+                EXPECT_NEAR(small.cl, full.cl, 1e-6 * full.cl) << span << " m";
+                EXPECT_NEAR(small.cdi, full.cdi, 1e-6 * full.cdi) << span << " m";
+                EXPECT_NEAR(small.e, full.e, 1e-6 * full.e) << span << " m";
+                EXPECT_LE(small.e, 1.0) << span << " m";
+            }
+        }
     }
 }
