@@ -346,8 +346,22 @@ bool closes_on_a_surface(const Eigen::MatrixX2d& loop) {
     const cd last_panel = point(m - 1) - point(m - 2), closing = point(0) - point(m - 1),
              first_panel = point(1) - point(0);
     constexpr double deg = std::numbers::pi / 180.0;
-    return std::abs(std::arg(closing / last_panel)) < 30.0 * deg &&
-           std::abs(std::arg(first_panel / closing)) > 150.0 * deg;
+    const double turn = std::abs(std::arg(closing / last_panel));
+    if (!(turn < 30.0 * deg && std::abs(std::arg(first_panel / closing)) > 150.0 * deg)) return false;
+    // A surface that runs on to the trailing edge bends into the segment
+    // about as it bent into its last panel. One that turns off by more than
+    // 5 degrees beyond that stops short of an open edge, whose base the
+    // segment is: TsAGI R-3a's lower surface ends 0.9 % of the chord short,
+    // 0.24 % below the upper surface's end, the segment turning by 12.5
+    // degrees where the surface turned by 0.01; read as its surface, the
+    // section lifted 0.18 at zero incidence against 0.27 to 0.30 read open.
+    // Ends that nearly meet (within 1e-4 of the chord) are closed whatever
+    // the segment's direction.
+    const double chord = loop.col(0).maxCoeff() - loop.col(0).minCoeff();
+    if (m < 4 || std::abs(closing) <= 1e-4 * chord) return true;
+    const cd before = point(m - 2) - point(m - 3);
+    const double bend = before == cd(0.0, 0.0) ? 0.0 : std::abs(std::arg(last_panel / before));
+    return turn <= bend + 5.0 * deg;
 }
 
 double close_loop_trailing_edge(Eigen::MatrixX2d& loop) {

@@ -98,9 +98,11 @@ Eigen::MatrixX2d unique_x(const Eigen::MatrixX2d& surface);
 // whose last row does not repeat the first is closed all the same: it starts
 // on its trailing-edge point and runs on to it, so that the segment from the
 // last row back to the first continues the last surface (turning by less
-// than 30 degrees) and turns back sharply (by more than 150 degrees) into the
-// first. The base of an open trailing edge turns by about a right angle at
-// both ends. Fewer than three rows: false.
+// than 30 degrees, and by no more than 5 degrees beyond the last surface's
+// turn into its last panel, unless the ends lie within 1e-4 of the chord) and
+// turns back sharply (by more than 150 degrees) into the first. The base of
+// an open trailing edge turns by about a right angle at both ends, or off
+// the surface's course where the surface stops short. Fewer than three rows: false.
 bool closes_on_a_surface(const Eigen::MatrixX2d& loop);
 
 // Closes an open trailing edge: each surface (rows in ascending x, the last

@@ -444,6 +444,26 @@ TEST(TheodorsenAnalysis, RepairedCatalogueBasesCloseUnlessTheSurfacesWouldCross)
     }
 }
 
+// TsAGI R-3a's file ends its lower surface 0.9 % of the chord short of the
+// upper surface's trailing edge and 0.24 % below it: an open edge, which
+// read as the lower surface running on to the upper corner turned it up by
+// 12.5 degrees and gave a lift 39, 15 and 9 % low. Against XFOIL's inviscid
+// solution of the file as given (300 panels), run by hand.
+TEST(TheodorsenAnalysis, LowerSurfaceStoppingShortOfAnOpenEdge) {
+    HALVANE_NEED_AIRFOIL_DATA("tsagi_r3a.dat");
+    const Eigen::MatrixX2d xy =
+        database::parse_dat(halvane::testing::airfoil_data_dir() / "tsagi_r3a.dat", true).coordinates;
+    const TheoryRun run = TheodorsenEngine().run_airfoil("tsagi_r3a", xy, sweep(0, 8, 4));
+    const double xfoil[] = {0.2960, 0.7765, 1.2532};
+    ASSERT_EQ(run.result.points.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(4 * i);
+        const TheoryPoint& p = run.result.points[static_cast<size_t>(i)];
+        ASSERT_TRUE(p.converged);
+        EXPECT_NEAR(*p.values.at("CL"), xfoil[i], 0.05 * xfoil[i]);
+    }
+}
+
 // The successive approximations of a section that needs more of them than
 // allowed (marske4's 33 points: between 60 and 100): no result, and the log
 // says so; with more allowed, the lift of the panel solution of the same file.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,42 @@ TEST(TheoryAdapter, LoopThatRunsOnToItsTrailingEdge) {
     EXPECT_NEAR(ta::close_loop_trailing_edge(open), 0.004, 1e-15);
     EXPECT_NEAR(open(0, 1), open(open.rows() - 1, 1), 1e-15);
     EXPECT_LT((open - closed).cwiseAbs().maxCoeff(), 1e-15);
+}
+
+// A lower surface that stops 1 % of the chord short of the upper surface's
+// trailing edge: the segment back to the first row is its last panel where
+// it keeps the surface's course, and the base of an open edge where it
+// turns off it (TsAGI R-3a's file: by 12.5 degrees, read as
+// its surface a lift at zero incidence of 0.18 against XFOIL's 0.30 on the
+// open file).
+TEST(TheoryAdapter, SurfaceStoppingShortOfItsTrailingEdge) {
+    const Eigen::MatrixX2d closed = naca0012(41, true);
+    Eigen::Index kept = closed.rows() - 1;  // the trailing edge given once
+    while (closed(kept - 1, 0) > 0.99) --kept;
+    const Eigen::MatrixX2d cut = closed.topRows(kept);
+    const Eigen::RowVector2d end = cut.row(kept - 1), panel = end - cut.row(kept - 2);
+    const double course = std::atan2(panel[1], panel[0]);
+    const double reach = 1.0 - end[0];
+    struct Case {
+        double off_course_deg;  // the segment's turn off the last panel
+        bool surface;
+    };
+    for (const Case c : {Case{0.0, true}, Case{2.0, true}, Case{8.0, false}, Case{12.5, false}}) {
+        SCOPED_TRACE(c.off_course_deg);
+        // The upper surface sheared in proportion to x onto the point the
+        // segment turned off course reaches at the trailing edge.
+        const double lift = end[1] + reach * std::tan(course + c.off_course_deg * std::numbers::pi / 180.0);
+        Eigen::MatrixX2d loop = cut;
+        for (Eigen::Index i = 0; i <= least_x(cut); ++i) loop(i, 1) += lift * loop(i, 0);
+        EXPECT_EQ(ta::closes_on_a_surface(loop), c.surface);
+        // A surface's last panel is left alone, whichever way round the loop
+        // runs; a base is closed.
+        for (Eigen::MatrixX2d rows : {loop, Eigen::MatrixX2d(loop.colwise().reverse())}) {
+            const Eigen::MatrixX2d before = rows;
+            ta::close_loop_trailing_edge(rows);
+            EXPECT_EQ(rows.cwiseEqual(before).all(), c.surface);
+        }
+    }
 }
 
 TEST(TheoryAdapter, LoopTurnedToStartAtItsTrailingEdge) {
