@@ -82,14 +82,15 @@ struct SizedWing {
     std::string name() const { return shape + ", span " + span; }
 };
 
-// The rectangle of aspect ratio 6 (unit chord) at 1 cm and at 1 km of span,
+// The rectangle of aspect ratio 6 (unit chord) at 1 mm, 1 cm and 1 km of span,
 // and the elliptic wing of aspect ratio 6 (10 m, `elliptic_segments`
 // segments) at 1 km; it cannot be drawn at 1 cm (drawn_to_span).
 inline std::vector<SizedWing> sized_wings(int elliptic_segments = 120) {
     using testing::flat;
     const aircraft::AircraftSpec rectangle = flat(testing::rectangular_wing(6.0));
     const aircraft::AircraftSpec ellipse = flat(testing::elliptic_wing(6.0, elliptic_segments));
-    return {{"rectangular, aspect ratio 6", rectangle, 0.01, "1 cm"},
+    return {{"rectangular, aspect ratio 6", rectangle, 0.001, "1 mm"},
+            {"rectangular, aspect ratio 6", rectangle, 0.01, "1 cm"},
             {"rectangular, aspect ratio 6", rectangle, 1000.0, "1 km"},
             {"elliptic, aspect ratio 6", ellipse, 1000.0, "1 km"}};
 }
