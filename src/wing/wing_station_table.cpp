@@ -94,7 +94,12 @@ StationRow read_station(const StationCells& cells) {
     StationRow r;
     r.enabled = !cells.texts[ROW_ENABLED] || cell_enabled(*cells.texts[ROW_ENABLED]);
     r.eta = std::clamp(number(ROW_ETA), 0.0, 1.0);
-    r.chord = std::max(number(ROW_CHORD), aircraft::MIN_STATION_CHORD_M);
+    // A chord the table wrote itself is the airframe's own, read back as it
+    // is: a plain taper keeps chords under the floor of a stored table (a
+    // pointed tip of no chord, the wing of a small model), and raising them
+    // would change the wing when an unedited table is written back.
+    const double chord = number(ROW_CHORD);
+    r.chord = cells.exact[ROW_CHORD] && chord >= 0.0 ? chord : std::max(chord, aircraft::MIN_STATION_CHORD_M);
     r.leading_edge = number(ROW_LE);
     r.dihedral = number(ROW_DIHEDRAL);
     if (!aircraft::dihedral_in_range(r.dihedral)) throw InvalidValue("「" + cells.name + "」: " + aircraft::DIHEDRAL_RANGE_MESSAGE);

@@ -46,8 +46,9 @@ const std::array<const char*, STATION_ROW_COUNT>& station_row_labels();
 const std::array<const char*, STATION_ROW_COUNT>& station_row_units();
 
 // One station column as the table reads it. The values are as entered (eta
-// clamped to 0..1, chord raised to aircraft::MIN_STATION_CHORD_M); airfoil 0
-// means the station has no airfoil of its own.
+// clamped to 0..1, a typed chord raised to aircraft::MIN_STATION_CHORD_M, a
+// chord the table wrote from the airframe kept as it is); airfoil 0 means the
+// station has no airfoil of its own.
 struct StationRow {
     bool enabled = true;
     double eta = 0.0;           // semispan ratio

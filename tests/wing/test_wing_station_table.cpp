@@ -212,6 +212,43 @@ TEST(WingStationApply, UnchangedTableWritesBackEveryField) {
     }
 }
 
+// A plain taper keeps chords under the floor of a stored table; the table
+// shows them with the exact value behind, and writing it back unedited must
+// leave them so (a pointed tip came back 0.02 m wide, a 1 cm tip twice as wide).
+TEST(WingStationApply, UneditedPlainTaperUnderTheChordFloorKeepsItsChords) {
+    const struct {
+        double span, root, tip;
+    } wings[] = {{1.0, 0.2, 0.0}, {0.6, 0.1, 0.01}, {0.001, 1.7e-4, 1.7e-4}};
+    for (const auto& w : wings) {
+        aircraft::AircraftSpec spec;
+        spec.span_m = w.span;
+        spec.root_chord_m = w.root;
+        spec.tip_chord_m = w.tip;
+        spec.planform_json.clear();
+        const aircraft::AircraftSpec before = spec;
+        const std::vector<StationRow> shown = airframe_station_rows(&spec);
+        std::vector<StationRow> read;
+        for (size_t c = 0; c < shown.size(); ++c) {
+            StationCells cells;
+            cells.name = station_name(static_cast<int>(c), static_cast<int>(shown.size()));
+            const double values[TEXT_ROW_COUNT] = {0.0, shown[c].eta, shown[c].chord, shown[c].leading_edge,
+                                                   shown[c].dihedral, shown[c].twist};
+            cells.texts[ROW_ENABLED] = "ON";
+            for (int r = ROW_ETA; r <= ROW_TWIST; ++r) {
+                cells.texts[r] = format_fixed(values[r], 4);
+                cells.exact[r] = values[r];
+            }
+            read.push_back(read_station(cells));
+            // The same text typed by hand is raised to the floor.
+            cells.exact[ROW_CHORD].reset();
+            EXPECT_GE(read_station(cells).chord, aircraft::MIN_STATION_CHORD_M);
+        }
+        ASSERT_TRUE(apply_station_rows(spec, read));
+        EXPECT_EQ(spec, before) << w.span;
+        EXPECT_EXACT(spec.tip_chord_m, w.tip);
+    }
+}
+
 TEST(WingStationApply, DihedralBreakFromTheLargestJump) {
     struct Case {
         std::vector<double> dihedrals;

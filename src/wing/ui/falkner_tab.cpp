@@ -48,8 +48,8 @@ OutcomePtr present(FalknerResult r, double semispan) {
                    "渦\n" + "CL " + format_real(f.cl, 6) + "   CDi " + format_real(f.cdi, 7) + "   L/Di " +
                    format_real(f.lift_to_induced_drag, 2) + "\n" + "揚力 " + format_real(f.lift_n, 3) +
                    " N   誘導抗力 " + format_real(f.induced_drag_n, 4) + " N\n" + "荷重点 x/c " +
-                   format_real(f.center_of_pressure_x_over_c, 4) + "   AR " + format_real(f.aspect_ratio, 3) + "\n" +
-                   "相対残差 " + format_real(f.residual, 3, 'e') + "   条件数 " +
+                   format_real_shown(f.center_of_pressure_x_over_c, 4) + "   AR " + format_real(f.aspect_ratio, 3) +
+                   "\n" + "相対残差 " + format_real(f.residual, 3, 'e') + "   条件数 " +
                    format_real(f.condition_number, 3, 'e');
     // A core that moves the lift by more than half a per cent against a tenth
     // of it is part of the answer: say so.

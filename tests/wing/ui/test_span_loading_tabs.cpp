@@ -311,6 +311,24 @@ TEST(SpanLoadingTabs, FalknerSaysWhenItsCoreMovesTheLift) {
     EXPECT_FALSE(contains_japanese(english_form(note))) << english_form(note);
 }
 
+// A wing at its zero-lift angle has no centre of pressure: the summary shows
+// the dash of no number, not "nan".
+TEST(SpanLoadingTabs, FalknerAtNoLiftShowsNoCentreOfPressure) {
+    aircraft::AircraftSpec untwisted = aircraft::glider_airframe();
+    untwisted.twist_deg = 0.0;
+    HostedTab tab("falkner");
+    tab.set_target(target_of(untwisted));
+    field<QDoubleSpinBox>(tab, "胴体迎角:")->setValue(2.0);
+    field<QDoubleSpinBox>(tab, "零揚力迎角:")->setValue(2.0);
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    ASSERT_TRUE(std::isnan(tab.last_result()->record_as<FalknerResult>()->center_of_pressure_x_over_c));
+    EXPECT_NE(summary(tab).find(std::string("荷重点 x/c ") + NO_NUMBER_TEXT + "   AR "), std::string::npos)
+        << summary(tab);
+    EXPECT_EQ(summary(tab).find("nan"), std::string::npos) << summary(tab);
+    EXPECT_FALSE(contains_japanese(english_form(summary(tab)))) << english_form(summary(tab));
+}
+
 TEST(SpanLoadingTabs, AFailedRunKeepsTheEarlierResult) {
     HostedTab tab("tani");
     tab.set_target(target_of(halvane::testing::rectangular_wing(8.0)));

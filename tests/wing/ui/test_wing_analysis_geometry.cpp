@@ -260,6 +260,24 @@ TEST_F(WingTable, UneditedApplyChangesNoField) {
     }
 }
 
+TEST_F(WingTable, UneditedApplyKeepsAPlainTaperUnderTheChordFloor) {
+    // A pointed tip and the 1 cm tip of a small model: a plain taper holds
+    // chords a stored table would raise to its floor.
+    for (double tip : {0.0, 0.01}) {
+        aircraft::AircraftSpec small = aircraft::glider_airframe();
+        small.span_m = 0.6;
+        small.root_chord_m = 0.1;
+        small.tip_chord_m = tip;
+        small.planform_json.clear();
+        Editor e;
+        auto target = std::make_shared<AirframeTarget>(small);
+        e.set_target(target);
+        EXPECT_TRUE(e.apply_to_airframe());
+        EXPECT_EQ(*target->airframe(), small) << tip;
+        EXPECT_EXACT(target->airframe()->tip_chord_m, tip);
+    }
+}
+
 TEST_F(WingTable, ApplyWritesTheViewAndReloads) {
     FakeView view;
     view.airframe.span_m = 10.0;
