@@ -126,7 +126,7 @@ OutcomePtr present_linear(std::shared_ptr<const ll::WeissingerResult> result) {
     out->record = result;
     out->summary = "B6.7 拡張された揚力線理論（Weissinger の方法）\n" + coefficient_line(r.cl, r.cl_alpha, r.alpha_zero_deg) +
                    "CDi      " + format_real_field(r.cdi, 10, 6) + "   翼幅効率 e " +
-                   span_efficiency_text(r.span_efficiency, true) + "   風圧中心 η_cp " + format_real(r.center_of_pressure, 4) +
+                   span_efficiency_text(r.span_efficiency, true) + "   風圧中心 η_cp " + format_real_shown(r.center_of_pressure, 4) +
                    "\n揚力     " + format_real_field(r.lift, 10, 2) + " N   誘導抗力 " +
                    format_real_field(r.induced_drag, 9, 3) + " N   S=" + format_real(r.area, 3) +
                    " m²  AR=" + format_real(r.aspect_ratio, 2) + "\n" +
@@ -249,7 +249,7 @@ OutcomePtr present_l(std::shared_ptr<const lm::WeissingerLResult> result) {
                    "°\n" + coefficient_line(r.cl, r.cl_alpha, r.alpha_zero_deg) + "CDi後流  " +
                    format_real_field(r.cdi_trefftz, 10, 6) + "   CDi原著  " + format_real_field(r.cdi, 9, 6) +
                    "   翼幅効率 e " + span_efficiency_text(r.span_efficiency, true) + "   風圧中心 η_cp " +
-                   format_real(r.center_of_pressure, 4) + "\n揚力     " + format_real_field(r.lift, 10, 2) +
+                   format_real_shown(r.center_of_pressure, 4) + "\n揚力     " + format_real_field(r.lift, 10, 2) +
                    " N   誘導抗力 " + format_real_field(r.induced_drag, 9, 3) + " N   S=" + format_real(r.area, 3) +
                    " m²  MAC=" + format_real(r.cbar, 3) + " m  AR=" + format_real(r.aspect_ratio, 2) + "\n" +
                    cformat("行列条件数 %.3e   残差 %.2e", r.condition_number, r.residual_norm) +

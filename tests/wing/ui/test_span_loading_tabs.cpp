@@ -311,22 +311,39 @@ TEST(SpanLoadingTabs, FalknerSaysWhenItsCoreMovesTheLift) {
     EXPECT_FALSE(contains_japanese(english_form(note))) << english_form(note);
 }
 
-// A wing at its zero-lift angle has no centre of pressure: the summary shows
+// A wing at its zero-lift angle has no centre of pressure: the summaries show
 // the dash of no number, not "nan".
-TEST(SpanLoadingTabs, FalknerAtNoLiftShowsNoCentreOfPressure) {
+TEST(SpanLoadingTabs, AtNoLiftTheyShowNoCentreOfPressure) {
     aircraft::AircraftSpec untwisted = aircraft::glider_airframe();
     untwisted.twist_deg = 0.0;
-    HostedTab tab("falkner");
-    tab.set_target(target_of(untwisted));
-    field<QDoubleSpinBox>(tab, "胴体迎角:")->setValue(2.0);
-    field<QDoubleSpinBox>(tab, "零揚力迎角:")->setValue(2.0);
-    tab.run_analysis();
-    ASSERT_TRUE(wait_idle(tab));
-    ASSERT_TRUE(std::isnan(tab.last_result()->record_as<FalknerResult>()->center_of_pressure_x_over_c));
-    EXPECT_NE(summary(tab).find(std::string("荷重点 x/c ") + NO_NUMBER_TEXT + "   AR "), std::string::npos)
-        << summary(tab);
-    EXPECT_EQ(summary(tab).find("nan"), std::string::npos) << summary(tab);
-    EXPECT_FALSE(contains_japanese(english_form(summary(tab)))) << english_form(summary(tab));
+    const struct {
+        const char* key;
+        const char* label;
+        double (*centre)(const SpanLoadingOutcome&);
+    } tabs[] = {
+        {"falkner", "荷重点 x/c ",
+         [](const SpanLoadingOutcome& o) { return o.record_as<FalknerResult>()->center_of_pressure_x_over_c; }},
+        {"weissinger", "風圧中心 η_cp ",
+         [](const SpanLoadingOutcome& o) {
+             return o.record_as<weissinger_lifting_line::WeissingerResult>()->center_of_pressure;
+         }},
+        {"weissinger_l", "風圧中心 η_cp ",
+         [](const SpanLoadingOutcome& o) {
+             return o.record_as<weissinger_l_method::WeissingerLResult>()->center_of_pressure;
+         }},
+    };
+    for (const auto& t : tabs) {
+        HostedTab tab(t.key);
+        tab.set_target(target_of(untwisted));
+        field<QDoubleSpinBox>(tab, "胴体迎角:")->setValue(2.0);
+        field<QDoubleSpinBox>(tab, "零揚力迎角:")->setValue(2.0);
+        tab.run_analysis();
+        ASSERT_TRUE(wait_idle(tab)) << t.key;
+        ASSERT_TRUE(std::isnan(t.centre(*tab.last_result()))) << t.key;
+        EXPECT_NE(summary(tab).find(std::string(t.label) + NO_NUMBER_TEXT), std::string::npos) << summary(tab);
+        EXPECT_EQ(summary(tab).find("nan"), std::string::npos) << summary(tab);
+        EXPECT_FALSE(contains_japanese(english_form(summary(tab)))) << english_form(summary(tab));
+    }
 }
 
 TEST(SpanLoadingTabs, AFailedRunKeepsTheEarlierResult) {
