@@ -131,8 +131,13 @@ AircraftSpec read_airframe(const Row& row, bool strict, std::vector<std::string>
     // cannot be read; lofted, it would turn a lobe of the body inside out.
     // It is said where the row is read, and an import takes the row in: such
     // a section could be typed before typed ones were refused, and the rest
-    // of the row (and of an archive) is the user's.
+    // of the row (and of an archive) is the user's. So is a row of the table
+    // that is no section at all (a value that is no number, too few points).
     if (problems != nullptr) {
+        for (const std::size_t number : spec.fuselage_unreadable_rows()) {
+            problems->push_back("機体諸元の fuselage_json の値が使えません（断面の表の行 " + std::to_string(number) +
+                                " が断面として読めません）");
+        }
         for (const double t : spec.fuselage_crossing_stations()) {
             problems->push_back("機体諸元の fuselage_json の値が使えません（断面 t = " + format_g(t, 6) +
                                 " が自分と交差しています）");

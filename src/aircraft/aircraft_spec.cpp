@@ -238,17 +238,26 @@ double AircraftSpec::tail_z() const { return fuselage_len_m * (1.0 - nose_ratio)
 namespace {
 
 // The readable sections of a stored fuselage table, in stored order; those
-// whose outline crosses itself go to `crossing` (when given) instead.
-std::vector<FuselageSection> stored_sections(const std::string& text, std::vector<FuselageSection>* crossing) {
+// whose outline crosses itself go to `crossing` (when given) instead, and the
+// numbers (from 1) of the rows that are no section to `unreadable`.
+std::vector<FuselageSection> stored_sections(const std::string& text, std::vector<FuselageSection>* crossing,
+                                             std::vector<std::size_t>* unreadable = nullptr) {
     auto rows = stored_array(text);
     if (!rows) return {};
     std::vector<FuselageSection> out;
+    std::size_t number = 0;
     for (const auto& row : *rows) {
-        if (!row.is_array() || row.size() < 2) continue;
-        auto t = item_finite(row[0]);
-        if (!t) continue;
-        auto ring = read_outline(row[1]);
-        if (!ring) continue;
+        ++number;
+        std::optional<double> t;
+        std::optional<Eigen::MatrixX2d> ring;
+        if (row.is_array() && row.size() >= 2) {
+            t = item_finite(row[0]);
+            ring = read_outline(row[1]);
+        }
+        if (!t || !ring) {
+            if (unreadable != nullptr) unreadable->push_back(number);
+            continue;
+        }
         FuselageSection section{std::clamp(*t, 0.0, 1.0), std::move(*ring)};
         // Lofted, it would turn a lobe of the body inside out: left out like
         // a row that cannot be read.
@@ -268,6 +277,12 @@ std::vector<double> AircraftSpec::fuselage_crossing_stations() const {
     stored_sections(fuselage_json, &crossing);
     std::vector<double> out;
     for (const auto& section : crossing) out.push_back(section.t);
+    return out;
+}
+
+std::vector<std::size_t> AircraftSpec::fuselage_unreadable_rows() const {
+    std::vector<std::size_t> out;
+    stored_sections(fuselage_json, nullptr, &out);
     return out;
 }
 

@@ -20,6 +20,7 @@
 #include <Eigen/Core>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -196,6 +197,11 @@ struct AircraftSpec {
     // The stations t, in stored order, of the stored sections that
     // fuselage_stations leaves out because their outline crosses itself.
     std::vector<double> fuselage_crossing_stations() const;
+    // The numbers (from 1, in stored order) of the rows of a readable
+    // fuselage table that fuselage_stations leaves out because they are no
+    // section: no [t, points] pair, a t that is no finite number, fewer than
+    // three points, a point that is no pair of finite numbers within 1 km.
+    std::vector<std::size_t> fuselage_unreadable_rows() const;
     // Stores the sections (t to 4 decimals, coordinates to 5); fewer than two
     // rows clear the table. Throws InvalidValue for a non-finite value,
     // changing nothing.

@@ -10,6 +10,7 @@
 #include "aircraft/aircraft_spec.h"
 #include "airfoil/airfoil_source.h"
 #include "common/data_location.h"
+#include "common/errors.h"
 #include "flight/zephrim3dof.h"
 #include "optimisation/nonlinear3dof.h"
 #include "wing/nonlinear_lifting_line.h"
@@ -57,7 +58,8 @@ std::vector<sqlite::Row> rows_of(sqlite::Statement& stmt) {
 // JSON, and so the archive, has no text for an infinity or NaN, and an
 // archive holding one is refused on import: a real that is not finite is
 // stored as NULL, which the nullable columns take and the readers read as
-// absent. The NOT NULL columns (distance and duration) then refuse the run.
+// absent. A run whose distance or duration (NOT NULL) is not finite is
+// refused before anything of it is written.
 std::optional<double> finite_or_null(double value) {
     return std::isfinite(value) ? std::optional(value) : std::nullopt;
 }
@@ -114,6 +116,12 @@ int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::
                  const SaveOptions& options) {
     const std::filesystem::path file = resolve(options.path);
     initialize(file);
+    // A glide that blew up has no distance to rank: said in words, where the
+    // NULL its column refuses gave SQLite's constraint message.
+    if (!std::isfinite(result.distance_m))
+        throw InvalidValue("滑空距離が有限の数値ではないため、この滑空は保存しませんでした");
+    if (!std::isfinite(result.duration_s))
+        throw InvalidValue("滑空時間が有限の数値ではないため、この滑空は保存しませんでした");
     const double span = airframe.span_m;
     const double area = airframe.wing_area();
     const double aspect = span * span / std::max(area, 1e-09);

@@ -70,8 +70,8 @@ struct SaveOptions {
 // Stores one glide with its panels and thinned path in one transaction and
 // returns the run's id; a failure stores nothing of the run. A real that is
 // not finite is stored as NULL (a range over a series holding one as no
-// range); a distance or duration that is not finite is refused by its NOT
-// NULL column (sqlite::DatabaseError).
+// range); a distance or duration that is not finite is refused with
+// InvalidValue, storing nothing.
 int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::ZephrimParams& params,
                  const aircraft::AircraftSpec& airframe, const std::vector<wing::SectionCase>& cases,
                  const SaveOptions& options = {});

@@ -51,15 +51,20 @@ inline std::string figure_text(double value, int decimals, int significant = 3) 
 
 // Two figures shown side by side, a target and what was reached: both with
 // the decimals that either needs as figure_text, and with more until they
-// read differently when they differ by more than `tolerance`.
+// read differently when they differ by more than `tolerance`. Where either
+// needs the exponent form (a figure below about 1e-4), each keeps its own
+// decimals: shared, a target of 250 W beside a power of 1e-10 W was written
+// with fourteen decimals ("2.50000000000000e+02").
 inline std::pair<std::string, std::string> figure_pair(double target, double reached, int decimals,
                                                        double tolerance = 0.0, int significant = 3) {
-    int d = std::max(figure_decimals(target, decimals, significant), figure_decimals(reached, decimals, significant));
-    std::pair<std::string, std::string> out{figure_in(target, d, significant), figure_in(reached, d, significant)};
+    int d_target = figure_decimals(target, decimals, significant);
+    int d_reached = figure_decimals(reached, decimals, significant);
+    if (std::max(d_target, d_reached) <= MAX_FIGURE_DECIMALS) d_target = d_reached = std::max(d_target, d_reached);
+    std::pair<std::string, std::string> out{figure_in(target, d_target, significant),
+                                            figure_in(reached, d_reached, significant)};
     const bool apart = std::abs(target - reached) > tolerance;  // false for NaN
     for (int more = 0; apart && out.first == out.second && more < 17; ++more) {
-        ++d;
-        out = {figure_in(target, d, significant), figure_in(reached, d, significant)};
+        out = {figure_in(target, ++d_target, significant), figure_in(reached, ++d_reached, significant)};
     }
     return out;
 }

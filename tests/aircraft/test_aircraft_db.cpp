@@ -601,12 +601,12 @@ TEST_F(AircraftStore, ValuesThatMakeNoAirframeAreRefusedWithTheFieldsName) {
 }
 
 // A table text cut short or overwritten reads as the default table, and a
-// section that crosses itself is left out: the reading says so, naming the
-// column, and keeps the text; the check of an imported row refuses a table
-// that is no table, and takes a crossing section in (a figure eight typed
-// before such sections were refused: the rest of the row, and of an archive,
-// is the user's). A blank text or an empty table is the default without a
-// word.
+// section that crosses itself or is no section (a t that is no number, two
+// points) is left out: the reading says so, naming the column, and keeps the
+// text; the check of an imported row refuses a table that is no table, and
+// takes a left-out section in (a figure eight typed before such sections were
+// refused: the rest of the row, and of an archive, is the user's). A blank
+// text or an empty table is the default without a word.
 TEST_F(AircraftStore, ATableTextThatIsNoTableIsSaid) {
     const struct {
         const char* field;
@@ -617,6 +617,10 @@ TEST_F(AircraftStore, ATableTextThatIsNoTableIsSaid) {
         {"fuselage_json", "[[0,[[0,0],[1,0]", true, true},
         {"fuselage_json", "[[0,[[1,0],[0,1],[-1,0],[1,0]]],[0.5,[[2,-1],[2,1],[-1,-0.5],[-1,0.5],[2,-1]]],"
                           "[1,[[1,0],[0,1],[-1,0],[1,0]]]]", true, false},
+        {"fuselage_json", "[[0,[[1,0],[0,1],[-1,0],[1,0]]],[\"x\",[[1,0],[0,1],[-1,0],[1,0]]],"
+                          "[1,[[1,0],[0,1],[-1,0],[1,0]]]]", true, false},
+        {"fuselage_json", "[[0,[[1,0],[0,1],[-1,0],[1,0]]],[0.5,[[1,0],[-1,0]]],[1,[[1,0],[0,1],[-1,0],[1,0]]]]", true,
+         false},
         {"fuselage_spine_json", "{\"t\": 0}", true, true},
         {"planform_json", "  ", false, false},
         {"fuselage_json", "[]", false, false},

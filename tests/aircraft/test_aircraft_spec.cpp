@@ -262,6 +262,7 @@ TEST(FuselageTable, BadRowsAreSkippedOneByOne) {
     AircraftSpec spec;
     spec.fuselage_json = "[[0.2, " + ring + "], [0.5, \"x\"]]";
     EXPECT_TRUE(spec.fuselage_stations().empty());
+    EXPECT_EQ(spec.fuselage_unreadable_rows(), std::vector<std::size_t>{2});
     spec.fuselage_json = "[[0.9, " + ring + "], [-0.2, " + ring + "], [0.5, " + ring + "], [0.3, [[0, 0], [1, 1]]], " +
                          "[0.4, [[0, 0, 0], [1, 1, 1], [2, 2, 2]]], [0.6, [1, 2, 3, 4]], [\"0.7\", " + ring + "]]";
     auto rows = spec.fuselage_stations();
@@ -270,6 +271,9 @@ TEST(FuselageTable, BadRowsAreSkippedOneByOne) {
     EXPECT_EXACT(rows[1].t, 0.5);
     EXPECT_EXACT(rows[2].t, 0.7);
     EXPECT_EXACT(rows[3].t, 0.9);
+    // The rows left out are named for the load's message, counted from 1.
+    EXPECT_EQ(spec.fuselage_unreadable_rows(), (std::vector<std::size_t>{4, 5, 6}));
+    EXPECT_TRUE(spec.fuselage_crossing_stations().empty());
 }
 
 // A stored section that crosses itself is left out like a row that cannot

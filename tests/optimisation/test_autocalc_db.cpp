@@ -13,6 +13,7 @@
 #include "airfoil/naca_coordinates.h"
 #include "autocalc_fixtures.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "flight/zephrim3dof.h"
 #include "optimisation/autocalc_db.h"
 #include "optimisation/autocalc_search.h"
@@ -267,8 +268,20 @@ TEST_F(AutocalcDb, ThicknessFromTheCatalogue) {
 }
 
 TEST_F(AutocalcDb, FailedStoreLeavesNothingAndWritersWait) {
-    // A distance that is not a number reaches the NOT NULL column as NULL.
-    EXPECT_THROW(store(glide(5, std::nan("")), {section(1, 0, "A")}), sqlite::DatabaseError);
+    // A distance or duration that is no finite number is refused in a plain
+    // sentence naming it (SQLite's "NOT NULL constraint failed" was shown).
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double distance, duration;
+        const char* named;
+    } refused[] = {{std::nan(""), 3.0, "滑空距離"}, {-inf, 3.0, "滑空距離"}, {20.0, inf, "滑空時間"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.named);
+        const std::string message = halvane::testing::error_message<InvalidValue>(
+            [&] { store(glide(5, r.distance, r.duration), {section(1, 0, "A")}); });
+        EXPECT_EQ(message.rfind(r.named, 0), 0u) << message;
+        EXPECT_FALSE(contains_japanese(english_form(message))) << english_form(message);
+    }
     EXPECT_EQ(run_count(path), 0);
     EXPECT_EQ(count(path, "SELECT COUNT(*) FROM autocalc_sections"), 0);
     EXPECT_EQ(count(path, "SELECT COUNT(*) FROM autocalc_track"), 0);
@@ -313,7 +326,7 @@ TEST_F(AutocalcDb, NonFiniteValuesAreStoredAsNull) {
     EXPECT_EQ(count(path, "SELECT COUNT(*) FROM autocalc_track WHERE abs(x_m) > 1e308 OR abs(speed_mps) > 1e308"), 0);
 
     for (const auto& [distance, duration] : {std::pair{inf, 3.0}, std::pair{20.0, -inf}}) {
-        EXPECT_THROW(store(glide(5, distance, duration)), sqlite::DatabaseError);
+        EXPECT_THROW(store(glide(5, distance, duration)), InvalidValue);
         EXPECT_EQ(run_count(path), 1);
     }
 }

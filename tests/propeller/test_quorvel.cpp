@@ -613,6 +613,9 @@ TEST(QuorvelText, FiguresKeepThreeSignificantDigitsAndAPairThatDiffersReadsSo) {
         {250.0, 250.3, 1, 0.5, "250.0", "250.3"},
         {99.5, 99.50002, 2, 1e-6, "99.50000", "99.50002"},
         {1e-5, 1.2e-5, 1, 0.0, "1.00e-05", "1.20e-05"},
+        // Beside a figure in the exponent form, each keeps its own figures.
+        {250.0, 1e-10, 1, 0.5, "250.0", "1.00e-10"},
+        {3.2e-5, 0.25, 2, 0.0, "3.20e-05", "0.250"},
         {0.1, nan, 1, 0.0, "0.100", "—"},
     };
     for (const auto& p : pairs) {

@@ -507,7 +507,7 @@ void LarrabeeDialog::_update_output(const DesignResult& r) {
     } else {
         std::vector<QStringList> lines{
             {QStringLiteral("<b>推力 T = ") + figure_qtext(r.thrust, 2) + QStringLiteral(" N</b>"),
-             QStringLiteral("<b>トルク Q = ") + QString::fromStdString(format_g(r.torque, 3)) + QStringLiteral(" Nm</b>"),
+             QStringLiteral("<b>トルク Q = ") + figure_qtext(r.torque, 2) + QStringLiteral(" Nm</b>"),
              QStringLiteral("<b>必要パワー W = ") + figure_qtext(r.power, 1) + QStringLiteral(" W</b>"),
              QStringLiteral("<b>効率 η = ") + fixed_text(r.efficiency * 100.0, 2) + QStringLiteral(" %</b>")},
             {QStringLiteral("ζ = ") + figure_qtext(r.zeta, 4), QStringLiteral("λ = ") + fixed_text(r.lambda_, 4),
