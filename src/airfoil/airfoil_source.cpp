@@ -223,13 +223,26 @@ Eigen::MatrixX2d section_from_points(const Eigen::MatrixX2d& points, double chor
     const Eigen::VectorXd yl = interp(x, lower.col(0), lower.col(1));
     Eigen::VectorXd half = (yu - yl) / 2.0;
     Eigen::VectorXd mean = (yu + yl) / 2.0;
+    const double t0 = 2.0 * half.maxCoeff();
     if (thickness) {
-        const double t0 = 2.0 * half.maxCoeff();
         if (t0 > 1e-09) half *= *thickness / t0;
     }
     if (camber) {
+        // A symmetric airfoil's stored mean line is seldom exactly zero: its
+        // coordinates are rounded to four to six decimals and the surfaces are
+        // read between each other's points, which leaves up to about a
+        // thousandth of the thickness (SD8020 5e-6, NACA 66-018 2e-4 of the
+        // chord). Scaled to a target camber that rounding came out as a
+        // saw-tooth (SD8020 asked for 3 % got a 3 % spike at 62 % of the
+        // chord); below SYMMETRIC_MEAN_LINE of the thickness the airfoil is
+        // symmetric and stays so. Designed cambers lie far above it (NACA
+        // 1408: an eighth of its thickness).
         const double c0 = mean.cwiseAbs().maxCoeff();
-        if (c0 > 1e-09) mean *= *camber / c0;
+        if (c0 > std::max(1e-09, SYMMETRIC_MEAN_LINE * t0)) {
+            mean *= *camber / c0;
+        } else {
+            mean.setZero();
+        }
     }
     Eigen::MatrixX2d loop(2 * n_pts, 2);
     for (int k = 0; k < n_pts; ++k) {

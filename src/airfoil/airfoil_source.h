@@ -119,7 +119,11 @@ Eigen::MatrixX2d normalized(const Eigen::MatrixX2d& points);
 // cosine-spaced stations, then the lower surface back at the same stations,
 // scaled by chord. With `thickness`, the largest thickness across the chord
 // becomes that fraction of the chord (mean line kept); with `camber`, the
-// largest |mean line| becomes that fraction (half thickness kept).
+// largest |mean line| becomes that fraction (half thickness kept), except on
+// a symmetric airfoil, whose largest |mean line| is at most
+// SYMMETRIC_MEAN_LINE of its own thickness (the rounding of its stored
+// points): its mean line becomes zero.
+inline constexpr double SYMMETRIC_MEAN_LINE = 2e-3;
 Eigen::MatrixX2d section_from_points(const Eigen::MatrixX2d& points, double chord, int n_pts = 20,
                                      std::optional<double> thickness = std::nullopt,
                                      std::optional<double> camber = std::nullopt);

@@ -22,17 +22,23 @@ void check_cancel(const CancelTest& cancel) {
     if (cancel && cancel()) throw CalculationCancelled();
 }
 
-// A designed outline that is no airfoil: a point that is no number, or a
-// loop that crosses itself. A sharp trailing edge's point repeated at the
-// end closes the loop and is left out.
-void refuse_no_airfoil(const Contour& c) {
-    if (!c.x.allFinite() || !c.y.allFinite()) throw Error("設計された輪郭に数でない値があります");
+// Whether a loop crosses itself. A sharp trailing edge's point repeated at
+// the end closes the loop and is left out.
+bool crosses(const Contour& c) {
     Eigen::Index n = std::min(c.x.size(), c.y.size());
     if (n > 1 && c.x[n - 1] == c.x[0] && c.y[n - 1] == c.y[0]) --n;
     Eigen::MatrixX2d loop(n, 2);
     loop.col(0) = c.x.head(n).matrix();
     loop.col(1) = c.y.head(n).matrix();
-    if (theory_adapter::crosses_itself(loop, true)) {
+    return theory_adapter::crosses_itself(loop, true);
+}
+
+// A designed outline that is no airfoil: a point that is no number, or a
+// loop that crosses itself. A run that reshapes a contour crossing itself
+// already (one dragged so) is not blamed for the crossing.
+void refuse_no_airfoil(const Contour& c, const Contour* start = nullptr) {
+    if (!c.x.allFinite() || !c.y.allFinite()) throw Error("設計された輪郭に数でない値があります");
+    if (crosses(c) && !(start && crosses(*start))) {
         throw Error("設計された輪郭が自己交差します。目標の速度分布を見直してください");
     }
 }
@@ -156,6 +162,10 @@ RunResult compute_run(const RunInput& in, const Engines& engines, const CancelTe
     auto mixed = engines.mixed_solve(in.coords.x, in.coords.y, in.alpha, in.qspec, mask, cancel);
     check_cancel(cancel);
     out.coords = Contour{std::move(mixed.x), std::move(mixed.y)};
+    // The stretch moves along its normals by up to MAX_SHIFT chords unpenalised,
+    // more than a thin section's thickness: a speed lowered far enough pushes
+    // one surface through the other.
+    refuse_no_airfoil(out.coords, &in.coords);
     out.report = mixed.report;
     RebuildResult rebuilt = compute_rebuild(out.coords, in.alpha, in.name, true, engines, cancel);
     out.flow = std::move(rebuilt.flow);

@@ -243,6 +243,37 @@ TEST(AirfoilSource, SectionsInTheBuiltInLayout) {
     EXPECT_LT(mean_line(sym).cwiseAbs().maxCoeff(), 1e-12);
 }
 
+// Real files of symmetric airfoils carry a mean line of rounding (5e-6 to
+// 2e-4 of the chord), which a camber target must not blow up into a
+// saw-tooth; a lightly cambered file still takes the target.
+TEST(AirfoilSource, CamberTargetsOnRealFiles) {
+    HALVANE_NEED_AIRFOIL_DATA("sd8020.dat", "eh0009.dat", "naca66-018.dat", "joukowsk.dat", "naca1408.dat",
+                              "goe429.dat");
+    struct Case {
+        const char* file;
+        bool symmetric;
+    };
+    const Case table[] = {{"sd8020.dat", true},     {"eh0009.dat", true},  {"naca66-018.dat", true},
+                          {"joukowsk.dat", true},   {"naca1408.dat", false}, {"goe429.dat", false}};
+    for (const Case& c : table) {
+        const auto file = airfoil_coordinates::read_coordinates(
+            airfoil_coordinates::read_text(halvane::testing::airfoil_data_dir() / c.file), c.file);
+        for (int n_pts : {20, 60}) {
+            const Eigen::MatrixX2d own = section_from_points(file.points, 1.0, n_pts);
+            const Eigen::MatrixX2d s = section_from_points(file.points, 1.0, n_pts, std::nullopt, 0.03);
+            EXPECT_NEAR(section_thickness(s), section_thickness(own), 1e-12) << c.file;
+            if (c.symmetric) {
+                EXPECT_LT(mean_line(s).cwiseAbs().maxCoeff(), 1e-15) << c.file << " " << n_pts;
+            } else {
+                EXPECT_NEAR(mean_line(s).cwiseAbs().maxCoeff(), 0.03, 1e-12) << c.file << " " << n_pts;
+                // The same shape of mean line, only taller.
+                const Eigen::VectorXd m = mean_line(own);
+                EXPECT_TRUE(mean_line(s).isApprox(m * (0.03 / m.cwiseAbs().maxCoeff()), 1e-12)) << c.file;
+            }
+        }
+    }
+}
+
 TEST(AirfoilSource, CatalogueSectionOrNothing) {
     ScopedCatalogue cat;
     const Eigen::MatrixX2d loop = halvane::testing::naca4(4, 4, 12, 40);

@@ -265,6 +265,47 @@ TEST(QspecDesignState, FullRunRefusesAnOutlineThatCrossesItself) {
     }
 }
 
+// The mixed inverse moves its stretch by up to 0.08 chords unpenalised, more
+// than the thickness of NACA 0006. The upper speed at 2 degrees halved over
+// 0.2 to 0.6 chords pushes the upper surface onto the lower one and 3e-5
+// chords through it at 0.43 chords; reversed there, 0.007 chords through it
+// at 0.5 chords. Either is refused as the full run's crossing is. A contour
+// that crossed itself before the run (a point dragged through the lower
+// surface) is not the run's doing and is not refused for it.
+TEST(QspecDesignState, MixedRunRefusesAnOutlineItMakesCrossItself) {
+    const QspecDesignState s("NACA 0006", points_of(theodorsen::naca4("0006", 161)));
+    ASSERT_EQ(s.method(), METHOD_PANEL);
+    const auto input = [&](double factor) {
+        RunInput in;
+        in.method = s.method();
+        in.name = s.name();
+        in.alpha = s.alpha();
+        in.coords = s.coords();
+        in.q_now = s.q_now();
+        in.usable = s.usable();
+        in.qspec = s.q_now();
+        for (Eigen::Index i = 0; i < in.qspec.size(); ++i)
+            if (s.upper_mask()[i] && s.q_x()[i] > 0.2 && s.q_x()[i] < 0.6) in.qspec[i] *= factor;
+        return in;
+    };
+    for (const double factor : {0.5, -0.5}) {
+        SCOPED_TRACE(factor);
+        try {
+            compute_run(input(factor), s.engines());
+            FAIL() << "expected a refusal";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), "設計された輪郭が自己交差します。目標の速度分布を見直してください");
+        }
+    }
+    // The upper node nearest to 0.85 chords, put 0.1 chords lower.
+    RunInput crossed = input(0.5);
+    Eigen::Index k = 1;
+    for (Eigen::Index i = 1; i < crossed.coords.x.size() / 2; ++i)
+        if (std::abs(crossed.coords.x[i] - 0.85) < std::abs(crossed.coords.x[k] - 0.85)) k = i;
+    crossed.coords.y[k] -= 0.1;
+    EXPECT_NO_THROW(compute_run(crossed, s.engines()));
+}
+
 TEST(QspecDesignState, RefusesUnchangedAndUntrustedTargets) {
     QspecDesignState s = opened();
     EXPECT_FALSE(s.execute());

@@ -232,23 +232,32 @@ TEST(AirfoilInverse, MixedInverseNeverFartherThanItsStart) {
 
 TEST(AirfoilInverse, EpplerDesignZeroLiftAgainstXfoil) {
     // The cambered test cards (three upper and two lower segments, recovery
-    // on both surfaces) on 60 and on 4 × 60 divisions. The design gives its
+    // on both surfaces) and the design page's default cards (recovery by K
+    // and mu), each on 60 and on 4 × 60 divisions. The design gives its
     // zero-lift angle and zero-lift moment from the mapping; the references
     // are XFOIL 6.99 run by hand, inviscid, on the designed contour written
-    // out as x y pairs at ten decimals in the design's own order: LOAD,
-    // PPAR N 240, OPER, CL 0 (the figures move by at most 0.002° and 0.0001
-    // between N 160 and N 360).
+    // out as x y pairs (ten decimals for the cambered cards, eight for the
+    // page's) in the design's own order: LOAD, PPAR N 240, OPER, CL 0 (the
+    // figures move by at most 0.002° and 0.0001 between N 160 and N 360; the
+    // page's by nothing between N 240 and N 360).
+    const eppler_test::Cards page{
+        {{9, 4.0}, {18, 6.0}, {0, 9.0}, {44, -1.0}, {60, -4.0}}, {15, 10, 0, 0.55, 1.0}, {18, 12, 0, 0.45, 1.0}};
     struct Row {
+        const char* name;
+        eppler_test::Cards cards;
         double divisions_factor;
         double alpha_zero_lift_deg, cm_zero_lift;  // XFOIL
     };
-    for (const Row& row : {Row{1.0, -1.261, -0.0190}, Row{4.0, -1.302, -0.0192}}) {
+    for (const Row& row : {Row{"cambered cards", eppler_test::cambered(), 1.0, -1.261, -0.0190},
+                           Row{"cambered cards", eppler_test::cambered(), 4.0, -1.302, -0.0192},
+                           Row{"design page's default cards", page, 1.0, -3.162, -0.0813},
+                           Row{"design page's default cards", page, 4.0, -3.183, -0.0810}}) {
         halvane::eppler::State st;
-        eppler_test::load(st, eppler_test::refined(eppler_test::cambered(), row.divisions_factor));
+        eppler_test::load(st, eppler_test::refined(row.cards, row.divisions_factor));
         const halvane::eppler::DesignSummary d = halvane::eppler::trapro(st);
         const hv::Case c{"airfoil", "Eppler inverse design (conformal map)",
-                         "cambered cards, " + halvane::format_g(60.0 * row.divisions_factor, 3) + " divisions, " +
-                             halvane::format_fixed(d.thickness_percent, 1) + " % thick"};
+                         std::string(row.name) + ", " + halvane::format_g(60.0 * row.divisions_factor, 3) +
+                             " divisions, " + halvane::format_fixed(d.thickness_percent, 1) + " % thick"};
         const std::string source = "xfoil by hand on the designed contour: PPAR N 240, inviscid, CL 0";
         // The design's zero-lift angle is the chord-line angle of zero lift
         // with its sign reversed.

@@ -13,8 +13,10 @@
 #include <Eigen/Core>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/dense_solver.h"
@@ -28,6 +30,7 @@
 #include "wing/main_wing_analysis.h"
 #include "wing/morphing_wing_ll.h"
 #include "wing/multhopp_lifting_line.h"
+#include "wing/nonlinear_lifting_line.h"
 #include "wing/prandtl_lifting_line.h"
 #include "wing/schrenk_lifting_line.h"
 #include "wing/sivells_lifting_line.h"
@@ -278,6 +281,37 @@ TEST(WingLiftingLines, ExtendedLiftingLineOnSlenderWings) {
                          "elliptic, aspect ratio " + std::to_string(static_cast<int>(AR)) + ", 51 terms and grid"};
         VALIDATE_RELATIVE(k, "CL of a 5.5 /rad section / CL of a 2π section", cl / thin,
                           hv::ref(helmbold(5.5) / helmbold(2 * pi), "Helmbold's lift slopes, a0 = 5.5 over 2π"), 0.015);
+    }
+}
+
+// A twist θ1·η, antisymmetric, on a slender elliptic wing of 2π sections
+// (linear, and iterated on a 2π polar): Prandtl's lifting line decouples into
+// the one mode A2 = θ1 / (A + 4), rolling moment Cl = πA·A2/4, positive with
+// the right wing lifting more, and no lift.
+TEST(WingLiftingLines, ExtendedLiftingLineRollOfAnAntisymmetricTwist) {
+    const double pi = std::numbers::pi;
+    const double theta = 2.0 * pi / 180.0;
+    auto polar = std::make_shared<wing::XfoilPolar>();
+    polar->alpha_deg = Eigen::ArrayXd::LinSpaced(41, -20.0, 20.0);
+    polar->cl = 2.0 * pi * polar->alpha_deg * pi / 180.0;
+    polar->cd = Eigen::ArrayXd::Zero(41);
+    wing::SectionCase all;
+    all.polar = polar;
+    for (double AR : {40.0, 80.0, 160.0}) {
+        wing::WingGeometry g = wing::straight_wing_geometry(1.0, 8.0 / (pi * AR));
+        g.twist = [theta](const Eigen::ArrayXd& eta) { return Eigen::ArrayXd(theta * eta); };
+        const wing::WingLoads linear = wing::analyze_wing(g, 0.0, 10.0, 1.225, 51, 51);
+        const wing::NonlinearLoads iterated = wing::analyze_nonlinear(g, AircraftSpec{}, {all}, 0.0, 10.0, 1.225);
+        ASSERT_TRUE(iterated.convergence.converged());
+        const hv::Reference prandtl =
+            hv::ref(pi * AR * theta / (4.0 * (AR + 4.0)), "Prandtl, elliptic wing: Cl = πA θ1 / (4 (A + 4))");
+        const std::string name = "elliptic, aspect ratio " + std::to_string(static_cast<int>(AR)) + ", twist 2°·η";
+        for (const auto& [method, loads] : {std::pair<const char*, const wing::WingLoads*>{"extended lifting line", &linear},
+                                            {"nonlinear lifting line, flat-plate polar", &iterated}}) {
+            const hv::Case k{"wing", method, name};
+            VALIDATE_RELATIVE(k, "rolling moment Cl", loads->CL_roll, prandtl, 0.012);
+            EXPECT_NEAR(loads->CL, 0.0, 1e-12) << method;
+        }
     }
 }
 
