@@ -276,19 +276,28 @@ std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& attempt_n
     SimulationLibraryPanel* panel = sim_db_dock.flight_records;
     if (!sim || !panel) return std::nullopt;
     const QString kind = _simulation_db_kind();
-    simulation_db::SimulationDB* const opened = panel->store_of(kind);
-    if (!opened) {
-        // The kind's file could not be opened, at start nor now: the flight is not stored.
-        _show_status_message(QStringLiteral("飛行記録のデータベースを開けないため、この飛行は保存しませんでした"));
-        return std::nullopt;
+    // The flight is held by the panel until its store takes it, after the
+    // flights held before it: a store that cannot be opened now (another
+    // program holds the file, say) keeps the flight for a later landing.
+    panel->held_flights[kind].push_back(
+        {attempt_name.toStdString(), flight::flight_outcome(sim->model), sim->airframe,
+         kind == QLatin1String("hpa") ? sim->prop_spec : std::nullopt, sim->cfg(), sim->flight_samples()});
+    const SimulationLibraryPanel::HeldStored done = panel->store_held_flights(kind);
+    const auto held = panel->held_flights.find(kind);
+    const size_t still_held = held == panel->held_flights.end() ? 0 : held->second.size();
+    if (still_held > 0) {
+        qCWarning(lc_app).noquote() << done.failure;
+        _show_status_message(
+            halvane::tr(QStringLiteral("飛行記録のデータベースに保存できないため、まだ保存していない飛行 %1 件を保持しています。"
+                                       "次の着水で改めて保存します"))
+                .arg(still_held),
+            8000);
+    } else if (done.ids.size() > 1) {
+        _show_status_message(halvane::tr(QStringLiteral("保持していた飛行 %1 件も保存しました")).arg(done.ids.size() - 1), 8000);
     }
-    simulation_db::SimulationDB& store = *opened;
-    const std::optional<geometry::PropellerSpec> propeller =
-        kind == QLatin1String("hpa") ? sim->prop_spec : std::nullopt;
-    std::vector<std::string> notices;
-    const int64_t id = store.save_flight(attempt_name.toStdString(), flight::flight_outcome(sim->model), sim->airframe,
-                                         propeller, sim->cfg(), std::nullopt, std::nullopt, sim->flight_samples(),
-                                         std::nullopt, &notices);
+    if (done.ids.empty()) return std::nullopt;
+    simulation_db::SimulationDB& store = *panel->dbs.at(kind);
+    const std::vector<std::string>& notices = done.notices;
     // A source store that could not be read: the flight is stored, but its
     // source name could not be checked, and the user is told so.
     if (!notices.empty()) {
@@ -296,6 +305,7 @@ std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& attempt_n
         for (const std::string& notice : notices) texts << QString::fromStdString(notice);
         _show_status_message(texts.join(QStringLiteral(" ")), 8000);
     }
+    const int64_t id = done.ids.back();
     // The flight is stored from here on: a list or a ranking that cannot be
     // read back is told as such, never as a failed save.
     const auto unlisted = [this](const std::exception& e) {
@@ -317,7 +327,8 @@ std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& attempt_n
     } catch (const std::exception& e) {
         unlisted(e);
     }
-    if (!rank) return std::nullopt;
+    // This flight is still held (an earlier one was stored): no rank yet.
+    if (!rank || still_held > 0) return std::nullopt;
     return static_cast<int>(*rank);
 }
 

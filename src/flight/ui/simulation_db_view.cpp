@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -403,6 +405,17 @@ SimulationLibraryPanel::~SimulationLibraryPanel() {
     glider_selector->apply_callback = nullptr;
     hpa_selector->apply_callback = nullptr;
     propeller_selector->apply_callback = nullptr;
+    // Flights still held are stored now, waiting for the file as every
+    // store does; what still cannot be stored is written to the log.
+    std::vector<QString> kinds;
+    for (const auto& [held_kind, flights] : held_flights) kinds.push_back(held_kind);
+    for (const QString& held_kind : kinds) {
+        const HeldStored done = store_held_flights(held_kind, true);
+        const auto left = held_flights.find(held_kind);
+        if (left == held_flights.end()) continue;
+        log_store_problem(QStringLiteral("飛行記録 %1 件を保存できませんでした: ").arg(left->second.size()) +
+                          done.failure);
+    }
 }
 
 QWidget* SimulationLibraryPanel::_build_library_tab() {
@@ -613,11 +626,39 @@ void SimulationLibraryPanel::set_kind(const QString& new_kind) {
     refresh();
 }
 
-simulation_db::SimulationDB* SimulationLibraryPanel::store_of(const QString& store_kind) {
+namespace {
+
+// SQLite's busy failure when another connection holds the file's write lock
+// at this moment, asked without waiting (no busy time-out on this
+// connection). Any other failure (no file can be made there, say) is left to
+// the opening itself, which tells it; so is a file not there yet (nothing
+// holds it, and the asking would make it).
+std::optional<sqlite::DatabaseError> locked_now(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+    try {
+        sqlite::Connection conn(file);
+        conn.exec("BEGIN IMMEDIATE");
+        conn.exec("ROLLBACK");
+    } catch (const sqlite::DatabaseError& e) {
+        if (e.code() == SQLITE_BUSY || e.code() == SQLITE_LOCKED) return e;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+simulation_db::SimulationDB* SimulationLibraryPanel::store_of(const QString& store_kind, bool wait) {
     if (const auto it = dbs.find(store_kind); it != dbs.end()) return it->second.get();
     const std::string key = store_kind.toStdString();
     if (std::find(simulation_db::KINDS.begin(), simulation_db::KINDS.end(), key) == simulation_db::KINDS.end()) {
         return nullptr;
+    }
+    if (!wait) {
+        if (const auto busy = locked_now(simulation_db::default_path(key))) {
+            kind_problems[store_kind] = store_problem_text(simulation_db::default_path(key), *busy);
+            return nullptr;
+        }
     }
     QStringList problems;
     auto opened = open_store_or_note(
@@ -631,6 +672,43 @@ simulation_db::SimulationDB* SimulationLibraryPanel::store_of(const QString& sto
     kind_problems.erase(store_kind);
     if (kind == store_kind) db = store;
     return store;
+}
+
+SimulationLibraryPanel::HeldStored SimulationLibraryPanel::store_held_flights(const QString& store_kind, bool wait) {
+    HeldStored done;
+    const auto held = held_flights.find(store_kind);
+    if (held == held_flights.end() || held->second.empty()) return done;
+    // An open store's file held by another connection would keep the window
+    // waiting as long at the save: the flights stay held instead.
+    if (!wait && dbs.contains(store_kind)) {
+        const std::filesystem::path file = simulation_db::default_path(store_kind.toStdString());
+        if (const auto busy = locked_now(file)) {
+            done.failure = store_problem_text(file, *busy);
+            return done;
+        }
+    }
+    SimulationDB* const store = store_of(store_kind, wait);
+    if (store == nullptr) {
+        const auto problem = kind_problems.find(store_kind);
+        done.failure = problem != kind_problems.end() ? problem->second : QString();
+        return done;
+    }
+    std::vector<FinishedFlight>& flights = held->second;
+    size_t stored = 0;
+    for (; stored < flights.size(); ++stored) {
+        const FinishedFlight& f = flights[stored];
+        try {
+            done.ids.push_back(store->save_flight(f.attempt_name, f.outcome, f.airframe, f.propeller, f.scene,
+                                                  std::nullopt, std::nullopt, f.samples, std::nullopt,
+                                                  &done.notices));
+        } catch (const std::exception& e) {
+            done.failure = QString::fromUtf8(e.what());
+            break;
+        }
+    }
+    flights.erase(flights.begin(), flights.begin() + static_cast<std::ptrdiff_t>(stored));
+    if (flights.empty()) held_flights.erase(held);
+    return done;
 }
 
 std::optional<SimulationLibraryPanel::RecordMenu> SimulationLibraryPanel::_record_menu_at(const QPoint& pos) {

@@ -224,8 +224,36 @@ public:
     // flight is stored once the file can be opened (the kind on show then
     // reads it: `db`, listed at the next refresh). Null while it still cannot
     // be opened (its message in kind_problems) and for a kind outside
-    // simulation_db::KINDS.
-    simulation_db::SimulationDB* store_of(const QString& store_kind);
+    // simulation_db::KINDS. The retry is made from the window's own thread
+    // at a landing: unless `wait` is given, a file that another connection
+    // holds locked right now gives null at once instead of waiting out the
+    // busy time-out of each step of the opening (seconds of a frozen window).
+    simulation_db::SimulationDB* store_of(const QString& store_kind, bool wait = false);
+
+    // A finished flight as its store takes it (SimulationDB::save_flight).
+    struct FinishedFlight {
+        std::string attempt_name;
+        simulation_db::FlightOutcome outcome;
+        aircraft::AircraftSpec airframe;
+        std::optional<geometry::PropellerSpec> propeller;
+        lake_scene::SceneConfig scene;
+        std::vector<simulation_db::FlightSample> samples;
+    };
+    // The flights of each kind not stored yet, oldest first: a flight whose
+    // store cannot be opened (or written) at its landing is kept here until
+    // a later landing, or the panel's end, stores it.
+    std::map<QString, std::vector<FinishedFlight>> held_flights;
+    struct HeldStored {
+        std::vector<int64_t> ids;  // the flights stored, in the order held
+        std::vector<std::string> notices;  // the store's notices of their saving
+        QString failure;  // why the first flight left held was not stored
+    };
+    // Stores the kind's held flights, oldest first, through store_of (with
+    // `wait` as given); stops at the first that cannot be stored, keeping it
+    // and those after it. Unless `wait` is given, a file that another
+    // connection holds locked right now keeps them all held at once, the
+    // store open or not.
+    HeldStored store_held_flights(const QString& store_kind, bool wait = false);
 
     // The record menu of the row at `pos` (viewport coordinates): its replay
     // entry, enabled only for a record with a track while a replay callback

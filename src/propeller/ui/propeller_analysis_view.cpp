@@ -287,12 +287,6 @@ PropellerAnalysisPanel::PropellerAnalysisPanel(QWidget* parent) : QWidget(parent
     connect(tabs, &QTabWidget::currentChanged, this, [this] { _show_read_fields(); });
     _show_read_fields();
     layout->addWidget(tabs, 1);
-
-    // The view's propeller is edited in place and tells no one: the tab
-    // looks again while it shows.
-    _follow_timer = new QTimer(this);
-    _follow_timer->setInterval(FOLLOW_MS);
-    connect(_follow_timer, &QTimer::timeout, this, &PropellerAnalysisPanel::follow_view);
 }
 
 void PropellerAnalysisPanel::_show_read_fields() {
@@ -330,7 +324,15 @@ QDoubleSpinBox* PropellerAnalysisPanel::_spin(double value, double minimum, doub
 }
 
 void PropellerAnalysisPanel::set_target_view(PropellerGLWidget* target) {
+    if (view) disconnect(view, &PropellerGLWidget::propeller_changed, this, nullptr);
     view = target;
+    // The view's propeller is edited in place: the tab follows each change
+    // while it shows, and looks again when it is shown.
+    if (target != nullptr) {
+        connect(target, &PropellerGLWidget::propeller_changed, this, [this] {
+            if (isVisible()) follow_view();
+        });
+    }
     if (target != nullptr && !spec) set_spec(&target->spec, QStringLiteral("現在のGUIプロペラ"));
 }
 
@@ -384,12 +386,6 @@ void PropellerAnalysisPanel::follow_view() {
 void PropellerAnalysisPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     follow_view();
-    _follow_timer->start();
-}
-
-void PropellerAnalysisPanel::hideEvent(QHideEvent* event) {
-    _follow_timer->stop();
-    QWidget::hideEvent(event);
 }
 
 Conditions PropellerAnalysisPanel::settings() const {

@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QString>
 #include <QThread>
-#include <QTimer>
 #include <QWidget>
 
 #include <map>
@@ -163,11 +162,11 @@ public:
     // differs from the propeller on screen says so under its name
     // (STORED_NOTE); a page whose result was calculated for other values
     // than the target's says so. Runs before every calculation, when the
-    // tab is shown and every FOLLOW_MS while it shows.
+    // tab is shown and at each change the view announces while it shows
+    // (PropellerGLWidget::propeller_changed).
     void follow_view();
 
     static const QString STORED_NOTE;
-    static constexpr int FOLLOW_MS = 400;
     propeller_analysis::Conditions settings() const;
     // Starts the method's calculation unless one runs already.
     void calculate(const QString& method);
@@ -177,7 +176,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     static QDoubleSpinBox* _spin(double value, double minimum, double maximum, const QString& suffix, int decimals);
@@ -199,7 +197,6 @@ private:
     QString _shown_target;
     // The values each page's shown result was calculated for.
     std::map<QString, Json> _result_for;
-    QTimer* _follow_timer = nullptr;
 };
 
 // The running quick-analysis workers, stopped and waited for at quit.

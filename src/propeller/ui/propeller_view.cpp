@@ -228,6 +228,7 @@ void PropellerGLWidget::_rebuild_propeller(const std::function<void()>& report) 
     _apply_geometry(std::move(prepared));
     if (report) report();
     if (model_tree) model_tree->rebuild();
+    emit propeller_changed();
 }
 
 void PropellerGLWidget::_prepare_geometry() { _apply_geometry(prepare_part_geometry(parts)); }

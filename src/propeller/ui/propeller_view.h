@@ -235,6 +235,14 @@ public:
     // Seconds of the monotonic clock that the tick measures with.
     static double monotonic_seconds();
 
+signals:
+    // The model was built anew from `spec`: every edit of the propeller in
+    // place (menu, dialogs, the dimension editor, a load from the library,
+    // code outside the view through rebuild_model) ends in that rebuild.
+    // A derived view that builds its own model (the aircraft view) does not
+    // send it.
+    void propeller_changed();
+
 protected:
     // ---- state, geometry and drawing
     // What reset_spec does once agreed: the default model, rebuilt.

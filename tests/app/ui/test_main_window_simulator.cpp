@@ -196,8 +196,9 @@ TEST_F(MainWindowSimulator, AStoredFlightWhoseListCannotBeRefreshedIsNotReported
 // A flight store that could not be opened at start (here a folder stands in
 // its file's place; another program holding it locked past the wait does the
 // same) is tried again at the next landing: while it still cannot be opened
-// the flight is said to be unstored, once it can the flight is stored and
-// listed. Opened only at start, the store stayed closed for the session.
+// the flight is held and the user told so, once it can the held flight and
+// the new one are stored and listed. Opened only at start, the store stayed
+// closed for the session; tried once, the unstored flight was lost.
 TEST_F(MainWindowSimulator, AFlightStoreThatCouldNotBeOpenedAtStartStoresTheFlightsOnceItCan) {
     window.reset();
     const std::filesystem::path file = simulation_db::default_path(simulation_db::KIND_GLIDER);
@@ -210,23 +211,28 @@ TEST_F(MainWindowSimulator, AFlightStoreThatCouldNotBeOpenedAtStartStoresTheFlig
     QObject::connect(window->statusBar(), &QStatusBar::messageChanged, window.get(), [&lines](const QString& text) {
         if (!text.isEmpty()) lines << text;
     });
-    const QString unstored = QStringLiteral("飛行記録のデータベースを開けないため、この飛行は保存しませんでした");
+    const QString held = QStringLiteral("まだ保存していない飛行 1 件を保持しています");
     ASSERT_NO_FATAL_FAILURE(fly_once());
-    EXPECT_EQ(lines.filter(unstored).size(), 1) << lines.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(lines.filter(held).size(), 1) << lines.join(QStringLiteral(" | ")).toStdString();
     EXPECT_FALSE(panel->dbs.contains(QStringLiteral("glider")));
+    EXPECT_EQ(panel->held_flights.at(QStringLiteral("glider")).size(), 1u);
 
     std::filesystem::remove(file);
     lines.clear();
     sim->reset_flight();
     ASSERT_NO_FATAL_FAILURE(fly_once());
-    EXPECT_TRUE(lines.filter(unstored).isEmpty()) << lines.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("保持しています")).isEmpty()) << lines.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("保持していた飛行 1 件も保存しました")).size(), 1)
+        << lines.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(panel->held_flights.contains(QStringLiteral("glider")));
     ASSERT_TRUE(panel->dbs.contains(QStringLiteral("glider")));
     simulation_db::SimulationDB& store = *panel->dbs.at(QStringLiteral("glider"));
-    ASSERT_EQ(store.count(), 1);
+    ASSERT_EQ(store.count(), 2);
     EXPECT_EQ(panel->db, &store);
-    EXPECT_EQ(panel->table->rowCount(), 1);
-    EXPECT_EQ(panel->selected_id(), store.list().at(0).id);
-    EXPECT_EQ(sim->records().size(), 1u);
+    EXPECT_EQ(panel->table->rowCount(), 2);
+    // The flight just landed is the one selected.
+    EXPECT_EQ(panel->selected_id(), std::max(store.list().at(0).id, store.list().at(1).id));
+    EXPECT_EQ(sim->records().size(), 2u);
 }
 
 TEST_F(MainWindowSimulator, DockLoadsReachTheSimulatorOnly) {

@@ -3,12 +3,14 @@
 // the pickers, and handing the airframe being flown to the analysis tabs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <QApplication>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -24,6 +26,7 @@
 #include "common/data_location.h"
 #include "common/errors.h"
 #include "common/language.h"
+#include "common/sqlite_db.h"
 #include "common/ui/language_manager.h"
 #include "flight/simulation_db.h"
 #include "common/ui/load_progress.h"
@@ -443,6 +446,64 @@ TEST_F(FlightPanel, ADeletionWhoseListCannotBeRefreshedIsNotReportedAsFailed) {
     ASSERT_FALSE(prompts.shown.isEmpty());
     EXPECT_EQ(prompts.shown.back(), "飛行記録を削除しましたが、一覧を更新できませんでした|ranking unreadable");
     EXPECT_TRUE(prompts.shown.filter("削除に失敗しました").isEmpty()) << prompts.shown.join(" / ").toStdString();
+}
+
+// A store that could not be opened at start is tried again from the window's
+// thread at each landing. While another connection holds its file locked the
+// try gives up at once (waiting out the busy time-out froze the simulator for
+// seconds) and the flights are held, oldest first; once the file is free they
+// are stored in their order, and flights still held when the panel closes are
+// stored then.
+TEST_F(FlightPanel, FlightsOfALockedStoreAreHeldWithoutWaitingAndStoredInOrderOnceItIsFree) {
+    const QString glider = QStringLiteral("glider");
+    const std::filesystem::path file = simulation_db::default_path(simulation_db::KIND_GLIDER);
+    std::filesystem::create_directories(file);  // cannot be opened at start
+    auto panel = std::make_unique<SimulationLibraryPanel>();
+    ASSERT_FALSE(panel->dbs.contains(glider));
+    std::filesystem::remove(file);
+    SimulationDB other(simulation_db::KIND_GLIDER);  // another program's store of the file
+    sqlite::Connection holder(file);
+    holder.exec("BEGIN EXCLUSIVE");
+    const auto flight = [](const std::string& name, double distance) {
+        return SimulationLibraryPanel::FinishedFlight{name, halvane::testing::flight_outcome(distance),
+                                                      aircraft::AircraftSpec{}, std::nullopt, lake_scene::SceneConfig{},
+                                                      halvane::testing::flight_track(3)};
+    };
+    for (const auto& [name, distance] : {std::pair{"a", 30.0}, std::pair{"b", 50.0}}) {
+        panel->held_flights[glider].push_back(flight(name, distance));
+        QElapsedTimer blocked;
+        blocked.start();
+        const SimulationLibraryPanel::HeldStored done = panel->store_held_flights(glider);
+        EXPECT_LT(blocked.elapsed(), sqlite::BUSY_TIMEOUT_MS / 5) << name;
+        EXPECT_TRUE(done.ids.empty()) << name;
+        EXPECT_TRUE(done.failure.contains(QStringLiteral("database is locked"))) << done.failure.toStdString();
+        EXPECT_FALSE(panel->dbs.contains(glider));
+    }
+    EXPECT_EQ(panel->held_flights.at(glider).size(), 2u);
+    EXPECT_EQ(panel->kind_problems.count(glider), 1u);
+
+    holder.exec("ROLLBACK");
+    const SimulationLibraryPanel::HeldStored done = panel->store_held_flights(glider);
+    ASSERT_EQ(done.ids.size(), 2u) << done.failure.toStdString();
+    EXPECT_TRUE(done.failure.isEmpty());
+    EXPECT_FALSE(panel->held_flights.contains(glider));
+    EXPECT_FALSE(panel->kind_problems.contains(glider));
+    ASSERT_TRUE(panel->dbs.contains(glider));
+    EXPECT_EQ(panel->db, panel->dbs.at(glider).get());
+    EXPECT_EQ(other.get(done.ids[0])->text("attempt_name"), "a");
+    EXPECT_EQ(other.get(done.ids[1])->text("attempt_name"), "b");
+
+    // Locked again with the store open: held at once as well.
+    holder.exec("BEGIN EXCLUSIVE");
+    panel->held_flights[glider].push_back(flight("c", 10.0));
+    QElapsedTimer blocked;
+    blocked.start();
+    EXPECT_TRUE(panel->store_held_flights(glider).ids.empty());
+    EXPECT_LT(blocked.elapsed(), sqlite::BUSY_TIMEOUT_MS / 5);
+    EXPECT_EQ(panel->held_flights.at(glider).size(), 1u);
+    holder.exec("ROLLBACK");
+    panel.reset();
+    EXPECT_EQ(other.count(), 3);
 }
 
 // Clearing: the records gone but the list not read back is told as such and

@@ -8,9 +8,11 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "common/data_location.h"
@@ -427,9 +429,11 @@ TEST_F(PropellerPanel, TheAnalysisTabAnalysesThePropellerItNamesAfterAnEdit) {
     }
 }
 
-// While the tab shows, its line follows edits of the propeller on screen
-// unasked, and a stored row loaded into the view loses its note.
-TEST_F(PropellerPanel, TheShownAnalysisTabFollowsTheViewUnasked) {
+// While the tab shows, its line follows each edit the view announces, at
+// once and unasked; a hidden tab leaves the edits alone until it is shown.
+// Nothing polls: the tab runs no timer, idle or not (a 400 ms poll woke the
+// idle window while the tab showed).
+TEST_F(PropellerPanel, TheShownAnalysisTabFollowsTheEditsTheViewAnnounces) {
     PropellerDBDock dock;
     PropellerLibraryPanel& panel = *dock.library();
     panel.pin_button->setChecked(true);
@@ -439,14 +443,40 @@ TEST_F(PropellerPanel, TheShownAnalysisTabFollowsTheViewUnasked) {
     panel.refresh(panel.store->save("mine", PropellerSpec{}));
     panel.tabs->setCurrentIndex(2);
     dock.show();
-    const QLabel* line = panel.analysis->target_label;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.analysis->isVisible(); }));
+    PropellerAnalysisPanel& tab = *panel.analysis;
+    const QLabel* line = tab.target_label;
+    const auto running_timers = [&tab] {
+        int running = 0;
+        for (const QTimer* timer : tab.findChildren<QTimer*>()) running += timer->isActive() ? 1 : 0;
+        return running;
+    };
+    QSignalSpy changes(view.get(), &PropellerGLWidget::propeller_changed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.isVisible(); }));
     EXPECT_FALSE(line->text().contains(PropellerAnalysisPanel::STORED_NOTE));
-    view->spec.n_blades = 4;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return line->text().contains(PropellerAnalysisPanel::STORED_NOTE); }));
+    EXPECT_EQ(running_timers(), 0);
+
+    view->set_blade_count(4);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_TRUE(line->text().contains(PropellerAnalysisPanel::STORED_NOTE)) << line->text().toStdString();
     panel.table->clearSelection();
     EXPECT_TRUE(line->text().startsWith("対象: 現在のGUIプロペラ"));
     view->spec.diameter_mm = 300.0;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return line->text().endsWith(QString::fromStdString(view->spec.label())); }));
-    EXPECT_EXACT(panel.analysis->spec->diameter_mm, 300.0);
+    view->rebuild_model();
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_TRUE(line->text().endsWith(QString::fromStdString(view->spec.label()))) << line->text().toStdString();
+    EXPECT_EXACT(tab.spec->diameter_mm, 300.0);
+
+    panel.tabs->setCurrentIndex(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isVisible(); }));
+    const QString hidden = line->text();
+    view->spec.diameter_mm = 320.0;
+    view->rebuild_model();
+    EXPECT_EQ(changes.count(), 3);
+    EXPECT_EQ(line->text(), hidden);
+    EXPECT_EXACT(tab.spec->diameter_mm, 300.0);
+    panel.tabs->setCurrentIndex(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.isVisible(); }));
+    EXPECT_TRUE(line->text().endsWith(QString::fromStdString(view->spec.label()))) << line->text().toStdString();
+    EXPECT_EXACT(tab.spec->diameter_mm, 320.0);
+    EXPECT_EQ(running_timers(), 0);
 }
