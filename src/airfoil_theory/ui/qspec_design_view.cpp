@@ -398,7 +398,9 @@ void QspecDesignDialog::_build_ui() {
 
     auto* alpha_row = new QHBoxLayout;
     alpha_row->addWidget(new QLabel(QStringLiteral("設計迎角 α")));
-    alpha_box = new_number_box();
+    // A new angle may ask before it drops a target: it is taken when typed in
+    // full, not at each key.
+    alpha_box = typed_in_full(new_number_box());
     alpha_box->setRange(-15.0, 20.0);
     alpha_box->setSingleStep(0.5);
     alpha_box->setDecimals(2);

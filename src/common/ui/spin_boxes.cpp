@@ -1,5 +1,6 @@
 #include "common/ui/spin_boxes.h"
 
+#include <QAbstractSpinBox>
 #include <QLocale>
 #include <QStringView>
 #include <QValidator>
@@ -25,5 +26,9 @@ bool NumberBox::_grouped(const QString& text) const {
 }
 
 QDoubleSpinBox* new_number_box(QWidget* parent) { return new NumberBox(parent); }
+
+void take_typed_numbers(QWidget* form) {
+    for (QAbstractSpinBox* box : form->findChildren<QAbstractSpinBox*>()) box->interpretText();
+}
 
 }  // namespace halvane

@@ -66,6 +66,23 @@ inline void set_reaching_value(QDoubleSpinBox* box, double value) {
     box->setValue(value);
 }
 
+// A box whose value bounds other boxes (and so may clamp their values), or
+// asks a question when it changes, takes a typed number once it is typed in
+// full (Enter or focus loss) instead of key by key: "250" typed over a pier
+// length passed through 25 and cut the slope the pier bounds to 17 m for
+// good. Steps and the wheel still apply at once; take_typed_numbers takes in
+// a number left unentered.
+template <class Box>
+Box* typed_in_full(Box* box) {
+    box->setKeyboardTracking(false);
+    return box;
+}
+
+// Takes in what is typed but not yet entered in the form's boxes (the focus
+// never left the box, as when Escape or a shortcut closes the form), so that
+// a question about unsaved changes weighs it like any other change.
+void take_typed_numbers(QWidget* form);
+
 inline QSpinBox* int_spin(int value, int low, int high, const QString& suffix = {}) {
     auto* box = new QSpinBox;
     box->setRange(low, high);

@@ -39,8 +39,10 @@ SimSettingsDialog::SimSettingsDialog(FlightSimWidget* simulator, QWidget* parent
     wind = double_spin(m.wind_speed, 0.0, 20.0, 1, QStringLiteral(" m/s"), 0.5);
     wind_dir = double_spin(m.wind_dir_deg, -180.0, 180.0, 0, QStringLiteral(" °"), 10.0);
     deck_h = double_spin(cfg.deck_height_m(), 4.0, 40.0, 1, QStringLiteral(" m"), 0.5);
-    offshore = double_spin(cfg.offshore_m(), 0.0, 160.0, 0, QStringLiteral(" m"), 5.0);
-    pier_len = double_spin(cfg.pier_length_m(), 20.0, 260.0, 0, QStringLiteral(" m"), 5.0);
+    // The offshore distance bounds the pier, the pier the slope: both take a
+    // typed length in full.
+    offshore = typed_in_full(double_spin(cfg.offshore_m(), 0.0, 160.0, 0, QStringLiteral(" m"), 5.0));
+    pier_len = typed_in_full(double_spin(cfg.pier_length_m(), 20.0, 260.0, 0, QStringLiteral(" m"), 5.0));
     slope_len = double_spin(cfg.pier_slope_length_m(), 8.0, 160.0, 0, QStringLiteral(" m"), 2.0);
     // The slope leaves at least 8 m of level pier: its box says so as the
     // pier's length changes, instead of the slope being cut short unseen.
@@ -124,6 +126,7 @@ DialogValues SimSettingsDialog::values() const {
 DialogValues SimSettingsDialog::changed_values() const { return changed_entries(values(), _initial); }
 
 void SimSettingsDialog::reject() {
+    take_typed_numbers(this);
     if (may_drop_changes(this, *_prompts, changed_values())) QDialog::reject();
 }
 

@@ -5,11 +5,12 @@
 // plan/front and side editors derive from it.
 #pragma once
 
-#include <QAbstractSpinBox>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWidget>
 #include <optional>
+
+#include "common/ui/spin_boxes.h"
 
 namespace halvane {
 
@@ -36,9 +37,7 @@ public:
     // Takes in what is typed but not yet entered (the focus never left the
     // box, as when the window is closed from the keyboard), so that a question
     // about unsaved changes sees it.
-    virtual void commit_pending() {
-        for (QAbstractSpinBox* box : findChildren<QAbstractSpinBox*>()) box->interpretText();
-    }
+    virtual void commit_pending() { take_typed_numbers(this); }
 
 protected:
     // Every pointer event that misses the editor's own widgets goes on to the

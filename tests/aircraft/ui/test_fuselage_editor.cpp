@@ -389,6 +389,43 @@ TEST_F(FuselageEditorTest, ANumberPastedWithTheOtherSeparatorMovesNothing) {
     }
 }
 
+// The wing boxes move the wing as each key is typed; a rebuild landing
+// between two keys leaves the text being typed alone: "-0,5" typed slowly
+// under a decimal comma is the wing's -0.5 m, the other field untouched.
+TEST_F(FuselageEditorTest, AWingPositionTypedSlowlyKeyByKeyIsTheOneTaken) {
+    struct Case {
+        const char* locale;
+        bool z_box;
+        const char* typed;
+        double value;
+    };
+    const QLocale kept;
+    for (const Case& c : {Case{"de_DE", true, "-0,5", -0.5}, Case{"en_US", true, "1.25", 1.25},
+                          Case{"C", false, "-0.15", -0.15}}) {
+        SCOPED_TRACE(::testing::Message() << c.locale << " " << c.typed);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        auto view = make();
+        view->airframe.wing_z_m = -0.3;
+        view->airframe.wing_y_offset_m = 0.05;
+        FuselageEditor* editor = open_side(*view);
+        QDoubleSpinBox* box = c.z_box ? editor->wing_z_spin : editor->wing_y_spin;
+        box->selectAll();
+        for (const QChar key : QString::fromLatin1(c.typed)) {
+            const int serial = testing::Access::panel_serial(*view);
+            const double before = box->value();
+            QTest::keyClicks(box, QString(key));
+            if (box->value() != before) {
+                EXPECT_TRUE(halvane::testing::eventually([&] { return testing::Access::panel_serial(*view) != serial; }));
+            }
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_NEAR(c.z_box ? view->airframe.wing_z_m : view->airframe.wing_y_offset_m, c.value, 1e-12);
+        EXPECT_NEAR(c.z_box ? view->airframe.wing_y_offset_m : view->airframe.wing_z_m, c.z_box ? 0.05 : -0.3, 1e-12);
+        EXPECT_NEAR(box->value(), c.value, 1e-12);
+    }
+    QLocale::setDefault(kept);
+}
+
 // ------------------------------------------------------------- boxes
 
 TEST(CoordEditTest, CtrlEnterAndFocusLossCommitWhileReturnBreaksTheLine) {

@@ -3,6 +3,8 @@
 // drawing, the standard position of each kind, and moving the view's pilot.
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -159,6 +161,44 @@ TEST_F(PilotDialogTest, FieldsAndDrawingStayInStep) {
     EXPECT_EXACT(glider.values(), (std::pair{0.5, 0.0}));
     EXPECT_EXACT(standard_pilot_offsets(aircraft::AircraftKind::Glider), (std::pair{0.5, 0.0}));
     EXPECT_EXACT(standard_pilot_offsets(aircraft::AircraftKind::Hpa), (std::pair{0.0, 0.0}));
+}
+
+// The fields move only the drawing as they are typed, so they follow each
+// key; what is typed or pasted in the locale's decimal sign is the offset the
+// dialog gives, and the drawing shows it.
+TEST_F(PilotDialogTest, TypedOrPastedOffsetsInEachLocaleReachTheDrawing) {
+    struct Case {
+        const char* locale;
+        bool z_box;
+        const char* text;
+        bool pasted;
+        double value;
+    };
+    const Case cases[] = {
+        {"de_DE", true, "1,5", false, 1.5},     {"en_US", true, "1.5", false, 1.5}, {"C", false, "-0.25", false, -0.25},
+        {"de_DE", false, "-0,25", true, -0.25}, {"en_US", true, "4.125", true, 4.125},
+    };
+    const QLocale kept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.locale << " " << c.text << (c.pasted ? " pasted" : ""));
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        PilotPositionDialog dialog(shapes.fuselage, shapes.pilot, 0.25, 0.1, aircraft::AircraftKind::Glider);
+        dialog.show();
+        QDoubleSpinBox* box = c.z_box ? dialog.z_spin : dialog.y_spin;
+        box->selectAll();
+        if (c.pasted) {
+            box->findChild<QLineEdit*>()->insert(QString::fromLatin1(c.text));
+        } else {
+            QTest::keyClicks(box, QString::fromLatin1(c.text));
+        }
+        QTest::keyClick(box, Qt::Key_Tab);
+        const std::pair<double, double> wanted = c.z_box ? std::pair{c.value, 0.1} : std::pair{0.25, c.value};
+        EXPECT_NEAR(dialog.values().first, wanted.first, 1e-12);
+        EXPECT_NEAR(dialog.values().second, wanted.second, 1e-12);
+        EXPECT_NEAR(dialog.canvas->z_offset, wanted.first, 1e-12);
+        EXPECT_NEAR(dialog.canvas->y_offset, wanted.second, 1e-12);
+    }
+    QLocale::setDefault(kept);
 }
 
 // A pilot moved by a drag, a typed field or the standard button is dropped

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QImage>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
@@ -323,6 +325,42 @@ TEST(QspecCanvas, ClosingWithAnUnsavedDesignAsksFirst) {
     EXPECT_EQ(w.prompts.shown.count(question), 2);
     EXPECT_EQ(english_form("設計した翼型を保存していません。保存せずに閉じますか?"),
               "The designed airfoil has not been saved. Close without saving it?");
+}
+
+// An angle typed key by key over a target not yet run asks once, when typed
+// in full: "12.5" asked at its "1", about an angle of 1°, and a No there put
+// the old angle back under the keys still to come.
+TEST(QspecCanvas, AnAngleTypedKeyByKeyAsksOnceForTheWholeNumber) {
+    const QString reset = QStringLiteral("変更の確認|指定した速度分布から翼型をまだ作っていません。指定を破棄しますか?");
+    struct Case {
+        const char* locale;
+        const char* typed;
+        double value;
+        QMessageBox::StandardButton answer;
+    };
+    const QLocale kept;
+    for (const Case& c : {Case{"C", "12.5", 12.5, QMessageBox::Yes}, Case{"de_DE", "12,5", 12.5, QMessageBox::Yes},
+                          Case{"en_US", "12.5", 12.5, QMessageBox::No}, Case{"de_DE", "-3,5", -3.5, QMessageBox::No}}) {
+        SCOPED_TRACE(::testing::Message() << c.locale << " " << c.typed);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        Window w;
+        const auto& s = w.state();
+        const double alpha = s.alpha();
+        w.drag_target_up(15);
+        QApplication::setActiveWindow(&w.dialog);
+        w.dialog.alpha_box->setFocus();
+        EXPECT_TRUE(w.dialog.alpha_box->hasFocus());
+        w.dialog.alpha_box->selectAll();
+        w.prompts.answers = {c.answer, c.answer, c.answer};
+        QTest::keyClicks(w.dialog.alpha_box, QString::fromLatin1(c.typed));
+        EXPECT_TRUE(w.prompts.shown.isEmpty()) << "asked before the angle was typed in full";
+        QTest::keyClick(w.dialog.alpha_box, Qt::Key_Tab);  // on to the next field
+        EXPECT_EQ(w.prompts.shown, QStringList{reset});
+        const double wanted = c.answer == QMessageBox::Yes ? c.value : alpha;
+        EXPECT_NEAR(s.alpha(), wanted, 1e-12);
+        EXPECT_NEAR(w.dialog.alpha_box->value(), wanted, 1e-12);
+    }
+    QLocale::setDefault(kept);
 }
 
 // A dragged target speed that no run has made into an airfoil is not dropped

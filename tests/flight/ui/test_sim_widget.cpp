@@ -9,12 +9,16 @@
 #include <QGraphicsDropShadowEffect>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -31,6 +35,7 @@
 #include "support/ui/flight_sim_widget_access.h"
 #include "support/ui/scene_tree_access.h"
 #include "support/ui/closing_asks.h"
+#include "support/ui/scripted_prompts.h"
 
 namespace halvane::flight {
 namespace {
@@ -609,6 +614,66 @@ TEST_F(SimWidgetTest, ClosingTheSettingsWithChangedValuesAsksFirst) {
         },
         2);
     EXPECT_NEAR(view->model.wind_speed, wind, 1e-12);
+}
+
+// A number typed key by key, in the locale's own decimal sign, or pasted, is
+// taken when typed in full: "250" typed over a 200 m pier passed through
+// 25 m, which cut the slope that pier bounds from 100 m to 17 m for good. One
+// typed and left unentered still counts as a change when Escape closes the
+// form.
+TEST_F(SimWidgetTest, SettingsTakeANumberTypedKeyByKeyInFull) {
+    struct Case {
+        const char* locale;
+        const char* box;
+        const char* typed;
+        bool pasted;
+        double value;
+    };
+    const Case cases[] = {
+        {"C", "pier", "250", false, 250.0},    {"de_DE", "pier", "250", false, 250.0},
+        {"en_US", "pier", "260", false, 260.0}, {"C", "pier", "250", true, 250.0},
+        {"de_DE", "wind", "1,5", false, 1.5},  {"en_US", "wind", "1.5", false, 1.5},
+        {"C", "wind", "2.5", true, 2.5},       {"de_DE", "offshore", "15", false, 15.0},
+    };
+    const QLocale kept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.locale << " " << c.box << " " << c.typed << (c.pasted ? " pasted" : ""));
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        view->cfg().set_offshore_m(20.0);
+        view->cfg().set_pier_length_m(200.0);
+        view->cfg().set_pier_slope_length_m(100.0);
+        SimSettingsDialog dialog(view.get());
+        dialog.show();
+        const std::map<std::string, QDoubleSpinBox*> boxes = {
+            {"pier", dialog.pier_len}, {"wind", dialog.wind}, {"offshore", dialog.offshore}};
+        QDoubleSpinBox* box = boxes.at(c.box);
+        box->selectAll();
+        if (c.pasted) {
+            box->findChild<QLineEdit*>()->insert(QString::fromLatin1(c.typed));
+        } else {
+            QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_NEAR(box->value(), c.value, 1e-9);
+        EXPECT_NEAR(dialog.slope_len->value(), 100.0, 1e-9);
+        if (box != dialog.pier_len) EXPECT_NEAR(dialog.pier_len->value(), 200.0, 1e-9);
+    }
+    QLocale::setDefault(kept);
+
+    view->cfg().set_offshore_m(20.0);
+    view->cfg().set_pier_length_m(200.0);
+    view->cfg().set_pier_slope_length_m(100.0);
+    halvane::testing::ScriptedPrompts prompts;
+    SimSettingsDialog dialog(view.get(), nullptr, &prompts);
+    dialog.show();
+    dialog.pier_len->selectAll();
+    QTest::keyClicks(dialog.pier_len, QStringLiteral("250"));
+    prompts.answers = {QMessageBox::No};
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_NEAR(dialog.pier_len->value(), 250.0, 1e-9);
+    EXPECT_NEAR(dialog.slope_len->value(), 100.0, 1e-9);
 }
 
 TEST(SimSettingsInfo, GlideDistanceFromTheDeck) {
