@@ -1,9 +1,13 @@
 #include "aircraft/ui/aircraft_tree.h"
 
-#include <QInputDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QTreeWidgetItem>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -21,6 +25,7 @@
 #include "view3d/ui/view_constants.h"
 #include "wing/analysis_overlay.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/spin_boxes.h"
 
 namespace halvane {
 
@@ -29,13 +34,36 @@ namespace {
 // Asks for a dimension from the value it holds, in a dialog whose range
 // reaches out to that value. An OK on the value as the dialog showed it
 // gives nothing: the stored value stays, neither rounded to the dialog's
-// decimals nor cut to its range.
+// decimals nor cut to its range. The dialog is the standard input dialog's
+// title, label, number box and buttons, its box a NumberBox: the standard
+// one drops the locale's group separator, so "0.5" typed under a decimal
+// comma became 5 m and "2,5" under a decimal point 25. The number is read
+// once typed in full: key by key, "1.6" would leave the 1 read before the
+// separator.
 std::optional<double> ask_dimension(QWidget* parent, const QString& title, double current, double lo, double hi,
                                     int decimals) {
-    bool ok = false;
-    const double entered = QInputDialog::getDouble(parent, QStringLiteral("寸法の変更"), title, current,
-                                                   std::min(lo, current), std::max(hi, current), decimals, &ok);
-    if (!ok || entered == round_decimals(current, decimals)) return std::nullopt;
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("寸法の変更"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(title, &dialog);
+    layout->addWidget(label);
+    QDoubleSpinBox* box = new_number_box(&dialog);
+    box->setRange(std::min(lo, current), std::max(hi, current));
+    box->setDecimals(decimals);
+    box->setValue(current);
+    box->setKeyboardTracking(false);
+    label->setBuddy(box);
+    layout->addWidget(box);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    box->setFocus();
+    box->selectAll();
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    box->interpretText();  // a number typed and OK clicked without Enter
+    const double entered = box->value();
+    if (entered == round_decimals(current, decimals)) return std::nullopt;
     return entered;
 }
 

@@ -3,11 +3,16 @@
 // boxes, and the edits its rows make to the view's airframe.
 #include <QApplication>
 #include <QDoubleSpinBox>
-#include <QInputDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QLocale>
+#include <QTest>
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "common/language.h"
 #include "common/ui/language_manager.h"
@@ -72,11 +77,13 @@ QTreeWidgetItem* find_row(const QTreeWidgetItem* parent, const QString& prefix) 
 // Answers the next input dialog with `value` (none: accept what it shows).
 void answer_input(std::optional<double> value, double* shown = nullptr) {
     when_modal_opens([value, shown](QWidget* widget) {
-        auto* dialog = qobject_cast<QInputDialog*>(widget);
+        auto* dialog = qobject_cast<QDialog*>(widget);
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("寸法の変更"));
-        if (shown) *shown = dialog->doubleValue();
-        if (value) dialog->setDoubleValue(*value);
+        auto* box = dialog->findChild<QDoubleSpinBox*>();
+        ASSERT_NE(box, nullptr);
+        if (shown) *shown = box->value();
+        if (value) box->setValue(*value);
         dialog->accept();
     });
 }
@@ -429,6 +436,49 @@ TEST_F(AircraftTreeTest, ValueEditsWriteTheAirframeAndRebuild) {
     EXPECT_EQ(log.texts.size(), reports);
 }
 
+// A number typed in a value row's dialog is read in the user's locale, and
+// one holding the locale's group separator is never read with the separator
+// dropped (Qt's own box made "1.6" typed under a decimal comma a 16 m span,
+// and "1,6" under a decimal point too): Enter gives way to the value shown,
+// and the airframe stays as it was. OK clicked without Enter takes what was
+// typed as well.
+TEST_F(AircraftTreeTest, ATypedValueIsReadInTheUsersLocaleOrRefused) {
+    struct Case {
+        QLocale locale;
+        const char* typed;
+        bool enter;   // Enter in the box, else a click on OK
+        double span;  // what the row leaves, the old 13.4 when refused
+    };
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const std::vector<Case> cases = {
+        {german, "16,5", true, 16.5},  {german, "1.6", true, 13.4},  {english, "16.5", true, 16.5},
+        {english, "1,6", true, 13.4},  {german, "16,5", false, 16.5}, {german, "1.6", false, 13.4},
+    };
+    const QLocale previous;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString() + " " + c.typed);
+        QLocale::setDefault(c.locale);
+        auto view = make(aircraft::AircraftKind::Glider);
+        ASSERT_NEAR(view->airframe.span_m, 13.4, 1e-12);
+        when_modal_opens([&c](QWidget* widget) {
+            auto* box = widget->findChild<QDoubleSpinBox*>();
+            ASSERT_NE(box, nullptr);
+            box->selectAll();
+            QTest::keyClicks(box, QString::fromLatin1(c.typed));
+            if (c.enter) {
+                QTest::keyClick(box, Qt::Key_Return);
+            } else {
+                widget->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            }
+            if (widget->isVisible()) qobject_cast<QDialog*>(widget)->reject();  // never left open
+        });
+        emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("翼幅: ")), 0);
+        EXPECT_NEAR(view->airframe.span_m, c.span, 1e-12);
+    }
+    QLocale::setDefault(previous);
+}
+
 // A result drawn over the model belongs to the shape it was worked out for:
 // a row edit that changes the airframe drops it and the tree's analysis
 // group with it; accepting the value shown keeps both; a result published
@@ -488,9 +538,10 @@ TEST_F(AircraftTreeTest, DisagreeingFlightDataEditsAreRefused) {
     const aircraft::AircraftSpec before = view->airframe;
     QString warning;
     when_modal_opens([&warning](QWidget* widget) {
-        auto* input = qobject_cast<QInputDialog*>(widget);
+        auto* input = qobject_cast<QDialog*>(widget);
         ASSERT_NE(input, nullptr);
-        input->setDoubleValue(1.5);
+        ASSERT_NE(input->findChild<QDoubleSpinBox*>(), nullptr);
+        input->findChild<QDoubleSpinBox*>()->setValue(1.5);
         input->accept();
         when_modal_opens([&warning](QWidget* box) {
             auto* message = qobject_cast<QMessageBox*>(box);
