@@ -14,20 +14,29 @@ namespace halvane {
 // A number box that refuses a number holding the locale's group separator:
 // Qt would drop the separator and read "2,5" typed in a decimal-point locale
 // as 25 (and "2.5" under a decimal comma as 25). Such a text is left to be
-// mended and, on Enter or focus loss, gives way to the value the box had.
-// Boxes of their own look derive from it.
+// mended; on Enter or focus loss it gives way to the value the box had before
+// the number was typed (key by key, the box followed the "2" typed before the
+// separator), and Enter on it is kept from the dialog, which stays open with
+// the old value shown. Boxes of their own look derive from it.
 class NumberBox : public QDoubleSpinBox {
 public:
-    using QDoubleSpinBox::QDoubleSpinBox;
+    explicit NumberBox(QWidget* parent = nullptr);
 
     QValidator::State validate(QString& text, int& pos) const override;
     // The base fixup drops group separators, which would let the grouped
     // text through after all.
     void fixup(QString& text) const override;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     // The number between prefix and suffix holds a group separator.
     bool _grouped(const QString& text) const;
+    // The value before the number being typed, and whether one is being
+    // typed (from the first key edited to Enter or focus loss).
+    double _typed_over = 0.0;
+    bool _typing = false;
 };
 
 // A NumberBox.

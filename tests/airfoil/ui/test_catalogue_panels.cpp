@@ -116,10 +116,10 @@ TEST(SearchSpinBox, ButtonsStepAndSitInAColumn) {
     EXPECT_EXACT(spin.value(), 49);
 
     // A number holding the locale's group separator is refused, not read as
-    // ten times itself ("2,5" made a 25 % bound); the box keeps the "2" read
-    // before the separator.
+    // ten times itself ("2,5" made a 25 % bound); the box goes back to the
+    // number it held before the typing, not the "2" read before the separator.
     spin.setLocale(QLocale::c());
-    for (const auto& [typed, value] : {std::pair{"2,5", 2.0}, std::pair{"2.5", 2.5}}) {
+    for (const auto& [typed, value] : {std::pair{"2,5", 49.0}, std::pair{"2.5", 2.5}}) {
         SCOPED_TRACE(typed);
         spin.setFocus();
         spin.selectAll();
