@@ -755,6 +755,7 @@ constexpr TranslationEntry EXACT[] = {
     {"選択した %1 件の飛行記録をまとめて削除しますか?\n\n", "Delete the %1 selected flight records?\n\n"},
     {"%1の飛行記録をすべて削除しますか?\n対象: %2", "Delete all %1 flight records?\nFile: %2"},
     {"%1 を書き出しました → %2", "%1 written to %2"},
+    {"%1 を %2 にしました", "%1 set to %2"},
     {"「%1」を空力解析タブへ取り込んでいます…", "Taking \"%1\" into the aerodynamics tab…"},
     {"%1 飛行記録　%2 件 / 全 %3 件　(%4)", "%1 flight records: %2 shown of %3 (%4)"},
     {"%1 飛行記録　(%2 を開けません)", "%1 flight records (%2 cannot be opened)"},

@@ -25,6 +25,7 @@
 #include "view3d/ui/view_constants.h"
 #include "wing/analysis_overlay.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
 
 namespace halvane {
@@ -507,7 +508,8 @@ void AircraftTreeWidget::_edit_spec_value(const QString& attr, const QString& ti
         return;
     }
     glwidget->airframe = std::move(edited);
-    _apply(title + QStringLiteral(" を ") + fixed_text(entered, decimals) + QStringLiteral(" にしました"));
+    // The sentence as one text, so that its English keeps the "set to".
+    _apply(halvane::tr(QStringLiteral("%1 を %2 にしました")).arg(title, fixed_text(entered, decimals)));
 }
 
 void AircraftTreeWidget::_edit_section(int index, const QString& kind, const QString& title) {

@@ -394,6 +394,17 @@ TEST_F(AircraftTreeTest, ValueEditsWriteTheAirframeAndRebuild) {
     EXPECT_EQ(Access::panel_serial(*view), serial + 1);
     EXPECT_EQ(log.last(), QStringLiteral("翼幅 [m] を 15.00 にしました"));
     EXPECT_NE(find_row(root_of(*view), QStringLiteral("翼幅: 15.00 m")), nullptr);
+    {
+        // In English the sentence keeps its "set to" (it read "Span [m] 15.00").
+        set_current_language("en");
+        answer_input(15.5);
+        emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("翼幅: ")), 0);
+        EXPECT_EQ(LanguageManager::compose(log.last()), QStringLiteral("Span [m] set to 15.50"));
+        set_current_language("ja");
+        answer_input(15.0);
+        emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("翼幅: ")), 0);
+        EXPECT_EQ(log.last(), QStringLiteral("翼幅 [m] を 15.00 にしました"));
+    }
     EXPECT_NEAR(view->parts.at("wing_right").vertices.col(0).maxCoeff(), 7.5, 0.05);
 
     // Percent rows store fractions.
