@@ -3570,6 +3570,8 @@ constexpr TranslationEntry EXACT[] = {
     {"主翼の後流が水平尾翼を通り抜けるため水平尾翼をパネルモデルに入れられません (主翼の上反角か高さを直して後流を尾翼から離すか、解析部品の「水平尾翼」を外すと尾翼なしで解析できます)",
      "The horizontal tail cannot go into the panel model because the main wing's wake passes through it (change the wing's dihedral or height to keep its wake clear of the tail, or untick \"Horizontal Tail\" among the analysed parts to analyse without the tail)"},
     {"後流緩和の回数は 0 以上が必要です", "The number of wake relaxation passes must be 0 or more"},
+    {"後流緩和の前に解が必要です", "The wake relaxation needs a solution first"},
+    {"置き換える後流の本数または節点数が違います", "The wakes to put in place differ in number or in their node counts"},
     {"後流の形状が負の大きさです", "The wake shape has a negative size"},
     {"後流の各フィラメントの節点数が一致しません", "The wake filaments do not all have the same number of nodes"},
     {"部位番号の数がパネル数と一致しません", "The number of patch indices differs from the number of panels"},

@@ -533,7 +533,96 @@ std::optional<double> wing_wake_height(const PartMeshMap& parts, long ring, doub
 
 PanelLoft default_loft() { return PanelLoft{}; }
 
-PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PanelLoft& loft) {
+namespace {
+
+// Where the segment from a to b first meets one of the triangles: its point,
+// or nothing.
+std::optional<Vec3> sheet_hit(const Vec3& a, const Vec3& b, const std::vector<Triangle>& sheet) {
+    std::optional<double> first;
+    for (const Triangle& t : sheet) {
+        const auto s = segment_triangle_hit(a, b - a, 1.0, t.v0, t.e1, t.e2);
+        if (s && (!first || *s < *first)) first = s;
+    }
+    if (!first) return std::nullopt;
+    return a + *first * (b - a);
+}
+
+// The height (modelling Y) at which the sheet passes the trailing edge of a
+// lofted part (each ring's trailing-edge node the middle of its two trailing
+// points, as the wake takes them; the root first), or nothing.
+std::optional<double> sheet_at_trailing_edge(const Mesh& part, const std::vector<Triangle>& sheet) {
+    if (part.quads.empty()) return std::nullopt;
+    const auto& q = part.quads.front();
+    const long ring =
+        static_cast<long>(*std::max_element(q.begin(), q.end()) - *std::min_element(q.begin(), q.end())) - 1;
+    if (ring < 8 || part.quads.size() % static_cast<size_t>(ring) != 0) return std::nullopt;
+    const long strips = static_cast<long>(part.quads.size()) / ring;
+    const MeshVertices& v = part.vertices;
+    auto node = [&](long i) {
+        return Vec3(0.5 * (v.row(i * ring + ring / 2 - 1) + v.row(i * ring + ring / 2)).transpose());
+    };
+    for (long i = 0; i < strips; ++i) {
+        if (const auto at = sheet_hit(node(i), node(i + 1), sheet)) return at->y();
+    }
+    return std::nullopt;
+}
+
+// Bends the inner ring of a lofted part (rings of `ring` points) that lies at
+// the height `at` (modelling Y) so that it runs where the sheet crosses the
+// part. Each of its points moves along the surface, on the line through the
+// same point of every ring, to where that line meets the sheet (within a
+// ring and a half); a ring beside it that would come within a third of a
+// strip of it moves to halfway between the bent ring and the ring beyond
+// (the root and tip rings stay, and the bent ring keeps a third of a strip
+// from them). A sheet across the fin follows the flow there, at an angle to
+// the rings: on a ring at one height it left the ring over the chord, inside
+// a strip and through its panels' centres (the default glider at α 5° on 32
+// wake stations: Cp −19 near the fin's leading edge). Without such a ring
+// the part stays as it is.
+void bend_ring_to_sheet(Mesh& part, long ring, double at, const std::vector<Triangle>& sheet) {
+    MeshVertices& v = part.vertices;
+    const long rings = static_cast<long>(part.quads.size()) / ring + 1;
+    if (rings < 3 || v.rows() < rings * ring) return;
+    auto height = [&](long i) { return v.block(i * ring, 1, ring, 1).mean(); };
+    long m = -1;
+    for (long i = 1; i + 1 < rings; ++i) {
+        if (m < 0 || std::fabs(height(i) - at) < std::fabs(height(m) - at)) m = i;
+    }
+    const double gap = std::min(height(m) - height(m - 1), height(m + 1) - height(m));
+    if (!(gap > 0.0) || std::fabs(height(m) - at) > 0.05 * gap) return;
+    const MeshVertices given = v;
+    auto node = [&](long k, long p) { return Vec3(given.row(k * ring + p).transpose()); };
+    // The point at u along the line through point p of the rings (ring k at u = k).
+    auto along = [&](long p, double u) {
+        const long k = std::clamp(static_cast<long>(std::floor(u)), 0L, rings - 2);
+        const double f = u - static_cast<double>(k);
+        return Vec3((1.0 - f) * node(k, p) + f * node(k + 1, p));
+    };
+    const double mid = static_cast<double>(m);
+    const double lo = m - 1 == 0 ? mid - 2.0 / 3.0 : mid - 1.5;
+    const double hi = m + 1 == rings - 1 ? mid + 2.0 / 3.0 : mid + 1.5;
+    for (long p = 0; p < ring; ++p) {
+        std::optional<double> hit;
+        for (long k = std::max(0L, m - 2); k <= std::min(rings - 2, m + 1); ++k) {
+            const Vec3 a = node(k, p), b = node(k + 1, p);
+            if (const auto h = sheet_hit(a, b, sheet)) {
+                const double u = static_cast<double>(k) + (*h - a).norm() / std::max((b - a).norm(), 1e-300);
+                if (!hit || std::fabs(u - mid) < std::fabs(*hit - mid)) hit = u;
+            }
+        }
+        if (!hit) continue;
+        const double u = std::clamp(*hit, lo, hi);
+        v.row(m * ring + p) = along(p, u).transpose();
+        if (u < mid - 2.0 / 3.0) v.row((m - 1) * ring + p) = along(p, 0.5 * (mid - 2.0 + u)).transpose();
+        if (u > mid + 2.0 / 3.0) v.row((m + 1) * ring + p) = along(p, 0.5 * (mid + 2.0 + u)).transpose();
+    }
+}
+
+// panel_loft, with `sheet` (the main wing's sheet, modelling frame) the
+// fin's station where that sheet passes the fin's trailing edge and bent to
+// follow it across the fin, in place of where the straight wake crosses.
+PartMeshMap loft_parts(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PanelLoft& loft,
+                       const std::vector<Triangle>* sheet) {
     if (loft.chord_points < 3 || loft.span_panels < 1) {
         throw InvalidValue("パネルの分割数が少なすぎます（翼弦方向 3 点以上、翼幅方向 1 枚以上）");
     }
@@ -618,16 +707,25 @@ PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& a
     // at no sideslip the full fin's increment in Cm at α 5° then holds at
     // −0.011 from loft 32/17 to 64/34 (−0.029 and −0.015 without).
     std::vector<double> fin_stations;
+    std::optional<double> sheet_height;
     if (out.contains("fin") && airframe.fin_height_m > 0.0) {
         const aircraft::TailPlanform fin = aircraft::fin_planform(airframe);
         const double aft_end = fin.root_quarter_chord.z() + 0.75 * fin.root_chord_m;
-        if (const auto y = wing_wake_height(out, ring, fin.root_quarter_chord.x(), aft_end)) {
-            fin_stations.push_back((*y - fin.root_quarter_chord.y()) / fin.span_m);
-        }
+        const std::optional<double> y = sheet ? sheet_at_trailing_edge(out.at("fin"), *sheet)
+                                              : wing_wake_height(out, ring, fin.root_quarter_chord.x(), aft_end);
+        if (y) fin_stations.push_back((*y - fin.root_quarter_chord.y()) / fin.span_m);
+        if (sheet) sheet_height = y;
     }
     reloft("fin", airframe.fin_height_m, false, [&](const auto& r) { return aircraft::build_fin(airframe, r); }, tails,
            fin_stations, 8);
+    if (sheet && sheet_height) bend_ring_to_sheet(out.at("fin"), ring, *sheet_height, *sheet);
     return out;
+}
+
+}  // namespace
+
+PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PanelLoft& loft) {
+    return loft_parts(parts, airframe, loft, nullptr);
 }
 
 Points solver_coordinates(const MeshVertices& vertices) {
@@ -1184,6 +1282,68 @@ void check_flight_condition(const std::string& method, double alpha_deg, double 
     for (const Rule& rule : rules) check_in_range(method + "の " + rule.label, rule.value, rule.range);
 }
 
+namespace {
+
+bool named_like(const Wake& w, const std::string& name) { return w.name == name; }
+
+// The main wing's sheet as the solver holds it (computational space), on
+// the real body in the modelling frame.
+std::vector<Triangle> wing_sheet(const suscap::Suscap& solver) {
+    std::vector<Triangle> tris;
+    for (const Wake& w : solver.wakes()) {
+        if (!named_like(w, "main_wing_wake")) continue;
+        const auto [q, strip] = w.quads();
+        for (Eigen::Index p = 0; p < q.rows(); ++p) {
+            std::array<Vec3, 4> c;
+            for (size_t k = 0; k < 4; ++k) {
+                Vec3 x = q.block<1, 3>(p, 3 * static_cast<Eigen::Index>(k)).transpose();
+                x.x() *= solver.beta();
+                if (solver.R()) x = solver.R()->transpose() * x;
+                c[k] = Vec3(x.y(), x.z(), x.x());
+            }
+            // Four triangles round the centre: a mirror image of the sheet
+            // meets the mirror image of a line at the mirror image point
+            // (a diagonal would split mirror panels the other way round).
+            const Vec3 mid = 0.25 * (c[0] + c[1] + c[2] + c[3]);
+            for (size_t k = 0; k < 4; ++k) tris.push_back({mid, c[k] - mid, c[(k + 1) % 4] - mid});
+        }
+    }
+    return tris;
+}
+
+// The wakes of `next` (as given, straight) shaped as the relaxed wakes of
+// `previous`: each filament leaves its own trailing-edge node and runs as the
+// same filament of the same wake did from its node. A wake with no
+// counterpart of its name and counts stays as given.
+std::vector<Wake> carried_wakes(const std::vector<Wake>& next, const std::vector<Wake>& previous) {
+    std::vector<Wake> out = next;
+    for (size_t k = 0; k < out.size(); ++k) {
+        if (k >= previous.size()) break;
+        const Wake& from = previous[k];
+        Wake& to = out[k];
+        if (from.name != to.name || from.n_lines() != to.n_lines() || from.lines.n_nodes() != to.lines.n_nodes()) {
+            continue;
+        }
+        for (Eigen::Index i = 0; i < to.n_lines(); ++i) {
+            const Vec3 te = to.lines.node(i, 0), te_from = from.lines.node(i, 0);
+            for (Eigen::Index j = 1; j < to.lines.n_nodes(); ++j) {
+                to.lines.set_node(i, j, te + (from.lines.node(i, j) - te_from));
+            }
+        }
+    }
+    return out;
+}
+
+// The largest change of CL, CY, Cl and Cn between two passes, as the
+// solver's own relaxation measures it.
+double pass_change(const suscap::Result& now, const suscap::Result& before) {
+    return std::max({std::fabs(now.CL - before.CL), std::fabs(now.CY - before.CY),
+                     std::fabs(now.cm[0] - before.cm[0]), std::fabs(now.cm[2] - before.cm[2])}) /
+           std::max(std::fabs(now.CL), 0.05);
+}
+
+}  // namespace
+
 PanelAnalysisResult analyze(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe,
                             const PanelAnalysisSettings& settings, const std::function<bool()>& cancel,
                             const suscap::SuscapOptions& options) {
@@ -1192,8 +1352,8 @@ PanelAnalysisResult analyze(const PartMeshMap& parts, const aircraft::AircraftSp
     // Private copies: nothing the solver does to its model reaches the caller.
     const PartMeshMap parts_copy = settings.loft ? panel_loft(parts, airframe, *settings.loft) : parts;
     const aircraft::AircraftSpec airframe_copy = airframe;
-    BuiltModel built = build_model(parts_copy, airframe_copy, settings.parts, settings.wake_station_count);
-    Model& model = built.model;
+    auto built = std::make_unique<BuiltModel>(
+        build_model(parts_copy, airframe_copy, settings.parts, settings.wake_station_count));
     suscap::Freestream fs;
     fs.alpha = settings.alpha_deg;
     fs.sideslip = settings.sideslip_deg;
@@ -1203,29 +1363,99 @@ PanelAnalysisResult analyze(const PartMeshMap& parts, const aircraft::AircraftSp
     suscap::Result result;
     double circulation = NaN;
     double induced = NaN;
+    // The fin carries a station where the main wing's sheet crosses it, so
+    // that the potential's jump there runs along panel edges. A relaxation
+    // moves the sheet (the default glider at α 5°: 0.23 m up the fin, onto
+    // the centres of a strip's panels; they took Cp −26 and the airframe
+    // 0.002 of drag, while the run read settled). With the parts lofted
+    // here, every pass after a relaxation lofts the fin again with its
+    // station where the moved sheet passes the fin's trailing edge, and
+    // solves on the moved wakes.
+    bool fin_follows = false;
+    if (settings.loft && settings.wake_iterations > 0) {
+        for (const Wake& w : built->model.wakes) fin_follows = fin_follows || named_like(w, "vertical_tail_wake");
+    }
     {
         suscap::SuscapOptions opts = options;
         if (cancel) opts.cancel = cancel;
         // The solver holds a reference to the model: it ends with this scope,
         // before the model moves into the result.
-        suscap::Suscap solver(model, fs, settings.velocity_method, false, opts);
-        auto r = solver.run(settings.wake_iterations, 0.45, 0.5);
+        suscap::SuscapOptions first_opts = opts;
+        if (fin_follows && opts.progress) {
+            const double passes = static_cast<double>(settings.wake_iterations + 1);
+            first_opts.progress = [&opts, passes](double f, const std::string& text) {
+                opts.progress(std::clamp(f, 0.0, 1.0) / passes, text);
+            };
+        }
+        auto solver = std::make_unique<suscap::Suscap>(built->model, fs, settings.velocity_method, false, first_opts);
+        auto r = solver->run(fin_follows ? 0 : settings.wake_iterations, 0.45, 0.5);
         if (!r) throw InvalidValue("後流緩和の回数は 0 以上が必要です");
         result = std::move(*r);
-        if (!model.wakes.empty()) {
-            circulation = solver.lift_from_circulation();
-            induced = solver.induced_drag_trefftz();
-        }
-        if (solver.R() && settings.wake_iterations > 0) {
-            // The relaxed wakes live in the transformed space: map them back
-            // (x·β, then Rᵀ) so that the result shows them on the real body.
-            const suscap::Mat3 Rt = solver.R()->transpose();
-            for (size_t k = 0; k < model.wakes.size(); ++k) {
-                model.wakes[k] = solver.wakes()[k].scaled(suscap::Vec3(solver.beta(), 1.0, 1.0)).scaled(
-                    suscap::Vec3::Ones(), Rt);
+        // The figures of the far wake, and the relaxed wakes in the result's
+        // model, from the pass whose result is kept.
+        const auto keep = [&](const suscap::Suscap& pass, Model& model) {
+            if (!model.wakes.empty()) {
+                circulation = pass.lift_from_circulation();
+                induced = pass.induced_drag_trefftz();
             }
+            if (pass.R() && settings.wake_iterations > 0) {
+                // The relaxed wakes live in the transformed space: map them
+                // back (x·β, then Rᵀ) so that the result shows them on the
+                // real body.
+                const suscap::Mat3 Rt = pass.R()->transpose();
+                for (size_t k = 0; k < model.wakes.size(); ++k) {
+                    model.wakes[k] = pass.wakes()[k].scaled(suscap::Vec3(pass.beta(), 1.0, 1.0)).scaled(
+                        suscap::Vec3::Ones(), Rt);
+                }
+            }
+        };
+        keep(*solver, built->model);
+        if (fin_follows) {
+            ConvergenceRecord relaxation(
+                SolverControl{static_cast<int>(settings.wake_iterations), suscap::WAKE_TOLERANCE});
+            for (long it = 1; it <= settings.wake_iterations; ++it) {
+                if (!solver->relax_wakes(0.45, 0.5)) {
+                    relaxation.add(NaN);
+                    relaxation.mark_diverged("後流の形が有限でなくなりました");
+                    break;
+                }
+                const std::vector<Wake> moved = solver->wakes();
+                const std::vector<Triangle> sheet = wing_sheet(*solver);
+                // One solver's matrices at a time.
+                solver.reset();
+                auto next = std::make_unique<BuiltModel>(
+                    build_model(loft_parts(parts, airframe, *settings.loft, &sheet), airframe_copy, settings.parts,
+                                settings.wake_station_count));
+                // Each pass its share of the progress.
+                suscap::SuscapOptions pass_opts = opts;
+                if (opts.progress) {
+                    const double passes = static_cast<double>(settings.wake_iterations + 1);
+                    pass_opts.progress = [&opts, it, passes](double f, const std::string& text) {
+                        opts.progress((static_cast<double>(it) + std::clamp(f, 0.0, 1.0)) / passes, text);
+                    };
+                }
+                auto next_solver =
+                    std::make_unique<suscap::Suscap>(next->model, fs, settings.velocity_method, false, pass_opts);
+                next_solver->place_wakes(carried_wakes(next_solver->wakes(), moved));
+                std::optional<suscap::Result> pass;
+                try {
+                    pass = next_solver->run(0, 0.45, 0.5);
+                } catch (const SingularSystem&) {
+                    relaxation.add(NaN);
+                    break;
+                }
+                relaxation.add(pass_change(*pass, result));
+                if (relaxation.state() == ConvergenceState::diverged) break;
+                result = std::move(*pass);
+                result.wake_iter = static_cast<int>(it);
+                keep(*next_solver, next->model);
+                solver = std::move(next_solver);
+                built = std::move(next);
+            }
+            result.wake_convergence = relaxation;
         }
     }
+    Model& model = built->model;
     const double q = 0.5 * settings.rho * settings.speed * settings.speed;
     const double cl_force = std::isfinite(circulation) ? circulation : result.CL;
     PanelAnalysisResult out{std::move(result),
@@ -1238,11 +1468,11 @@ PanelAnalysisResult analyze(const PartMeshMap& parts, const aircraft::AircraftSp
                             0.0,
                             0,
                             0,
-                            std::move(built.excluded),
-                            built.buried,
+                            std::move(built->excluded),
+                            built->buried,
                             settings.alpha_deg,
                             settings.sideslip_deg,
-                            built.wing_wake_breaks};
+                            built->wing_wake_breaks};
     out.pressure_lift = out.result.CL;
     out.lift_newton = q * out.model.s_ref * cl_force;
     out.induced_drag_newton = q * out.model.s_ref * induced;

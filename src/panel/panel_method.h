@@ -306,9 +306,11 @@ void check_flight_condition(const std::string& method, double alpha_deg, double 
 
 // Refuses the flight condition (check_flight_condition, "パネル法") first,
 // then builds the model of copies of the inputs and solves it with wake
-// relaxation 0.45 and slope limit 0.5. `cancel` is asked during the assembly
-// (from its threads at the same time) and between passes (Cancelled
-// "パネル法解析を停止しました").
+// relaxation 0.45 and slope limit 0.5. With the parts lofted here and a fin
+// in the model, every pass after a relaxation is solved on the fin lofted
+// again, its station where the moved main wing sheet passes its trailing
+// edge and bent to follow the sheet across it. `cancel` is asked during the assembly (from its threads at the
+// same time) and between passes (Cancelled "パネル法解析を停止しました").
 PanelAnalysisResult analyze(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe,
                             const PanelAnalysisSettings& settings = {}, const std::function<bool()>& cancel = {},
                             const suscap::SuscapOptions& options = {});

@@ -799,7 +799,7 @@ std::vector<VectorXd> Suscap::wake_strengths() const { return suscap::wake_stren
 
 std::optional<Result> Suscap::run(long wake_iterations, double relax, double max_slope) {
     const double t0 = wall_seconds();
-    trace_wakes_ = wakes();
+    if (!traces_kept_) trace_wakes_ = wakes();
     report(0.0, "影響係数行列");
     assemble_body();
     const bool need_grad = velocity_method_ == "influence";
@@ -817,6 +817,7 @@ std::optional<Result> Suscap::run(long wake_iterations, double relax, double max
         auto [phi, un] = solve_potential(W);
         const Points V = surface_velocity(phi, un, W);
         phi_ = phi;
+        un_ = un;
         const Points Vp = physical_velocity(V);
         const VectorXd cp = pressure(Vp);
         const auto [cf, cm] = forces(cp);
@@ -872,26 +873,45 @@ std::optional<Result> Suscap::run(long wake_iterations, double relax, double max
         rec = std::move(r);
         if (it == wake_iterations || wakes().empty()) break;
         check_stop();
-        const VectorXd phi_pass = phi, un_pass = un;
-        relax_wake(
-            wakes(), [&](const Points& p) { return relaxation_velocity(p, phi_pass, un_pass); }, u_comp_, relax, true,
-            max_slope);
-        bool finite = true;
-        for (const Wake& w : wakes()) {
-            for (Index i = 0; i < w.n_lines(); ++i) {
-                for (Index j = 0; j < w.lines.n_nodes(); ++j) finite = finite && w.lines.node(i, j).allFinite();
-            }
-        }
-        if (!finite) {
+        if (!relax_wakes(relax, max_slope)) {
             relaxation->add(std::numeric_limits<double>::quiet_NaN());
             relaxation->mark_diverged("後流の形が有限でなくなりました");
             break;
         }
-        cut_against_moved_wakes();
     }
     if (rec) rec->wake_convergence = relaxation;
     result_ = rec;
     return rec;
+}
+
+bool Suscap::relax_wakes(double relax, double max_slope) {
+    if (!phi_ || !un_) throw InvalidValue("後流緩和の前に解が必要です");
+    const VectorXd phi_pass = *phi_, un_pass = *un_;
+    relax_wake(
+        wakes(), [&](const Points& p) { return relaxation_velocity(p, phi_pass, un_pass); }, u_comp_, relax, true,
+        max_slope);
+    for (const Wake& w : wakes()) {
+        for (Index i = 0; i < w.n_lines(); ++i) {
+            for (Index j = 0; j < w.lines.n_nodes(); ++j) {
+                if (!w.lines.node(i, j).allFinite()) return false;
+            }
+        }
+    }
+    cut_against_moved_wakes();
+    return true;
+}
+
+void Suscap::place_wakes(const std::vector<Wake>& moved) {
+    std::vector<Wake>& own = wakes();
+    bool same = moved.size() == own.size();
+    for (size_t k = 0; same && k < own.size(); ++k) {
+        same = moved[k].n_lines() == own[k].n_lines() && moved[k].lines.n_nodes() == own[k].lines.n_nodes();
+    }
+    if (!same) throw InvalidValue("置き換える後流の本数または節点数が違います");
+    if (!traces_kept_) trace_wakes_ = own;
+    traces_kept_ = true;
+    for (size_t k = 0; k < own.size(); ++k) own[k].lines = moved[k].lines;
+    cut_against_moved_wakes();
 }
 
 // ---------------------------------------------------------------- far wake

@@ -271,6 +271,20 @@ public:
     // and passes).
     double induced_drag_trefftz() const;
 
+    // One wake relaxation pass, as run() makes between its solves, for the
+    // potential of the last pass: the wakes move and the stencils are cut
+    // against the moved sheets. False (the wakes moved as far as they went)
+    // when a node is no longer finite. Needs a run first.
+    bool relax_wakes(double relax, double max_slope);
+    // Takes the shapes of `moved`, the wakes of this model in the
+    // computational space as another solver of the same model and stream
+    // relaxed them (the same wakes in the same order, of the same filament
+    // and station counts), in place of the wakes as given: the next run
+    // solves on them and cuts its stencils against them, while the far wake
+    // stays the wakes as given. Fails with InvalidValue for wakes of other
+    // counts.
+    void place_wakes(const std::vector<Wake>& moved);
+
     // ---- state
     const Model& model() const { return model_; }
     const Freestream& freestream() const { return fs_; }
@@ -418,9 +432,13 @@ private:
     std::optional<std::vector<std::vector<Index>>> strips_;
     LinearSolve linear_;
     std::optional<VectorXd> phi_;
+    // The sources of the last pass, for a relaxation after it.
+    std::optional<VectorXd> un_;
     std::optional<Result> result_;
-    // The wakes as the last run found them, before any relaxation.
+    // The wakes as the last run found them, before any relaxation (or as
+    // given before place_wakes, which keeps them).
     std::optional<std::vector<Wake>> trace_wakes_;
+    bool traces_kept_ = false;
     // Those wakes (the current ones before any run) in wind axes.
     std::vector<Wake> far_wakes() const;
 };

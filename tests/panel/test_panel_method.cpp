@@ -975,6 +975,49 @@ TEST(Analyze, AWingSheetRelaxedAcrossTheFinLeavesTheFinsLoads) {
     }
 }
 
+// The fin's station, where the main wing's sheet crosses it, follows the
+// sheet as a relaxation moves it. Left at the straight sheet's height, the
+// default glider's fin at α 5° had the moved sheet, 0.23 m higher, through
+// the centres of a strip's panels near its trailing edge: Cp −26 there, a
+// fin pressure drag of 0.002 (the airframe's CD 0.0160 on 8 wake stations
+// against 0.0142 on 16 and 32), the run read settled; without the canopy the
+// airframe lost its mirror symmetry (CY −0.53, CD 0.35) and the run read not
+// settled. One pass on 8, 16 and 32 stations, with and without the canopy:
+// settled, symmetric, the fin's pressures near those of the straight sheet
+// (its lowest Cp −1.52), the drag the same on every count of stations.
+TEST(Analyze, TheFinsStationFollowsTheRelaxedWingSheet) {
+    const Glider g;
+    for (const bool canopy : {true, false}) {
+        std::vector<double> drag;
+        for (const long stations : {8L, 16L, 32L}) {
+            PanelAnalysisSettings s;
+            s.alpha_deg = 5.0;
+            s.parts = PartSwitches{true, true, canopy, true};
+            s.wake_iterations = 1;
+            s.wake_station_count = stations;
+            const PanelAnalysisResult out = analyze(g.parts, g.spec, s);
+            const suscap::Result& r = out.result;
+            SCOPED_TRACE(::testing::Message() << "canopy " << canopy << ", " << stations << " stations");
+            ASSERT_TRUE(r.wake_convergence.has_value());
+            EXPECT_TRUE(r.wake_convergence->converged()) << r.wake_convergence->message();
+            EXPECT_EQ(r.wake_iter, 1);
+            EXPECT_LT(std::fabs(r.CY), 1e-6);
+            EXPECT_LT(std::fabs(r.cm[0]), 1e-6);
+            EXPECT_LT(std::fabs(r.cm[2]), 1e-6);
+            const std::vector<bool> fin = out.model.surface.mask("fin");
+            double lowest = 0.0;
+            for (Eigen::Index i = 0; i < r.cp.size(); ++i) {
+                if (fin[static_cast<size_t>(i)]) lowest = std::min(lowest, r.cp[i]);
+            }
+            EXPECT_GT(lowest, -2.0);
+            EXPECT_LT(std::fabs(r.patch_forces.at("fin").cf[0]), 5e-4);
+            drag.push_back(r.CD);
+        }
+        const auto [low, high] = std::minmax_element(drag.begin(), drag.end());
+        EXPECT_LT(*high - *low, 0.02 * *low) << "canopy " << canopy;
+    }
+}
+
 TEST(Analyze, SideslipBothWaysOnTheDefaultGliderWithItsFin) {
     // The airframe is mirror-symmetric, so at β = ±5° the side force, the
     // rolling and the yawing moment change sign and lift and drag stay. With

@@ -894,6 +894,47 @@ TEST(Wing, StencilLinksAreCutWhereTheRelaxedWakeCrosses) {
     EXPECT_GT(straight_only, 0);
 }
 
+// A relaxation pass handed from one solver to another: relax_wakes after a
+// solve and place_wakes on a new solver of the same model and stream give
+// the second pass of run(1) (the aircraft analysis lofts its fin again
+// between passes this way): the same stencils, cut against the moved sheet,
+// the same loads, and the far wake still the sheet as given. A tall box
+// behind a small wing, across whose sides the relaxed sheet rises.
+TEST(Wing, ARelaxationPassCarriedToANewSolverIsTheRunsNextPass) {
+    const auto mesh = testing::rectangular_wing(4.0, 5, 4);
+    const PanelSet box = testing::box(6, 1.0, 0.6, 1.2);
+    const PanelSet placed(box.nodes().rowwise() + Eigen::RowVector3d(3.5, -0.3, -0.45), box.quads());
+    const auto model = [&] {
+        return Model(PanelSet::merge({{"wing", &mesh.surface}, {"box", &placed}}), {mesh.wake}, 4.0, 1.0, 4.0);
+    };
+    for (const double mach : {0.0, 0.4}) {
+        SCOPED_TRACE(::testing::Message() << "M " << mach);
+        const Freestream fs{6.0, 0.0, mach, 1.0};
+        Model whole = model(), first = model(), second = model();
+        Suscap run(whole, fs, "gradient", false);
+        const Result two = *run.run(1, 0.45, 0.5);
+        Suscap before(first, fs, "gradient", false);
+        EXPECT_THROW(before.relax_wakes(0.45, 0.5), InvalidValue);
+        before.run(0, 0.45, 0.5);
+        ASSERT_TRUE(before.relax_wakes(0.45, 0.5));
+        Suscap after(second, fs, "gradient", false);
+        after.place_wakes(before.wakes());
+        const Result carried = *after.run(0, 0.45, 0.5);
+        EXPECT_NEAR(carried.CL, two.CL, 1e-9);
+        EXPECT_NEAR(carried.CD, two.CD, 1e-9);
+        EXPECT_NEAR(after.induced_drag_trefftz(), run.induced_drag_trefftz(), 1e-9);
+        EXPECT_NEAR(after.lift_from_circulation(), run.lift_from_circulation(), 1e-9);
+        EXPECT_EQ(after.stencils().size(), run.stencils().size());
+        for (size_t i = 0; i < run.stencils().size(); ++i) {
+            EXPECT_TRUE(after.stencils()[i].matrix() == run.stencils()[i].matrix()) << "panel " << i;
+        }
+        std::vector<Wake> shorter = before.wakes();
+        shorter[0] = make_straight_wake(Points(Eigen::MatrixXd::Zero(2, 3)), Vec3(1, 0, 0), VectorXd::Ones(1),
+                                        IndexArray::Zero(1), IndexArray::Zero(1));
+        EXPECT_THROW(after.place_wakes(shorter), InvalidValue);
+    }
+}
+
 // Compressibility by the Prandtl-Glauert transformation: the lift of a finite
 // wing grows as in the classical compressible lifting-surface estimate,
 // CLα = 2πA/(2 + √(A²β² + 4)), by 1.10 for A = 6 at M = 0.5; the caller's
