@@ -53,6 +53,14 @@ bool all_finite(const std::vector<double>& numbers, size_t count) {
                        [](double v) { return std::isfinite(v); });
 }
 
+// Whether a result row holds a field that is no number: XFOIL's "****" of a
+// field too narrow for its value, or "NaN" / "Infinity". The numbers after
+// such a field would move one column to the left (a boundary-layer row holds
+// more numbers than the eight read), so the row goes.
+bool holds_damaged_field(std::string_view line) {
+    return line.find_first_not_of("0123456789+-.EeDd \t\r\f\v") != std::string_view::npos;
+}
+
 std::optional<double> finite_or_none(std::optional<double> v) {
     return v && std::isfinite(*v) ? v : std::nullopt;
 }
@@ -393,7 +401,7 @@ PolarFile parse_polar_file(const std::string& path) {
             continue;
         }
         const std::string t = strip(line);
-        if (t.find_first_not_of(" -") == std::string::npos) continue;
+        if (t.find_first_not_of(" -") == std::string::npos || holds_damaged_field(line)) continue;
         const auto nums = scan_numbers(line);
         if (nums.size() < out.columns.size() || !all_finite(nums, out.columns.size())) continue;
         rows.emplace_back(nums.begin(), nums.begin() + static_cast<std::ptrdiff_t>(out.columns.size()));
@@ -414,7 +422,7 @@ CpRows read_cp_rows(const std::string& path) {
     for (const auto& line : written_lines(path)) {
         const std::string t = strip(line);
         if (!t.empty() && t[0] == '#') continue;
-        if (line.find("Alfa") != std::string::npos) continue;
+        if (line.find("Alfa") != std::string::npos || holds_damaged_field(line)) continue;
         auto nums = scan_numbers(line);
         if (!all_finite(nums, nums.size())) continue;
         if (nums.size() == 3) rows.three.push_back(std::move(nums));
@@ -453,7 +461,7 @@ std::optional<Table> parse_bl_file(const std::string& path) {
     std::vector<std::vector<double>> rows;
     for (const auto& line : written_lines(path)) {
         const std::string t = strip(line);
-        if (!t.empty() && t[0] == '#') continue;
+        if ((!t.empty() && t[0] == '#') || holds_damaged_field(line)) continue;
         auto nums = scan_numbers(line);
         if (nums.size() < 8 || !all_finite(nums, 8)) continue;
         nums.resize(8);

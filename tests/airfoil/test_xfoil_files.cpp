@@ -400,6 +400,11 @@ TEST(XfoilFiles, DamagedResultRowsAreLeftOut) {
         {"BL whole", bl12 + "12 1 0 0.9 0.003 0.002 0.002 1.6\n", 13},
         {"BL last line cut", bl12 + "12 1 0 0.9 0.003 0.002 0.002 1.6", 12},
         {"BL number past a double", bl12 + "12 1 0 0.9 0.003 1e999 0.002 1.6\n", 12},
+        // A surface row of XFOIL 6.99 holds twelve numbers: a field that is
+        // no number would shift the next ones into the eight columns read.
+        {"BL field overflowed", bl12 + "12 1 0 ********* 0.003 0.002 0.002 1.6 1.7 0.003 0.005 0.004\n", 12},
+        {"BL field not a number", bl12 + "12 1 0 0.9 NaN 0.002 0.002 1.6 1.7 0.003 0.005 0.004\n", 12},
+        {"BL field infinite", bl12 + "12 1 0 0.9 0.003 0.002 -Infinity 1.6 1.7 0.003 0.005 0.004\n", 12},
     };
     for (const Case& c : bls) {
         SCOPED_TRACE(c.label);
