@@ -116,8 +116,9 @@ public:
     std::optional<Row> find(const std::string& name) const override;
     // Saves the airframe (and its propeller, or none) under the name stripped
     // of surrounding white space ("無題" when none is left): a new row of this
-    // store's kind, or the row of that name, which keeps its id, kind,
-    // created_at and pilot-control parameters. Returns the row's id. An
+    // store's kind, or the row of that name (first the row named exactly
+    // `name`, blanks and all), which keeps its id, kind, created_at and
+    // pilot-control parameters. Returns the row's id. An
     // airframe with a dihedral angle of ±90° or more is refused with
     // InvalidValue(aircraft::DIHEDRAL_RANGE_MESSAGE), as it is on import; an
     // airframe or propeller with a value outside its field's range

@@ -73,8 +73,12 @@ int64_t NamedRowTable::save_on(Connection& conn, const std::string& name, const 
                                const Columns& columns, const Columns& insert_only) const {
     const std::string stored_name = normalised_name(name);
     const std::string now = now_text();
-    auto lookup = conn.prepare("SELECT id FROM " + table_ + " WHERE name = ?");
-    lookup.bind(1, stored_name);
+    // A row is known first by its name as stored: one whose name has blanks
+    // at an end (an older file's, an archive's) is saved over under its own
+    // name, never the row of the trimmed name beside it.
+    auto lookup = conn.prepare("SELECT id FROM " + table_ + " WHERE name IN (?1, ?2) ORDER BY name = ?1 DESC LIMIT 1");
+    lookup.bind(1, name);
+    lookup.bind(2, stored_name);
     if (lookup.step()) {
         const int64_t id = lookup.get_int(0);
         Columns values{{"note", note}};

@@ -36,7 +36,8 @@ public:
     // Saves under normalised_name(name): a new row (with `insert_only` as
     // well, such as the row's kind), or the row of that name, whose id, name,
     // created_at and other columns stay while the note, updated_at and
-    // `columns` are replaced. Returns the row's id.
+    // `columns` are replaced. A row named exactly `name` is that row, also
+    // when its name is not normalised. Returns the row's id.
     int64_t save(const std::string& name, const std::string& note, const Columns& columns,
                  const Columns& insert_only = {});
     // One row for save_all.

@@ -357,6 +357,41 @@ TEST_F(AircraftStore, SavingKeepsIdKindCreationAndParameters) {
     EXPECT_FALSE(std::filesystem::exists(dir / "jet.db"));
 }
 
+// A row whose stored name has blanks at an end (an older file's, an archive's,
+// one renamed to blanks) is written over by its own name, as the dock's
+// overwrite of the selected row does; the row of the trimmed name beside it,
+// and a name differing only in case, keep their airframes.
+TEST_F(AircraftStore, ASaveUnderARowsStoredNameWritesThatRowAlone) {
+    AircraftDB store(KIND_GLIDER);
+    for (const std::string stored : {" A", "A ", "\u3000A", ""}) {
+        SCOPED_TRACE("stored name [" + stored + "]");
+        const std::string trimmed = sqlite::NamedRowTable::normalised_name(stored);
+        AircraftSpec spec = aircraft::glider_airframe();
+        spec.span_m = 11.0;
+        const int64_t plain = store.save(trimmed, spec);
+        const int64_t other_case = store.save(trimmed == "無題" ? "無題 b" : "a", spec);
+        const int64_t odd = store.save("odd", spec);
+        // The store's own rename keeps a name of blanks as the empty name; an
+        // outside writer keeps the blanks of any name.
+        if (stored.empty()) store.rename(odd, "  ");
+        else sqlite::Connection(glider).prepare("UPDATE aircraft SET name = ? WHERE id = ?").bind(1, stored).bind(2, odd).run();
+        ASSERT_EQ(store.get(odd)->text("name"), stored);
+
+        spec.span_m = 12.5;
+        EXPECT_EQ(store.save(stored, spec, {}, "kept"), odd);
+        EXPECT_NEAR(*store.get(odd)->real("span_m"), 12.5, 1e-12);
+        EXPECT_EQ(store.get(odd)->text("name"), stored);
+        EXPECT_EQ(store.get(odd)->text("note"), "kept");
+        for (int64_t untouched : {plain, other_case}) EXPECT_NEAR(*store.get(untouched)->real("span_m"), 11.0, 1e-12);
+
+        spec.span_m = 14.0;
+        EXPECT_EQ(store.save(trimmed, spec), plain);
+        EXPECT_NEAR(*store.get(odd)->real("span_m"), 12.5, 1e-12);
+        EXPECT_NEAR(*store.get(other_case)->real("span_m"), 11.0, 1e-12);
+        for (int64_t id : {plain, other_case, odd}) store.delete_row(id);
+    }
+}
+
 TEST_F(AircraftStore, TheAnalysisListsShowEveryRowNewestFirst) {
     AircraftDB store(KIND_GLIDER);
     AircraftSpec spec = aircraft::glider_airframe();
