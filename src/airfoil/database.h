@@ -124,7 +124,10 @@ std::string read_text(const Path& path);
 
 // Reads a Selig coordinate file (see the reader for the line rules). Fewer
 // than 4 points: InvalidValue "有効な座標が4点未満です: <file name>". With
-// `repair`, the points go through repair() and the note is its one_line().
+// `repair`, the points go through repair() and the note is its one_line();
+// without, a loop listed from its nose or from a point along a surface (not
+// from its trailing edge) is turned to start at its trailing edge as the
+// repair turns it (airfoil_repair::thin_end_first), its points kept as read.
 ParsedAirfoil parse_dat(const Path& path, bool repair = false,
                         const std::optional<RepairOptions>& options = std::nullopt);
 

@@ -15,6 +15,38 @@ ParsedAirfoil parse_dat(const Path& path, bool do_repair, const std::optional<Re
     return detail::parse_dat_text(read_text(path), path, do_repair, options);
 }
 
+namespace {
+
+// A loop listed from its nose, or from a point along a surface, turned to
+// start at its trailing edge as the repair turns it, its points kept as read
+// (nothing placed or re-panelled). The metrics and every section built from
+// the stored points read the loop from its trailing edge: listed from the
+// nose it was stored with no thickness and its sections zig-zagged between
+// the surfaces. A list that starts or ends at its trailing edge (the row
+// farthest from the first row of least x), and one that is no single closed
+// loop, stay as they are.
+Eigen::MatrixX2d trailing_edge_start(const Eigen::MatrixX2d& points) {
+    const Eigen::Index n = points.rows();
+    if (n < 2) return points;
+    Eigen::Index le = 0;
+    for (Eigen::Index i = 1; i < n; ++i)
+        if (points(i, 0) < points(le, 0)) le = i;
+    Eigen::Index te = 0;
+    for (Eigen::Index i = 1; i < n; ++i)
+        if ((points.row(i) - points.row(le)).norm() > (points.row(te) - points.row(le)).norm()) te = i;
+    if (te == 0 || te == n - 1) return points;
+    Eigen::MatrixX2d out = points;
+    if (!airfoil_repair::is_single_element(out)) {
+        const Eigen::MatrixX2d turned = airfoil_repair::trailing_edge_first(out);
+        if (!airfoil_repair::is_single_element(turned)) return points;
+        out = turned;
+    }
+    if (!airfoil_repair::is_closed_contour(out) || airfoil_repair::direction_changes(out) < 1) return points;
+    return airfoil_repair::thin_end_first(out);
+}
+
+}  // namespace
+
 ParsedAirfoil detail::parse_dat_text(const std::string& text, const Path& path, bool do_repair,
                                      const std::optional<RepairOptions>& options) {
     const std::string filename = airfoil_coordinates::file_name_text(path);
@@ -27,6 +59,8 @@ ParsedAirfoil detail::parse_dat_text(const std::string& text, const Path& path, 
         auto [repaired, report] = repair(coords, options.value_or(RepairOptions{}));
         coords = std::move(repaired);
         note = report.one_line();
+    } else {
+        coords = trailing_edge_start(coords);
     }
     const SectionMetrics m = geometry_metrics(coords);
     ParsedAirfoil out;

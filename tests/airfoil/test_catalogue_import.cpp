@@ -8,6 +8,7 @@
 #include <csignal>
 #include <limits>
 
+#include "airfoil/airfoil_source.h"
 #include "airfoil/database.h"
 #include "common/number_text.h"
 #include "naca_coordinates.h"
@@ -242,6 +243,52 @@ TEST_F(CatalogueImport, EmptyFolderAndRepairSwitch) {
     import_directory(db, folder);
     EXPECT_EQ(get_airfoil(db, *id_of(db, "f.dat")).second.rows(), 160);
     EXPECT_NE(get_airfoil(db, *id_of(db, "f.dat")).first->repair_note, "");
+}
+
+TEST_F(CatalogueImport, ALoopListedFromElsewhereThanItsTrailingEdgeIsStoredFromIt) {
+    // NACA 2412: thickness 0.12 near x = 0.30, mean line 0.02 at x = 0.4 (its
+    // closed form). One loop listed from its trailing edge, its nose and a row
+    // of either surface, each file imported with the repair off.
+    const Eigen::MatrixX2d selig = halvane::testing::naca4(2, 4, 12, 40);  // 81 rows, leading edge row 40
+    const Eigen::Index m = selig.rows() - 1;                                   // without the repeated tail row
+    const struct {
+        const char* what;
+        Eigen::Index start;
+        bool reversed;
+        bool open;  // the starting row not repeated at the end
+    } cases[] = {{"from the trailing edge", 0, false, false},  {"from the nose", 40, false, false},
+                 {"from the nose, open", 40, false, true},     {"from the upper surface", 20, false, false},
+                 {"from the lower surface", 60, false, false}, {"from the nose, reversed", 40, true, false}};
+    std::filesystem::create_directories(folder);
+    for (const auto& c : cases) {
+        Eigen::MatrixX2d listed(m + 1, 2);
+        for (Eigen::Index i = 0; i <= m; ++i) listed.row(i) = selig.row((c.start + i) % m);
+        if (c.start == 0) listed.row(m) = selig.row(m);
+        if (c.open) listed.conservativeResize(m, 2);
+        if (c.reversed) listed = listed.colwise().reverse().eval();
+        write(folder / "f.dat", dat_text("f", listed));
+        ASSERT_TRUE(import_directory(db, folder, {}, false).errors.empty()) << c.what;
+        const auto [record, points] = get_airfoil(db, *id_of(db, "f.dat"));
+        if (!record->max_thickness || !record->max_camber) {
+            ADD_FAILURE() << c.what << ": stored without thickness or camber";
+            continue;
+        }
+        EXPECT_NEAR(*record->max_thickness, 0.12, 1e-3) << c.what;
+        EXPECT_NEAR(*record->max_thickness_x, 0.30, 0.01) << c.what;
+        EXPECT_NEAR(*record->max_camber, 0.02, 2e-4) << c.what;
+        EXPECT_NEAR(*record->max_camber_x, 0.40, 0.04) << c.what;  // the mean line is flat there
+        EXPECT_NEAR(points(0, 0), 1.0, 1e-3) << c.what << ": stored from the trailing edge";
+        // The section built from the stored points: the upper surface above
+        // the lower one at every station, the greatest thickness 0.12.
+        const Eigen::MatrixX2d section = airfoil_source::section_from_points(points, 1.0, 20);
+        double thickest = 0.0;
+        for (Eigen::Index k = 1; k < 19; ++k) {
+            const double t = section(k, 1) - section(39 - k, 1);
+            EXPECT_GT(t, 0.0) << c.what << " station " << k;
+            thickest = std::max(thickest, t);
+        }
+        EXPECT_NEAR(thickest, 0.12, 2e-3) << c.what;
+    }
 }
 
 TEST_F(CatalogueImport, RealAirfoilFiles) {
