@@ -36,6 +36,20 @@ double first_max(const Samples& v) {
     return best;
 }
 
+// Whether the correspondence t(zeta) runs once round the contour in the
+// direction of zeta: every step between neighbouring grid points (the last
+// back to the first included) moves on, and the steps make one turn.
+bool runs_once_round(const Samples& t) {
+    const Eigen::Index n = t.size();
+    double turn = 0.0;
+    for (Eigen::Index r = 0; r < n; ++r) {
+        const double step = detail::wrap(t[(r + 1) % n] - t[r]);
+        if (!(step > 0.0)) return false;
+        turn += step;
+    }
+    return turn < 3.0 * kPi;
+}
+
 double first_min(const Samples& v) {
     double best = v[0];
     for (Eigen::Index i = 1; i < v.size(); ++i)
@@ -405,6 +419,13 @@ MappingResult solve_airfoil(const SectionContour& airfoil, const MappingOptions&
             for (Eigen::Index r = 0; r < n; ++r) t[r] = floor_mod(t[r] + o.relax * correction[r], kTwoPi);
         }
     }
+    // A conformal map takes the circle once round the contour, so the
+    // correspondence of the last pass rises through one turn. Passes may
+    // settle on one that doubles back (fx79w470a with its 11 % base closed,
+    // on 720 grid points): its circle fits to 6e-6, but beta is -18.2 deg
+    // where coarser grids give 2.2 to 2.4 deg.
+    if (n >= 3 && res.convergence.converged() && !runs_once_round(t))
+        res.convergence.mark_not_converged("写像の対応が輪郭を一周せず折り返しています");
     Samples dev(n);
     for (Eigen::Index r = 0; r < n; ++r) dev[r] = std::fabs(Y[r] - (c.B + c.K * std::sin(zeta[r] + c.beta)));
 

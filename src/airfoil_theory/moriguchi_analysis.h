@@ -12,14 +12,16 @@
 // exact conjugate series), "relax" (1.0, held to 0.05..1; not a number gives
 // 0.05), "want_cp" (true). Numbers may also be given as number text.
 //
-// An open trailing edge is closed before the mapping (each surface sheared
-// in proportion to x/c onto the mean trailing-edge ordinate, noted in the
-// log). The passes stop once one asks for a correction of the
-// correspondence of at most PASS_TOLERANCE. A mapping that reaches the
-// pass count first, whose circle or residuals are not finite, or whose
-// residual grew over the passes, gives points marked as not converged, and
-// the log says so with the pass count, the last correction and the
-// tolerance. A point of a settled mapping whose lift fails the panel check
+// A listing that crosses itself is refused
+// (theory_adapter::refuse_crossing_outline). An open trailing edge is closed
+// before the mapping (each surface sheared in proportion to x/c onto the mean
+// trailing-edge ordinate, noted in the log). The passes stop once one asks
+// for a correction of the correspondence of at most PASS_TOLERANCE. A mapping
+// that reaches the pass count first, whose circle or residuals are not
+// finite, whose residual grew over the passes, or whose correspondence
+// doubles back gives points marked as not converged, and the log says so with
+// the pass count, the last correction and the tolerance. A point of a settled
+// mapping whose lift fails the panel check
 // (theory_adapter::lift_agrees_with_panels, on the smooth contour of the
 // surfaces the mapping reads) is marked as not converged as well, and the log
 // counts such points and asks for a finer grid.

@@ -3262,6 +3262,7 @@ constexpr TranslationEntry EXACT[] = {
     {"平方根の引数が負です", "The argument of a square root is negative"},
     {"原論文ではモーメント式を将来の課題としておりCMは未算出", "The original paper leaves the moment formula for future work, so CM is not calculated"},
     {"森口法の共役Fourier積分・逐次写像を計算しています…", "Calculating the conjugate Fourier integral and the successive mapping of the Moriguchi method…"},
+    {"写像の対応が輪郭を一周せず折り返しています", "the correspondence of the mapping doubles back instead of running once round the contour"},
     {"森口繁一『二次元ポテンシャル論に關する事――翼型の特性計算法』日本航空學會誌 5(35), 1938, pp.223–230.", "S. Moriguchi, \"On Two-Dimensional Potential Theory: A Method of Calculating Airfoil Characteristics\", Journal of the Aeronautical Society of Japan 5(35), 1938, pp.223–230."},
     {"共役Fourier積分: p.225 / 揚力・表面速度: pp.226–227 / 数値積分・逐次近似: pp.227–228", "Conjugate Fourier integral: p.225 / lift and surface velocity: pp.226–227 / numerical integration and successive approximation: pp.227–228"},
     {"注: 原論文はモーメント式を将来の課題としているためCMは保存しません。", "Note: the original paper leaves the moment formula for future work, so CM is not saved."},

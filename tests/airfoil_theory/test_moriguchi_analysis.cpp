@@ -474,14 +474,54 @@ TEST(MoriguchiAnalysis, PointsOfCatalogueFilesAreHeldToAPanelSolution) {
     }
 }
 
+// On the fine grid of half_points 360 the passes over fx79w470a (its 11 %
+// base closed) settle to 1e-6 on a correspondence that doubles back near the
+// trailing edge: the circle fits to 6e-6, but its beta is -18.2 deg where the
+// grids of 90 and 180 give 2.2 and 2.4 deg, and CL at 0 deg 2.70 for -0.33 and
+// -0.35. No map runs the contour back, so the run is not converged and says why.
+TEST(MoriguchiAnalysis, PassesSettledOnAFoldedCorrespondenceAreNotConverged) {
+    HALVANE_NEED_AIRFOIL_DATA("fx79w470a.dat");
+    const Eigen::MatrixX2d coords =
+        database::parse_dat(halvane::testing::airfoil_data_dir() / "fx79w470a.dat", true).coordinates;
+    const MoriguchiRun r = run("fx79w470a", coords, {{"half_points", 360}, {"alpha_start", 0.0}, {"alpha_end", 0.0}});
+    ASSERT_EQ(r.result.points.size(), 1u);
+    EXPECT_FALSE(r.result.points[0].converged);
+    EXPECT_NE(r.result.log.find("警告: 写像の逐次近似: 収束しませんでした"), std::string::npos) << r.result.log;
+    EXPECT_NE(r.result.log.find("写像の対応が輪郭を一周せず折り返しています"), std::string::npos) << r.result.log;
+    EXPECT_EQ(r.result.log.find("パネル法の確認: "), std::string::npos) << r.result.log;
+}
+
 TEST(MoriguchiAnalysis, MappingThatDoesNotSettleIsNotConverged) {
-    // A contour that doubles back on itself: the correspondence update
-    // cannot order its points, and the residual grows.
-    Eigen::MatrixXd c(9, 2);
-    c << 1, 0, 0.2, 0.3, 0.8, 0.35, 0.0, 0.0, 0.8, -0.35, 0.2, -0.3, 0.9, -0.2, 0.5, 0.1, 1, 0;
+    // A crescent whose camber is half its chord, 2 % thick, on 33 points:
+    // the correspondence update cannot order its points, and the residual
+    // grows.
+    const int n = 16;
+    Eigen::MatrixXd c(2 * n + 1, 2);
+    for (int k = 0; k <= 2 * n; ++k) {
+        const double x = 0.5 * (1 + std::cos(kPi * k / n));
+        const double half = 0.1 * (0.2969 * std::sqrt(x) - 0.126 * x - 0.3516 * x * x + 0.2843 * x * x * x -
+                                   0.1036 * x * x * x * x);
+        c(k, 0) = x;
+        c(k, 1) = 2 * x * (1 - x) + (k <= n ? half : -half);
+    }
+    c(2 * n, 1) = c(0, 1);
     const MoriguchiRun r = single_angle(c, 20);
     const auto& h = r.result.points.at(0).extra->at("residual_history");
     ASSERT_GT(h.back().get<double>(), h.front().get<double>());
     EXPECT_FALSE(r.result.points[0].converged);
     EXPECT_NE(r.result.log.find("警告: 逐次写像が収束していません"), std::string::npos);
+
+    // A contour that doubles back on itself bounds no section: refused
+    // before the passes, which would map it all the same (and NACA 0012 with
+    // its lower surface raised to 0.1 of the chord from 0.3 to 0.6 settled
+    // with C_L -5.5 at 0 deg).
+    const char* const crossing = "翼型の座標の輪郭が自己交差しています。座標を見直してください";
+    Eigen::MatrixXd folded(9, 2);
+    folded << 1, 0, 0.2, 0.3, 0.8, 0.35, 0.0, 0.0, 0.8, -0.35, 0.2, -0.3, 0.9, -0.2, 0.5, 0.1, 1, 0;
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { single_angle(folded, 20); }), crossing);
+    // (The section's chord runs from x = -0.5 to 0.5.)
+    Eigen::MatrixXd raised = sampled(mg::NACA0012, 160);
+    for (Eigen::Index k = 81; k < raised.rows(); ++k)
+        if (raised(k, 0) > -0.2 && raised(k, 0) < 0.1) raised(k, 1) = 0.1;
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { single_angle(raised, 20); }), crossing);
 }

@@ -468,3 +468,43 @@ TEST(AirfoilExactFlows, Moriya1941OnASectionTiltedInItsFile) {
                           0.02);
     }
 }
+
+// An ellipse of 12 % thickness, as a file of 161 points at equal parameter
+// steps: with the flow leaving the end of its major axis, CL = 2π (1 + t/c)
+// sin α, and the speed on the surface is V (a + b) |sin(θ − α) + sin α| /
+// sqrt(a² sin²θ + b² cos²θ) at x = a cos θ, y = b sin θ. The section has no
+// corner, so the mapping must settle on its exact circle (radius (a + b) / 2).
+TEST(AirfoilExactFlows, MoriguchiOnAnEllipse) {
+    const double a = 0.5, b = 0.06;
+    const int n = 160;
+    Eigen::MatrixX2d points(n + 1, 2);
+    for (int k = 0; k <= n; ++k) {
+        const double theta = 2 * PI * k / n;
+        points(k, 0) = a + a * std::cos(theta);
+        points(k, 1) = b * std::sin(theta);
+    }
+    points.row(n) = points.row(0);
+    const std::string name = "ellipse 12 %, 161 points";
+    const std::vector<Answer> answers = catalogue("moriguchi", name, points, Json::object());
+    ASSERT_EQ(answers.size(), std::size(ANGLES));
+    const hv::Case c{"airfoil", "Moriguchi successive mapping", name};
+    const char* const closed_form = "closed form of the ellipse, flow leaving the major axis";
+    for (size_t i = 1; i < std::size(ANGLES); ++i) {
+        const double alpha = ANGLES[i] * DEG;
+        VALIDATE_RELATIVE(c, "CL at α = " + halvane::format_g(ANGLES[i], 3) + "°", answers[i].cl.value_or(NAN),
+                          hv::ref(2 * PI * (1 + 2 * b) * std::sin(alpha), closed_form), 0.001);
+    }
+    double worst = answers[1].cp ? 0.0 : NAN;
+    if (answers[1].cp) {
+        const Eigen::MatrixXd& cp = *answers[1].cp;
+        const double alpha = ANGLES[1] * DEG;
+        for (Eigen::Index r = 0; r < cp.rows(); ++r) {
+            if (cp(r, 0) < 0.05 || cp(r, 0) > 0.95) continue;
+            const double theta = std::atan2(cp(r, 1) / b, (cp(r, 0) - a) / a);
+            const double q = (a + b) * std::fabs(std::sin(theta - alpha) + std::sin(alpha)) /
+                             std::hypot(a * std::sin(theta), b * std::cos(theta));
+            worst = std::max(worst, std::fabs(cp(r, 2) - (1 - q * q)));
+        }
+    }
+    VALIDATE_AT_MOST(c, "largest |ΔCp|, 5–95 % chord, α = 4°", worst, hv::ref(0.005, "closed form of the ellipse; bound 0.005"));
+}
