@@ -46,7 +46,7 @@ OutcomePtr present(FalknerResult r, double semispan) {
     out->record = result;
     out->summary = "Falkner R&M 1910  Layout " + std::to_string(f.layout) + " — " + std::to_string(f.vortex_count) +
                    "渦\n" + "CL " + format_real(f.cl, 6) + "   CDi " + format_real(f.cdi, 7) + "   L/Di " +
-                   format_real(f.lift_to_induced_drag, 2) + "\n" + "揚力 " + format_real(f.lift_n, 3) +
+                   format_real_shown(shown_ratio(f.lift_to_induced_drag), 2) + "\n" + "揚力 " + format_real(f.lift_n, 3) +
                    " N   誘導抗力 " + format_real(f.induced_drag_n, 4) + " N\n" + "荷重点 x/c " +
                    format_real_shown(f.center_of_pressure_x_over_c, 4) + "   AR " + format_real(f.aspect_ratio, 3) +
                    "\n" + "相対残差 " + format_real(f.residual, 3, 'e') + "   条件数 " +

@@ -40,14 +40,13 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-// `value` fixed with `decimals`, right-aligned in `width` ("nan", "inf" as such).
-std::string field(int width, int decimals, double value) {
-    const std::string text = format_real(value, decimals);
-    return text.size() >= static_cast<std::size_t>(width) ? text : std::string(width - text.size(), ' ') + text;
-}
+// `value` fixed with `decimals`, right-aligned in `width` (a dash for NaN).
+std::string field(int width, int decimals, double value) { return format_real_field(value, width, decimals); }
 
+// Lift over drag: infinite for lift without drag, NaN for neither (no lift).
 double lift_to_drag(double cl, double cd) {
-    return std::abs(cd) > 1e-12 ? cl / cd : std::numeric_limits<double>::infinity();
+    if (std::abs(cd) > 1e-12) return cl / cd;
+    return std::abs(cl) > 1e-12 ? std::numeric_limits<double>::infinity() : std::numeric_limits<double>::quiet_NaN();
 }
 
 // "kind: message" of any failure.
@@ -464,7 +463,7 @@ void LiftingLinePanel::_completed(WingLoadsPtr loads) {
         publish_overlay(overlay_callback, view_->airframe(), loads_fields(*loads), "線形Weissinger 揚力線",
                         "lifting_line", 0.0,
                         "CL " + format_real(loads->CL, 4) + " / CDi " + format_real(loads->CD, 5) + " / L/D " +
-                            format_real(ld, 1),
+                            format_real_shown(ld, 1),
                         {{"CL", format_real(loads->CL, 5)},
                          {"CDi", format_real(loads->CD, 6)},
                          {"揚力", format_real(loads->lift, 2) + " N"}});

@@ -64,8 +64,9 @@ OutcomePtr present(LippischResult r, double sweep_deg) {
     const double lift_to_drag = l.cdi > 1e-12 ? l.cl / l.cdi : std::numeric_limits<double>::infinity();
     out->summary = "Lippisch (1935) 翼幅方向揚力分布法\n"
                    "CL " + format_real(l.cl, 6) + "   CDi " + format_real(l.cdi, 7) + "   L/Di " +
-                   format_real(lift_to_drag, 2) + "   e " + format_real(l.efficiency, 4) + "\n" + "揚力 " +
-                   format_real(l.lift_n, 3) + " N   誘導抗力 " + format_real(l.induced_drag_n, 4) + " N\n" +
+                   format_real_shown(shown_ratio(lift_to_drag), 2) + "   e " +
+                   format_real_shown(shown_ratio(l.efficiency), 4) + "\n" + "揚力 " + format_real(l.lift_n, 3) +
+                   " N   誘導抗力 " + format_real(l.induced_drag_n, 4) + " N\n" +
                    "αm/a1 " + format_real(l.alpha_m_over_a1, 6) + "   ねじり零揚力方向 " +
                    format_real(l.twist_zero_direction_deg, 4, 'f', true) + "°\n" + "式(8)揚力保存残差 " +
                    format_real(l.lift_residual, 3, 'e', true) + "   AR " + format_real(l.aspect_ratio, 3) +

@@ -56,7 +56,7 @@ OutcomePtr present(LotzResult r, double semispan, double sweep_deg) {
     out->record = result;
     out->summary = "Lotz (1931) Fourier揚力線法\n"
                    "CL " + format_real(l.cl, 6) + "   CDi " + format_real(l.cdi, 7) + "   L/Di " +
-                   format_real(ratio, 2) + "\n" + "揚力 " + format_real(l.lift_n, 3) + " N   誘導抗力 " +
+                   format_real_shown(shown_ratio(ratio), 2) + "\n" + "揚力 " + format_real(l.lift_n, 3) + " N   誘導抗力 " +
                    format_real(l.induced_drag_n, 4) + " N\n" + "論文基準 ca " + format_real(l.ca_lotz, 6) + "   cw " +
                    format_real(l.cw_lotz, 7) + "\n" + "Cl(roll) " + format_real(l.roll_coefficient, 7) +
                    "   Cn(yaw) " + format_real(l.yaw_coefficient, 7) + "\n" + "残差RMS " +

@@ -51,7 +51,7 @@ OutcomePtr present(MulthoppResult r, double semispan, double sweep_deg) {
     out->record = result;
     out->summary = "Multhopp 選点法・線形揚力線理論\n"
                    "CL " + format_real(m.cl, 6) + "   CDi " + format_real(m.cdi, 7) + "   L/Di " +
-                   format_real(m.lift_to_induced_drag, 2) + "\n" + "揚力 " + format_real(m.lift_n, 3) +
+                   format_real_shown(shown_ratio(m.lift_to_induced_drag), 2) + "\n" + "揚力 " + format_real(m.lift_n, 3) +
                    " N   誘導抗力 " + format_real(m.induced_drag_n, 4) + " N   Cl_roll " +
                    format_real(m.rolling_moment_coefficient, 3, 'e', true) + "\n" + "選点 m=" +
                    std::to_string(m.station_count) + "   平面形 " + std::to_string(m.segment_count) + "段   AR " +

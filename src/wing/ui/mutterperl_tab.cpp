@@ -62,7 +62,7 @@ OutcomePtr present(MutterperlResult r, double semispan, bool twist_left_out) {
     out->summary = "Mutterperl NACA TN-834  " + m.source + "\n" + coefficients + "\n" + "CLα " +
                    format_real(m.lift_curve_slope, 6) + " /rad   CL " + format_real(m.cl, 6) + "   CDi " +
                    format_real(m.cdi, 7) + "\n" + "CDi/CL² " + format_real(m.cdi_over_cl2, 6) + "   L/Di " +
-                   format_real(m.lift_to_induced_drag, 2) + "\n" + "揚力 " + format_real(m.lift_n, 3) +
+                   format_real_shown(shown_ratio(m.lift_to_induced_drag), 2) + "\n" + "揚力 " + format_real(m.lift_n, 3) +
                    " N   誘導抗力 " + format_real(m.induced_drag_n, 4) + " N\n" + "圧力中心 σ̄/s " +
                    format_real(m.center_of_pressure_semispan, 5) + "   AR " + format_real(m.aspect_ratio, 3) +
                    "   後退角 " + format_real(m.sweep_deg, 1) + "°";

@@ -4,6 +4,8 @@
 #include <QSpinBox>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <numbers>
 #include <set>
 
@@ -52,11 +54,18 @@ OutcomePtr present(PrandtlResult r, double semispan, double sweep_deg) {
     const PrandtlResult& p = *result;
     auto out = std::make_shared<SpanLoadingOutcome>();
     out->record = result;
+    // No lift and no induced drag (an untwisted wing at its zero-lift angle):
+    // the loading has no shape to rate, and the record's e = 1, δ = τ = 0
+    // stand for nothing over nothing.
+    const bool rated = !std::isinf(p.lift_to_induced_drag);
+    const auto rating = [rated](double v) { return rated ? v : std::numeric_limits<double>::quiet_NaN(); };
     out->summary = "Zudezuz / Prandtl フーリエ級数・線形揚力線理論\n"
                    "CL " + format_real(p.cl, 6) + "   CDi " + format_real(p.cdi, 7) + "   L/Di " +
-                   format_real(p.lift_to_induced_drag, 2) + "\n" + "揚力 " + format_real(p.lift_n, 3) +
-                   " N   誘導抗力 " + format_real(p.induced_drag_n, 4) + " N   e " + format_real(p.efficiency, 5) +
-                   "\n" + "δ " + format_real(p.delta, 6) + "   τ " + format_real(p.tau, 6, 'f', true) +
+                   format_real_shown(shown_ratio(p.lift_to_induced_drag), 2) + "\n" + "揚力 " +
+                   format_real(p.lift_n, 3) + " N   誘導抗力 " + format_real(p.induced_drag_n, 4) + " N   e " +
+                   format_real_shown(rating(p.efficiency), 5) +
+                   "\n" + "δ " + format_real_shown(rating(p.delta), 6) + "   τ " +
+                   (rated ? format_real(p.tau, 6, 'f', true) : std::string(NO_NUMBER_TEXT)) +
                    "   平均誘導迎角 " + format_real(p.average_induced_angle_deg, 3) + "°\n" + "奇数項 " +
                    std::to_string(p.term_count) + "   平面形 " + std::to_string(p.segment_count) + "段   AR " +
                    format_real(p.aspect_ratio, 3) + "   行列条件数 " + format_real(p.condition_number, 3, 'e') + "\n" +

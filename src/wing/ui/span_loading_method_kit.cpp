@@ -135,6 +135,8 @@ std::string span_efficiency_text(double e, bool planar) {
     return text;
 }
 
+double shown_ratio(double ratio) { return std::isinf(ratio) ? std::numeric_limits<double>::quiet_NaN() : ratio; }
+
 std::string planar_efficiency_note(double e, bool planar) {
     return planar && e > SPAN_EFFICIENCY_LIMIT ? std::string("\n") + EFFICIENCY_ABOVE_ONE_NOTE : std::string();
 }

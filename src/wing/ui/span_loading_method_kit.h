@@ -97,6 +97,10 @@ inline constexpr const char* DIHEDRAL_EFFICIENCY_NOTE = "(上反角で有効翼�
 // e with 4 decimals ("—" when it is NaN), with DIHEDRAL_EFFICIENCY_NOTE when
 // it is above SPAN_EFFICIENCY_LIMIT on a wing that is not planar.
 std::string span_efficiency_text(double e, bool planar);
+// A ratio as a summary shows it, through format_real_shown: NaN (the dash) in
+// place of the infinity a record keeps for a ratio over no induced drag, which
+// only a loading without lift gives (L/Di and e of nothing over nothing).
+double shown_ratio(double ratio);
 // A line break and EFFICIENCY_ABOVE_ONE_NOTE when a planar wing's e is above
 // SPAN_EFFICIENCY_LIMIT, which only a division too coarse for the induced
 // drag gives (Munk); nothing otherwise.

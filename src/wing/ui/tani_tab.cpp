@@ -54,7 +54,7 @@ OutcomePtr present(TaniResult r, double semispan, double sweep_deg) {
     }
     out->summary = "谷 平均値法・逐次近似\n"
                    "CL " + format_real(t.cl, 6) + "   CDi " + format_real(t.cdi, 7) + "   L/Di " +
-                   format_real(t.lift_to_induced_drag, 2) + "\n" + "揚力 " + format_real(t.lift_n, 3) +
+                   format_real_shown(shown_ratio(t.lift_to_induced_drag), 2) + "\n" + "揚力 " + format_real(t.lift_n, 3) +
                    " N   誘導抗力 " + format_real(t.induced_drag_n, 4) + " N\n" +
                    "収束: " + std::to_string(t.convergence.iterations()) + " 回   緩和率 " +
                    format_real(t.relaxation, 3) + "   AR " +

@@ -251,6 +251,13 @@ TEST(LiftingLinePanel, LinearRunTextPlotOverlayAndStaleResults) {
     WingLoads zero;
     zero.CL = 0.5;
     EXPECT_TRUE(LiftingLinePanel::linear_text(zero).split('\n')[1].startsWith(QStringLiteral("L/D             inf")));
+    // No lift, as at the zero-lift angle: neither a ratio nor a centre of
+    // pressure (the loads' NaN), dashes in their columns.
+    WingLoads none;
+    none.x_cp = std::numeric_limits<double>::quiet_NaN();
+    const QStringList none_lines = LiftingLinePanel::linear_text(none).split('\n');
+    EXPECT_TRUE(none_lines[1].startsWith(QStringLiteral("L/D               —"))) << none_lines[1].toStdString();
+    EXPECT_TRUE(none_lines[4].startsWith(QStringLiteral("圧力中心          — m"))) << none_lines[4].toStdString();
 
     // A nonlinear circulation that did not converge: its record's message
     // in place of the numbers.

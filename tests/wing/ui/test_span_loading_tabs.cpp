@@ -757,5 +757,40 @@ TEST(SpanLoadingTabs, EveryTextHasItsEnglishForm) {
     english(target_changed_message(target_of(wing).get()).toStdString());
 }
 
+// With no lift there is no induced drag either: the ratios of the two (L/Di,
+// e, Prandtl's δ and τ) are nothing over nothing, a dash and never "inf",
+// "nan" or Prandtl's e = 1 of an elliptic loading.
+TEST(SpanLoadingTabs, AtNoLiftTheyShowNoRatioOfLiftToInducedDrag) {
+    aircraft::AircraftSpec untwisted = aircraft::glider_airframe();
+    untwisted.twist_deg = 0.0;
+    const struct {
+        const char* key;
+        std::vector<std::string> dashed;
+    } tabs[] = {
+        {"prandtl", {"L/Di ", "   e ", "δ ", "   τ "}},
+        {"multhopp", {"L/Di "}},
+        {"lotz", {"L/Di "}},
+        {"tani", {"L/Di "}},
+        {"mutterperl", {"L/Di "}},
+        {"falkner", {"L/Di "}},
+        {"lippisch", {"L/Di ", "   e "}},
+        {"schrenk", {}},
+    };
+    for (const auto& t : tabs) {
+        HostedTab tab(t.key);
+        tab.set_target(target_of(untwisted));
+        // The body at the sections' zero-lift angle.
+        for (const char* label : {"胴体迎角:", "零揚力迎角:", "翼型DBなし時の零揚力迎角:", "迎角:"}) {
+            if (auto* box = field<QDoubleSpinBox>(tab, label)) box->setValue(0.0);
+        }
+        tab.run_analysis();
+        ASSERT_TRUE(wait_idle(tab)) << t.key;
+        const std::string text = summary(tab);
+        EXPECT_NE(text.find("CL 0.000000 "), std::string::npos) << text;
+        for (const std::string& label : t.dashed) EXPECT_NE(text.find(label + NO_NUMBER_TEXT), std::string::npos) << text;
+        for (const char* raw : {"nan", "inf"}) EXPECT_EQ(text.find(raw), std::string::npos) << text;
+    }
+}
+
 }  // namespace
 }  // namespace halvane::wing
