@@ -141,8 +141,36 @@ std::optional<PolarCurve> polar_of_run(int64_t run_id) {
 std::optional<PolarCurve> monotonic(const VectorXd& cl, const VectorXd& cd, const VectorXd& alpha_deg) {
     if (cl.size() == 0) return std::nullopt;
     const Index top = argmax(cl);
-    std::vector<Index> keep{0};
-    for (Index i = 1; i <= top; ++i) {
+    // The attached branch begins at the negative stall. Below it in angle the
+    // lift no longer falls: XFOIL's stalled points scatter around the minimum
+    // (SD7037 at Re 70,370 has -0.4230 at -6 degrees, -0.42 to -0.36 down to
+    // -12 degrees), and started there the curve kept those points and dropped
+    // the attached ones between. Walk down in angle from the last point at or
+    // below zero lift before the lift first turns positive (small wiggles
+    // about zero lift and bubble kinks near the top lie past it) keeping the
+    // lowest lift met; the branch starts there once the lift has stayed at or
+    // above it for more than a degree and two points. A polar whose first
+    // point already lifts holds no negative stall and starts at that point.
+    Index start = 0;
+    if (cl[0] <= 0.0) {
+        Index anchor = top;
+        for (Index i = 1; i <= top; ++i) {
+            if (cl[i] > 0.0) {
+                anchor = i - 1;
+                break;
+            }
+        }
+        start = anchor;
+        for (Index i = anchor - 1; i >= 0; --i) {
+            if (cl[i] < cl[start]) {
+                start = i;
+            } else if (start - i >= 2 && alpha_deg[start] - alpha_deg[i] > 1.0) {
+                break;
+            }
+        }
+    }
+    std::vector<Index> keep{start};
+    for (Index i = start + 1; i <= top; ++i) {
         if (cl[i] > cl[keep.back()] + 1e-09) keep.push_back(i);
     }
     if (keep.size() < 2) return std::nullopt;

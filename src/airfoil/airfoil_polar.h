@@ -264,9 +264,12 @@ namespace detail {
 // absent with fewer than 3. Database errors pass through.
 std::optional<PolarCurve> polar_of_run(int64_t run_id);
 
-// The rising part of a polar: cut after the first largest cl, then keep the
-// first point and each later one whose cl exceeds the last kept cl by more
-// than 1e-9, so the kept cl never fall. Absent with fewer than 2 kept.
+// The rising part of a polar, its attached branch: from the negative stall
+// (the least cl met walking down in angle from zero lift, once the lift has
+// stayed at or above it for more than a degree and two points; the first
+// point when that one already lifts) to the first largest cl, keeping the
+// start and each later point whose cl exceeds the last kept cl by more than
+// 1e-9, so the kept cl never fall. Absent with fewer than 2 kept.
 std::optional<PolarCurve> monotonic(const Eigen::VectorXd& cl, const Eigen::VectorXd& cd,
                                     const Eigen::VectorXd& alpha_deg);
 

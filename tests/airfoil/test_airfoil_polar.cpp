@@ -126,6 +126,85 @@ TEST_F(PolarCatalogue, RisingPartComparesWithTheLastKeptPoint) {
     EXPECT_FALSE(detail::monotonic(VectorXd(), VectorXd(), VectorXd()));
 }
 
+// XFOIL polars (Ncrit 9, 160 panels) of catalogue airfoils, thinned: the
+// curve is the attached branch from the negative stall, read off each polar,
+// up to maximum lift, and the wiggles on the way do not cut it short.
+TEST(RisingPart, IsTheAttachedBranchOfRealPolars) {
+    struct Case {
+        const char* what;
+        std::vector<double> alpha, cl, kept_alpha;
+    };
+    const std::vector<Case> cases = {
+        {"SD7037 Re 70,370: stalled points scattered below the minimum at -6 degrees",
+         {-12, -11, -10, -9, -8, -7, -6, -5.5, -4, -3, -2, -1, -0.5, 0, 2, 6, 11.5, 12},
+         {-0.4170, -0.4225, -0.3930, -0.3822, -0.3975, -0.3966, -0.4230, -0.4140, -0.3071, -0.2067, -0.1140,
+          -0.0330, 0.0571, 0.1526, 0.5141, 0.9834, 1.3145, 1.2891},
+         {-6, -5.5, -4, -3, -2, -1, -0.5, 0, 2, 6, 11.5}},
+        {"MH32 Re 60,000, negative leg: the stalled lift drifts below the minimum at -5.5 degrees",
+         {-9, -8.5, -8, -7.5, -7, -6.5, -6, -5.5, -5, -4.5, -4, -3.5, -3},
+         {-0.4408, -0.4311, -0.4306, -0.4390, -0.4176, -0.4251, -0.4279, -0.4376, -0.4081, -0.3741, -0.3334,
+          -0.2857, -0.2389},
+         {-5.5, -5, -4.5, -4, -3.5, -3}},
+        {"NACA 0012 Re 60,000: a wiggle of 0.03 about zero lift",
+         {-10, -9.5, -9, -8.5, -8, -6, -4, -2, -1.5, -1, -0.5, 0, 0.5, 1, 1.5, 2, 3},
+         {-0.8504, -0.8851, -0.8949, -0.8711, -0.8443, -0.6895, -0.5420, -0.3161, -0.1536, 0.0020, 0.0302,
+          0.0000, -0.0302, -0.0021, 0.1535, 0.3160, 0.4623},
+         {-9, -8.5, -8, -6, -4, -2, -1.5, -1, -0.5, 1.5, 2, 3}},
+        {"E387 Re 60,000: a bubble dip of 0.04 over 1.5 degrees below maximum lift",
+         {-5, -4.5, -3.5, -2, 0, 3, 6, 7, 8, 8.5, 9, 9.5, 10, 11, 11.5, 12},
+         {-0.4085, -0.4127, -0.2399, 0.0121, 0.2810, 0.5887, 0.8793, 1.0500, 1.1819, 1.1808, 1.1507, 1.1430,
+          1.2400, 1.3093, 1.3014, 1.2540},
+         {-4.5, -3.5, -2, 0, 3, 6, 7, 8, 10, 11}},
+        {"RG15 Re 60,000, negative leg: one-point kinks at -2.5 and -1.5 degrees",
+         {-8, -7.5, -7, -6.5, -5.5, -5, -4.5, -4, -3.5, -3, -2.5, -2, -1.5, -1, -0.5, 0},
+         {-0.4833, -0.4760, -0.4861, -0.4699, -0.4697, -0.4310, -0.3890, -0.3410, -0.2949, -0.2525, -0.2568,
+          -0.1120, -0.1135, -0.0842, -0.0471, -0.0092},
+         {-7, -6.5, -5.5, -5, -4.5, -4, -3.5, -3, -2, -1, -0.5, 0}},
+        {"E61 Re 150,000: a sweep whose negative angles did not converge starts lifting",
+         {-1, -0.5, 0, 0.5, 6, 6.5, 7, 7.5, 8, 10, 10.5},
+         {0.4933, 0.5710, 0.6557, 0.7273, 1.4570, 1.4631, 1.4587, 1.4570, 1.4696, 1.6088, 1.5930},
+         {-1, -0.5, 0, 0.5, 6, 6.5, 8, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto n = static_cast<Eigen::Index>(c.alpha.size());
+        ASSERT_EQ(static_cast<Eigen::Index>(c.cl.size()), n);
+        const VectorXd index = VectorXd::LinSpaced(n, 0.0, static_cast<double>(n - 1));
+        const auto m = detail::monotonic(Eigen::Map<const VectorXd>(c.cl.data(), n), index,
+                                         Eigen::Map<const VectorXd>(c.alpha.data(), n));
+        ASSERT_TRUE(m);
+        ASSERT_EQ(m->alpha_deg.size(), static_cast<Eigen::Index>(c.kept_alpha.size()));
+        for (Eigen::Index k = 0; k < m->alpha_deg.size(); ++k) {
+            EXPECT_NEAR(m->alpha_deg[k], c.kept_alpha[static_cast<size_t>(k)], 1e-12) << "point " << k;
+            // The three arrays stay together: cd carries the input index here.
+            const auto i = static_cast<size_t>(std::lround(m->cd[k]));
+            EXPECT_NEAR(m->alpha_deg[k], c.alpha[i], 1e-12);
+            EXPECT_NEAR(m->cl[k], c.cl[i], 1e-12);
+        }
+    }
+}
+
+// The polar set and its lift reach on the SD7037 run above: at cl -0.35 the
+// attached branch between XFOIL's points at -4 and -5.5 degrees, not a line
+// across the stalled ones.
+TEST_F(PolarCatalogue, PolarSetReadsTheAttachedBranchOfAStalledPolar) {
+    const int64_t a = airfoil("SD7037");
+    cat.add_run(a, 70370, {{-12, -0.4170, 0.14291}, {-11, -0.4225, 0.13549}, {-10, -0.3930, 0.12038},
+                           {-9, -0.3822, 0.10819},  {-8, -0.3975, 0.09837},  {-7, -0.3966, 0.08630},
+                           {-6, -0.4230, 0.07650},  {-5.5, -0.4140, 0.07102}, {-4, -0.3071, 0.03665},
+                           {-3, -0.2067, 0.02681},  {-2, -0.1140, 0.02195},  {-1, -0.0330, 0.01768},
+                           {-0.5, 0.0571, 0.01927}, {0, 0.1526, 0.02065},    {2, 0.5141, 0.02202},
+                           {6, 0.9834, 0.02192},    {11.5, 1.3145, 0.05444}, {12, 1.2891, 0.06115}});
+    const PolarSet set(a);
+    const double t = (-0.35 - -0.3071) / (-0.4140 - -0.3071);
+    const auto [cd, alpha] = set.coefficients(70370, -0.35);
+    EXPECT_NEAR(alpha, -4 + t * (-5.5 - -4), 1e-9);
+    EXPECT_NEAR(cd, 0.03665 + t * (0.07102 - 0.03665), 1e-9);
+    const auto [least, largest] = set.lift_reach(VectorXd::Constant(1, 70370), 1);
+    EXPECT_NEAR(least[0], -0.4230, 1e-12);
+    EXPECT_NEAR(largest[0], 1.3145, 1e-12);
+}
+
 TEST_F(PolarCatalogue, PointsWithoutAnAngleStayOutOfTheCurvesAndFits) {
     // cl = 0.1 (alpha + 2) from -4 to 8 degrees, and one converged point whose
     // angle was not stored (cl 0.5, as an imported archive may carry it).
