@@ -32,17 +32,22 @@ std::optional<SectionParams> widthless_station(const Ring& ring) {
     return p;
 }
 
-// A closed ring of three corners, a triangle as the editor takes one and the
-// body lofts, has too few points for the section fit: its sides are split
-// into equal parts, corners kept, so that the fit sees the triangle. Left
-// out, the section would be gone from the fuselage written back, and at an
-// end the fuselage would be shortened to the next station.
+// A ring of three corners, a triangle as the editor takes one (closed, its
+// first corner repeated) or as a stored airframe may hold it (open, three
+// points), and as the body lofts either, has too few points for the section
+// fit: its sides are split into equal parts, corners kept, so that the fit
+// sees the triangle. Left out, the section would be gone from the fuselage
+// written back, and at an end the fuselage would be shortened to the next
+// station. Three rows whose last repeats the first are two points, no triangle.
 std::optional<Ring> triangle_on_its_sides(const Ring& ring) {
-    if (ring.rows() != 4 || !ring.allFinite()) return std::nullopt;
+    const auto rows = ring.rows();
+    if ((rows != 3 && rows != 4) || !ring.allFinite()) return std::nullopt;
+    bool closed = true;
     for (int c = 0; c < 2; ++c) {
-        const double first = ring(0, c), last = ring(3, c);
-        if (!(std::abs(first - last) <= 1e-08 + 1e-05 * std::abs(last))) return std::nullopt;
+        const double first = ring(0, c), last = ring(rows - 1, c);
+        closed = closed && std::abs(first - last) <= 1e-08 + 1e-05 * std::abs(last);
     }
+    if (closed != (rows == 4)) return std::nullopt;
     constexpr int PARTS = 8;
     Ring sides(3 * PARTS + 1, 2);
     for (int k = 0; k < 3; ++k) {
@@ -222,6 +227,20 @@ std::vector<aircraft::FuselageSection> fuselage_rows(const std::vector<Section>&
     rows.reserve(sections.size());
     for (const auto& [x, outline] : sections) rows.push_back({std::clamp(x / l, 0.0, 1.0), outline});
     return rows;
+}
+
+void write_fuselage(aircraft::AircraftSpec& spec, const std::vector<aircraft::FuselageSection>& rows) {
+    const bool stored_spine = !strip(spec.fuselage_spine_json).empty();
+    const std::vector<aircraft::SpinePoint> spine = spec.fuselage_spine_stations();
+    spec.set_fuselage_stations(rows);
+    if (!stored_spine) return;
+    // The stations as stored (t rounded), so that each point meets its section.
+    std::vector<aircraft::SpinePoint> points;
+    for (const auto& section : spec.fuselage_stations()) {
+        const auto [lateral, vertical] = aircraft::spine_offset_at(spine, section.t);
+        points.push_back({section.t, lateral, vertical});
+    }
+    if (points.size() >= 2) spec.set_fuselage_spine_stations(points);
 }
 
 // -------------------------------------------------------------------- CSV

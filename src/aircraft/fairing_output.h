@@ -27,8 +27,8 @@ struct FuselageFit {
 // stored in it first when it has none): x = t times the fuselage length.
 // A ring on the centre line (no width, as a pointed end) gives a station of
 // width 0 with its points' heights and the exponents of the nearest fitted
-// station. A closed ring of three corners is fitted on its sides split into
-// equal parts. Rings the fit refuses are counted; other failures pass to the caller.
+// station. A ring of three corners, open or closed, is fitted on its sides
+// split into equal parts. Rings the fit refuses are counted; other failures pass to the caller.
 FuselageFit fit_fuselage(aircraft::AircraftSpec& spec);
 // Arithmetic mean of the stations' rms, in millimetres (0 for none).
 double mean_rms_mm(const std::vector<FairingStation>& stations);
@@ -110,6 +110,13 @@ FairingSummary summary(const std::vector<FairingStation>& stations);
 
 // The sections as fuselage rows: t = x / max(length, 1e-06), limited to 0..1.
 std::vector<aircraft::FuselageSection> fuselage_rows(const std::vector<Section>& sections, double length);
+// Writes `rows` as the airframe's fuselage sections. A stored spine curve is
+// given one point per new section, its own offsets there, so that no section
+// moves and each keeps the height box the fuselage editor pairs with a
+// section of the same t (the old points, at the old sections, would no
+// longer be shown there while still lifting the body). The default curve,
+// which follows the sections by itself, stays the default.
+void write_fuselage(aircraft::AircraftSpec& spec, const std::vector<aircraft::FuselageSection>& rows);
 
 // ----------------------------------------------------------------- CSV
 

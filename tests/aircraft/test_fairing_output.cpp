@@ -429,7 +429,10 @@ TEST(FairingFit, RefusedRingsAreCounted) {
         const double r = 0.1 + 0.02 * i;
         rows.push_back({i / 8.0, section_points(r, r, 2, 0.5, r, 2, 0.5, 0.0, 9)});
     }
-    rows[4].outline = rows[4].outline.topRows(3).eval();
+    // Two points and the first again: a line, no section.
+    Ring line(3, 2);
+    line << rows[4].outline.topRows(2), rows[4].outline.row(0);
+    rows[4].outline = line;
     spec.set_fuselage_stations(rows);
     const FuselageFit fit = fit_fuselage(spec);
     EXPECT_EQ(fit.stations.size(), 8u);
@@ -489,11 +492,14 @@ TEST(FairingFit, WidthlessEndsKeepTheFuselageLength) {
 }
 
 // A triangular section typed in the editor (three corners and the first one
-// again, apex up on a flat floor) is a station of the fairing, first, last
-// or between: the faired body keeps the section and the fuselage its length.
+// again, apex up on a flat floor), or stored open as three corners (the body
+// lofts both alike), is a station of the fairing, first, last or between:
+// the faired body keeps the section and the fuselage its length.
 TEST(FairingFit, TriangularSectionsAreFittedOnTheirSides) {
-    const Ring triangle = aircraft::parse_outline("0.05, -0.03\n0, 0.06\n-0.05, -0.03\n0.05, -0.03\n");
+    const Ring closed = aircraft::parse_outline("0.05, -0.03\n0, 0.06\n-0.05, -0.03\n0.05, -0.03\n");
+    for (const Ring& triangle : {closed, Ring(closed.topRows(3))})
     for (const size_t at : {size_t{0}, size_t{4}, size_t{8}}) {
+        SCOPED_TRACE(triangle.rows() == 3 ? "open" : "closed");
         AircraftSpec spec;
         std::vector<aircraft::FuselageSection> rows;
         for (int i = 0; i < 9; ++i) {
@@ -549,6 +555,42 @@ double polygon_area(const Ring& ring) {
     for (Eigen::Index i = 0; i + 1 < ring.rows(); ++i)
         twice += ring(i, 0) * ring(i + 1, 1) - ring(i + 1, 0) * ring(i, 1);
     return std::abs(twice) / 2;
+}
+
+// The faired sections written back stand at new stations. A spine the user
+// set (one point of the glider's raised by 0.1 m) gets one point per new
+// section with its own offsets there: no section moves, and every point
+// meets a section of its t, as the fuselage editor pairs them (kept at the
+// old stations, all but the ends and the middle lost their boxes while
+// still lifting the body). The default spine stays the default.
+TEST(FairingFit, WrittenSectionsKeepTheSpineUnderEachSection) {
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored spine" : "default spine");
+        AircraftSpec spec = aircraft::glider_airframe();
+        aircraft::seed_fuselage_stations(spec);
+        std::vector<aircraft::SpinePoint> spine = spec.fuselage_spine_stations();
+        if (stored) {
+            spine[4].vertical += 0.1;
+            spec.set_fuselage_spine_stations(spine);
+            spine = spec.fuselage_spine_stations();
+        }
+        const FuselageFit fit = fit_fuselage(spec);
+        write_fuselage(spec, fuselage_rows(faired_sections(fit.stations, output_positions(fit.stations, 13),
+                                                           OUTPUT_SAMPLES),
+                                           spec.fuselage_len_m));
+        const std::vector<aircraft::FuselageSection> sections = spec.fuselage_stations();
+        ASSERT_EQ(sections.size(), 13u);
+        EXPECT_EQ(spec.fuselage_spine_json.empty(), !stored);
+        if (!stored) continue;
+        const std::vector<aircraft::SpinePoint> written = spec.fuselage_spine_stations();
+        ASSERT_EQ(written.size(), sections.size());
+        for (size_t k = 0; k < sections.size(); ++k) {
+            EXPECT_NEAR(written[k].t, sections[k].t, 5e-5) << k;
+            const auto [lateral, vertical] = aircraft::spine_offset_at(spine, sections[k].t);
+            EXPECT_NEAR(written[k].lateral, lateral, 1e-5) << k;
+            EXPECT_NEAR(written[k].vertical, vertical, 1e-5) << k;
+        }
+    }
 }
 
 TEST(FairingSpheroid, CirclesOnTheBodyAndItsVolume) {

@@ -52,6 +52,8 @@ QPushButton* command_button(const QString& caption, const QString& tip) {
 const QString TABLE_STYLE = QStringLiteral(
     "QTableWidget QLineEdit { background-color: #ffffff; color: #172b3a; selection-background-color: #cce4ff; "
     "selection-color: #172b3a; border: 1px solid #2485d6; border-radius: 2px; padding: 0px 2px; }");
+// Why the table cannot be applied: fewer than two rows read as numbers.
+const QString TOO_FEW_ROWS = QStringLiteral("係数表で数値として読める行が 2 行より少ないため、胴体へ反映できません。");
 const QString HELP_STYLE = QStringLiteral(
     "QLabel { background:#fff8dc; color:#4a3b16; border:1px solid #d8c77a; border-radius:3px; padding:7px 10px; }");
 
@@ -324,13 +326,21 @@ void SurfaceFairingDialog::_fill_table() {
     for (int r = 0; r < n; ++r) _station_rows[r] = r;
 }
 
-void SurfaceFairingDialog::_table_changed() {
-    if (_loading) return;
+TableReading SurfaceFairingDialog::_read_back() const {
     std::vector<TableRow> cells(static_cast<size_t>(table->rowCount()));
     for (int r = 0; r < table->rowCount(); ++r)
         for (int c = 0; c < static_cast<int>(COLUMNS.size()); ++c)
             if (const QTableWidgetItem* item = table->item(r, c)) cells[r][c] = item->text().toStdString();
-    TableReading read = read_table(cells);
+    return read_table(cells);
+}
+
+bool SurfaceFairingDialog::_table_reads_too_little() const {
+    return table->rowCount() > 0 && _read_back().stations.size() < 2;
+}
+
+void SurfaceFairingDialog::_table_changed() {
+    if (_loading) return;
+    TableReading read = _read_back();
     if (read.stations.size() < 2) return;
     _stations = std::move(read.stations);
     _station_rows = std::move(read.rows);
@@ -421,7 +431,7 @@ void SurfaceFairingDialog::_apply_to_model() {
     if (!s || _stations.size() < 2) return;
     const double length = std::max(_length(), 1e-06);
     const std::vector<aircraft::FuselageSection> rows = fuselage_rows(_preview_sections().second, length);
-    s->set_fuselage_stations(rows);
+    write_fuselage(*s, rows);
     const QString count = QString::number(rows.size());
     if (auto* view = qobject_cast<AircraftGLWidget*>(gl)) {
         view->rebuild_model();
@@ -436,6 +446,12 @@ void SurfaceFairingDialog::_apply_to_model() {
 }
 
 void SurfaceFairingDialog::_apply_from_button() {
+    // The stations are still those of the last table that read: applying
+    // them would write values the table no longer shows.
+    if (_table_reads_too_little()) {
+        _prompts->warn(this, halvane::tr(QStringLiteral("胴体へ反映できません")), halvane::tr(TOO_FEW_ROWS));
+        return;
+    }
     try {
         _apply_to_model();
     } catch (const std::exception& e) {
@@ -454,11 +470,17 @@ void SurfaceFairingDialog::_commit_open_edit() {
 bool SurfaceFairingDialog::_may_close() {
     _commit_open_edit();
     if (_closed_applied || _stations.size() < 2) return true;
-    std::vector<TableRow> cells(static_cast<size_t>(table->rowCount()));
-    for (int r = 0; r < table->rowCount(); ++r)
-        for (int c = 0; c < static_cast<int>(COLUMNS.size()); ++c)
-            if (const QTableWidgetItem* item = table->item(r, c)) cells[r][c] = item->text().toStdString();
-    if (read_table(cells).rows.size() == cells.size()) return true;
+    const TableReading read = _read_back();
+    if (read.rows.size() == static_cast<size_t>(table->rowCount())) return true;
+    if (read.stations.size() < 2) {
+        // Too few rows read for a fuselage: the stations are those of the last
+        // table that read, not what it shows, so closing applies nothing.
+        if (!_prompts->ask_yes_no(this, halvane::tr(QStringLiteral("機体表面整形")),
+                                  halvane::tr(TOO_FEW_ROWS + QStringLiteral("\n胴体へ反映せずに閉じますか?"))))
+            return false;
+        _closed_applied = true;
+        return true;
+    }
     // Closing applies the stations without the rows that do not read; what
     // was typed there would be gone with the window.
     return _prompts->ask_yes_no(this, halvane::tr(QStringLiteral("機体表面整形")),

@@ -90,13 +90,19 @@ private:
     void _graph_parameter_edited(int row, const QString& key, double value);
     double _length() const;
     void _fill_table();
+    // The stations of the table's rows as they read now.
+    TableReading _read_back() const;
+    // Whether the table has rows but fewer than two read: the stations are
+    // then those of an earlier reading, not what the table shows.
+    bool _table_reads_too_little() const;
     void _table_changed();
     // (positions, output sections) of the current stations, count and kind.
     std::pair<std::vector<double>, std::vector<Section>> _preview_sections() const;
     void _refresh_preview();
     // Writes the output sections into the airframe; errors pass to the caller.
     void _apply_to_model();
-    // The button: _apply_to_model with a failure shown as a warning.
+    // The button: _apply_to_model with a failure shown as a warning; a table
+    // of fewer than two readable rows is refused with a warning.
     void _apply_from_button();
     void _apply_on_close();
     // Takes over the text of a cell whose editor is still open.

@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 
 #include <fstream>
+#include <optional>
 
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/ui/aircraft_view_test_support.h"
@@ -170,6 +171,48 @@ TEST_F(SurfaceFairingDialogTest, ClosingKeepsWhatWasTypedIntoTheTable) {
     }
 }
 
+// Two rows, the first edited, then the second typed over with what does not
+// read: the stations are still the earlier reading, with the second row's
+// old values, which the table no longer shows. Neither closing nor the button
+// writes them; closing asks first, and stays open on No.
+TEST_F(SurfaceFairingDialogTest, TooFewReadableRowsApplyNothing) {
+    std::vector<aircraft::FuselageSection> rows;
+    for (int i = 0; i < 2; ++i) rows.push_back({i * 1.0, section_points(0.3 - 0.1 * i, 0.3, 2, 0.5, 0.3, 2, 0.5)});
+    const struct {
+        const char* name;
+        std::optional<QMessageBox::StandardButton> answer;  // none: the button
+        bool open_after;
+    } cases[] = {{"close, No", QMessageBox::No, true}, {"close, Yes", QMessageBox::Yes, false}, {"button", {}, true}};
+    for (const auto& c : cases) {
+        prompts.shown.clear();
+        view->airframe.set_fuselage_stations(rows);
+        const auto d = open(view.get());
+        ASSERT_EQ(d->table->rowCount(), 2) << c.name;
+        set_cell(*d, 0, column_of("a"), "0.2500");
+        set_cell(*d, 1, column_of("a"), "0,2");
+        ASSERT_EQ(d->stations().size(), 2u) << c.name;
+        const AircraftSpec before = view->airframe;
+        d->show();
+        if (c.answer) {
+            prompts.answers = {*c.answer};
+            d->done(QDialog::Accepted);
+        } else {
+            d->btn_apply->click();
+        }
+        ASSERT_EQ(prompts.shown.size(), 1) << c.name;
+        EXPECT_TRUE(prompts.shown[0].contains("数値として読める行が 2 行より少ないため、胴体へ反映できません"))
+            << c.name << ": " << prompts.shown[0].toStdString();
+        EXPECT_EQ(view->airframe, before) << c.name;
+        EXPECT_EQ(d->isVisible(), c.open_after) << c.name;
+        // Mended, the table applies as it reads.
+        set_cell(*d, 1, column_of("a"), "0.2000");
+        d->close();
+        if (c.open_after) {
+            EXPECT_NE(view->airframe, before) << c.name;
+        }
+    }
+}
+
 TEST_F(SurfaceFairingDialogTest, ApplyWritesTheOutputSections) {
     const auto d = open(view.get());
     d->count_spin->setValue(11);
@@ -202,11 +245,14 @@ TEST_F(SurfaceFairingDialogTest, BadInputIsReportedAndKeepsWhatWasThere) {
         d->btn_reset->click();
         EXPECT_TRUE(prompts.shown.isEmpty());
     }
-    // One fittable ring; the others have too few points to be sections.
+    // One fittable ring; the others have too few points to be sections (two
+    // points and the first again).
     std::vector<aircraft::FuselageSection> rows;
     for (int i = 0; i < 3; ++i) {
         const Ring ring = section_points(0.3, 0.3, 2, 0.5, 0.3, 2, 0.5);
-        rows.push_back({i / 2.0, i == 1 ? ring : Ring(ring.topRows(3))});
+        Ring line(3, 2);
+        line << ring.topRows(2), ring.row(0);
+        rows.push_back({i / 2.0, i == 1 ? ring : line});
     }
     view->airframe.set_fuselage_stations(rows);
     const AircraftSpec before = view->airframe;
@@ -342,7 +388,9 @@ TEST_F(SurfaceFairingDialogTest, EnglishWindowHasNoJapaneseLeft) {
 
     std::vector<aircraft::FuselageSection> rows;
     for (int i = 0; i < 4; ++i) rows.push_back({i / 3.0, section_points(0.1 + 0.1 * (i % 2), 0.2, 2, 0.5, 0.2, 2, 0.5)});
-    rows[1].outline = rows[1].outline.topRows(3).eval();
+    Ring line(3, 2);
+    line << rows[1].outline.topRows(2), rows[1].outline.row(0);
+    rows[1].outline = line;
     view->airframe.set_fuselage_stations(rows);
     prompts.answers = {QMessageBox::Yes};  // the output count changed above
     d->btn_fetch->click();
