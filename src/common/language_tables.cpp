@@ -4908,6 +4908,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"次の 8", "The following 8"},
     {"次の 9", "The following 9"},
     {" 件は値が使えないため取り込みませんでした:\n", " records were not imported because their values cannot be used:\n"},
+    {" 件は取り込みませんでした:\n", " records were not imported:\n"},
+    {"取り込むファイルの先の行と名前が同じです（名前の前後の空白は除きます）", "An earlier row of the imported file has the same name (blanks around names aside)"},
     {"このデータベースと同じ名前の行が ", "Rows with the same names as in this database: "},
     {" 件あります:\n", "\n"},
     {"\n上書きしますか?\n(「いいえ」では同じ名前の行を取り込みません)", "\nOverwrite them?\n(\"No\" leaves the rows with the same names out)"},

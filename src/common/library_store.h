@@ -24,10 +24,12 @@ struct ImportReport {
     // Rows written: inserted under a new name, or written over the row of
     // the same name.
     int saved = 0;
-    // Rows left out because their name was taken and overwriting was off.
+    // Rows left out because their name was taken (here, or by an earlier row
+    // of the other file) and overwriting was off.
     int skipped_existing = 0;
-    // One message per row left out because its values could not be used
-    // (the row's name, then the reason).
+    // One message per row left out because its values could not be used, or,
+    // with overwriting on, because an earlier row of the other file has its
+    // name (the row's name, then the reason).
     std::vector<std::string> problems;
 };
 
@@ -53,10 +55,11 @@ public:
     // is not a store of this kind.
     virtual std::vector<std::string> import_conflicts(const std::filesystem::path& path) const = 0;
     // Takes the rows of another store file in; rows whose name is present
-    // here are overwritten, or left out when `overwrite` is false. A file
-    // that is not a store of this kind fails before anything is written; the
-    // rows are written in one transaction, so a write that fails part-way
-    // keeps none of them.
+    // here are overwritten, or left out when `overwrite` is false; of rows of
+    // one name (white space around it aside) in the other file only the
+    // first is taken. A file that is not a store of this kind fails before
+    // anything is written; the rows are written in one transaction, so a
+    // write that fails part-way keeps none of them.
     virtual ImportReport import_from(const std::filesystem::path& path, bool overwrite = true) = 0;
     // Whether vacuum() is offered.
     virtual bool can_vacuum() const { return false; }

@@ -26,6 +26,10 @@ public:
     // The name a row is saved under: stripped of surrounding white space,
     // "無題" when nothing is left.
     static std::string normalised_name(const std::string& name);
+    // Why an import leaves out a row whose normalised name an earlier row of
+    // the same file has ("A" and "A "): both would be saved as one row, the
+    // later written over the earlier without a word.
+    static constexpr const char* SAME_NAME_IN_FILE = "取り込むファイルの先の行と名前が同じです（名前の前後の空白は除きます）";
 
     int64_t count() const;
     // Newest first: updated_at descending, then id descending.

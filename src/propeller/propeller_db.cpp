@@ -253,9 +253,15 @@ ImportReport PropellerDB::import_from(const std::filesystem::path& source, bool 
     for (const Row& row : rows) {
         if (!row.has("name")) throw InvalidValue("取り込むファイルの propeller 表に name 列がありません");
         const std::string name = sqlite::NamedRowTable::normalised_name(row.text("name"));
-        const bool taken = std::find(queued.begin(), queued.end(), name) != queued.end() || find(name);
-        if (!overwrite && taken) {
+        const bool earlier = std::find(queued.begin(), queued.end(), name) != queued.end();
+        if (!overwrite && (earlier || find(name))) {
             ++report.skipped_existing;
+            continue;
+        }
+        // The file's first row of a name is taken; a later one would be
+        // written over it and counted as taken in too.
+        if (earlier) {
+            report.problems.push_back("「" + name + "」: " + sqlite::NamedRowTable::SAME_NAME_IN_FILE);
             continue;
         }
         PropellerSpec spec;

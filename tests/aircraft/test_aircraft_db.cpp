@@ -780,6 +780,48 @@ TEST_F(AircraftStore, AnImportRefusedPartWayWritesNothing) {
     EXPECT_EQ(store.find("fourth")->text("note"), "one");
 }
 
+// Rows of one name in the imported file once white space is stripped ("twin",
+// "twin ", "  twin"; "" and "無題") would all be saved as one row, the earlier
+// airframes written over and every row counted as taken in. The first is
+// taken; each later one is said by name. A row refused for its values takes
+// no name, so the next of its name is taken.
+TEST_F(AircraftStore, RowsOfOneNameInTheImportedFileAreTakenOnceAndTheRestSaid) {
+    AircraftDB store(KIND_GLIDER);
+    const Path source = dir / "source.db";
+    exec(source, "CREATE TABLE aircraft (name TEXT, note TEXT, span_m REAL); "
+                 "INSERT INTO aircraft VALUES ('twin', 'one', 11.0), ('twin ', 'two', 12.0), ('  twin', 'three', 13.0), "
+                 "('', 'blank', 14.0), ('無題', 'untitled', 15.0), ('spare', 'broken', 'wide'), ('spare ', 'kept', 16.0);");
+    const int64_t before = store.count();
+    const ImportReport report = store.import_from(source);
+    EXPECT_EQ(report.saved, 3);
+    EXPECT_EQ(store.count(), before + 3);
+    const struct {
+        const char* name;
+        const char* note;
+        double span;
+    } kept[] = {{"twin", "one", 11.0}, {"無題", "blank", 14.0}, {"spare", "kept", 16.0}};
+    for (const auto& k : kept) {
+        ASSERT_TRUE(store.find(k.name)) << k.name;
+        EXPECT_EQ(store.find(k.name)->text("note"), k.note) << k.name;
+        EXPECT_NEAR(AircraftDB::to_spec(*store.find(k.name)).span_m, k.span, 1e-12) << k.name;
+    }
+    const std::string same = sqlite::NamedRowTable::SAME_NAME_IN_FILE;
+    ASSERT_EQ(report.problems.size(), 4u);
+    const char* said[] = {"「twin」: ", "「twin」: ", "「無題」: "};
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(report.problems[i], said[i] + same);
+    EXPECT_EQ(report.problems[3].rfind("「spare」: ", 0), 0u) << report.problems[3];
+    halvane::set_current_language(halvane::LANG_EN);
+    const std::string english = tr(report.problems[0]);
+    halvane::set_current_language(halvane::LANG_JA);
+    EXPECT_FALSE(contains_japanese(english)) << english;
+
+    // With names not overwritten the later rows count as taken names.
+    const ImportReport again = store.import_from(source, false);
+    EXPECT_EQ(again.saved, 0);
+    EXPECT_EQ(again.skipped_existing, 7);
+    EXPECT_EQ(again.problems.size(), 0u);
+}
+
 namespace {
 
 // A value of its own for every numeric field: the first of a few candidates

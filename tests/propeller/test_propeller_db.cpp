@@ -439,6 +439,36 @@ TEST_F(PropellerStore, AnImportRefusedPartWayWritesNothing) {
     EXPECT_EQ(store.find(STANDARD_PROP_NAME)->text("note"), "imported");
 }
 
+// Rows of one name in the imported file once white space is stripped are
+// saved once, the first; each later one is said by name instead of written
+// over it and counted as taken in. A row refused for its values takes no name.
+TEST_F(PropellerStore, RowsOfOneNameInTheImportedFileAreTakenOnceAndTheRestSaid) {
+    PropellerDB store(db);
+    const Path source = dir / "source.db";
+    exec(source, "CREATE TABLE propeller (name TEXT, note TEXT, n_blades INTEGER); "
+                 "INSERT INTO propeller VALUES ('twin', 'one', 2), ('twin\t', 'two', 3), ('', 'blank', 4), "
+                 "('無題', 'untitled', 5), ('spare', 'broken', 0), (' spare', 'kept', 6);");
+    const int64_t before = store.count();
+    const ImportReport report = store.import_from(source);
+    EXPECT_EQ(report.saved, 3);
+    EXPECT_EQ(store.count(), before + 3);
+    const struct {
+        const char* name;
+        const char* note;
+        int blades;
+    } kept[] = {{"twin", "one", 2}, {"無題", "blank", 4}, {"spare", "kept", 6}};
+    for (const auto& k : kept) {
+        ASSERT_TRUE(store.find(k.name)) << k.name;
+        EXPECT_EQ(store.find(k.name)->text("note"), k.note) << k.name;
+        EXPECT_EQ(PropellerDB::to_spec(*store.find(k.name)).n_blades, k.blades) << k.name;
+    }
+    const std::string same = sqlite::NamedRowTable::SAME_NAME_IN_FILE;
+    ASSERT_EQ(report.problems.size(), 3u);
+    EXPECT_EQ(report.problems[0], "「twin」: " + same);
+    EXPECT_EQ(report.problems[1], "「無題」: " + same);
+    EXPECT_EQ(report.problems[2].rfind("「spare」: ", 0), 0u) << report.problems[2];
+}
+
 // Values that make no propeller are refused with the field's name: by the
 // field setter (the field keeps its value), by the check of a row taken in
 // and by save; a stored value that cannot be used is read as the default

@@ -689,7 +689,7 @@ void LibraryPanelBase::import_db() {
         for (size_t i = 0; i < report.problems.size() && i < 10; ++i) lines << q(report.problems[i]);
         if (report.problems.size() > 10) lines << QStringLiteral("ほか %1 件").arg(report.problems.size() - 10);
         prompts->warn(this, QStringLiteral("取り込めなかった行があります"),
-                      QStringLiteral("次の %1 件は値が使えないため取り込みませんでした:\n").arg(report.problems.size()) +
+                      QStringLiteral("次の %1 件は取り込みませんでした:\n").arg(report.problems.size()) +
                           lines.join(QLatin1Char('\n')));
     }
 }
