@@ -122,6 +122,56 @@ bool reads_as_japanese(std::string_view bytes) {
 
 std::string utf8_or_latin1(std::string bytes) { return is_valid_utf8(bytes) ? bytes : latin1_to_utf8(bytes); }
 
+// Bytes of text written in UTF-16 (what Windows calls Unicode text), with or
+// without a byte-order mark, as UTF-8 (the mark dropped). Without a mark the
+// order is told by the zero bytes: text of one byte a character never holds
+// one, while every digit, sign, blank and line break of a coordinate file in
+// UTF-16 has a zero high byte. Nothing for bytes that do not decode whole (an
+// odd count, a lone surrogate, a zero character): they are no such text.
+std::optional<std::string> decode_utf16(std::string_view bytes) {
+    if (bytes.size() < 2 || bytes.size() % 2 != 0) return std::nullopt;
+    auto byte = [&bytes](size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
+    bool little = true;
+    size_t start = 0;
+    if (byte(0) == 0xFF && byte(1) == 0xFE) {
+        start = 2;
+    } else if (byte(0) == 0xFE && byte(1) == 0xFF) {
+        little = false;
+        start = 2;
+    } else {
+        size_t zeros[2] = {0, 0};
+        for (size_t i = 0; i < bytes.size(); ++i) zeros[i % 2] += bytes[i] == '\0' ? 1 : 0;
+        // Mostly ASCII in one byte of each pair, hardly any zero in the other
+        // (U+3000, U+0100... have one there).
+        const size_t pairs = bytes.size() / 2;
+        if (2 * zeros[1] >= pairs && 10 * zeros[0] < pairs) {
+            little = true;
+        } else if (2 * zeros[0] >= pairs && 10 * zeros[1] < pairs) {
+            little = false;
+        } else {
+            return std::nullopt;
+        }
+    }
+    auto unit = [&](size_t i) -> char32_t { return little ? byte(i) | byte(i + 1) << 8 : byte(i) << 8 | byte(i + 1); };
+    std::u32string text;
+    text.reserve((bytes.size() - start) / 2);
+    for (size_t i = start; i < bytes.size(); i += 2) {
+        const char32_t u = unit(i);
+        if (u == 0 || (u >= 0xDC00 && u <= 0xDFFF)) return std::nullopt;
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 2 >= bytes.size()) return std::nullopt;
+            const char32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+            text.push_back(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+            i += 2;
+        } else {
+            text.push_back(u);
+        }
+    }
+    if (!text.empty() && text.front() == 0xFEFF) text.erase(0, 1);
+    return utf8_encode(text);
+}
+
 // ------------------------------------------------------------------- lines
 
 // A stray end point lies farther than this many sizes of the rest of its run
@@ -367,6 +417,12 @@ void check_plausible(const Eigen::MatrixX2d& p, const std::string& label) {
 }  // namespace
 
 std::string decode_text(std::string bytes) {
+    // Before UTF-8: text in UTF-16 of ASCII characters is valid UTF-8 too,
+    // with a zero byte beside each character.
+    if (bytes.find('\0') != std::string::npos ||
+        (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0))) {
+        if (auto text = decode_utf16(bytes)) return *text;
+    }
     if (is_valid_utf8(bytes)) {
         if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
         return bytes;

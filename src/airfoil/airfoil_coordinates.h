@@ -32,11 +32,12 @@ struct CoordinateFile {
     std::vector<std::string> text_lines;
 };
 
-// The bytes of a coordinate file as UTF-8 text: read as UTF-8 (one leading
-// byte-order mark dropped), else as Shift-JIS when they hold Japanese (a run
-// of double-byte characters with kana or a common kanji; a Japanese name in
-// the first line), else as Windows-1252, else as Latin-1. Line breaks stay as
-// they are.
+// The bytes of a coordinate file as UTF-8 text: read as UTF-16 when they are
+// text in UTF-16 (with a byte-order mark, or zero bytes at every other place),
+// else as UTF-8 (one leading byte-order mark dropped), else as Shift-JIS when
+// they hold Japanese (a run of double-byte characters with kana or a common
+// kanji; a Japanese name in the first line), else as Windows-1252, else as
+// Latin-1. Line breaks stay as they are.
 std::string decode_text(std::string bytes);
 
 // Larger files are no coordinate files (a logger's "*.dat" in a folder being

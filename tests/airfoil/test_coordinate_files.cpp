@@ -224,6 +224,78 @@ TEST(CatalogueReader, ShiftJisNamesAndLatinNamesThatLookAlike) {
     }
 }
 
+namespace {
+
+// UTF-8 text as UTF-16 bytes in the given order, with a byte-order mark or not.
+std::string utf16_bytes(const std::string& utf8, bool little, bool mark) {
+    std::u16string units = mark ? u"\uFEFF" : u"";
+    for (char32_t c : utf8_decode(utf8)) {
+        if (c < 0x10000) {
+            units.push_back(static_cast<char16_t>(c));
+        } else {
+            units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
+    }
+    std::string out;
+    for (char16_t u : units) {
+        const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+        out += little ? std::string{low, high} : std::string{high, low};
+    }
+    return out;
+}
+
+struct Utf16Form {
+    const char* what;
+    bool little;
+    bool mark;
+};
+constexpr Utf16Form UTF16_FORMS[] = {
+    {"little-endian with its mark", true, true},
+    {"big-endian with its mark", false, true},
+    {"little-endian without a mark", true, false},
+    {"big-endian without a mark", false, false},
+};
+
+}  // namespace
+
+// A coordinate file saved as UTF-16 text (Windows' "Unicode"), in either byte
+// order, with or without its byte-order mark, reads as the same file in UTF-8:
+// its name (kanji, kana, a character beyond the BMP, a full-width blank) and
+// every point. Text with a stray zero byte that is no UTF-16 reads as before.
+TEST(CatalogueReader, Utf16TextReadsAsTheSameText) {
+    TempDir dir;
+    const std::string text = "翼型テスト\u3000\U0001D538 12%\r\n1.0 0.0\r\n0.5 0.06\r\n0.0 0.0\r\n0.5 -0.05\r\n1.0 0.0\r\n";
+    const auto reference = airfoil_coordinates::read_coordinates(text, "f.dat");
+    for (const auto& form : UTF16_FORMS) {
+        const auto path = write(dir, "f.dat", utf16_bytes(text, form.little, form.mark));
+        EXPECT_EQ(airfoil_coordinates::read_text(path), text) << form.what;
+        const auto parsed = database::parse_dat(path);
+        EXPECT_EQ(parsed.name, reference.name) << form.what;
+        EXPECT_EQ(parsed.coordinates.rows(), 5) << form.what;
+    }
+    const std::string stray_zero = std::string("NACA 0012\n1 0\n0.5 0.06\0\n0 0\n0.5 -0.06\n");
+    EXPECT_EQ(airfoil_coordinates::decode_text(stray_zero), stray_zero);
+}
+
+// Every real file in UTF-16, in each form, decodes to its own bytes.
+TEST(CatalogueReader, RealFilesInUtf16) {
+    HALVANE_NEED_AIRFOIL_DATA();
+    int wrong = 0;
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(halvane::testing::airfoil_data_dir())) {
+        const std::string bytes = halvane::testing::read_file(e.path());
+        ++files;
+        for (const auto& form : UTF16_FORMS) {
+            if (airfoil_coordinates::decode_text(utf16_bytes(bytes, form.little, form.mark)) != bytes && ++wrong <= 3) {
+                ADD_FAILURE() << e.path().filename() << " " << form.what;
+            }
+        }
+    }
+    EXPECT_EQ(files, 2174u);
+    EXPECT_EQ(wrong, 0);
+}
+
 // Every real file with a Japanese (Shift-JIS) or Latin (Windows-1252) name
 // put before its name line reads as the same file written in UTF-8: the same
 // name and the same points. The files themselves are ASCII and read as they are.
