@@ -545,15 +545,19 @@ void QuorvelDialog::_finish(std::shared_ptr<const QuorvelProp> prop, QuorvelResu
 
 void QuorvelDialog::_update_output(const QuorvelResult& r) {
     const QString method = QString::fromStdString(r.method);
+    QStringList second{QStringLiteral("最大コード長 = ") +
+                       figure_qtext(r.chord.size() ? r.chord.maxCoeff() * 1000.0 : 0.0, 1) + QStringLiteral(" mm")};
+    // The vortex method finds no displacement velocity ratio (its result
+    // leaves ζ at 0): a "ζ = 0.0000" beside its thrust read as an unloaded
+    // wake. Only the Larrabee and BEM designs show it, as the result text does.
+    if (r.zeta > 0.0) second << QStringLiteral("ζ = ") + figure_qtext(r.zeta, 4);
+    second << QStringLiteral("反復 = ") + QString::number(r.iterations) + QStringLiteral(" 回");
     std::vector<QStringList> lines{
         {QStringLiteral("<b>") + method + QStringLiteral("</b>"),
          QStringLiteral("<b>推力 T = ") + figure_qtext(r.thrust, 2) + QStringLiteral(" N</b>"),
          QStringLiteral("<b>パワー P = ") + figure_qtext(r.power, 1) + QStringLiteral(" W</b>"),
          QStringLiteral("<b>効率 η = ") + fixed_text(r.efficiency, 2) + QStringLiteral(" %</b>")},
-        {QStringLiteral("最大コード長 = ") + figure_qtext(r.chord.size() ? r.chord.maxCoeff() * 1000.0 : 0.0, 1) +
-             QStringLiteral(" mm"),
-         QStringLiteral("ζ = ") + figure_qtext(r.zeta, 4),
-         QStringLiteral("反復 = ") + QString::number(r.iterations) + QStringLiteral(" 回")}};
+        second};
     for (const auto& [shown, note] : {std::pair{r.beyond_light_loading, larrabee::BEYOND_LIGHT_LOADING},
                                       std::pair{r.few_blades, larrabee::FEW_BLADES_TIP_FACTOR},
                                       std::pair{r.heavy_loading, larrabee::HEAVY_LOADING_TIP_FACTOR},

@@ -597,6 +597,27 @@ TEST(QuorvelDialog, VortexDesignOnTheWorkerFinishesCancelsAndCloses) {
     EXPECT_EXACT(d.result()->gamma, gamma);
 }
 
+// The summary gives ζ only for the designs that find one: the vortex method
+// leaves it at 0, and "ζ = 0.0000" beside its 28 N read as an unloaded wake
+// (the Larrabee and BEM designs of the same condition find ζ ≈ 0.11).
+TEST(QuorvelDialog, TheSummaryShowsZetaOnlyForTheDesignsThatFindIt) {
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    for (int i = 0; i < d.cmb_method->count(); ++i) {
+        d.cmb_method->setCurrentIndex(i);
+        d.calculate();
+        ASSERT_TRUE(wait_for(d.runner()));
+        ASSERT_TRUE(d.result()) << d.method_key().toStdString() << " " << f.prompts.shown.join("\n").toStdString();
+        const QString summary = d.lbl_summary->text();
+        if (d.method_key() == QStringLiteral("harada")) {
+            EXPECT_FALSE(summary.contains(QStringLiteral("ζ"))) << summary.toStdString();
+        } else {
+            EXPECT_GT(d.result()->zeta, 0.05) << d.method_key().toStdString();
+            EXPECT_TRUE(summary.contains(QStringLiteral("ζ = ") + figure_qtext(d.result()->zeta, 4))) << summary.toStdString();
+        }
+    }
+}
+
 TEST(DesignRunner, ClosesTheProgressBeforeReportingAnError) {
     QWidget owner;
     DesignRunner runner(&owner);
