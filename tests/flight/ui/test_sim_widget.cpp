@@ -656,7 +656,9 @@ TEST_F(SimWidgetTest, SettingsTakeANumberTypedKeyByKeyInFull) {
         QTest::keyClick(box, Qt::Key_Return);
         EXPECT_NEAR(box->value(), c.value, 1e-9);
         EXPECT_NEAR(dialog.slope_len->value(), 100.0, 1e-9);
-        if (box != dialog.pier_len) EXPECT_NEAR(dialog.pier_len->value(), 200.0, 1e-9);
+        if (box != dialog.pier_len) {
+            EXPECT_NEAR(dialog.pier_len->value(), 200.0, 1e-9);
+        }
     }
     QLocale::setDefault(kept);
 
