@@ -56,7 +56,13 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
     if (!available()) throw FileNotFound("今井コードが見つかりません: " + engine);
 
     ImaiConfig cfg = config_from_settings(name, settings);
+    // A listing that crosses itself bounds no section; the mapping reads its
+    // surfaces all the same (NACA 0012 with its lower surface raised to 0.1 of
+    // the chord over mid-chord gave C_L 0.49 at 4 deg, held back only by the
+    // panel check). The rows as given (their count and columns checked by
+    // the surfaces' reading), before the closure.
     auto [upper, lower] = ta::normalised_surfaces(coordinates, FINITE_ROWS);
+    ta::refuse_crossing_outline(coordinates);
     // An open trailing edge would make y(theta) jump at theta = 0.
     const double gap = ta::close_trailing_edge(upper, lower);
     // The moment is taken about the quarter chord of the section's own chord

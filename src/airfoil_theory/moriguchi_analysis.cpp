@@ -132,13 +132,8 @@ MoriguchiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, co
     // A listing that crosses itself bounds no section, while the passes
     // settle on it all the same: NACA 0012 with its lower surface raised to
     // 0.1 of the chord from 0.3 to 0.6 of it gave C_L -5.5 at 0 deg. The rows
-    // are held as given (the finite ones), before the closure and the spline.
-    Eigen::MatrixX2d listed(coordinates.rows(), 2);
-    Eigen::Index rows = 0;
-    for (Eigen::Index i = 0; i < coordinates.rows(); ++i)
-        if (coordinates.row(i).allFinite()) listed.row(rows++) = coordinates.row(i);
-    listed.conservativeResize(rows, 2);
-    theory_adapter::refuse_crossing_outline(listed);
+    // are held as given, before the closure and the spline.
+    theory_adapter::refuse_crossing_outline(coordinates);
     const double gap = airfoil.close_trailing_edge();
     const std::string mapping_text = "森口法の共役Fourier積分・逐次写像を計算しています…";
     if (progress) progress(0, cfg.iter_limit + 1, mapping_text);

@@ -213,7 +213,12 @@ bool crosses_itself(const Eigen::MatrixX2d& rows, bool closed) {
 }
 
 void refuse_crossing_outline(const Eigen::MatrixX2d& rows) {
-    const Eigen::MatrixX2d loop = trailing_edge_first(rows);
+    Eigen::MatrixX2d finite(rows.rows(), 2);
+    Eigen::Index kept = 0;
+    for (Eigen::Index i = 0; i < rows.rows(); ++i)
+        if (rows.row(i).allFinite()) finite.row(kept++) = rows.row(i);
+    finite.conservativeResize(kept, 2);
+    const Eigen::MatrixX2d loop = trailing_edge_first(finite);
     bool crosses = false;
     for_each_crossing(loop, false, [&](Eigen::Index i, Eigen::Index j) {
         crosses = i != 0 || j != loop.rows() - 2;

@@ -134,8 +134,8 @@ double close_loop_trailing_edge(Eigen::MatrixX2d& loop);
 bool crosses_itself(const Eigen::MatrixX2d& rows, bool closed);
 // Refuses ("翼型の座標の輪郭が自己交差しています。座標を見直してください") a section
 // listing (one loop of rows, in any order round it) that crosses itself:
-// one surface drawn across the other bounds no section. The rows are read
-// from the trailing edge (trailing_edge_first) as given, before any closure
+// one surface drawn across the other bounds no section. The rows with finite
+// x and y are read from the trailing edge (trailing_edge_first) as given, before any closure
 // or smoothing, with the base of an open trailing edge left out; the first
 // and the last segment, which meet at the trailing edge, may pass each other
 // there (ends swapped by a rounding error or a trailing edge drawn

@@ -198,7 +198,15 @@ TEST(ImaiAnalysis, BadContoursAreRefusedBeforeAnyReport) {
     Eigen::MatrixXd flat = good;
     flat.col(0).setConstant(0.5);
     Eigen::MatrixXd from_le = good.bottomRows(21);
+    // The lower surface raised over mid-chord through the upper one: no
+    // section (the mapping gave C_L 0.49 at 4 deg on it).
+    Eigen::MatrixXd raised = good;
+    Eigen::Index nose = 0;
+    raised.col(0).minCoeff(&nose);
+    for (Eigen::Index k = nose + 1; k < raised.rows(); ++k)
+        if (raised(k, 0) > 0.3 && raised(k, 0) < 0.6) raised(k, 1) = 0.1;
     const std::vector<std::pair<Eigen::MatrixXd, std::string>> cases = {
+        {raised, "翼型の座標の輪郭が自己交差しています。座標を見直してください"},
         {good.topRows(4), "翼型座標が不足しています"},
         {nonfinite, "有効な翼型座標が不足しています"},
         {flat, "翼弦長が0です"},
