@@ -38,6 +38,13 @@ public:
     using XfoilTimeout::XfoilTimeout;
 };
 
+// The child exited by itself (XFOIL crashed, or was killed from outside)
+// while it was being answered; not raised for an abort.
+class XfoilDied : public XfoilError {
+public:
+    using XfoilError::XfoilError;
+};
+
 // The conditions of one sweep.
 struct RunConfig {
     std::string source = "naca";   // "naca": the section `naca`; otherwise the file `dat_path`
@@ -111,10 +118,11 @@ struct RunResult {
     PolarInfo info;
     std::string log;
     bool aborted = false;
-    // The error that ended the sweep before its last value (the child's
-    // death, a new child that failed to start); empty when the sweep ran to
-    // its end (stalled points and legs ended by stalls are unconverged) or
-    // was stopped on request. The points solved before it are kept.
+    // The error that ended the sweep before its last value (a new child that
+    // died on its first point or failed to start); empty when the sweep
+    // ran to its end (points whose child stalled or died, and the values of
+    // a leg ended by them, are unconverged) or was stopped on request. The
+    // points solved before it are kept.
     std::string failure;
 
     RunResult() = default;

@@ -326,7 +326,7 @@ std::string XfoilSession::read_until_prompt() {
             proc_.reset();
             child_pid_ = 0;
             if (aborted_) throw XfoilError("中断されました");
-            throw XfoilError("XFOIL プロセスが予期せず終了しました。\n" + last_chars(text, 1200));
+            throw XfoilDied("XFOIL プロセスが予期せず終了しました。\n" + last_chars(text, 1200));
         }
         const auto now = Clock::now();
         if (got) quiet_deadline = now + options_.quiet_timeout;

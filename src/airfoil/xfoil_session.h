@@ -218,14 +218,15 @@ private:
 // layer) towards the start, as one sweeps by hand; a point that does not
 // converge is retried `retries` times from where it stopped and once more
 // from a fresh boundary layer (unless it started from one), and the point
-// after a failed one starts fresh. The points stay in sweep order. A point on which XFOIL stalls or
-// times out is left unconverged and the next point gets a new child
-// (restart()); a second stall on a leg before any point of it converges
+// after a failed one starts fresh. The points stay in sweep order. A point on which XFOIL stalls,
+// times out or dies is left unconverged and the next point gets a new child
+// (restart()); a second stall or death on a leg before any point of it converges
 // again ends that leg (past the stall XFOIL diverges at every further
-// value), its values not tried left out, and the sweep goes on with the
-// other leg. Any other XfoilError (the child's death) ends the sweep with the
-// points solved so far and its text in `failure`, or, when the cancel test is
-// true by then, marks the result aborted.
+// value), its values not tried kept as unconverged points, and the sweep
+// goes on with the other leg. A new child that dies on its first point, and
+// any other XfoilError, ends the sweep with the points solved so far
+// and its text in `failure`, or, when the cancel test is true by then, marks
+// the result aborted.
 RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressFn& progress = {},
                     const CancelFn& is_cancelled = {});
 

@@ -103,9 +103,10 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
     try {
         bool fresh = true;          // the next point has no earlier solution to start from
         bool restart_next = false;  // the next point should not start from the last solution
-        bool child_ended = false;   // a stall ended the child: the next point needs a new one
+        bool child_ended = false;   // a stall or a death ended the child: the next point needs a new one
         bool leg_ended = false;     // the rest of this leg is not solved
-        int stalls = 0;             // in a row on this leg, since its last converged point
+        bool untried_child = false;  // a new child has not yet answered a point
+        int stalls = 0;             // stalls and deaths on this leg since its last converged point
         for (size_t k = 0; k < order.size(); ++k) {
             if (cancelled()) break;
             const size_t i = order[k];
@@ -117,7 +118,12 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
                 leg_ended = false;
                 stalls = 0;
             }
-            if (leg_ended) continue;
+            // Kept, unconverged: the record shows the values the sweep asked
+            // for and did not solve, not a shorter sweep that looks complete.
+            if (leg_ended) {
+                solved.emplace_back(i, OperPoint(v));
+                continue;
+            }
             if (child_ended) {
                 session.restart();
                 session.setup_flow(cfg.viscous, cfg.reynolds, cfg.mach, cfg.ncrit, cfg.xtr_top, cfg.xtr_bot,
@@ -126,6 +132,7 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
                 session.polar_begin(polar_names.back());
                 fresh = true;
                 child_ended = false;
+                untried_child = true;
             }
             if (cfg.viscous && restart_next && !fresh) session.restart_boundary_layer();
             const bool from_fresh = fresh || restart_next;
@@ -152,7 +159,17 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
                 child_ended = true;
                 leg_ended = ++stalls >= 2;
                 continue;
+            } catch (const XfoilDied&) {
+                // XFOIL crashed on this point: it is left unconverged and the
+                // next point gets a new child, as after a stall. A new child
+                // that dies on its first point ends the sweep with the reason
+                // (XFOIL that dies at every value is not started without end).
+                if (cancelled() || untried_child) throw;
+                child_ended = true;
+                leg_ended = ++stalls >= 2;
+                continue;
             }
+            untried_child = false;
             if (added) stalls = 0;
             restart_next = !added;
             point.converged = added;

@@ -332,19 +332,24 @@ TEST_F(FakeXfoil, ConstructionAndStartFailures) {
 
 // A failure mid-sweep ends the sweep with its text, and the points solved
 // before it keep their polar rows.
+// The first child dies on alpha 2, the one that takes over on alpha -2.
 TEST_F(FakeXfoil, ChildDyingMidSweepKeepsTheSolvedPointsAndSaysWhy) {
     stop_at("sweep_naca0012", "ALFA 2.00000", "crash");
+    count_launches();
+    later_launch(2, transcript("resumed_naca0012"), "ALFA -2.00000", "crash");
     XfoilRunner runner(FAKE_XFOIL, std::nullopt, HEADLESS);
     const RunResult r = runner.run(captured_sweep(input_));
     EXPECT_EQ(r.failure.rfind("XFOIL プロセスが予期せず終了しました。\n", 0), 0u) << r.failure;
     EXPECT_LE(utf8_length(r.failure), std::string("XFOIL プロセスが予期せず終了しました。\n").size() + 1200);
     EXPECT_FALSE(r.aborted);
-    ASSERT_EQ(r.points.size(), 2u);
-    EXPECT_TRUE(r.points[0].converged);
-    EXPECT_EXACT(r.points[0].alpha(), 0.0);
-    EXPECT_TRUE(r.points[0].cp && r.points[0].bl);
-    EXPECT_FALSE(r.points[1].converged);
-    EXPECT_EXACT(r.points[1].request, 2.0);
+    ASSERT_EQ(r.points.size(), 3u);
+    EXPECT_FALSE(r.points[0].converged);
+    EXPECT_EXACT(r.points[0].request, -2.0);
+    EXPECT_TRUE(r.points[1].converged);
+    EXPECT_EXACT(r.points[1].alpha(), 0.0);
+    EXPECT_TRUE(r.points[1].cp && r.points[1].bl);
+    EXPECT_FALSE(r.points[2].converged);
+    EXPECT_EXACT(r.points[2].request, 2.0);
     EXPECT_TRUE(running_children().empty());
     EXPECT_TRUE(tmp_is_empty());
 
@@ -356,9 +361,9 @@ TEST_F(FakeXfoil, ChildDyingMidSweepKeepsTheSolvedPointsAndSaysWhy) {
     EXPECT_EQ(record->status, database::STATUS_FAILED);
     EXPECT_EQ(record->error_message, r.failure);
     EXPECT_EQ(record->converged_count, 1);
-    ASSERT_EQ(points.size(), 2u);
-    ASSERT_TRUE(points[0].cl);
-    EXPECT_NEAR(*points[0].cl, 0.0, 1e-3);
+    ASSERT_EQ(points.size(), 3u);
+    ASSERT_TRUE(points[1].cl);
+    EXPECT_NEAR(*points[1].cl, 0.0, 1e-3);
 }
 
 TEST_F(FakeXfoil, StuckChildTimesOutAndKeepsTheSolvedPoints) {
@@ -383,9 +388,11 @@ TEST_F(FakeXfoil, StuckChildTimesOutAndKeepsTheSolvedPoints) {
 // A child that stalls is ended at the time-out and the next point gets a new
 // one, which replays the real XFOIL's conversation after such a stall
 // (resumed_naca0012: the airfoil, panels and flow given again, alpha -2
-// solved and dumped). A second stall running ends its leg only; the death
-// of a child ends the sweep. The sweep solves 0, 2, then -2 from a fresh
-// boundary layer.
+// solved and dumped). A child that dies on a point is replaced the same way.
+// A second stall running ends its leg only, its further angles kept
+// unconverged; a new child that dies on its first point ends the sweep. The sweep
+// solves 0, 2, then -2 from a fresh boundary layer (and 4 after 2 where the
+// sweep reaches it).
 TEST_F(FakeXfoil, ASweepGoesOnWithANewChildAfterAStall) {
     const std::string resumed = transcript("resumed_naca0012");
     // The resumed conversation with the lines sent changed as given (in the
@@ -421,16 +428,23 @@ TEST_F(FakeXfoil, ASweepGoesOnWithANewChildAfterAStall) {
         const char* first_stall;       // the line the first child stops answering on
         std::vector<Launch> launches;  // the children after it
         const char* failure;           // the start of the sweep's failure text
-        std::array<bool, 3> converged;  // alpha -2, 0, 2
+        std::vector<bool> converged;   // alpha -2, 0, 2 (, 4)
         bool alive;
+        const char* first_mode = "hang";  // how the first child stops
     };
     const Case cases[] = {
         {"resumed", "ALFA 2.00000", {{resumed, "", nullptr}}, "", {true, true, false}, true},
         {"a stall on each leg", "ALFA 2.00000", {{resumed, "ALFA -2.00000", "hang"}}, "", {false, true, false}, false},
         {"two stalls end their leg", "ALFA 0.00000", {{asked_two, "ALFA 2.00000", "hang"}, {third, "", nullptr}}, "",
          {true, false, false}, true},
+        {"the angle after two stalls kept", "ALFA 0.00000",
+         {{asked_two, "ALFA 2.00000", "hang"}, {third, "", nullptr}}, "", {true, false, false, false}, true},
         {"the new child dies", "ALFA 2.00000", {{resumed, "ALFA -2.00000", "crash"}},
          "XFOIL プロセスが予期せず終了しました。\n", {false, true, false}, false},
+        {"a child dies on one angle", "ALFA 2.00000", {{resumed, "", nullptr}}, "", {true, true, false}, true,
+         "crash"},
+        {"a death, then a stall", "ALFA 2.00000", {{resumed, "ALFA -2.00000", "hang"}}, "", {false, true, false},
+         false, "crash"},
     };
     const auto count = [](const std::string& text, const std::string& part) {
         size_t n = 0;
@@ -439,7 +453,7 @@ TEST_F(FakeXfoil, ASweepGoesOnWithANewChildAfterAStall) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        stop_at("sweep_naca0012", c.first_stall, "hang");
+        stop_at("sweep_naca0012", c.first_stall, c.first_mode);
         forget_later_launches();
         count_launches();
         for (size_t k = 0; k < c.launches.size(); ++k)
@@ -450,7 +464,9 @@ TEST_F(FakeXfoil, ASweepGoesOnWithANewChildAfterAStall) {
             s.load_file(input_);
             s.repanel({.npan = 100});
             s.set_read_timeout(std::chrono::seconds(1));
-            const RunResult r = run_sweep(s, captured_sweep(input_));
+            RunConfig cfg = captured_sweep(input_);
+            cfg.end = -2.0 + 2.0 * static_cast<double>(c.converged.size() - 1);
+            const RunResult r = run_sweep(s, cfg);
             EXPECT_EQ(r.failure.rfind(c.failure, 0), 0u) << r.failure;
             EXPECT_EQ(r.failure.empty(), std::string(c.failure).empty()) << r.failure;
             EXPECT_FALSE(r.aborted);
@@ -462,20 +478,20 @@ TEST_F(FakeXfoil, ASweepGoesOnWithANewChildAfterAStall) {
 
             // In sweep order, each converged point with its own row and dumps,
             // a stalled one with none.
-            ASSERT_EQ(r.points.size(), 3u);
-            const double requests[] = {-2.0, 0.0, 2.0};
+            ASSERT_EQ(r.points.size(), c.converged.size());
             int rows = 0;
-            for (size_t k = 0; k < 3; ++k) {
+            for (size_t k = 0; k < r.points.size(); ++k) {
                 const OperPoint& p = r.points[k];
-                EXPECT_EXACT(p.request, requests[k]);
-                EXPECT_EQ(p.converged, c.converged[k]) << requests[k];
+                const double request = -2.0 + 2.0 * static_cast<double>(k);
+                EXPECT_NEAR(p.request, request, 1e-12);
+                EXPECT_EQ(p.converged, c.converged[k]) << request;
                 if (!p.converged) {
                     EXPECT_TRUE(p.values.empty());
                     EXPECT_FALSE(p.cp || p.bl);
                     continue;
                 }
                 ++rows;
-                EXPECT_NEAR(p.alpha(), requests[k], 1e-9);
+                EXPECT_NEAR(p.alpha(), request, 1e-9);
                 ASSERT_TRUE(p.cp && p.bl);
                 EXPECT_EQ(p.cp->rows(), 100);
                 EXPECT_TRUE(p.cp->allFinite());  // y from the panel nodes, read again from a new child

@@ -634,9 +634,11 @@ TEST(JonesPanel, TheXfoilRunGivesItsPolarsOrReportsAFailingXfoil) {
         {"the whole sweep", -2.0, {}, nullptr, nullptr},
         {"exits while loading the airfoil", -2.0, {}, "LOAD input.dat", "exit"},
         {"crashes on the second angle", -2.0, {}, "ALFA 2.00000", "crash"},
-        // Four angles (a polar's least) solved before the child ends.
-        {"crashes after four angles", -4.0, {"ALFA -4.00000"}, "ALFA -4.00000", "crash"},
-        {"exits after four angles", -4.0, {"ALFA -4.00000"}, "ALFA -4.00000", "exit"},
+        // Four angles (a polar's least) solved before the child ends, and
+        // the child that takes over for -6 ends too (it replays the capture
+        // from its start).
+        {"crashes after four angles", -6.0, {"ALFA -4.00000"}, "ALFA -4.00000", "crash"},
+        {"exits after four angles", -6.0, {"ALFA -4.00000"}, "ALFA -4.00000", "exit"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
