@@ -389,40 +389,13 @@ std::vector<std::string> AircraftDB::import_conflicts(const std::filesystem::pat
 }
 
 ImportReport AircraftDB::import_from(const std::filesystem::path& source, bool overwrite) {
-    const std::vector<Row> rows = rows_.rows_of_file(source);
-    ImportReport report;
-    std::vector<sqlite::NamedRowTable::Entry> entries;
-    std::vector<std::string> queued;
-    for (const Row& row : rows) {
-        // Without names every row would be saved as "無題" over the one before.
-        if (!row.has("name")) throw InvalidValue("取り込むファイルの aircraft 表に name 列がありません");
-        const std::string name = sqlite::NamedRowTable::normalised_name(row.text("name"));
-        const bool earlier = std::find(queued.begin(), queued.end(), name) != queued.end();
-        if (!overwrite && (earlier || find(name))) {
-            ++report.skipped_existing;
-            continue;
-        }
-        // The file's first row of a name is taken; a later one would be
-        // written over it and counted as taken in too.
-        if (earlier) {
-            report.problems.push_back("「" + name + "」: " + sqlite::NamedRowTable::SAME_NAME_IN_FILE);
-            continue;
-        }
-        sqlite::Columns columns;
-        try {
-            columns = stored_columns(read_airframe(row, true), read_propeller(row, true));
-        } catch (const InvalidValue& e) {
-            report.problems.push_back("「" + name + "」: " + e.what());
-            continue;
-        }
-        entries.push_back({name, row.text("note"), std::move(columns), {{"kind", kind_}}});
-        queued.push_back(name);
-    }
-    // All rows or none: a write refused part-way (a locked or full disk, a
-    // constraint) leaves the store as it was and fails the import.
-    rows_.save_all(entries);
-    report.saved = static_cast<int>(entries.size());
-    return report;
+    return rows_.import_rows(rows_.rows_of_file(source), overwrite, "取り込むファイルの aircraft 表に name 列がありません",
+                             [this](const Row& row, const std::string& name) {
+                                 return sqlite::NamedRowTable::Entry{
+                                     name, row.text("note"),
+                                     stored_columns(read_airframe(row, true), read_propeller(row, true)),
+                                     {{"kind", kind_}}};
+                             });
 }
 
 // ------------------------------------------------- built-in rows, migration

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include "common/errors.h"
 #include "common/text.h"
 
 namespace halvane::sqlite {
@@ -165,6 +166,41 @@ std::vector<std::string> NamedRowTable::taken_names(const std::vector<Row>& rows
         if (std::find(names.begin(), names.end(), name) == names.end() && find(name)) names.push_back(name);
     }
     return names;
+}
+
+ImportReport NamedRowTable::import_rows(const std::vector<Row>& rows, bool overwrite, const std::string& no_name,
+                                        const std::function<Entry(const Row&, const std::string&)>& entry_of) {
+    ImportReport report;
+    std::vector<Entry> entries;
+    std::vector<std::string> queued;
+    for (const Row& row : rows) {
+        // Without names every row would be saved as "無題" over the one before.
+        if (!row.has("name")) throw InvalidValue(no_name);
+        const std::string name = normalised_name(row.text("name"));
+        const bool earlier = std::find(queued.begin(), queued.end(), name) != queued.end();
+        if (!overwrite && (earlier || find(name))) {
+            ++report.skipped_existing;
+            continue;
+        }
+        // The file's first row of a name is taken; a later one would be
+        // written over it and counted as taken in too.
+        if (earlier) {
+            report.problems.push_back("「" + name + "」: " + SAME_NAME_IN_FILE);
+            continue;
+        }
+        try {
+            entries.push_back(entry_of(row, name));
+        } catch (const InvalidValue& e) {
+            report.problems.push_back("「" + name + "」: " + e.what());
+            continue;
+        }
+        queued.push_back(name);
+    }
+    // All rows or none: a write refused part-way (a locked or full disk, a
+    // constraint) leaves the store as it was and fails the import.
+    save_all(entries);
+    report.saved = static_cast<int>(entries.size());
+    return report;
 }
 
 }  // namespace halvane::sqlite

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/library_store.h"
 #include "common/sqlite_db.h"
 
 namespace halvane::sqlite {
@@ -70,6 +72,17 @@ public:
                                   const std::vector<Value>& parameters = {}) const;
     // The normalised names of `rows` that this table has, each once, in order.
     std::vector<std::string> taken_names(const std::vector<Row>& rows) const;
+    // Takes `rows` (another store file's, rows_of_file) in as a store's
+    // import does, all in one save_all: a row whose normalised name this table
+    // has is written over, or left out and counted in skipped_existing when
+    // `overwrite` is false; of the rows of one normalised name only the first
+    // is taken (each later one said with SAME_NAME_IN_FILE, or counted as
+    // skipped without overwriting). `entry_of` makes a row's entry under the
+    // normalised name given; its InvalidValue leaves the row out, said with
+    // the row's name. Rows without a name column fail with InvalidValue
+    // `no_name` before anything is written.
+    ImportReport import_rows(const std::vector<Row>& rows, bool overwrite, const std::string& no_name,
+                             const std::function<Entry(const Row&, const std::string&)>& entry_of);
 
     const std::filesystem::path& path() const { return path_; }
 

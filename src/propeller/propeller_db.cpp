@@ -246,39 +246,11 @@ std::vector<std::string> PropellerDB::import_conflicts(const std::filesystem::pa
 }
 
 ImportReport PropellerDB::import_from(const std::filesystem::path& source, bool overwrite) {
-    const std::vector<Row> rows = rows_.rows_of_file(source);
-    ImportReport report;
-    std::vector<sqlite::NamedRowTable::Entry> entries;
-    std::vector<std::string> queued;
-    for (const Row& row : rows) {
-        if (!row.has("name")) throw InvalidValue("取り込むファイルの propeller 表に name 列がありません");
-        const std::string name = sqlite::NamedRowTable::normalised_name(row.text("name"));
-        const bool earlier = std::find(queued.begin(), queued.end(), name) != queued.end();
-        if (!overwrite && (earlier || find(name))) {
-            ++report.skipped_existing;
-            continue;
-        }
-        // The file's first row of a name is taken; a later one would be
-        // written over it and counted as taken in too.
-        if (earlier) {
-            report.problems.push_back("「" + name + "」: " + sqlite::NamedRowTable::SAME_NAME_IN_FILE);
-            continue;
-        }
-        PropellerSpec spec;
-        try {
-            spec = checked_spec(row);
-        } catch (const InvalidValue& e) {
-            report.problems.push_back("「" + name + "」: " + e.what());
-            continue;
-        }
-        entries.push_back({name, row.text("note"), stored_columns(spec), {}});
-        queued.push_back(name);
-    }
-    // All rows or none: a write refused part-way (a locked or full disk, a
-    // constraint) leaves the store as it was and fails the import.
-    rows_.save_all(entries);
-    report.saved = static_cast<int>(entries.size());
-    return report;
+    return rows_.import_rows(rows_.rows_of_file(source), overwrite, "取り込むファイルの propeller 表に name 列がありません",
+                             [](const Row& row, const std::string& name) {
+                                 return sqlite::NamedRowTable::Entry{name, row.text("note"),
+                                                                     stored_columns(checked_spec(row)), {}};
+                             });
 }
 
 PropellerSpec PropellerDB::to_spec(const Row& row) { return read_spec(row, false); }
