@@ -12,6 +12,7 @@
 
 #include <Eigen/Geometry>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -843,6 +844,37 @@ TEST(WingPanels, TaperedToATipOfNoThickness) {
                           hv::ref(suscap_cl(thin), limit), 0.01);
         VALIDATE_RELATIVE((hv::Case{"wing", "Katz source–doublet panel method", name}), "pressure CL", katz_cl(sharp),
                           hv::ref(katz_cl(thin), limit), 0.01);
+    }
+}
+
+// The fin in the relaxed sheet of the main wing: after a relaxation pass the
+// fin's station follows the moved sheet. At no sideslip the airframe is
+// mirror-symmetric, so its lateral coefficients are zero; the drag settles as
+// the wake is refined.
+TEST(WingPanels, DefaultGliderWithItsFinInTheRelaxedWingSheet) {
+    const auto spec = halvane::aircraft::glider_airframe();
+    const halvane::PartMeshMap parts = halvane::aircraft::build_aircraft(spec);
+    for (const bool canopy : {true, false}) {
+        const std::string name = std::string("default glider, fuselage, tail and fin") + (canopy ? ", canopy" : "") +
+                                 ", α 5°, one wake relaxation pass";
+        std::vector<double> drag;
+        for (const long stations : {8L, 16L, 32L}) {
+            pm::PanelAnalysisSettings s;
+            s.alpha_deg = 5.0;
+            s.parts = pm::PartSwitches{true, true, canopy, true};
+            s.wake_iterations = 1;
+            s.wake_station_count = stations;
+            const suscap::Result r = pm::analyze(parts, spec, s).result;
+            const hv::Case c{"wing", SUSCAP, name + ", " + std::to_string(stations) + " wake stations"};
+            VALIDATE_AT_MOST(c, "largest of |CY|, |Cl|, |Cn| over max(1, |CL|)",
+                             asymmetry(r.CL, {r.CY, r.cm[0], r.cm[2]}),
+                             hv::ref(1e-6, "mirror-symmetric airframe at no sideslip: 0 (bound 1e-6)"));
+            drag.push_back(r.CD);
+        }
+        const auto [low, high] = std::minmax_element(drag.begin(), drag.end());
+        const hv::Case c{"wing", SUSCAP, name + ", 8, 16 and 32 wake stations"};
+        VALIDATE_AT_MOST(c, "spread of CD over the station counts, relative", (*high - *low) / *low,
+                         hv::ref(0.02, "convergence under refinement of the wake (bound 2 %)"));
     }
 }
 
