@@ -236,9 +236,13 @@ Eigen::MatrixX2d section_from_points(const Eigen::MatrixX2d& points, double chor
         // saw-tooth (SD8020 asked for 3 % got a 3 % spike at 62 % of the
         // chord); below SYMMETRIC_MEAN_LINE of the thickness the airfoil is
         // symmetric and stays so. Designed cambers lie far above it (NACA
-        // 1408: an eighth of its thickness).
+        // 1408: an eighth of its thickness). The nose station is left out of
+        // that judgement: there both surfaces start at the point the loop was
+        // cut at, which on a file holding two points astride the leading edge
+        // (N+3 T100: y ±7.5e-4) lies off the chord by half the nose's width.
         const double c0 = mean.cwiseAbs().maxCoeff();
-        if (c0 > std::max(1e-09, SYMMETRIC_MEAN_LINE * t0)) {
+        const double shape = n_pts > 1 ? mean.tail(n_pts - 1).cwiseAbs().maxCoeff() : 0.0;
+        if (shape > std::max(1e-09, SYMMETRIC_MEAN_LINE * t0)) {
             mean *= *camber / c0;
         } else {
             mean.setZero();
