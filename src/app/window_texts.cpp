@@ -174,7 +174,7 @@ std::string about_text(const std::optional<FlightAboutFacts>& facts, std::string
                         format_fixed(facts->offshore_m, 0) + " m / 桟橋 " + format_fixed(facts->pier_length_m, 0) +
                         " m";
         airframe_line = "機体 — " + facts->airframe_label + " 翼幅 " + format_fixed(facts->span_m, 1) +
-                        " m / 最良滑空比 " + format_fixed(facts->best_glide_ratio, 1);
+                        " m / 最良滑空比 " + format_finite_shown(facts->best_glide_ratio, 1);
     } else {
         settings_line = "現在の設定 — " + std::string(NOT_AVAILABLE_YET);
         airframe_line = "機体 — " + std::string(NOT_AVAILABLE_YET);

@@ -196,6 +196,10 @@ std::string format_real_shown(double value, int decimals) {
     return std::isnan(value) ? std::string(NO_NUMBER_TEXT) : format_real(value, decimals);
 }
 
+std::string format_finite_shown(double value, int decimals) {
+    return std::isfinite(value) ? format_real(value, decimals) : std::string(NO_NUMBER_TEXT);
+}
+
 std::string format_real_field(double value, int width, int decimals) {
     std::string text = format_real_shown(value, decimals);
     // The dash is one character of three bytes.

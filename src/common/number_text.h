@@ -39,6 +39,11 @@ inline constexpr const char* NO_NUMBER_TEXT = "—";
 // format_real in fixed form for a window: NO_NUMBER_TEXT for NaN.
 std::string format_real_shown(double value, int decimals);
 
+// format_real_shown that shows the dash for an infinity too: for a figure
+// whose infinity means no answer to show (the best glide ratio of a wing
+// without zero-lift drag, the glide it gives).
+std::string format_finite_shown(double value, int decimals);
+
 // format_real_shown right-aligned in a field of `width` characters, for
 // the aligned columns of a summary shown to the user: printf "%*.*f" with a
 // zero that shows no minus ("%8.5f" of -0.0 is "-0.00000", here " 0.00000")

@@ -138,13 +138,8 @@ void FlightModel::update(double dt, const lake_scene::WaterSurface& water) {
         std::optional<StepStart>& start;
         ~ClearStart() { start.reset(); }
     } clear_start{_step_start};
-    void (FlightModel::*engine_step)(double, const Vec3&) = nullptr;
-    if (engine_kind == ENGINE_ZEPHRIM) engine_step = &FlightModel::_zephrim_step;
-    else if (engine_kind == ENGINE_6DOF) engine_step = &FlightModel::_sixdof_step;
-    else if (engine_kind == ENGINE_NONLINEAR_6DOF) engine_step = &FlightModel::_nonlinear6dof_step;
-    else if (engine_kind == ENGINE_ZIRI6DOF) engine_step = &FlightModel::_ziri6dof_step;
-    else if (engine_kind == ENGINE_GAME6DOF) engine_step = &FlightModel::_game6dof_step;
-    if (!engine_step) {
+    const EngineStep engine_step = _engine_step();
+    if (engine_step == &FlightModel::_point_mass_step) {
         _point_mass_step(dt, wind);
         airspeed = (vel - wind).norm();
         _derived_values_and_contacts(water);
@@ -157,6 +152,15 @@ void FlightModel::update(double dt, const lake_scene::WaterSurface& water) {
         return;
     }
     _after_rigid_body_step(water);
+}
+
+FlightModel::EngineStep FlightModel::_engine_step() const {
+    if (engine_kind == ENGINE_ZEPHRIM) return &FlightModel::_zephrim_step;
+    if (engine_kind == ENGINE_6DOF) return &FlightModel::_sixdof_step;
+    if (engine_kind == ENGINE_NONLINEAR_6DOF) return &FlightModel::_nonlinear6dof_step;
+    if (engine_kind == ENGINE_ZIRI6DOF) return &FlightModel::_ziri6dof_step;
+    if (engine_kind == ENGINE_GAME6DOF) return &FlightModel::_game6dof_step;
+    return &FlightModel::_point_mass_step;
 }
 
 void FlightModel::_takeoff_step(double dt) {
@@ -277,10 +281,7 @@ void FlightModel::_derived_values_and_contacts(const lake_scene::WaterSurface& w
         if (_splash_before_obstacle(strike.has_value(), over_land, water)) return;
         if (passed) {
             // It ends where it struck, not beyond the structure.
-            distance_m = _distance_at(passed->fraction);
-            const Vec3 end = pos;
-            pos = _step_start->pos + passed->fraction * (end - _step_start->pos);
-            if (!track.empty() && track.back() == end) track.back() = pos;
+            _move_to_contact(passed->fraction);
         }
         if (strike) _disqualify(strike->first + "に" + strike->second + "が接触");
         else _disqualify("浜辺に進入(コース外)");
@@ -321,13 +322,23 @@ void FlightModel::_derived_values_and_contacts(const lake_scene::WaterSurface& w
             }
         }
         if (!(touch_at && tip_at && *touch_at < *tip_at)) {
-            if (tip_at) distance_m = _distance_at(*tip_at);
+            if (tip_at) _move_to_contact(*tip_at);
             _begin_splash(std::string(side > 0.0 ? "右翼端" : "左翼端") + "が湖面に接触", true, side);
             return;
         }
     }
-    if (touch_at) distance_m = _distance_at(*touch_at);
+    if (touch_at) _move_to_contact(*touch_at);
     _begin_splash("", false, 0.0);
+}
+
+void FlightModel::_move_to_contact(double fraction) {
+    // The aircraft ends the flight, and is drawn, where it met the water or
+    // struck, not where the rest of the step carried it: below the surface,
+    // beyond the structure.
+    distance_m = _distance_at(fraction);
+    const Vec3 end = pos;
+    pos = _step_start->pos + fraction * (end - _step_start->pos);
+    if (!track.empty() && track.back() == end) track.back() = pos;
 }
 
 namespace {
@@ -457,12 +468,9 @@ bool FlightModel::_splash_before_obstacle(bool struck, bool over_land, const lak
     if (!touch_at && !tip_at) return false;
     const bool by_tip = tip_at && !(touch_at && *touch_at < *tip_at);
     const double at = by_tip ? *tip_at : *touch_at;
-    distance_m = _distance_at(at);
     // The splash begins where the water was met, not on the beach or in the
     // structure the rest of the step would have carried the aircraft into.
-    const Vec3 end = pos;
-    pos = _step_start->pos + at * (end - _step_start->pos);
-    if (!track.empty() && track.back() == end) track.back() = pos;
+    _move_to_contact(at);
     if (by_tip) _begin_splash(std::string(side > 0.0 ? "右翼端" : "左翼端") + "が湖面に接触", true, side);
     else _begin_splash("", false, 0.0);
     return true;

@@ -337,6 +337,9 @@ private:
     // Flight phases and their aftermath.
     void _takeoff_step(double dt);
     void _point_mass_step(double dt, const Vec3& wind);
+    // The step of the selected engine (the point mass's for an unknown kind).
+    using EngineStep = void (FlightModel::*)(double, const Vec3&);
+    EngineStep _engine_step() const;
     void _after_rigid_body_step(const lake_scene::WaterSurface& water);
     // Sink rate, glide ratio, distance and track, then the contact tests.
     void _derived_values_and_contacts(const lake_scene::WaterSurface& water);
@@ -380,6 +383,10 @@ private:
     // The horizontal distance from launch_pos of the reference point that
     // fraction through the last flying step.
     double _distance_at(double fraction) const;
+    // Puts the aircraft back that fraction through the last flying step
+    // (where it met the water or a structure), with its distance and the
+    // track's end.
+    void _move_to_contact(double fraction);
     void _disqualify(const std::string& reason);
     // Ends the flight whose engine left a position, velocity or air speed
     // that is not finite, or a speed beyond LARGEST_PLAUSIBLE_SPEED_MPS: back

@@ -183,7 +183,7 @@ std::string flight_info_text(const FlightModel& m, const aircraft::AircraftSpec&
                     std::to_string(hud.flight_no));
     lines.push_back("機体: " + user_part(airframe.label) + "  翼幅 " + num(airframe.span_m, 1) + " m / S " +
                     num(airframe.wing_area(), 1) + " m² / AR " + num(airframe.aspect_ratio(), 1) + " / L/D " +
-                    num(m.spec.best_glide_ratio(), 1));
+                    format_finite_shown(m.spec.best_glide_ratio(), 1));
     lines.push_back(flight_status_line(m, hud));
     lines.push_back("風速 " + num(m.wind_speed, 1) + " m/s (" + wind_label(m.wind_dir_deg) + ")");
     if (!hud.replay_active && m.state != FlightModel::SPLASH && m.state != FlightModel::LANDED) {
@@ -339,7 +339,7 @@ std::string sim_status_text(bool walk_mode, std::string_view walk_view, const Wa
     const KeyLabel* camera = find_label(CAMERA_LABELS, camera_mode);
     return aircraft_label(aircraft_kind) + "    高台: " + num(model.cfg.deck_height_m(), 1) + " m    計算: " +
            model.engine_label() + frame + "    風: " + num(model.wind_speed, 1) + " m/s (" +
-           wind_label(model.wind_dir_deg) + ")    L/D: " + num(model.spec.best_glide_ratio(), 1) + power +
+           wind_label(model.wind_dir_deg) + ")    L/D: " + format_finite_shown(model.spec.best_glide_ratio(), 1) + power +
            "    カメラ: " + std::string(camera ? camera->label : camera_mode);
 }
 
@@ -420,8 +420,8 @@ std::string settings_info_text(double mass_kg, double wing_area_m2, double aspec
     spec.cl_trim = cl_trim;
     const double ld = spec.best_glide_ratio();
     return "翼幅 " + num(spec.span_m(), 1) + " m / 平均翼弦 " + num(spec.chord_m(), 2) + " m\u3000最良滑空比 L/D ≒ " +
-           num(ld, 1) + "\u3000トリム速度 " + num(spec.trim_speed(), 1) + " m/s\n無風なら高さ " +
-           num(deck_height_m, 1) + " m から理論上 約 " + num(ld * deck_height_m, 0) + " m 滑空";
+           format_finite_shown(ld, 1) + "\u3000トリム速度 " + num(spec.trim_speed(), 1) + " m/s\n無風なら高さ " +
+           num(deck_height_m, 1) + " m から理論上 約 " + format_finite_shown(ld * deck_height_m, 0) + " m 滑空";
 }
 
 std::string scene_rebuilt_text(const lake_scene::SceneConfig& cfg) {
@@ -439,7 +439,7 @@ std::string launch_speed_text(double speed) {
 
 std::string aircraft_loaded_text(std::string_view aircraft_kind, const GliderSpec& spec) {
     std::string text = aircraft_label(aircraft_kind) + " に切り替えました (翼幅 " + num(spec.span_m(), 1) +
-                       " m / 最良滑空比 " + num(spec.best_glide_ratio(), 1);
+                       " m / 最良滑空比 " + format_finite_shown(spec.best_glide_ratio(), 1);
     if (aircraft_kind == "prop") return text + " / ペダル出力 " + num(spec.pilot_power_w, 0) + " W)";
     return text + ")";
 }

@@ -2,6 +2,8 @@
 // box, the about and help texts, and the messages of exports and jobs.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -118,6 +120,9 @@ TEST(AboutText, ThirtyLinesWithSettingsAndSummaries) {
     EXPECT_EQ(lines[26], "・GA探索の並列");
     EXPECT_EQ(lines[28], "現在の設定 — 発進台の高さ 10.0 m / 離岸 45 m / 桟橋 60 m");
     EXPECT_EQ(lines[29], "機体 — グライダー 翼幅 13.4 m / 最良滑空比 25.3");
+    // A wing without zero-lift drag has no finite best glide ratio.
+    facts.best_glide_ratio = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(lines_of(about_text(facts, "p", "q"))[29], "機体 — グライダー 翼幅 13.4 m / 最良滑空比 —");
 }
 
 TEST(AboutText, WithoutAFlightViewTheSettingsLinesSayNotAvailable) {

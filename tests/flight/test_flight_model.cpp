@@ -28,6 +28,12 @@ struct FlightModelTestAccess {
     static void start_ziri(FlightModel& m) { m._start_ziri6dof(); }
     static void start_game(FlightModel& m) { m._start_game6dof(); }
     static void start_nonlinear(FlightModel& m) { m._start_nonlinear6dof(); }
+    // One flying step of the selected engine as update takes it, without the
+    // contact tests: where the step ends, whatever it met on the way.
+    static void fly_without_contacts(FlightModel& m, double dt) {
+        m.time_s += dt;
+        (m.*m._engine_step())(dt, m.wind_vector());
+    }
 };
 
 namespace {
@@ -281,24 +287,36 @@ TEST(FlightModel, TheResultIsWhereTheGlideMetTheWater) {
             for (const bool waves_move : {false, true}) {
                 SCOPED_TRACE(::testing::Message() << "frame " << dt << " s, bank command " << bank_cmd
                                                   << (waves_move ? ", moving waves" : ""));
-                FlightModel m(SceneConfig(), glider_spec());
-                m.launch();
-                run_while(m, FlightModel::TAKEOFF, 100000, dt);
+                // `twin` flies the same frames one behind, to end the last
+                // one without the contact tests: where that frame ended.
+                FlightModel m(SceneConfig(), glider_spec()), twin(SceneConfig(), glider_spec());
+                const auto fly = [&](FlightModel& f, bool contacts) {
+                    f.bank_cmd = bank_cmd;
+                    if (waves_move) f.set_water_time(f.time_s);
+                    if (contacts) f.update(dt, water());
+                    else Access::fly_without_contacts(f, dt);
+                };
+                for (FlightModel* f : {&m, &twin}) {
+                    f->launch();
+                    run_while(*f, FlightModel::TAKEOFF, 100000, dt);
+                }
                 Vec3 before = m.pos;
                 std::array<Vec3, 3> axes_before = m.body_axes();
                 for (int n = 0; m.state == FlightModel::FLYING && n < 100000; ++n) {
                     before = m.pos;
                     axes_before = m.body_axes();
-                    m.bank_cmd = bank_cmd;
-                    if (waves_move) m.set_water_time(m.time_s);
-                    m.update(dt, water());
+                    fly(m, true);
+                    if (m.state == FlightModel::FLYING) fly(twin, true);
                 }
                 ASSERT_EQ(m.state, FlightModel::SPLASH);
                 EXPECT_EQ(m.crashed, bank_cmd != 0.0);
+                ASSERT_TRUE(twin.pos == before);  // the same frames, bit for bit
+                fly(twin, false);
+                const Vec3 frame_end = twin.pos;
                 const auto distance = [&](const Vec3& p) {
                     return std::hypot(p.x() - m.launch_pos.x(), p.z() - m.launch_pos.z());
                 };
-                const double start = distance(before), end = distance(m.pos);
+                const double start = distance(before), end = distance(frame_end);
                 if (waves_move) {  // the surface moved in the frame as well: somewhere along it
                     EXPECT_GE(m.distance_m, start - 1e-9);
                     EXPECT_LE(m.distance_m, end + 1e-9);
@@ -309,12 +327,12 @@ TEST(FlightModel, TheResultIsWhereTheGlideMetTheWater) {
                     const double tip_rise = side != 0.0 ? FlightModel::TIP_RISE_M : 0.0;
                     return p + axes[0] * (side * 0.5 * m.spec.span_m()) + axes[1] * tip_rise;
                 };
-                const Vec3 p0 = point(before, axes_before), p1 = point(m.pos, m.body_axes());
+                const Vec3 p0 = point(before, axes_before), p1 = point(frame_end, twin.body_axes());
                 const double above0 = p0.y() - Access::floor_at(m, p0, water()) - rise;
                 const double above1 = p1.y() - Access::floor_at(m, p1, water()) - rise;
                 ASSERT_GT(above0, 0.0);
                 ASSERT_LE(above1, 0.0);
-                const double met = distance(before + (m.pos - before) * (above0 / (above0 - above1)));
+                const double met = distance(before + (frame_end - before) * (above0 / (above0 - above1)));
                 EXPECT_NEAR(m.distance_m, met, 1e-6);
                 EXPECT_EXACT(m.touch_distance_m, m.distance_m);
                 EXPECT_EXACT(*m.last_record, m.distance_m);
@@ -344,6 +362,41 @@ TEST(FlightModel, WhatMetTheWaterFirstDecidesAtAnyFrameTime) {
             EXPECT_EQ(f.crashed, fine.crashed) << bank << " degrees, frame " << dt << " s";
             EXPECT_EQ(f.crash_reason, fine.crash_reason) << bank << " degrees, frame " << dt << " s";
             EXPECT_NEAR(f.distance_m, fine.distance_m, 0.02) << bank << " degrees, frame " << dt << " s";
+        }
+    }
+}
+
+// The frame in which the aircraft meets the water leaves it where it met it,
+// as frames a hundred times shorter leave it: drawn there, with the track's
+// end, and the splash starting there. A wingtip that caught left it where
+// the frame ended, up to a metre on and below the surface.
+TEST(FlightModel, TheSplashStartsWhereTheWaterWasMet) {
+    const auto fly = [](double dt, double bank, double sink) {
+        FlightModel m = flying_at(Vec3(0.0, 2.0, -120.0), Vec3(0.0, -sink, -10.0));
+        m.bank_deg = bank;
+        m.bank_cmd = bank / 42.0;  // held
+        for (int n = 0; m.state == FlightModel::FLYING && n < 100000; ++n) m.update(dt, water());
+        EXPECT_EQ(m.state, FlightModel::SPLASH);
+        return m;
+    };
+    struct Case {
+        double bank, sink;
+    };
+    // Level (the fuselage touches) and banked enough for a wingtip to catch.
+    for (const Case& c : {Case{0.0, 1.5}, Case{0.0, 4.0}, Case{10.0, 1.5}, Case{-10.0, 4.0}, Case{25.0, 3.0}}) {
+        const FlightModel fine = fly(0.001, c.bank, c.sink);
+        EXPECT_EQ(fine.crashed, c.bank != 0.0);
+        for (const double dt : {0.1, 0.07}) {
+            SCOPED_TRACE(::testing::Message() << "bank " << c.bank << " degrees, sink " << c.sink << " m/s, frame " << dt
+                                              << " s");
+            const FlightModel f = fly(dt, c.bank, c.sink);
+            EXPECT_EQ(f.crash_reason, fine.crash_reason);
+            EXPECT_NEAR((f.pos - fine.pos).norm(), 0.0, 0.05);
+            EXPECT_NEAR(std::hypot(f.pos.x() - f.launch_pos.x(), f.pos.z() - f.launch_pos.z()), f.distance_m, 1e-9);
+            ASSERT_FALSE(f.track.empty());
+            EXPECT_TRUE(f.track.back() == f.pos);
+            // Nothing of the path drawn lies under the water.
+            for (const Vec3& p : f.track) EXPECT_GT(p.y() - Access::floor_at(f, p, water()), 0.0) << p.transpose();
         }
     }
 }
@@ -426,7 +479,9 @@ TEST(FlightModel, OfBothWingtipsInOneFrameTheFirstToReachTheWaterIsReported) {
             const Vec3 from = coarse.pos;
             coarse.update(FRAME, water());
             ASSERT_EQ(coarse.state, FlightModel::SPLASH);
-            const auto end = clearances(coarse);
+            FlightModel frame_end = place(c.engine, roll, c.sink, y);
+            Access::fly_without_contacts(frame_end, FRAME);
+            const auto end = clearances(frame_end);
             ASSERT_LE(end[0], 0.0);  // both tips in the water at the end of the frame
             ASSERT_LE(end[1], 0.0);
 
@@ -443,8 +498,8 @@ TEST(FlightModel, OfBothWingtipsInOneFrameTheFirstToReachTheWaterIsReported) {
             const auto distance = [&](const Vec3& p) {
                 return std::hypot(p.x() - coarse.launch_pos.x(), p.z() - coarse.launch_pos.z());
             };
-            EXPECT_GE(coarse.distance_m, std::min(distance(from), distance(coarse.pos)) - 1e-9);
-            EXPECT_LE(coarse.distance_m, std::max(distance(from), distance(coarse.pos)) + 1e-9);
+            EXPECT_GE(coarse.distance_m, std::min(distance(from), distance(frame_end.pos)) - 1e-9);
+            EXPECT_LE(coarse.distance_m, std::max(distance(from), distance(frame_end.pos)) + 1e-9);
             EXPECT_EXACT(coarse.touch_distance_m, coarse.distance_m);
             EXPECT_EXACT(*coarse.last_record, coarse.distance_m);
         }

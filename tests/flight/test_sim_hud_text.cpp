@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/language.h"
+#include "common/number_text.h"
 #include "common/text.h"
 #include "flight/scene_terrain.h"
 #include "flight/sim_hud_layout.h"
@@ -80,6 +81,46 @@ TEST_F(SimHudTextTest, StatusLineFollowsTheStateAndItsOverrides) {
     EXPECT_EQ(flight_status_line(model, hud), "墜落! 桟橋に衝突  [Space] で再挑戦");
     model.state = FlightModel::SPLASH;
     EXPECT_EQ(flight_status_line(model, hud), "墜落中... 桟橋に衝突");
+}
+
+// A wing without zero-lift drag (the stored field allows 0) has no finite
+// best glide ratio: the information label, the status line, the settings
+// line and the aircraft notice show the dash where they read "inf" (and
+// "nan" for a drag that is no number), and a finite ratio as before.
+TEST_F(SimHudTextTest, ABestGlideRatioThatIsNoFiniteNumberShowsTheDash) {
+    const std::string dash = NO_NUMBER_TEXT;
+    struct Case {
+        double cd0;
+        bool finite;
+    };
+    for (const Case& c : {Case{0.0, false}, Case{std::nan(""), false}, Case{0.022, true}}) {
+        SCOPED_TRACE(::testing::Message() << "CD0 " << c.cd0);
+        model.spec.cd0 = c.cd0;
+        const double ld = model.spec.best_glide_ratio();
+        const std::string shown = c.finite ? cformat("%.1f", ld) : dash;
+        FlightHudState hud;
+        const auto info = lines_of(flight_info_text(model, airframe, hud));
+        ASSERT_GE(info.size(), 2u);
+        EXPECT_TRUE(info[1].ends_with(" / L/D " + shown)) << info[1];
+        const WalkModel walk(cfg);
+        const std::string status = sim_status_text(false, "first", walk, model, airframe, "glider", "chase");
+        EXPECT_NE(status.find("    L/D: " + shown + "    カメラ: 追尾"), std::string::npos) << status;
+        GliderSpec entered;  // the settings line's wing: 12 m², aspect ratio 15
+        entered.cd0 = c.cd0;
+        const double entered_ld = entered.best_glide_ratio();
+        const std::string settings = settings_info_text(95.0, 12.0, 15.0, c.cd0, 0.85, 10.0);
+        EXPECT_NE(settings.find("L/D ≒ " + (c.finite ? cformat("%.1f", entered_ld) : dash) + "\u3000"),
+                  std::string::npos)
+            << settings;
+        const std::string distance = c.finite ? cformat("%.0f", 10.0 * entered_ld) : dash;
+        EXPECT_TRUE(settings.ends_with("理論上 約 " + distance + " m 滑空")) << settings;
+        const std::string loaded = aircraft_loaded_text("glider", model.spec);
+        EXPECT_TRUE(loaded.ends_with("最良滑空比 " + shown + ")")) << loaded;
+        for (const std::string& text : {info[1], status, settings, loaded}) {
+            EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+            EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+        }
+    }
 }
 
 TEST_F(SimHudTextTest, InformationAndRankingTexts) {

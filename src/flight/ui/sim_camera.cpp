@@ -29,8 +29,11 @@ void SimCamera::orbit(QPoint step) {
 void SimCamera::pan(QPoint step) {
     const double scale = _dist * 0.0022;
     const double yaw = _yaw * M_PI / 180.0;
-    const Vec3 side(std::cos(yaw), 0.0, -std::sin(yaw));
-    _target -= side * (step.x() * scale);
+    // The view's left, level: the eye looks along (sin yaw, ., cos yaw). The
+    // target moves against the drag, so the scene follows the mouse both
+    // across (a drag to the right carries it right) and up and down.
+    const Vec3 left(std::cos(yaw), 0.0, -std::sin(yaw));
+    _target += left * (step.x() * scale);
     _target.y() += step.y() * scale;
     _mode = "free";
 }

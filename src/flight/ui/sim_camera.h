@@ -38,8 +38,9 @@ public:
     // A left drag by `step` pixels: azimuth 0.35 and elevation 0.25 degrees
     // a pixel, the elevation within +-88 degrees.
     void orbit(QPoint step);
-    // A right drag: the target moves across the view and up, in proportion
-    // to the distance; the free camera then shows it.
+    // A right drag: the target moves across the view and up or down, in
+    // proportion to the distance, so that the scene follows the mouse; the
+    // free camera then shows it.
     void pan(QPoint step);
     // A wheel turn (its angle, positive away from the user) brings the
     // orbit camera 12 % closer or takes it 14 % back, within 6..900 m.

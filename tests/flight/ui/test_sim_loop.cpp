@@ -847,6 +847,48 @@ TEST_F(SimLoopTest, MouseOrbitsPansAndZooms) {
     EXPECT_DOUBLE_EQ(view->walk.pitch, -80.0);
 }
 
+// A right drag carries the scene with the mouse, across and up or down,
+// whichever way the free camera faces, as the other 3-D views pan: the
+// point under the view's centre moves the way the mouse did. Across, it
+// moved against the mouse.
+TEST_F(SimLoopTest, ARightDragCarriesTheSceneWithTheMouse) {
+    const auto mouse = [this](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), QPointF(at), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &e);
+    };
+    struct Case {
+        double yaw, pitch;
+        QPoint drag;
+    };
+    const Case cases[] = {
+        {8.0, -7.0, {40, 0}},   {8.0, -7.0, {-40, 0}},   {8.0, -7.0, {0, 30}},     {8.0, -7.0, {0, -30}},
+        {90.0, -30.0, {35, 25}}, {200.0, -20.0, {-25, 30}}, {-135.0, -45.0, {30, -20}}, {300.0, -10.0, {-30, -30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "yaw " << c.yaw << ", pitch " << c.pitch << ", drag (" << c.drag.x()
+                                          << ", " << c.drag.y() << ")");
+        view->camera().set_mode("free");
+        view->camera().set_yaw(c.yaw);
+        view->camera().set_pitch(c.pitch);
+        view->camera().set_distance(62.0);
+        view->camera().set_target(Vec3(0.0, 8.0, -10.0));
+        const Vec3 centre = view->camera().target();
+        const QPointF before = testing::project_scene_point(*view, centre);
+        const QPoint from(320, 200);
+        mouse(QEvent::MouseButtonPress, from, Qt::RightButton, Qt::RightButton);
+        mouse(QEvent::MouseMove, from + c.drag, Qt::NoButton, Qt::RightButton);
+        mouse(QEvent::MouseButtonRelease, from + c.drag, Qt::RightButton, Qt::NoButton);
+        const QPointF moved = testing::project_scene_point(*view, centre) - before;
+        for (const auto& [along, step] : {std::pair{moved.x(), c.drag.x()}, std::pair{moved.y(), c.drag.y()}}) {
+            if (step == 0) {
+                EXPECT_NEAR(along, 0.0, 0.05 * std::hypot(c.drag.x(), c.drag.y()));
+            } else {
+                EXPECT_GT(along * step, 0.0) << along << " px for a drag of " << step << " px";
+            }
+        }
+    }
+}
+
 TEST_F(SimLoopTest, ElevatorApproachAndEngineGroups) {
     press(Qt::Key_Up);
     SimAccess::apply_controls(*view, FRAME);
