@@ -192,12 +192,16 @@ bool DesignResult::beyond_light_loading() const { return larrabee::beyond_light_
 
 bool DesignResult::few_blades() const { return condition.n_blades <= FEW_BLADES; }
 
-bool large_hub(int blades, double hub_ratio) {
-    return hub_ratio > 0.0 && hub_ratio < 1.0 && blades * (1.0 - hub_ratio) < LARGE_HUB_BLADE_SPAN * hub_ratio;
+bool large_hub(int blades, double hub_ratio, double lambda) {
+    const double span = std::isfinite(lambda)
+                            ? std::max(LARGE_HUB_BLADE_SPAN, LARGE_HUB_SPAN_PER_LAMBDA * lambda - LARGE_HUB_SPAN_OFFSET)
+                            : LARGE_HUB_BLADE_SPAN;
+    return hub_ratio > 0.0 && hub_ratio < 1.0 && blades * (1.0 - hub_ratio) < span * hub_ratio;
 }
 
 bool DesignResult::large_hub() const {
-    return larrabee::large_hub(condition.n_blades, condition.r_start_m / condition.radius_m());
+    return larrabee::large_hub(condition.n_blades, condition.r_start_m / condition.radius_m(),
+                               condition.velocity_ms / (condition.omega() * condition.radius_m()));
 }
 
 double DesignResult::pitch_at(double xi_ref) const {

@@ -210,11 +210,25 @@ inline constexpr const char* HEAVY_LOADING_TIP_FACTOR =
 // blades at λ 0.40 it is 12 % at hub ratio 0.5 and 58 % at 0.875, with eight
 // 2 % and 26 %.
 inline constexpr double LARGE_HUB_BLADE_SPAN = 2.2;
+// At a larger λ (a blade turning slowly for its speed) the root vortex
+// reaches further out and the loss comes on a smaller hub. Against the
+// lifting-line vortex analysis of the three-method engine (the designed
+// blade at its point, R 1.6 m, 8 m/s, 250 W, the shortfall taken against the
+// same design on a hub of 0.05 R) the 10 % point lies at B (1 − h) / h of
+// 1.7 to 1.9 at λ 0.3, 2.1 to 2.7 at λ 0.4, 2.6 to 4.1 at λ 0.6 and 3.1 to
+// 6.0 at λ 1.0 with 1 to 8 blades; at λ 0.8 the rule B (1 − h) / h < 2.2
+// left 17 % with three blades at h 0.5 and 22 % with four at 0.6 unsaid.
+// The bound grows as LARGE_HUB_SPAN_PER_LAMBDA λ − LARGE_HUB_SPAN_OFFSET
+// where that exceeds LARGE_HUB_BLADE_SPAN.
+inline constexpr double LARGE_HUB_SPAN_PER_LAMBDA = 7.5;
+inline constexpr double LARGE_HUB_SPAN_OFFSET = 0.6;
 
 // Whether a blade of `blades` blades beginning at hub_ratio of the tip radius
-// is past the hub where the missing hub loss costs it 10 % of its thrust at
-// λ 0.4: blades (1 − hub_ratio) / hub_ratio below LARGE_HUB_BLADE_SPAN.
-bool large_hub(int blades, double hub_ratio);
+// is past the hub where the missing hub loss costs it about 10 % of its
+// thrust at the advance ratio λ = V / (Ω R): blades (1 − hub_ratio) /
+// hub_ratio below the larger of LARGE_HUB_BLADE_SPAN and
+// LARGE_HUB_SPAN_PER_LAMBDA λ − LARGE_HUB_SPAN_OFFSET.
+bool large_hub(int blades, double hub_ratio, double lambda);
 
 // The note beside a design with a large_hub().
 inline constexpr const char* LARGE_HUB_NO_HUB_LOSS =

@@ -38,6 +38,15 @@ constexpr const char* LOADS_NOT_FINITE = "推力・トルクの係数が有限�
 // of their advance, not the blade, sets the induction.
 constexpr const char* FLOW_REVERSED =
     "揚力線理論の範囲を超えています(翼を通る流れが逆向きになり、後流のらせんのピッチが決まりません。深い風車状態など)";
+// The same turn where only sections held at their lift limit ask for it: a
+// stalled section's lift no longer follows its inflow, and the induction of
+// the loaded blade outside it runs the stream through it back. This is how
+// a propeller at a low advance ratio (the default one at J 0.1 to 0.15,
+// inboard sections at their lift limit of 1.25) leaves the range, not by
+// windmilling.
+constexpr const char* FLOW_REVERSED_AT_STALL =
+    "揚力線理論の範囲を超えています(揚力の上限・下限に留まった失速中の翼断面で翼を通る流れが逆向きになり、"
+    "後流のらせんのピッチが決まりません。前進率が低く内側の翼が失速しているなど)";
 // A lift thrust coefficient at rounding level (a blade at its zero-lift
 // advance ratio), far below any propeller's.
 constexpr double ZERO_LOAD_CT = 1e-12;
@@ -208,6 +217,9 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
     // the floor the pitch no longer changes and the iteration would pass for
     // settled.
     bool reversed = false;
+    // Whether a station of the last pass that asked for it sat on its lift
+    // limit, and whether one that did not.
+    bool reversed_stalled = false, reversed_attached = false;
     Eigen::MatrixXd m(n, n);
     VectorXd b(n);
     for (int pass = 0; pass < MAX_PASSES; ++pass) {
@@ -232,7 +244,7 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
 
         // The sections' lift limits and the helices' pitch for the next pass.
         bool limits_moved = false;
-        reversed = false;
+        reversed = reversed_stalled = reversed_attached = false;
         VectorXd next(n);
         for (Eigen::Index i = 0; i < n; ++i) {
             const InducedRow& row = rows[static_cast<size_t>(i)];
@@ -247,7 +259,10 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
             if (state != 0 && p.linear(alpha)) state = 0;
             limits_moved |= state != was;
             const double wanted = x[i] * (lam + ua) / std::max(x[i] - us, 0.2 * x[i]);
-            reversed |= lam > MIN_ADVANCE && wanted < MIN_ADVANCE;
+            if (lam > MIN_ADVANCE && wanted < MIN_ADVANCE) {
+                reversed = true;
+                (was != 0 ? reversed_stalled : reversed_attached) = true;
+            }
             next[i] = std::max(wanted, MIN_ADVANCE);
         }
         const double change = (next - advance_at).cwiseAbs().maxCoeff();
@@ -331,7 +346,8 @@ MoriyaResult solve(const Blade& blade, const VectorXd& x, double advance_ratio, 
         // whose power falls either side of the bound: no load, no test.
         out.convergence.mark_not_converged(propeller::BELOW_ACTUATOR_DISC);
     } else if (reversed) {
-        out.convergence.mark_not_converged(FLOW_REVERSED);
+        out.convergence.mark_not_converged(reversed_stalled && !reversed_attached ? FLOW_REVERSED_AT_STALL
+                                                                                : FLOW_REVERSED);
     }
     return out;
 }

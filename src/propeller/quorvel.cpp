@@ -329,7 +329,7 @@ QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
     result.zeta = zeta;
     result.beyond_light_loading = larrabee::beyond_light_loading(zeta, larrabee::thrust_coefficient(T, cond_.rho, V, R), lam);
     result.few_blades = cond_.n_blades <= larrabee::FEW_BLADES;
-    result.large_hub = larrabee::large_hub(cond_.n_blades, cond_.radius_in / cond_.radius);
+    result.large_hub = larrabee::large_hub(cond_.n_blades, cond_.radius_in / cond_.radius, lam);
     result.thrust = T;
     result.power = Q * omega;
     result.efficiency = result.power > 0.0 ? T * V / result.power * 100.0 : 0.0;
@@ -416,7 +416,7 @@ QuorvelResult QuorvelProp::design_bem(int max_iter, double tol) const {
     result.reynolds = interp(R_, r_grid, Re.matrix());
     result.zeta = zeta;
     result.few_blades = cond_.n_blades <= larrabee::FEW_BLADES;
-    result.large_hub = larrabee::large_hub(cond_.n_blades, cond_.radius_in / cond_.radius);
+    result.large_hub = larrabee::large_hub(cond_.n_blades, cond_.radius_in / cond_.radius, lam);
     result.heavy_loading = !result.few_blades && larrabee::heavy_on_tip_speed(Tc_zeta, lam);
     result.power = Pc_zeta * q_disk * V * V * V;
     result.thrust = Tc_zeta * q_disk * V * V;

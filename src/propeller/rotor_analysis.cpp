@@ -49,6 +49,8 @@ VectorXd FoilCurve::drag(const VectorXd& at) const { return at_stations(at, x, c
 
 VectorXd FoilCurve::lift_limit(const VectorXd& at) const { return at_stations(at, x, cl_max); }
 
+VectorXd FoilCurve::lift_floor(const VectorXd& at) const { return at_stations(at, x, cl_min); }
+
 std::optional<FoilCurve> foil_curve(const geometry::PropellerSpec& spec, double omega, double nu) {
     FoilCurve curve;
     curve.stations = section_model::foil_stations(spec);
@@ -58,6 +60,7 @@ std::optional<FoilCurve> foil_curve(const geometry::PropellerSpec& spec, double 
     const double root = spec.blade_root_rr();
     const Eigen::Index n = static_cast<Eigen::Index>(curve.stations.size());
     curve.x.resize(n), curve.a.resize(n), curve.alpha0.resize(n), curve.cd.resize(n), curve.cl_max.resize(n);
+    curve.cl_min.resize(n);
     for (Eigen::Index k = 0; k < n; ++k) {
         const double rr = curve.stations[static_cast<size_t>(k)].first;
         const double s = std::clamp((rr - root) / std::max(1.0 - root, 1e-9), 0.0, 1.0);
@@ -68,6 +71,7 @@ std::optional<FoilCurve> foil_curve(const geometry::PropellerSpec& spec, double 
         curve.alpha0[k] = p.zero_lift;
         curve.cd[k] = p.cd_min;
         curve.cl_max[k] = p.cl_max;
+        curve.cl_min[k] = p.cl_min;
     }
     return curve;
 }

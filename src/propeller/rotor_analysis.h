@@ -23,15 +23,16 @@ using Eigen::VectorXd;
 // The sections of the airfoils assigned along the blade at the stations
 // that have polars (section_model::foil_stations), each at its Reynolds
 // number omega r c / nu: lift slope (1/rad), zero-lift angle (rad), drag
-// (the polar's least) and largest lift coefficient, linear in r/R between
-// the stations and held beyond them.
+// (the polar's least), largest and smallest lift coefficient, linear in r/R
+// between the stations and held beyond them.
 struct FoilCurve {
     std::vector<std::pair<double, int64_t>> stations;
-    VectorXd x, a, alpha0, cd, cl_max;
+    VectorXd x, a, alpha0, cd, cl_max, cl_min;
     // (slope, zero-lift angle) at the points.
     std::pair<VectorXd, VectorXd> operator()(const VectorXd& at) const;
     VectorXd drag(const VectorXd& at) const;
     VectorXd lift_limit(const VectorXd& at) const;
+    VectorXd lift_floor(const VectorXd& at) const;
 };
 
 // Nothing when no station has polars.

@@ -37,7 +37,7 @@ VectorXd RadialInput::at(const VectorXd& x) const { return spread(_f(x), x.size(
 
 RotorGeometry::RotorGeometry(double radius, int blades, double omega, RadialInput chord, RadialInput pitch,
                              RadialInput lift_curve_slope, double root_cutout, int divisions, double density,
-                             RadialInput profile_drag, RadialInput lift_limit)
+                             RadialInput profile_drag, RadialInput lift_limit, RadialInput lift_floor)
     : radius(radius),
       blades(blades),
       omega(omega),
@@ -48,7 +48,8 @@ RotorGeometry::RotorGeometry(double radius, int blades, double omega, RadialInpu
       divisions(divisions),
       density(density),
       profile_drag(std::move(profile_drag)),
-      lift_limit(std::move(lift_limit)) {
+      lift_limit(std::move(lift_limit)),
+      lift_floor(std::move(lift_floor)) {
     // An infinite radius, speed or density comes back as thrust and torque of
     // NaN or infinity: positive means a positive finite number here.
     const auto positive = [](double v) { return v > 0.0 && std::isfinite(v); };
@@ -117,7 +118,14 @@ BladeSolution RotorLMT::solve_blade(double azimuth, double forward_speed, double
     const Eigen::MatrixXd s = basis_shape();
     const VectorXd& span = _basis_span;
     const VectorXd cl_max = g.lift_limit.at(_x);
-    std::vector<bool> stalled(static_cast<size_t>(n), false);
+    const VectorXd cl_min = g.lift_floor.at(_x);
+    // A limit that is no number would hold nothing (no lift compares with
+    // it), and crossed limits hold a section at two lifts.
+    if (cl_max.hasNaN() || cl_min.hasNaN()) throw InvalidValue(LIFT_LIMIT_NOT_A_NUMBER);
+    if ((cl_min.array() > cl_max.array()).any()) throw InvalidValue(LIFT_LIMITS_CROSSED);
+    // The lift coefficient a section past one of its limits holds; NaN
+    // where it follows its angle.
+    VectorXd held_cl = VectorXd::Constant(n, std::numeric_limits<double>::quiet_NaN());
     VectorXd dv = VectorXd::Zero(n);
     VectorXd residuals = VectorXd::Zero(n);
     for (Eigen::Index j = 0; j < n; ++j) {
@@ -136,10 +144,16 @@ BladeSolution RotorLMT::solve_blade(double azimuth, double forward_speed, double
         // A section past its lift limit holds it: the momentum balances
         // the limit's lift.
         const double limit = 0.5 * u[j] * u[j] * c[j] * cl_max[j];
+        const double floor = 0.5 * u[j] * u[j] * c[j] * cl_min[j];
         if (left > limit && momentum != 0.0) {
             dv[j] = (limit - covered) / momentum;
             left = limit;
-            stalled[j] = true;
+            held_cl[j] = cl_max[j];
+        } else if (left < floor && momentum != 0.0) {
+            // So does one below its negative stall, pressed down.
+            dv[j] = (floor - covered) / momentum;
+            left = floor;
+            held_cl[j] = cl_min[j];
         }
         const double right = covered + momentum * dv[j];
         residuals[j] = left - right;
@@ -160,7 +174,7 @@ BladeSolution RotorLMT::solve_blade(double azimuth, double forward_speed, double
         const double phi = u[j] != 0.0 ? (vn[j] + w[j] + out.self_downwash[j]) / u[j] : 0.0;
         out.induced_angle[j] = phi;
         out.lift_per_span[j] = 0.5 * g.density * u[j] * u[j] * c[j] *
-                               (stalled[static_cast<size_t>(j)] ? cl_max[j] : a[j] * (theta[j] - phi));
+                               (std::isnan(held_cl[j]) ? a[j] * (theta[j] - phi) : held_cl[j]);
     }
     const VectorXd r = _x * g.radius;
     const VectorXd cd = g.profile_drag.at(_x);

@@ -23,6 +23,9 @@ namespace halvane::rotor_lmt {
 
 // Why a march whose thrust or torque is no number has no result.
 inline constexpr const char* NOT_FINITE = "推力・トルクが有限の数値になりませんでした";
+// Why a blade's section lift limits are refused.
+inline constexpr const char* LIFT_LIMIT_NOT_A_NUMBER = "翼断面の揚力係数の上限・下限に数でない値があります";
+inline constexpr const char* LIFT_LIMITS_CROSSED = "翼断面の揚力係数の下限が上限より大きくなっています";
 
 using Eigen::VectorXd;
 
@@ -50,7 +53,8 @@ struct RotorGeometry {
     RotorGeometry(double radius, int blades, double omega, RadialInput chord, RadialInput pitch,
                   RadialInput lift_curve_slope = 5.73, double root_cutout = 0.0, int divisions = 20,
                   double density = 1.225, RadialInput profile_drag = 0.01,
-                  RadialInput lift_limit = std::numeric_limits<double>::infinity());
+                  RadialInput lift_limit = std::numeric_limits<double>::infinity(),
+                  RadialInput lift_floor = -std::numeric_limits<double>::infinity());
 
     double radius;                 // m
     int blades;
@@ -63,6 +67,7 @@ struct RotorGeometry {
     double density;                // kg/m^3
     RadialInput profile_drag;      // section drag coefficient
     RadialInput lift_limit;        // largest section lift coefficient
+    RadialInput lift_floor;        // smallest (most negative) section lift coefficient
 };
 
 struct BladeSolution {

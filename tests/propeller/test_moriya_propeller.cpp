@@ -8,6 +8,7 @@
 #include <Eigen/Geometry>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -511,6 +512,53 @@ TEST(MoriyaSpec, ADeepWindmillNeverSettlesOnReversedFlow) {
         EXPECT_FALSE(performance_curve(spec, 59.4, {3075.0}, 1.225, 1.0, -2.1, 0.013, terms).front()) << terms;
     }
     EXPECT_GT(refused, 0);  // the case still reaches the reversed flow
+}
+
+}  // namespace
+}  // namespace halvane::moriya
+
+namespace halvane::moriya {
+namespace {
+
+// Where the stream through the blade turns back, the refusal names the
+// cause. The default propeller with its own section towards the static
+// state (J 0.10 to 0.15) holds its inboard sections at their lift limit of
+// 1.25 and the induction of the loaded blade outside runs the flow through
+// them back: a stall, not a windmill. The deep windmill of a blade without
+// lift limits is the reversed flow itself.
+TEST(MoriyaSpec, AReversedFlowNamesTheStallThatCausesIt) {
+    const geometry::PropellerSpec standard = geometry::default_propeller_spec();
+    geometry::PropellerSpec coarse;
+    coarse.pitch_mm = 0.4 * coarse.diameter_mm;
+    const double rev = 7000.0 / 60.0, diameter = standard.diameter_mm * geometry::MM;
+    const std::string stalled = "失速中の翼断面", windmill = "深い風車状態";
+    struct Case {
+        const char* name;
+        std::function<MoriyaResult()> run;
+        bool stall;
+    };
+    const Case cases[] = {
+        {"default, J 0.10", [&] { return analyze_spec(standard, 0.10 * rev * diameter, 7000.0, 1.225,
+                                                      section_model::blade_section(standard)); }, true},
+        {"default, J 0.12", [&] { return analyze_spec(standard, 0.12 * rev * diameter, 7000.0, 1.225,
+                                                      section_model::blade_section(standard)); }, true},
+        {"default, J 0.15", [&] { return analyze_spec(standard, 0.15 * rev * diameter, 7000.0, 1.225,
+                                                      section_model::blade_section(standard)); }, true},
+        {"deep windmill", [&] { return analyze_spec(coarse, 59.4, 3075.0, 1.225, 1.0, -2.1, 0.013, 14); }, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const MoriyaResult r = k.run();
+        ASSERT_FALSE(r.convergence.converged());
+        const std::string reason = r.convergence.reason();
+        EXPECT_EQ(reason.find(stalled) != std::string::npos, k.stall) << reason;
+        EXPECT_EQ(reason.find(windmill) != std::string::npos, !k.stall) << reason;
+        EXPECT_EQ(english_form(reason).find("past the range of the lifting-line theory"), 0u) << english_form(reason);
+        EXPECT_FALSE(contains_japanese(english_form(reason))) << english_form(reason);
+    }
+    // A little faster the same blade settles.
+    EXPECT_TRUE(analyze_spec(standard, 0.2 * rev * diameter, 7000.0, 1.225, section_model::blade_section(standard))
+                    .convergence.converged());
 }
 
 }  // namespace

@@ -332,6 +332,57 @@ TEST(QuorvelLarrabee, OnALargeHubTheTipFactorDesignsSayTheyHaveNoHubLoss) {
     EXPECT_FALSE(contains_japanese(english_form(note))) << english_form(note);
 }
 
+// At a large λ the missing hub loss comes on a smaller hub. The designed
+// blade analysed by the vortex lifting line at its point (which sheds the
+// root vortex the designs leave out), against the same design on a hub of
+// 0.05 R: where it gives 15 % or more less thrust the designs say so, where
+// it gives within 5 % they do not.
+TEST(QuorvelLarrabee, AtALargeAdvanceRatioTheNoteComesOnASmallerHub) {
+    struct Case {
+        int blades;
+        double hub_ratio;
+        bool noted;
+    };
+    const Case cases[] = {{3, 0.5, true}, {4, 0.6, true}, {6, 0.7, true}, {4, 0.3, false}, {6, 0.4, false}};
+    const std::string note = halvane::larrabee::LARGE_HUB_NO_HUB_LOSS;
+    for (const Case& k : cases) {
+        QuorvelCondition c;
+        c.rpm = 60.0;  // λ 0.80
+        c.n_blades = k.blades;
+        SCOPED_TRACE(std::to_string(k.blades) + " blades, hub ratio " + std::to_string(k.hub_ratio));
+        auto delivered = [&](double hub_ratio) {
+            QuorvelCondition at = c;
+            at.radius_in = hub_ratio * c.radius;
+            const QuorvelProp prop{at};
+            const QuorvelResult design = prop.design_larrabee();
+            return std::pair{design, prop.analyze(design).thrust / design.thrust};
+        };
+        const double small_hub = delivered(0.05).second;
+        const auto [design, share] = delivered(k.hub_ratio);
+        const double shortfall = 1.0 - share / small_hub;
+        if (k.noted) {
+            EXPECT_GT(shortfall, 0.15);
+        } else {
+            EXPECT_LT(shortfall, 0.05);
+        }
+        EXPECT_EQ(design.large_hub, k.noted) << shortfall;
+        EXPECT_EQ(format_result_text(design).find(note) != std::string::npos, k.noted);
+        QuorvelCondition at = c;
+        at.radius_in = k.hub_ratio * c.radius;
+        EXPECT_EQ(QuorvelProp{at}.design_bem().large_hub, k.noted);
+
+        halvane::larrabee::DesignCondition d;
+        d.n_blades = k.blades;
+        d.diameter_m = 2.0 * c.radius;
+        d.r_start_m = k.hub_ratio * c.radius;
+        d.rpm = c.rpm;
+        d.velocity_ms = c.uinf;
+        d.thrust_n = 10.0;
+        const halvane::larrabee::ConstantAirfoil airfoil(0.01, 4.0);
+        EXPECT_EQ(halvane::larrabee::design(d, &airfoil).large_hub(), k.noted);
+    }
+}
+
 TEST(QuorvelLarrabee, RefusesWhatItCannotDesign) {
     QuorvelCondition c;
     c.thrust = 2000.0;

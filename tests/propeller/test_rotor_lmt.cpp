@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "common/errors.h"
+#include "common/language.h"
 #include "propeller/rotor_lmt.h"
 #include "support/test_support.h"
 #include "validation/propeller_references.h"
@@ -110,6 +111,43 @@ TEST(RotorLMT, BladePassageBalancesMomentumEverywhere) {
     const RotorLMT no_chord(RotorGeometry(5.0, 4, 40.0, 0.0, 0.17, 5.73, 0.2, 20));
     EXPECT_EQ(error_message<InvalidValue>([&] { no_chord.solve_blade(0.0); }),
               "chord positive and lift-curve slope non-negative required");
+}
+
+// A section pressed down past its negative stall holds its smallest lift
+// coefficient, as one past its largest holds that, and the momentum still
+// balances its lift: the TR-657 blade at -10 degrees of pitch with limits
+// 0.8 and -0.5. Without the floor its sections went on past -0.6. A limit that is no number, or a
+// floor above the limit, is refused instead of holding nothing.
+TEST(RotorLMT, SectionsPastTheirNegativeStallHoldIt) {
+    const double omega = 400.0 * 2 * PI / 60.0, pitch = -10.0 * PI / 180.0;
+    const auto rotor = [&](RadialInput limit, RadialInput floor) {
+        return RotorLMT(RotorGeometry(5.0, 4, omega, 0.3, pitch, 5.73, 0.2, 20, 1.225, 0.01, limit, floor));
+    };
+    const BladeSolution free = rotor(0.8, -std::numeric_limits<double>::infinity()).solve_blade(0.0);
+    const BladeSolution held = rotor(0.8, -0.5).solve_blade(0.0);
+    EXPECT_LT(held.residual_norm, 1e-9 * held.lift_per_span.cwiseAbs().maxCoeff());
+    int at_floor = 0, free_below = 0;
+    for (int j = 0; j < 20; ++j) {
+        const double q = 0.5 * 1.225 * std::pow(omega * 5.0 * held.x[j], 2) * 0.3;
+        EXPECT_GE(held.lift_per_span[j], -0.5 * q * (1.0 + 1e-12)) << j;
+        if (std::abs(held.lift_per_span[j] + 0.5 * q) <= 1e-9 * q) ++at_floor;
+        if (free.lift_per_span[j] < -0.6 * q) ++free_below;
+    }
+    EXPECT_GT(at_floor, 0);
+    EXPECT_GT(free_below, 0);
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double limit, floor;
+        const char* why;
+    } refused[] = {{nan, -0.5, rotor_lmt::LIFT_LIMIT_NOT_A_NUMBER},
+                   {0.8, nan, rotor_lmt::LIFT_LIMIT_NOT_A_NUMBER},
+                   {0.3, 0.5, rotor_lmt::LIFT_LIMITS_CROSSED}};
+    for (const auto& k : refused) {
+        EXPECT_EQ(error_message<InvalidValue>([&] { rotor(k.limit, k.floor).solve_blade(0.0); }), k.why)
+            << k.limit << " " << k.floor;
+        EXPECT_FALSE(contains_japanese(english_form(k.why))) << english_form(k.why);
+    }
 }
 
 TEST(RotorLMT, RetreatingSideAndNormalVelocity) {

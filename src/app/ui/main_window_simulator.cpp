@@ -239,8 +239,7 @@ void HalvaneMainWindow::_apply_sim_propeller_from_db(const geometry::PropellerSp
     sim->set_aircraft("prop", propeller, sim->airframe);
     _show_status_message(QStringLiteral("プロペラDB「") + LanguageManager::user_part(source_name) +
                          QStringLiteral("」を人力機シムへ読み込みました (") +
-                         QString::fromStdString(propeller.label()) + QStringLiteral(" / ") +
-                         QString::number(propeller.n_blades) + QStringLiteral("枚)"));
+                         QString::fromStdString(propeller.label()) + QStringLiteral(")"));
     _refresh_ui_state();
     sim->setFocus(Qt::OtherFocusReason);
 }

@@ -17,6 +17,7 @@
 #include "common/number_text.h"
 #include "propeller/ui/propeller_view.h"
 #include "common/ui/prompts.h"
+#include "common/ui/qt_tr.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/spin_boxes.h"
 #include "propeller/propeller_fields.h"
@@ -219,6 +220,22 @@ SpecValues PropellerDialog::changed_values() const { return changed_entries(valu
 
 void PropellerDialog::reject() {
     if (may_drop_changes(this, *_prompts, changed_values())) QDialog::reject();
+}
+
+void PropellerDialog::accept() {
+    // The propeller as OK would leave it: the fields left alone keep their
+    // stored values, so a diameter cut below a stored hub is caught too.
+    geometry::PropellerSpec after = _spec;
+    apply_spec_values(after, changed_values());
+    if (!(after.hub_radius_mm < after.radius_mm())) {
+        const double k = _length_scale;
+        _prompts->warn(this, QStringLiteral("入力エラー"),
+                       halvane::tr(QStringLiteral("ハブ半径 %1 mm が翼端半径 %2 mm 以上です。"
+                                                  "ハブ半径は翼端半径(直径の半分)より小さくしてください。"))
+                           .arg(fixed_text(after.hub_radius_mm * k, 1), fixed_text(after.radius_mm() * k, 1)));
+        return;
+    }
+    QDialog::accept();
 }
 
 // ------------------------------------------------------------- RotationDialog

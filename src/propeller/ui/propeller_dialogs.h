@@ -58,6 +58,10 @@ public:
     // Cancel, Escape and the close button: changed values are dropped only
     // after the user agrees.
     void reject() override;
+    // OK: refused in words, the dialog left open, while the hub radius the
+    // values would write is not below the tip radius (the blade would begin
+    // outside its tip, and its root be held at 0.9 of the tip radius).
+    void accept() override;
 
     QSpinBox* blades = nullptr;
     QDoubleSpinBox* diameter = nullptr;

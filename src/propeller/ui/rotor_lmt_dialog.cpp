@@ -264,6 +264,7 @@ void RotorLMTDialog::calculate() {
         // the constant values of the boxes.
         rotor_lmt::RadialInput slope_in = slope->value(), drag_in = profile_drag->value();
         rotor_lmt::RadialInput limit_in = std::numeric_limits<double>::infinity();
+        rotor_lmt::RadialInput floor_in = -std::numeric_limits<double>::infinity();
         // The catalogue's polars may have come or gone since the boxes
         // were last set.
         _show_foil_read(curve.has_value());
@@ -273,10 +274,11 @@ void RotorLMTDialog::calculate() {
             slope_in = rotor_lmt::RadialInput::Function([c](const VectorXd& x) { return c(x).first; });
             drag_in = rotor_lmt::RadialInput::Function([c](const VectorXd& x) { return c.drag(x); });
             limit_in = rotor_lmt::RadialInput::Function([c](const VectorXd& x) { return c.lift_limit(x); });
+            floor_in = rotor_lmt::RadialInput::Function([c](const VectorXd& x) { return c.lift_floor(x); });
         }
         const rotor_lmt::RotorLMT lmt(rotor_lmt::RotorGeometry(radius->value(), blades->value(), omega, chord_in,
                                                                pitch_in, slope_in, cutout->value(), divisions->value(),
-                                                               density->value(), drag_in, limit_in));
+                                                               density->value(), drag_in, limit_in, floor_in));
         if (mode->currentData().toString() == QStringLiteral("hover")) {
             outcome = hover(lmt, decay->currentData().toDouble());
         } else {

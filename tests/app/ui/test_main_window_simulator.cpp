@@ -276,6 +276,25 @@ TEST_F(MainWindowSimulator, DockLoadsReachTheSimulatorOnly) {
     EXPECT_EQ(sim->airframe.label, window->registry().aircraft_view_operations.airframe(*window->hpa_model)->label);
 }
 
+// The status after a stored propeller is loaded into the human-powered
+// simulator names its blade count once, in either language: the label
+// already holds it ("10.0x5.0 (4枚)"), and a second count after it read
+// "(4 blades) / 4 blades".
+TEST_F(MainWindowSimulator, LoadedPropellerNamesItsBladeCountOnce) {
+    window->set_mode(AppMode::Hpa);
+    geometry::PropellerSpec propeller = geometry::default_propeller_spec();
+    propeller.n_blades = 4;
+    for (const auto& [language, count] : {std::pair{LANG_JA, QStringLiteral("4枚")},
+                                          std::pair{LANG_EN, QStringLiteral("4 blades")}}) {
+        set_current_language(language);
+        panel->propeller_apply_callback(propeller, QStringLiteral("保存ペラ"));
+        const QString message = window->status_text();
+        set_current_language(LANG_JA);
+        EXPECT_EQ(message.count(count), 1) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("10.0x5.0"))) << message.toStdString();
+    }
+}
+
 TEST_F(MainWindowSimulator, LoadedAirframeIsNamedAsTypedInEnglish) {
     auto* modelled = dynamic_cast<AircraftGLWidget*>(window->glider_model);
     ASSERT_NE(modelled, nullptr);

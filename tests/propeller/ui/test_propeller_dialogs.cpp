@@ -17,6 +17,7 @@
 
 #include "propeller/ui/propeller_dialogs.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "propeller/propeller_fields.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/ui/closing_asks.h"
@@ -104,6 +105,51 @@ TEST(PropellerDialog, ValuesAreWrittenByFieldName) {
     values.insert_or_assign("n_blades", 5.0);
     EXPECT_THROW(apply_spec_values(spec, values), InvalidValue);
     EXPECT_EQ(spec.n_blades, 3) << "nothing written on failure";
+}
+
+// OK refuses, in words and with the dialog left open, a hub radius that is
+// not below the tip radius of the values it would write: typed over the hub,
+// or a diameter cut below the stored hub. The blade root was held at 0.9 of
+// the tip radius unsaid. A hub inside the tip closes the dialog.
+TEST(PropellerDialog, OkRefusesAHubPastTheTip) {
+    struct Case {
+        const char* name;
+        double hub_typed;       // 0: left alone
+        double diameter_typed;  // 0: left alone
+        double length_scale;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"hub typed past the tip", 200.0, 0.0, 1.0, true},
+        {"hub typed on the tip", 127.0, 0.0, 1.0, true},
+        {"diameter cut below the hub", 0.0, 25.0, 1.0, true},
+        {"nose propeller drawn at twice its size", 260.0, 0.0, 2.0, true},
+        {"hub inside the tip", 100.0, 0.0, 1.0, false},
+        {"nose propeller inside its tip", 240.0, 0.0, 2.0, false},
+        {"nothing typed", 0.0, 0.0, 1.0, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        testing::ScriptedPrompts prompts;
+        PropellerDialog dialog(geometry::default_propeller_spec(), nullptr, QStringLiteral("プロペラ諸元を編集"),
+                               k.length_scale, &prompts);
+        if (k.hub_typed > 0.0) dialog.hub_radius->setValue(k.hub_typed);
+        if (k.diameter_typed > 0.0) dialog.diameter->setValue(k.diameter_typed);
+        dialog.accept();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, !k.refused);
+        ASSERT_EQ(prompts.shown.size(), k.refused ? 1 : 0) << prompts.shown.join(QStringLiteral(" | ")).toStdString();
+        if (k.refused) {
+            EXPECT_TRUE(prompts.shown[0].contains(QStringLiteral("翼端半径"))) << prompts.shown[0].toStdString();
+            set_current_language(LANG_EN);
+            prompts.shown.clear();
+            dialog.accept();
+            set_current_language(LANG_JA);
+            ASSERT_EQ(prompts.shown.size(), 1);
+            // The standard boxes put the title into English themselves.
+            const QString text = prompts.shown[0].section(QLatin1Char('|'), 1);
+            EXPECT_FALSE(contains_japanese(text.toStdString())) << text.toStdString();
+        }
+    }
 }
 
 class DialogViewTest : public ::testing::Test {

@@ -467,3 +467,44 @@ TEST(RotorLMTDialog, InEnglishTheAirfoilLabelKeepsTheUsersAirfoilName) {
 
 }  // namespace
 }  // namespace halvane
+
+namespace halvane {
+namespace {
+
+// With the airfoil data in use a section pressed down past the polar's
+// smallest lift coefficient holds it, as one past its largest holds that:
+// the TR-657 blade at -8 degrees of pitch on an airfoil whose polar runs
+// from cl -0.2 to 1.0. The data's floor was left out, and the inboard
+// sections went on to cl -0.6 and below.
+TEST(RotorLMTDialog, TheAirfoilDataHoldASectionAtItsNegativeStall) {
+    testing::ScopedCatalogue cat;
+    const int64_t foil = cat.add_airfoil("Alpha", diamond());
+    cat.add_run(foil, 100000.0, testing::linear_polar(-4, 8));  // cl = 0.1 (alpha + 2), -0.2 to 1.0
+    Fixture f;
+    f.target->the_spec.set_blade_table(
+        geometry::BladeTable{{0.2, 20.0, 30.0, static_cast<int>(foil)}, {1.0, 10.0, 10.0, 0}});
+    const auto curve = rotor_analysis::foil_curve(f.target->the_spec, 400.0 * 2.0 * PI / 60.0);
+    ASSERT_TRUE(curve);
+    EXPECT_NEAR(curve->lift_floor(Eigen::VectorXd::Constant(1, 0.5))[0], -0.2, 1e-9);
+    EXPECT_NEAR(curve->lift_limit(Eigen::VectorXd::Constant(1, 0.5))[0], 1.0, 1e-9);
+
+    RotorLMTDialog& d = *f.dialog;
+    click(d, QStringLiteral("TR-657 の例題条件を入れる"));
+    d.use_foil->setCurrentIndex(d.use_foil->findData(true));
+    d.pitch->setValue(-8.0);
+    d.calculate();
+    ASSERT_TRUE(d.dist()) << f.prompts.shown.join("\n").toStdString();
+    const rotor_analysis::RotorOutcome& o = *d.dist();
+    const double omega = d.rpm->value() * 2.0 * PI / 60.0, radius = d.radius->value(), chord = d.chord->value();
+    int held = 0;
+    for (Eigen::Index j = 0; j < o.x.size(); ++j) {
+        const double u = omega * radius * o.x[j];
+        const double floor = -0.2 * 0.5 * d.density->value() * u * u * chord;
+        EXPECT_GE(o.lift[j], floor * (1.0 + 1e-9)) << j;
+        if (std::abs(o.lift[j] - floor) <= 1e-6 * std::abs(floor)) ++held;
+    }
+    EXPECT_GT(held, 0);
+}
+
+}  // namespace
+}  // namespace halvane
