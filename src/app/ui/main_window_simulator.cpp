@@ -202,7 +202,8 @@ void HalvaneMainWindow::_reload_airframe() {
                          QStringLiteral("を読み込みました (翼幅 ") +
                          fixed_text(airframe->span_m, 1) + QStringLiteral(" m / S=") + fixed_text(airframe->wing_area(), 1) +
                          QStringLiteral(" m² / AR=") + fixed_text(airframe->aspect_ratio(), 1) +
-                         QStringLiteral(" / 最良滑空比 ") + fixed_text(sim->model.spec.best_glide_ratio(), 1) +
+                         QStringLiteral(" / 最良滑空比 ") +
+                         QString::fromStdString(format_finite_shown(sim->model.spec.best_glide_ratio(), 1)) +
                          QStringLiteral(")"));
     _refresh_ui_state();
 }

@@ -295,6 +295,20 @@ TEST_F(MainWindowSimulator, LoadedPropellerNamesItsBladeCountOnce) {
     }
 }
 
+// An airframe without zero-lift drag (the stored field allows it) has no
+// finite best glide ratio: the status after loading it shows the dash, where
+// it read "inf".
+TEST_F(MainWindowSimulator, LoadedAirframeWithoutZeroLiftDragShowsNoGlideRatio) {
+    auto* modelled = dynamic_cast<AircraftGLWidget*>(window->glider_model);
+    ASSERT_NE(modelled, nullptr);
+    modelled->airframe.flight_cd0 = 0.0;
+    window->set_mode(AppMode::Glider);
+    WindowAccess::reload_airframe(*window);
+    const QString message = window->status_text();
+    EXPECT_TRUE(message.contains(QStringLiteral("最良滑空比 —)"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("inf"))) << message.toStdString();
+}
+
 TEST_F(MainWindowSimulator, LoadedAirframeIsNamedAsTypedInEnglish) {
     auto* modelled = dynamic_cast<AircraftGLWidget*>(window->glider_model);
     ASSERT_NE(modelled, nullptr);
