@@ -627,11 +627,15 @@ using data_archive::Counts;
 using data_archive::ExportRequest;
 using data_archive::ExportResult;
 
+// Whether two paths name one file: the same place once links are followed,
+// or one existing file under two names (a hard link).
 bool same_file(const Path& a, const Path& b) {
     std::error_code ec1, ec2;
     const Path ca = std::filesystem::weakly_canonical(a, ec1);
     const Path cb = std::filesystem::weakly_canonical(b, ec2);
-    return !ec1 && !ec2 && ca == cb;
+    if (!ec1 && !ec2 && ca == cb) return true;
+    std::error_code ec;
+    return std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec) && std::filesystem::equivalent(a, b, ec);
 }
 
 void refuse_store_destination(const ExportRequest& request, const OtherStores& stores) {
@@ -639,13 +643,22 @@ void refuse_store_destination(const ExportRequest& request, const OtherStores& s
     for (const auto& [kind, path] : stores.aircraft) files.push_back(path);
     for (const auto& [kind, path] : stores.flights) files.push_back(path);
     // A store's journal and write-ahead files are part of it: replacing one
-    // loses or corrupts the store's last commits.
-    for (const Path& store : files)
-        for (const char* companion : {"", "-journal", "-wal", "-shm"}) {
-            const Path f = store.empty() ? store : Path(store.string() + companion);
-            if (!f.empty() && same_file(f, request.out_path))
-                throw InvalidValue("書庫の保存先にデータベースのファイルは選べません: " + f.filename().string());
-        }
+    // loses or corrupts the store's last commits. SQLite keeps them beside
+    // the file a store's link points at.
+    for (const Path& store : files) {
+        if (store.empty()) continue;
+        std::error_code ec;
+        const Path resolved = std::filesystem::weakly_canonical(store, ec);
+        for (const Path& base : {store, ec ? store : resolved})
+            for (const char* companion : {"", "-journal", "-wal", "-shm"}) {
+                const Path f = base.string() + companion;
+                if (same_file(f, request.out_path))
+                    throw InvalidValue("書庫の保存先にデータベースのファイルは選べません: " + f.filename().string());
+            }
+    }
+    // So is every other store this process uses or opens when a mode starts
+    // (the older aircraft store among them).
+    if (sqlite::store_in_use(request.out_path)) throw InvalidValue(sqlite::store_in_use_text(request.out_path));
 }
 
 Json point_array(const Row& point, bool include_cp) {

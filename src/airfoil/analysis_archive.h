@@ -261,8 +261,10 @@ data_archive::StoreCounts other_counts(const OtherStores& stores);
 // with the permissions the replaced file had; a
 // cancel or a failure leaves the destination as it was and no temporary
 // file. A cancel gives the counts written so far and `cancelled`; other
-// failures are thrown. A destination that is one of the store files is
-// refused (InvalidValue) before anything is read. A record line longer than
+// failures are thrown. A destination that is one of the store files (under
+// any name, its journal, write-ahead and index files included, beside a
+// link's target too) or another store this process uses
+// (sqlite::store_in_use) is refused (InvalidValue) before anything is read. A record line longer than
 // `line_cap` (absent: the readers' cap, archive_reading.h LINE_CAP, past which
 // an import refuses the whole archive) fails the export (InvalidValue).
 data_archive::ExportResult export_archive(const data_archive::ExportRequest& request, const OtherStores& stores,

@@ -62,6 +62,14 @@ std::string base_name(const database::RunRecord& run, const std::string& airfoil
     // the files of two runs of one airfoil apart.
     std::string rest = "_" + safe_name(run.solver_name, "solver");
     if (viscous(run) && run.reynolds != 0.0) rest += "_Re" + format_g(run.reynolds, 6);
+    if (viscous(run)) {
+        // The Eppler engine files its transition mode where XFOIL files Ncrit.
+        const bool eppler = run.solver_name.starts_with("Eppler");
+        if (run.mach != 0.0) rest += "_M" + format_g(run.mach, 6);
+        if (run.ncrit != (eppler ? 4.0 : 9.0)) rest += (eppler ? "_mu" : "_N") + format_g(run.ncrit, 6);
+        if (run.xtr_top != 1.0 || run.xtr_bot != 1.0)
+            rest += "_Xtr" + format_g(run.xtr_top, 6) + "-" + format_g(run.xtr_bot, 6);
+    }
     constexpr size_t limit = 120;
     const std::string airfoil = safe_name(airfoil_name, "airfoil");
     if (rest.size() >= limit) return std::string(utf8_prefix(airfoil + rest, limit));

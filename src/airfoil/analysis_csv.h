@@ -22,7 +22,8 @@ inline constexpr std::array<const char*, 8> POLAR_COLUMNS = {"alpha_deg", "CL", 
                                                              "CM",        "Top_Xtr", "Bot_Xtr", "converged"};
 inline constexpr std::array<const char*, 3> CP_COLUMNS = {"x/c", "y/c", "Cp"};
 inline constexpr std::array<const char*, 8> BL_COLUMNS = {"s", "x/c", "y/c", "Ue/Vinf", "Dstar", "Theta", "Cf", "H"};
-inline constexpr std::array<const char*, 2> VISCOUS_SOLVERS = {"XFOIL", "Eppler"};
+// "Eppler-PROFIL" is the name this program's Eppler engine files its runs under.
+inline constexpr std::array<const char*, 3> VISCOUS_SOLVERS = {"XFOIL", "Eppler", "Eppler-PROFIL"};
 
 // The text usable in a file name: runs of \ / : * ? " < > |, white space and
 // control characters become one "_", "_" and "." are stripped from both ends,
@@ -30,7 +31,13 @@ inline constexpr std::array<const char*, 2> VISCOUS_SOLVERS = {"XFOIL", "Eppler"
 std::string safe_name(const std::string& text, const std::string& fallback = "airfoil");
 // "<airfoil>_<solver>[_Re<%g>]" (the Reynolds part for a viscous run with a
 // non-zero Reynolds number), at most 120 bytes: a long airfoil part is
-// shortened on a character boundary, the other parts are kept whole.
+// shortened on a character boundary, the other parts are kept whole. A
+// viscous run whose other conditions differ from the engine's usual ones
+// says so after the Reynolds part, so that its files keep apart from those of
+// a run at the usual ones: "_M<%g>" for a Mach number other than 0,
+// "_N<%g>" for an Ncrit other than 9 ("_mu<%g>" for an Eppler transition
+// mode other than 4), "_Xtr<%g>-<%g>" (upper, lower) for a forced transition
+// anywhere but at the trailing edge (1).
 std::string base_name(const database::RunRecord& run, const std::string& airfoil_name = "");
 // "a+3.00", "a-1.50"; "a_none" without an angle.
 std::string alpha_tag(std::optional<double> alpha);

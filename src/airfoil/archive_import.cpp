@@ -512,8 +512,11 @@ Value airfoil_value(const Json& record, const Columns& columns, const std::strin
     if (it != record.end() && !it->is_null()) return checked_member(*it, columns, column, where);
     if (column == "imported_at") return now_text();
     if (column == "point_count") {
+        // The count the coordinates give is held to the column's bounds as a
+        // stated one would be.
         const auto c = record.find("coordinates");
-        return int64_t(c != record.end() && c->is_array() ? c->size() : 0);
+        const Json count = static_cast<uint64_t>(c != record.end() && c->is_array() ? c->size() : 0);
+        return checked_member(count, columns, column, where);
     }
     static const std::map<std::string, std::string> DEFAULTS = {
         {"name", "(名前なし)"}, {"source", "取り込み (*.b2c)"}, {"source_format", "Selig"}, {"raw_text", ""}};
@@ -688,6 +691,38 @@ void remove_abandoned_folder(const Path& folder, int dir, int lock) {
         ::unlinkat(AT_FDCWD, folder.c_str(), AT_REMOVEDIR);
 }
 
+// The name a link at `home` leads to through every further link, whether a
+// file stands there or not; empty when `home` is no link, or its links loop
+// or cannot be read.
+Path link_end(const Path& home) {
+    std::error_code error;
+    if (home.empty() || !std::filesystem::is_symlink(std::filesystem::symlink_status(home, error))) return {};
+    Path at = home;
+    for (int hop = 0; hop < 40; ++hop) {
+        const std::filesystem::file_status status = std::filesystem::symlink_status(at, error);
+        if (error && error != std::errc::no_such_file_or_directory) return {};
+        if (!std::filesystem::is_symlink(status)) return at;
+        const Path next = std::filesystem::read_symlink(at, error);
+        if (error) return {};
+        at = (next.is_absolute() ? next : at.parent_path() / next).lexically_normal();
+    }
+    return {};
+}
+
+// Where a store that is missing at `home` is to be made: `home` itself, or
+// for a link that points at no file, the name it leads to, in a folder that
+// is there (the link then names the store once it is made). Empty: nowhere
+// (a file or folder is there, or the link loops or leads into no folder).
+Path missing_store_place(const Path& home) {
+    std::error_code error;
+    if (home.empty()) return {};
+    if (!std::filesystem::exists(std::filesystem::symlink_status(home, error))) return home;
+    const Path end = link_end(home);
+    if (end.empty() || std::filesystem::exists(std::filesystem::symlink_status(end, error))) return {};
+    const Path folder = end.parent_path().empty() ? Path(".") : end.parent_path();
+    return std::filesystem::is_directory(folder, error) ? end : Path();
+}
+
 // Removes the staging folders of the store at `home` that no import owns:
 // those an import killed midway (or cut off by a power loss) left behind. A
 // candidate is a real folder (no link is followed) in `home`'s own folder
@@ -724,12 +759,17 @@ void remove_abandoned_staging(const Path& home) {
 // Its staging folders are removed whether or not the store exists by now,
 // since once it does nothing stages it any more.
 void remove_abandoned_staging(const OtherStores& stores) {
+    // A store in the place of a link is staged beside the file it leads to.
+    auto sweep = [](const Path& home) {
+        remove_abandoned_staging(home);
+        if (const Path end = link_end(home); !end.empty()) remove_abandoned_staging(end);
+    };
     if (stores.make_aircraft)
-        for (const auto& [kind, home] : stores.aircraft) remove_abandoned_staging(home);
-    if (stores.make_propeller) remove_abandoned_staging(stores.propeller);
+        for (const auto& [kind, home] : stores.aircraft) sweep(home);
+    if (stores.make_propeller) sweep(stores.propeller);
     if (stores.make_flights)
-        for (const auto& [kind, home] : stores.flights) remove_abandoned_staging(home);
-    if (stores.make_autocalc) remove_abandoned_staging(stores.autocalc);
+        for (const auto& [kind, home] : stores.flights) sweep(home);
+    if (stores.make_autocalc) sweep(stores.autocalc);
 }
 
 // The stores an import makes: each laid out by its store in a folder of its
@@ -768,13 +808,14 @@ public:
         }
     }
 
-    // A file for a new store that belongs at `home`.
-    Path add(const Path& home) {
-        const Path parent = home.parent_path().empty() ? Path(".") : home.parent_path();
+    // A file for a new store that belongs at `home`, to be moved in at
+    // `place` (`home` itself, or the name a link there leads to).
+    Path add(const Path& home, const Path& place) {
+        const Path parent = place.parent_path().empty() ? Path(".") : place.parent_path();
         // A folder whose lock another import's clean-up took before this
         // one could is left to it, and another made.
         for (int attempt = 1;; ++attempt) {
-            std::string pattern = (parent / (staging_prefix(home) + "XXXXXX")).string();
+            std::string pattern = (parent / (staging_prefix(place) + "XXXXXX")).string();
             if (::mkdtemp(pattern.data()) == nullptr) {
                 const std::error_code error(errno, std::generic_category());
                 throw std::filesystem::filesystem_error("mkdtemp", pattern, error);
@@ -787,7 +828,7 @@ public:
                 throw std::filesystem::filesystem_error("open", folder / STAGING_LOCK, error);
             }
             if (owns(folder, lock.get())) {
-                stores_.push_back({home, folder, std::move(lock)});
+                stores_.push_back({home, place, folder, std::move(lock)});
                 return stores_.back().file();
             }
             if (attempt == 8)
@@ -803,16 +844,16 @@ public:
         std::vector<Path> appeared;
         for (const Staged& store : stores_) {
             if (std::find(left_out.begin(), left_out.end(), store.home) != left_out.end()) continue;
-            if (!move_in(store.file(), store.home)) appeared.push_back(store.home);
+            if (!move_in(store.file(), store.place)) appeared.push_back(store.home);
         }
         return appeared;
     }
 
 private:
     struct Staged {
-        Path home, folder;
+        Path home, place, folder;
         OpenFile lock;  // the folder's lock file, its lock held
-        Path file() const { return folder / home.filename(); }
+        Path file() const { return folder / place.filename(); }
     };
 
     // Whether the lock of the lock file just made in `folder`, open as
@@ -846,16 +887,19 @@ private:
 
 // The file to write for the store at `home`: a new one staged for it when
 // the store is missing and `make` can lay one out, else the store's own,
-// brought up by `open`. A link at `home` is the store's, even one that points
-// nowhere: the staged file could never be moved in beside it (the moving in
-// never replaces a name), and every further pass would stage another.
+// brought up by `open`. A link at `home` stays the store's, even one that
+// points nowhere: the link is never replaced, and a store missing behind it
+// is staged beside the file it leads to and moved in there, so that a
+// refused import leaves no file there either (opening the link would make
+// one). A link that loops or leads into no folder goes to `open`.
 Path store_to_write(StagedStores& staged, const Path& home, const std::function<void(const Path&)>& make,
                     const std::function<Path()>& open) {
-    std::error_code error;
-    if (make && !home.empty() && !std::filesystem::exists(std::filesystem::symlink_status(home, error))) {
-        const Path file = staged.add(home);
-        make(file);
-        return file;
+    if (make) {
+        if (const Path place = missing_store_place(home); !place.empty()) {
+            const Path file = staged.add(home, place);
+            make(file);
+            return file;
+        }
     }
     return open();
 }
@@ -1310,6 +1354,9 @@ std::vector<int64_t> merge_autocalc(ImportRun& run, sqlite::Connection& autocalc
 void write_stores(ImportRun& run, const Path& db_path, StorePlan& plan, const OtherStores& stores,
                   const std::vector<std::pair<size_t, std::string>>& point_pick) {
     std::lock_guard lock(database::WRITE_LOCK);
+    // A catalogue damaged since this process first checked it is refused
+    // with its bytes as they are: nothing of the archive is written into it.
+    sqlite::check_database_file(db_path);
     sqlite::Connection conn = connect_stores(db_path, plan);
     sqlite::Transaction transaction(conn);
     std::optional<sqlite::Connection> autocalc_conn;

@@ -14,7 +14,10 @@
 // commit fails after the runs were committed, those runs are deleted again.
 // A store that the import makes is laid out and filled in a file of its
 // own beside the store's (in a new hidden folder) and moved in only after
-// the commits, never over a file of that name. Only a process killed between
+// the commits, never over a file of that name; one whose place holds a link
+// to no file is made so beside the file the link leads to, and moved in
+// there. A catalogue damaged since this process first opened it is refused
+// before anything is written. Only a process killed between
 // the two commits (or a failing deletion), or between the commits and the
 // moving in, leaves the archive imported in part; importing it again then
 // adds just the rest, since present records are skipped. A cancel keeps the

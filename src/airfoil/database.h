@@ -6,9 +6,13 @@
 // Every operation takes the catalogue file path first, opens its own
 // connection and closes it before it returns. Writers hold WRITE_LOCK (one
 // re-entrant lock for the whole process) from before the connection is opened
-// until after it is closed and commit once; readers take no lock. A missing
-// airfoil or run reads as an empty optional, never as an error; database
-// failures arrive as DatabaseError carrying SQLite's message.
+// until after it is closed and commit once; readers take no lock. Under the
+// lock each writer of airfoils and runs (the saves, the folder import, the
+// repair, the deletions and VACUUM) checks the file first
+// (sqlite::check_database_file): a file damaged since this process first
+// opened it is refused as sqlite::StoreDamaged with its bytes as they are.
+// A missing airfoil or run reads as an empty optional, never as an error;
+// database failures arrive as DatabaseError carrying SQLite's message.
 #pragma once
 
 #include <Eigen/Core>

@@ -58,6 +58,9 @@ int64_t save_analysis_locked(const Path& db_path, int64_t airfoil_id, const RunS
                              const AnalysisResult* result, const std::string& solver_executable,
                              const std::string& error_message, const std::string& solver_name,
                              const std::string& solver_version) {
+    // A file damaged since this process first checked it is refused with its
+    // bytes as they are, as by the deletions: the run is not written into it.
+    sqlite::check_database_file(db_path);
     Connection conn = connect(db_path);
     sqlite::Transaction tx(conn);
     conn.prepare("INSERT OR IGNORE INTO solvers(name, version, executable) VALUES (?, ?, ?)")

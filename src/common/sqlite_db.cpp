@@ -509,6 +509,15 @@ std::filesystem::path place_of_missing(const std::filesystem::path& path) {
 }  // namespace
 
 bool store_in_use(const std::filesystem::path& path) {
+    // A store's rollback journal, write-ahead log and its index are part of
+    // the store, made or not: a file written in their place is played back
+    // into the store, or replaces its last commits.
+    const std::string name = path.filename().string();
+    for (const std::string_view companion : {"-journal", "-wal", "-shm"}) {
+        if (name.size() > companion.size() && name.ends_with(companion) &&
+            store_in_use(path.parent_path() / name.substr(0, name.size() - companion.size())))
+            return true;
+    }
     std::error_code ec;
     const std::filesystem::path canonical = std::filesystem::canonical(path, ec);
     if (ec) {

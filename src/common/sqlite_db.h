@@ -416,7 +416,8 @@ void export_file(const std::filesystem::path& source, const std::filesystem::pat
 // writes while it runs, or one of the configured stores, which it opens when
 // a mode starts (opened in this run or not). A missing file counts where it
 // is the place of a configured store not yet made, which its mode would
-// take for the store; any other missing file does not.
+// take for the store; any other missing file does not. The store's
+// "-journal", "-wal" and "-shm" files, there or not, count as the store.
 bool store_in_use(const std::filesystem::path& path);
 // Why a write over such a store is refused, naming `target`: the one text of
 // the export and of every save the user chooses.

@@ -117,6 +117,72 @@ TEST_F(RunCsv, TwoRunsOfALongNamedAirfoilKeepApart) {
     EXPECT_NE(second[0].filename().string().find("_XFOIL_Re300000_polar.csv"), std::string::npos);
 }
 
+// Runs of one airfoil and engine at one Reynolds number that differ in
+// another condition each get files of their own, exported into one folder;
+// the run at the usual conditions keeps its plain names.
+TEST_F(RunCsv, RunsDifferingInOneConditionKeepApart) {
+    struct Case {
+        const char* values;  // mach, ncrit, xtr_top, xtr_bot
+        const char* stem;
+        const char* condition;  // a record only this run's files hold
+    };
+    const std::vector<Case> cases = {
+        {"0.0, 9.0, 1.0, 1.0", "NACA_2412_XFOIL_Re200000", "# Mach数,0.0\r\n# Ncrit,9.0\r\n# 強制遷移 x/c 上面・下面,1.0,1.0\r\n"},
+        {"0.3, 9.0, 1.0, 1.0", "NACA_2412_XFOIL_Re200000_M0.3", "# Mach数,0.3\r\n"},
+        {"0.0, 5.0, 1.0, 1.0", "NACA_2412_XFOIL_Re200000_N5", "# Ncrit,5.0\r\n"},
+        {"0.0, 9.0, 0.3, 1.0", "NACA_2412_XFOIL_Re200000_Xtr0.3-1", "# 強制遷移 x/c 上面・下面,0.3,1.0\r\n"},
+        {"0.0, 9.0, 1.0, 0.5", "NACA_2412_XFOIL_Re200000_Xtr1-0.5", "# 強制遷移 x/c 上面・下面,1.0,0.5\r\n"},
+        {"0.1, 11.0, 0.2, 0.4", "NACA_2412_XFOIL_Re200000_M0.1_N11_Xtr0.2-0.4", "# Ncrit,11.0\r\n"},
+    };
+    sqlite::Connection conn(db);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const std::string id = std::to_string(10 + i);
+        conn.exec("INSERT INTO analysis_runs(id, airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, "
+                  "xtr_bot, iter_limit, alpha_start, alpha_end, alpha_step, panel_count, created_at) VALUES (" +
+                  id + ", 1, 1, 'completed', 200000.0, " + cases[i].values +
+                  ", 100, 3.0, 3.0, 0.0, 160, '');"
+                  "INSERT INTO polar_points(run_id, sequence, request_alpha, converged, alpha, cl, cp_json) VALUES (" +
+                  id + ", 0, 3.0, 1, 3.0, 0.5, '[[1.0, 0.0, 0.3]]')");
+    }
+    const Path folder = dir / "one folder";
+    std::vector<std::vector<Path>> written;
+    for (size_t i = 0; i < cases.size(); ++i) written.push_back(export_run(db, 10 + static_cast<int64_t>(i), folder, "NACA 2412"));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].stem);
+        ASSERT_EQ(names(written[i]),
+                  (std::vector<std::string>{std::string(cases[i].stem) + "_polar.csv",
+                                            std::string(cases[i].stem) + "_cp_a+3.00.csv"}));
+        for (const Path& p : written[i])
+            EXPECT_NE(read_file(p).find(cases[i].condition), std::string::npos)
+                << p.filename().string() << " holds another run";
+    }
+}
+
+// The Eppler engine's runs are viscous: their files name their Reynolds
+// number, and a transition mode other than its usual 4, and their header
+// gives the conditions instead of calling the run inviscid.
+TEST_F(RunCsv, EpplerRunsAreViscous) {
+    sqlite::Connection(db).exec(
+        "INSERT INTO solvers VALUES (3, 'Eppler-PROFIL', '1.1 / Halvane-Eppler 1.0.0', NULL);"
+        "INSERT INTO analysis_runs(id, airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, xtr_bot, "
+        "iter_limit, alpha_start, alpha_end, alpha_step, panel_count, created_at) VALUES "
+        "(20, 1, 3, 'completed', 1000000.0, 0.0, 4.0, 1.0, 1.0, 1, -4.0, 14.0, 1.0, 81, ''),"
+        "(21, 1, 3, 'completed', 500000.0, 0.0, 4.0, 1.0, 1.0, 1, -4.0, 14.0, 1.0, 81, ''),"
+        "(22, 1, 3, 'completed', 500000.0, 0.0, 1.0, 0.4, 0.6, 1, -4.0, 14.0, 1.0, 81, '')");
+    const std::vector<std::pair<int64_t, std::string>> cases = {
+        {20, "NACA_2412_Eppler-PROFIL_Re1e+06_polar.csv"},
+        {21, "NACA_2412_Eppler-PROFIL_Re500000_polar.csv"},
+        {22, "NACA_2412_Eppler-PROFIL_Re500000_mu1_Xtr0.4-0.6_polar.csv"},
+    };
+    for (const auto& [id, name] : cases) {
+        const std::vector<Path> written = export_run(db, id, dir / "eppler", "NACA 2412");
+        ASSERT_EQ(names(written), std::vector<std::string>{name});
+        const std::string text = read_file(written[0]);
+        EXPECT_NE(text.find("# Reynolds数,"), std::string::npos) << name;
+        EXPECT_EQ(text.find("# 前提"), std::string::npos) << name;
+    }
+}
+
 TEST(RunCsvNames, SafeNamesStemsAndTags) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"NACA 2412", "NACA_2412"}, {"a/b:c", "a_b_c"},  {"...", "airfoil"},     {"", "airfoil"},
@@ -126,6 +192,8 @@ TEST(RunCsvNames, SafeNamesStemsAndTags) {
     for (const auto& [in, out] : cases) EXPECT_EQ(safe_name(in), out) << in;
     database::RunRecord run;
     run.solver_name = "XFOIL";
+    run.ncrit = 9.0;  // XFOIL's usual conditions, which the stem does not name
+    run.xtr_top = run.xtr_bot = 1.0;
     for (const auto& [re, stem] : std::vector<std::pair<double, std::string>>{
              {200000, "a_XFOIL_Re200000"}, {1e6, "a_XFOIL_Re1e+06"}, {1.5e6, "a_XFOIL_Re1.5e+06"}, {0, "a_XFOIL"}}) {
         run.reynolds = re;

@@ -269,8 +269,19 @@ TEST_F(ArchiveExport, AFlightPastTheLineCapFailsTheExport) {
 }
 
 TEST_F(ArchiveExport, StoreFilesAreNoDestination) {
+    // A store under a second name (a hard link), the journal beside the file
+    // a store's link points at, and a store this process uses that the
+    // export does not carry (a catalogue it opened elsewhere) are stores too.
+    std::filesystem::create_hard_link(db, dir / "out" / "catalogue-link.b2c");
+    std::filesystem::create_directory(dir / "elsewhere");
+    sqlite::Connection(dir / "elsewhere" / "hpa-real.db").exec("CREATE TABLE aircraft(id INTEGER PRIMARY KEY, name TEXT)");
+    std::filesystem::create_symlink(dir / "elsewhere" / "hpa-real.db", dir / "hpa.db");
+    const Path other_catalogue = dir / "elsewhere" / "other.sqlite3";
+    database::initialize(other_catalogue);
     for (const Path& target : {db, dir / "glider.db", dir / "out" / ".." / "propeller.db",
-                               Path(db.string() + "-wal"), dir / "glider.db-journal", dir / "propeller.db-shm"}) {
+                               Path(db.string() + "-wal"), dir / "glider.db-journal", dir / "propeller.db-shm",
+                               dir / "out" / "catalogue-link.b2c", dir / "elsewhere" / "hpa-real.db-journal",
+                               other_catalogue, Path(other_catalogue.string() + "-journal")}) {
         const std::string before = std::filesystem::exists(target) ? read_file(target) : "";
         EXPECT_THROW(export_archive(ExportRequest{db, target, true, false, ALL}, stores), InvalidValue) << target;
         EXPECT_EQ(std::filesystem::exists(target) ? read_file(target) : "", before);

@@ -22,6 +22,7 @@
 #include "airfoil/zip_file.h"
 #include "common/language.h"
 #include "common/number_text.h"
+#include "support/damaged_copies.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -739,6 +740,35 @@ TEST_F(ArchiveImport, AStoreKeepingAWriteAheadLogIsRefused) {
     }
 }
 
+// A catalogue damaged after this process opened it (another program, the
+// disk) is refused as damaged with its bytes as they were: the import relied
+// on the first opening's check and wrote the archive into it.
+TEST_F(ArchiveImport, ACatalogueDamagedSinceItWasOpenedIsNotWrittenInto) {
+    fill(source);
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    Installation t(dir / "damaged");
+    t.open_all();
+    const Path file = t.db();
+    const std::string sound = halvane::testing::read_file(file);
+    for (const auto& copy : halvane::testing::damaged_copies(sound)) {
+        if (!copy.must_be_refused) continue;
+        SCOPED_TRACE(copy.label);
+        halvane::testing::write_file(file, copy.bytes);  // the same file, damaged in place
+        try {
+            t.load(archive);
+            ADD_FAILURE() << "written into a damaged catalogue";
+        } catch (const sqlite::StoreDamaged& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(file.string()));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not told as damage: " << e.what();
+        }
+        EXPECT_TRUE(halvane::testing::read_file(file) == copy.bytes) << "the damaged catalogue was written";
+    }
+    halvane::testing::write_file(file, sound);
+    EXPECT_EQ(t.load(archive).counts.of("airfoils_added"), 2) << "the catalogue made sound again takes the archive";
+}
+
 // A record the stores hold already is passed over only after every value of
 // it has passed its column's checks, also the values nested in it (an
 // airfoil's coordinates, a run's points, a flight's samples, a calculation's
@@ -1268,6 +1298,37 @@ TEST_F(ArchiveImport, AnAirfoilsImplausibleNumbersAreRefused) {
         EXPECT_THAT(message, ::testing::HasSubstr("以下にしてください"));
         EXPECT_EQ(target.dump(), before);
     }
+    // A record without a point count takes that of its coordinates, held to
+    // the same bound: a million and one points are refused, a few pass.
+    for (const size_t n : {size_t{1000001}, size_t{5}}) {
+        SCOPED_TRACE(std::to_string(n) + " coordinates, no point_count");
+        std::string coordinates = "[";
+        for (size_t i = 0; i < n; ++i) coordinates += i == 0 ? "[0,0]" : ",[0,0]";
+        coordinates += "]";
+        Json changed_record = record;
+        changed_record.erase("point_count");
+        changed_record["filename"] = "many.dat";
+        changed_record.erase(AIRFOIL_SOURCE_ID);
+        changed_record["coordinates"] = parse_json(coordinates);
+        auto changed = m;
+        changed[AIRFOILS] = dump_json(changed_record, JsonStyle::compact()) + "\n";
+        const Path bad = dir / "count.b2c";
+        write_members(bad, changed);
+        Installation fresh(dir / ("count-" + std::to_string(n)));
+        const std::string before = fresh.dump();
+        if (n > 1000000) {
+            const std::string message = error_message<data_archive::ArchiveError>([&] { fresh.load(bad); });
+            EXPECT_THAT(message, ::testing::HasSubstr("point_count"));
+            EXPECT_THAT(message, ::testing::HasSubstr("以下にしてください"));
+            EXPECT_EQ(fresh.dump(), before);
+        } else {
+            fresh.load(bad);
+            sqlite::Connection conn(fresh.db());
+            const auto rows = sqlite::all_rows(conn, "SELECT point_count FROM airfoils WHERE filename='many.dat'");
+            ASSERT_EQ(rows.size(), 1u);
+            EXPECT_EQ(rows.front().integer("point_count"), static_cast<int64_t>(n));
+        }
+    }
     // The archive as written still comes in whole.
     EXPECT_EQ(target.load(good).counts.of("airfoils_added"), 2);
 }
@@ -1360,6 +1421,55 @@ TEST_F(ArchiveImport, ALinkInAStoresPlaceIsThatStore) {
         EXPECT_TRUE(std::filesystem::is_symlink(t.stores.propeller));
         EXPECT_EQ(staging(), 0);
     }
+}
+
+// A flight-record store whose place holds a link to a file not yet made,
+// with an opener that makes no missing store (as the installation's, which
+// leaves a missing store to the import): the import failed and left an empty
+// file where the link points. The store is now made there as any missing
+// store is, only when the import succeeds and gives it flights.
+TEST_F(ArchiveImport, AFlightStoreBehindALinkToNoFileIsMadeOnlyWhenFilled) {
+    fill(source);
+    const Path good = dir / "good.b2c";
+    source.save(good);
+    auto changed = members(good);
+    changed[AUTOCALC] += "{\"run\":{\"created_at\":\"t9\",\"distance_m\":Infinity,\"duration_s\":1.0}}\n";
+    const Path bad = dir / "bad.b2c";
+    write_members(bad, changed);
+
+    Installation t(dir / "linked");
+    t.stores.open_flights = [&t](const std::string& kind) {
+        const Path path = t.dir / (kind + "SIM.db");
+        std::error_code unknown;
+        if (!std::filesystem::exists(path, unknown) && !unknown) return path;
+        t.stores.make_flights(kind, path);
+        return path;
+    };
+    std::filesystem::create_directories(t.dir / "elsewhere");
+    // One link names its file relative to its own folder, the other in full.
+    std::filesystem::create_symlink(Path("elsewhere") / "glider-flights.db", t.dir / "gliderSIM.db");
+    std::filesystem::create_symlink(t.dir / "elsewhere" / "hpa-flights.db", t.dir / "hpaSIM.db");
+    auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(t.dir / "elsewhere"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    EXPECT_THROW(t.load(bad), data_archive::ArchiveError);
+    EXPECT_EQ(listing(), std::vector<std::string>{}) << "a refused import makes no file behind a link";
+
+    const data_archive::ImportResult r = t.load(good);
+    EXPECT_EQ(r.counts.of("flights_added"), 2);
+    EXPECT_EQ(listing(), std::vector<std::string>{"glider-flights.db"}) << "no store for a kind without flights";
+    for (const char* kind : {"glider", "hpa"}) EXPECT_TRUE(std::filesystem::is_symlink(t.dir / (std::string(kind) + "SIM.db")));
+    {
+        sqlite::Connection store(t.dir / "elsewhere" / "glider-flights.db");
+        EXPECT_EQ(sqlite::all_rows(store, "SELECT * FROM flights").size(), 2u);
+        EXPECT_EQ(sqlite::all_rows(store, "SELECT * FROM flight_samples").size(), 2u);
+    }
+    EXPECT_EQ(t.load(good).counts.of("flights_skipped"), 2) << "a second import reads the store through its link";
 }
 
 // A store that another writer makes while the import fills the one it was

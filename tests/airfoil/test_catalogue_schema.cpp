@@ -382,6 +382,50 @@ TEST_F(CatalogueSchema, MaintenanceWritesNothingIntoADamagedFile) {
     EXPECT_EQ(count_analysis_runs(db), 0);
 }
 
+TEST_F(CatalogueSchema, SavesWriteNothingIntoAFileDamagedAfterItWasOpened) {
+    // The catalogue is checked when this process first opens it; damage that
+    // came later (another program, the disk) was written into by the saves
+    // of airfoils and runs, the folder import and the repair, which relied on
+    // that first check alone.
+    const Path file = dir / "used.sqlite3";
+    const int64_t a = save_airfoil(file, "a", "a.dat", square_loop(), "test");
+    for (int i = 0; i < 12; ++i) add_run(file, a, std::string(3000, 'x'));
+    const std::string sound = halvane::testing::read_file(file);
+    const Path folder = dir / "dat";
+    std::filesystem::create_directories(folder);
+    halvane::testing::write_file(folder / "new.dat", "NEW\n1 0\n0.5 0.06\n0 0\n0.5 -0.04\n1 0\n");
+    int saved = 0;
+    const std::pair<const char*, std::function<void()>> writes[] = {
+        {"save_airfoil", [&] { save_airfoil(file, "b", "b" + std::to_string(++saved) + ".dat", square_loop(), "test"); }},
+        {"save_analysis", [&] { add_run(file, a); }},
+        {"import_directory", [&] { import_directory(file, folder, {}, false); }},
+        {"repair_airfoil", [&] { repair_airfoil(file, a); }},
+    };
+    for (const auto& copy : halvane::testing::damaged_copies(sound)) {
+        if (!copy.must_be_refused) continue;
+        for (const auto& [name, write] : writes) {
+            SCOPED_TRACE(copy.label + ", " + name);
+            halvane::testing::write_file(file, copy.bytes);  // the same file, damaged in place
+            try {
+                write();
+                ADD_FAILURE() << "written into a damaged file";
+            } catch (const sqlite::StoreDamaged& e) {
+                EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+            } catch (const std::exception& e) {
+                // The repair reads the airfoil before it writes; a read that
+                // meets the damage may refuse what it read.
+                if (std::string_view(name) != "repair_airfoil") ADD_FAILURE() << "not told as damage: " << e.what();
+            }
+            EXPECT_TRUE(halvane::testing::read_file(file) == copy.bytes) << "the damaged file was written";
+        }
+    }
+    // The file made sound again is written as before.
+    halvane::testing::write_file(file, sound);
+    EXPECT_GT(save_airfoil(file, "c", "c.dat", square_loop(), "test"), a);
+    EXPECT_GT(add_run(file, a), 0);
+    EXPECT_EQ(import_directory(file, folder, {}, false).imported, 1);
+}
+
 TEST_F(CatalogueSchema, AnalysisDataSizeCountsPointPayloads) {
     const int64_t a = save_airfoil(db, "a", "a.dat", square_loop(), "test");
     TheoryResult result;

@@ -181,5 +181,53 @@ TEST_F(ArchiveRoundTrip, ARefusedImportLeavesNoNewStoreFile) {
     EXPECT_EQ(made, expected);
 }
 
+// A flight-record store of the installation whose file is a link to a file
+// not yet made: the installation's opener leaves a missing store to the
+// import, which opened the link, failed on the tables it lacked and left an
+// empty file where the link points. The store is made there once the import
+// has succeeded, and only for a kind that receives flights.
+TEST_F(ArchiveRoundTrip, AFlightStoreBehindALinkToNoFileIsMadeThere) {
+    for (const char* folder : {"source", "target", "target/elsewhere"}) std::filesystem::create_directories(dir / folder);
+    set_store_folder(dir / "source");
+    const std::filesystem::path source_db = dir / "source" / "catalogue.sqlite3";
+    database::initialize(source_db);
+    const std::filesystem::path plain = dir / "plain.b2c", good = dir / "good.b2c";
+    analysis_archive::export_archive({source_db, plain, true, true, ALL}, installation_stores());
+    std::map<std::string, std::string> members;
+    {
+        zip_file::ZipReader zip(plain);
+        for (const std::string& name : zip.names()) members[name] = zip.read_all(name, size_t{1} << 24);
+    }
+    members[analysis_archive::FLIGHTS] +=
+        "{\"kind\":\"glider\",\"row\":{\"attempt_name\":\"湖上の一本目\",\"created_at\":\"2026-12-01 10:00:00\","
+        "\"distance_m\":152.5,\"flight_time_s\":21.0,\"result_status\":\"landed\",\"aircraft_source_name\":\"機\","
+        "\"wing_airfoils\":\"\",\"tail_airfoils\":\"\",\"span_m\":30.0,\"wing_area_m2\":20.0,\"aspect_ratio\":45.0,"
+        "\"mass_kg\":95.0,\"wind_speed_mps\":0.0,\"wind_dir_deg\":0.0,\"aircraft_json\":\"{}\",\"airfoils_json\":\"[]\","
+        "\"flight_model_json\":\"{}\",\"scene_json\":\"{}\"},\"samples\":[]}\n";
+    {
+        zip_file::ZipWriter zip(good);
+        for (const auto& [name, content] : members) zip.add_bytes(name, content);
+        zip.close();
+    }
+
+    set_store_folder(dir / "target");
+    const std::filesystem::path target_db = dir / "target" / "catalogue.sqlite3";
+    database::initialize(target_db);
+    for (std::string_view kind : aircraft_db::KINDS)
+        std::filesystem::create_symlink(dir / "target" / "elsewhere" / (std::string(kind) + "-flights.db"),
+                                        simulation_db::default_path(kind));
+    const data_archive::ImportResult r = analysis_archive::import_archive(target_db, good, installation_stores());
+    EXPECT_EQ(r.counts.of("flights_added"), 1);
+    std::set<std::string> behind;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "target" / "elsewhere"))
+        behind.insert(entry.path().filename().string());
+    EXPECT_EQ(behind, std::set<std::string>{"glider-flights.db"}) << "no file for the kind without flights";
+    for (std::string_view kind : aircraft_db::KINDS)
+        EXPECT_TRUE(std::filesystem::is_symlink(simulation_db::default_path(kind))) << kind;
+    EXPECT_NO_THROW(simulation_db::SimulationDB{aircraft_db::KIND_GLIDER}) << "the store made is the store's own";
+    sqlite::Connection store(dir / "target" / "elsewhere" / "glider-flights.db", sqlite::Access::ReadOnly);
+    EXPECT_EQ(sqlite::all_rows(store, "SELECT attempt_name FROM flights").size(), 1u);
+}
+
 }  // namespace
 }  // namespace halvane

@@ -414,12 +414,28 @@ TEST(StoreFiles, ExportNeverReplacesAnotherStoreInUse) {
             }
         }
     }
-    // A file of no store in use is replaced as asked.
+    // A store's journal, write-ahead log and its index are part of the
+    // store, there or not, and so are those of a configured store not yet
+    // made: a copy written in their place would be played back into the
+    // store or replace its last commits.
+    for (const Path& store : {live, configured, dir / "not-made-yet.db"}) {
+        for (const char* companion : {"-journal", "-wal", "-shm"}) {
+            const Path target = store.string() + companion;
+            SCOPED_TRACE(target.string());
+            EXPECT_EQ(halvane::testing::error_message<halvane::Error>([&] { export_file(source, target); }),
+                      store_in_use_text(target));
+            EXPECT_FALSE(std::filesystem::exists(target));
+        }
+    }
+    // A file of no store in use is replaced as asked, one named like a
+    // store's journal too.
     const Path other = dir / "other.db";
     exec(other, "CREATE TABLE t (x TEXT)");
     export_file(source, other);
     Connection copy(other, Access::ReadOnly);
     EXPECT_EQ(all_rows(copy, "SELECT y FROM p").size(), 1u);
+    export_file(source, dir / "other.db-journal");
+    EXPECT_TRUE(std::filesystem::exists(dir / "other.db-journal"));
 }
 
 // The message about a damaged file or one of a newer program names its store
