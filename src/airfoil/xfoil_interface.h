@@ -119,10 +119,11 @@ struct RunResult {
     std::string log;
     bool aborted = false;
     // The error that ended the sweep before its last value (a new child that
-    // died on its first point or failed to start); empty when the sweep
-    // ran to its end (points whose child stalled or died, and the values of
-    // a leg ended by them, are unconverged) or was stopped on request. The
-    // points solved before it are kept.
+    // failed to start or to take the airfoil), or the death of XFOIL in a
+    // sweep where no child answered a point; empty when the sweep ran to its
+    // end (points whose child stalled or died, and the values of a leg ended
+    // by them, are unconverged) or was stopped on request. The points solved
+    // before it are kept.
     std::string failure;
 
     RunResult() = default;

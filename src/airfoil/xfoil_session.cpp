@@ -33,9 +33,11 @@ constexpr int START_TIMEOUT_MS = 10000;
 constexpr int CLOSE_WAIT_MS = 3000;
 constexpr size_t LOG_LIMIT = 40000;
 constexpr size_t LOG_TRIM = 20000;
-// XFOIL's longest answers (a point iterated a few hundred times, a menu)
-// stay far below this; output beyond it without a prompt comes from a
-// program that is no XFOIL, and only its tail goes to the log.
+// XFOIL prints at most a few tens of KiB between two reports of its
+// iterations (one line for each boundary-layer station that fails), however
+// many iterations a point is given; output beyond this with neither a prompt
+// nor an iteration report comes from a program that is no XFOIL, and only its
+// tail goes to the log.
 constexpr size_t MAX_ANSWER_BYTES = size_t{16} << 20;
 constexpr size_t ANSWER_TAIL_BYTES = size_t{64} << 10;
 
@@ -284,6 +286,7 @@ std::string XfoilSession::read_until_prompt() {
     const auto deadline = Clock::now() + options_.read_timeout;
     auto quiet_deadline = Clock::now() + options_.quiet_timeout;
     size_t line_start = 0;
+    size_t since_report = 0;  // where the output after XFOIL's last iteration report starts
     for (;;) {
         if (aborted_) {
             end_child();
@@ -301,9 +304,11 @@ std::string XfoilSession::read_until_prompt() {
                     log_text(latin1_to_utf8(buf));
                     throw XfoilStalled("XFOIL の解が発散しました (抗力が有限の値になりません)");
                 }
+                if (std::string_view(buf).substr(line_start).find("rms:") != std::string_view::npos)
+                    since_report = buf.size();
                 line_start = buf.size();
             }
-            if (buf.size() > MAX_ANSWER_BYTES) {
+            if (buf.size() - since_report > MAX_ANSWER_BYTES) {
                 end_child();
                 log_text(latin1_to_utf8(buf.substr(buf.size() - ANSWER_TAIL_BYTES)));
                 throw XfoilError("XFOIL の出力が多すぎます (プロンプトのないまま 16 MiB を超えました)");
@@ -348,10 +353,17 @@ std::string XfoilSession::read_until_prompt() {
 }
 
 void XfoilSession::write_line(const std::string& line) {
-    const std::string bytes = utf8_to_latin1(line) + "\n";
-    if (proc_->write(bytes.data(), static_cast<qint64>(bytes.size())) < 0) {
+    // A child that exited while it waited for this line (it closed its
+    // input with it) is left to the read, which reports its death with what
+    // it printed last; a write refused by a child that still runs is a
+    // failure of its own.
+    const auto refused = [this] {
+        if (proc_->state() != QProcess::NotRunning) proc_->waitForFinished(CLOSE_WAIT_MS);
+        if (aborted_ || proc_->state() == QProcess::NotRunning) return;
         throw XfoilError("XFOIL への書き込みに失敗しました: " + proc_->errorString().toStdString());
-    }
+    };
+    const std::string bytes = utf8_to_latin1(line) + "\n";
+    if (proc_->write(bytes.data(), static_cast<qint64>(bytes.size())) < 0) return refused();
     const auto deadline = Clock::now() + options_.read_timeout;
     while (proc_->bytesToWrite() > 0) {
         if (aborted_ || proc_->state() == QProcess::NotRunning) return;  // the read reports it
@@ -361,7 +373,7 @@ void XfoilSession::write_line(const std::string& line) {
         }
         if (!proc_->waitForBytesWritten(static_cast<int>(POLL_INTERVAL.count())) &&
             proc_->error() == QProcess::WriteError) {
-            throw XfoilError("XFOIL への書き込みに失敗しました: " + proc_->errorString().toStdString());
+            return refused();
         }
     }
 }

@@ -107,6 +107,8 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
         bool leg_ended = false;     // the rest of this leg is not solved
         bool untried_child = false;  // a new child has not yet answered a point
         int stalls = 0;             // stalls and deaths on this leg since its last converged point
+        bool answered = false;      // some child answered a point of this sweep
+        std::string death;          // why the last child that died on a point died
         for (size_t k = 0; k < order.size(); ++k) {
             if (cancelled()) break;
             const size_t i = order[k];
@@ -134,7 +136,7 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
                 child_ended = false;
                 untried_child = true;
             }
-            if (cfg.viscous && restart_next && !fresh) session.restart_boundary_layer();
+            const bool fresh_layer = cfg.viscous && restart_next && !fresh;
             const bool from_fresh = fresh || restart_next;
             fresh = restart_next = false;
             note(static_cast<int>(k), n,
@@ -142,15 +144,26 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
             // Entered before it is solved: a point that ends the sweep is
             // kept as not converged.
             OperPoint& point = solved.emplace_back(i, OperPoint(v)).second;
-            bool added = false;
+            // Everything said to the child for this point is guarded: a child
+            // that died while idle is first seen by the next line sent.
             try {
-                added = session.solve_point(cfg.mode, v, cfg.viscous ? cfg.retries : 0).first;
+                if (fresh_layer) session.restart_boundary_layer();
+                bool added = session.solve_point(cfg.mode, v, cfg.viscous ? cfg.retries : 0).first;
                 // From a fresh layer again, unless it already started from one
                 // (XFOIL would repeat the same iterations).
                 if (!added && cfg.viscous && !from_fresh) {
                     session.restart_boundary_layer();
                     added = session.solve_point(cfg.mode, v, 0).first;
                 }
+                untried_child = false;
+                answered = true;
+                if (added) stalls = 0;
+                restart_next = !added;
+                // Converged once XFOIL has stored it (its polar row is
+                // written): a child lost while dumping costs only the dumps.
+                point.converged = added;
+                if (added && cfg.want_cp) point.cp = session.dump_cp();
+                if (added && cfg.want_bl && cfg.viscous) point.bl = session.dump_bl();
             } catch (const XfoilTimeout&) {
                 // The child was ended on this point; the next point gets a
                 // new one. A second stall running ends this leg: past the
@@ -159,23 +172,23 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
                 child_ended = true;
                 leg_ended = ++stalls >= 2;
                 continue;
-            } catch (const XfoilDied&) {
+            } catch (const XfoilDied& e) {
                 // XFOIL crashed on this point: it is left unconverged and the
                 // next point gets a new child, as after a stall. A new child
-                // that dies on its first point ends the sweep with the reason
-                // (XFOIL that dies at every value is not started without end).
-                if (cancelled() || untried_child) throw;
+                // that dies on its first point ends this leg (XFOIL dies past
+                // here, and is not started without end); the other leg is
+                // still run from the value nearest zero.
+                if (cancelled()) throw;
                 child_ended = true;
-                leg_ended = ++stalls >= 2;
+                leg_ended = ++stalls >= 2 || untried_child;
+                death = e.what();
                 continue;
             }
-            untried_child = false;
-            if (added) stalls = 0;
-            restart_next = !added;
-            point.converged = added;
-            if (added && cfg.want_cp) point.cp = session.dump_cp();
-            if (added && cfg.want_bl && cfg.viscous) point.bl = session.dump_bl();
         }
+        // No child answered a point, and one died: this XFOIL dies on the
+        // airfoil whatever it is asked, and the sweep failed for the reason
+        // the last death gave.
+        if (!answered && !death.empty() && !cancelled()) result.failure = death;
     } catch (const XfoilError& e) {
         if (!cancelled()) result.failure = e.what();
     } catch (...) {

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "airfoil/xfoil_session.h"
 #include "common/json_text.h"
 #include "common/language.h"
+#include "common/number_text.h"
 #include "common/text.h"
 #include "airfoil_test_support.h"
 #include "naca_coordinates.h"
@@ -93,6 +95,27 @@ protected:
         ::setenv("FAKE_XFOIL_TRANSCRIPT", path.c_str(), 1);
     }
     bool tmp_is_empty() const { return std::filesystem::is_empty(tmp_); }
+    // The conversation of a new child after a stall (resumed_naca0012) with
+    // the lines sent changed as given (in the files XFOIL writes too):
+    // another angle asked, or the working files numbered as this sweep's
+    // session numbers them.
+    using Changes = std::vector<std::pair<std::string, std::string>>;
+    std::string resumed_retold(const std::string& name, const Changes& changes) const {
+        Json steps = parse_json(halvane::testing::read_file(transcript("resumed_naca0012"))).at("steps");
+        for (Json& step : steps) {
+            for (const char* key : {"in", "file"}) {
+                if (!step.contains(key)) continue;
+                std::string text = step.at(key).get<std::string>();
+                for (const auto& [from, to] : changes) {
+                    if (const size_t at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
+                }
+                step[key] = text;
+            }
+        }
+        const std::string path = (dir_ / (name + ".json")).string();
+        std::ofstream(path) << dump_json(Json{{"steps", steps}});
+        return path;
+    }
 
     TempDir dir_;
     std::filesystem::path tmp_ = dir_ / "tmp";
@@ -332,24 +355,23 @@ TEST_F(FakeXfoil, ConstructionAndStartFailures) {
 
 // A failure mid-sweep ends the sweep with its text, and the points solved
 // before it keep their polar rows.
-// The first child dies on alpha 2, the one that takes over on alpha -2.
+// The first child dies on alpha 2, the one that takes over while it is given
+// the airfoil.
 TEST_F(FakeXfoil, ChildDyingMidSweepKeepsTheSolvedPointsAndSaysWhy) {
     stop_at("sweep_naca0012", "ALFA 2.00000", "crash");
     count_launches();
-    later_launch(2, transcript("resumed_naca0012"), "ALFA -2.00000", "crash");
+    later_launch(2, transcript("resumed_naca0012"), "LOAD input.dat", "crash");
     XfoilRunner runner(FAKE_XFOIL, std::nullopt, HEADLESS);
     const RunResult r = runner.run(captured_sweep(input_));
     EXPECT_EQ(r.failure.rfind("XFOIL プロセスが予期せず終了しました。\n", 0), 0u) << r.failure;
     EXPECT_LE(utf8_length(r.failure), std::string("XFOIL プロセスが予期せず終了しました。\n").size() + 1200);
     EXPECT_FALSE(r.aborted);
-    ASSERT_EQ(r.points.size(), 3u);
-    EXPECT_FALSE(r.points[0].converged);
-    EXPECT_EXACT(r.points[0].request, -2.0);
-    EXPECT_TRUE(r.points[1].converged);
-    EXPECT_EXACT(r.points[1].alpha(), 0.0);
-    EXPECT_TRUE(r.points[1].cp && r.points[1].bl);
-    EXPECT_FALSE(r.points[2].converged);
-    EXPECT_EXACT(r.points[2].request, 2.0);
+    ASSERT_EQ(r.points.size(), 2u);
+    EXPECT_TRUE(r.points[0].converged);
+    EXPECT_EXACT(r.points[0].alpha(), 0.0);
+    EXPECT_TRUE(r.points[0].cp && r.points[0].bl);
+    EXPECT_FALSE(r.points[1].converged);
+    EXPECT_EXACT(r.points[1].request, 2.0);
     EXPECT_TRUE(running_children().empty());
     EXPECT_TRUE(tmp_is_empty());
 
@@ -361,9 +383,9 @@ TEST_F(FakeXfoil, ChildDyingMidSweepKeepsTheSolvedPointsAndSaysWhy) {
     EXPECT_EQ(record->status, database::STATUS_FAILED);
     EXPECT_EQ(record->error_message, r.failure);
     EXPECT_EQ(record->converged_count, 1);
-    ASSERT_EQ(points.size(), 3u);
-    ASSERT_TRUE(points[1].cl);
-    EXPECT_NEAR(*points[1].cl, 0.0, 1e-3);
+    ASSERT_EQ(points.size(), 2u);
+    ASSERT_TRUE(points[0].cl);
+    EXPECT_NEAR(*points[0].cl, 0.0, 1e-3);
 }
 
 TEST_F(FakeXfoil, StuckChildTimesOutAndKeepsTheSolvedPoints) {
@@ -390,35 +412,25 @@ TEST_F(FakeXfoil, StuckChildTimesOutAndKeepsTheSolvedPoints) {
 // (resumed_naca0012: the airfoil, panels and flow given again, alpha -2
 // solved and dumped). A child that dies on a point is replaced the same way.
 // A second stall running ends its leg only, its further angles kept
-// unconverged; a new child that dies on its first point ends the sweep. The sweep
-// solves 0, 2, then -2 from a fresh boundary layer (and 4 after 2 where the
-// sweep reaches it).
+// unconverged, and so does a new child that dies on its first point; the
+// other leg is still run. A sweep whose every child dies ends with the
+// reason. The sweep solves 0, 2, then -2 from a fresh boundary layer (and 4,
+// 6 after 2 where the sweep reaches them).
 TEST_F(FakeXfoil, ASweepGoesOnWithANewChildAfterAStall) {
     const std::string resumed = transcript("resumed_naca0012");
-    // The resumed conversation with the lines sent changed as given (in the
-    // files XFOIL writes too): another angle asked, or the working files
-    // numbered as this sweep's session numbers them.
-    const auto retold = [&](const std::string& name, const std::vector<std::pair<std::string, std::string>>& changes) {
-        Json steps = parse_json(halvane::testing::read_file(resumed)).at("steps");
-        for (Json& step : steps) {
-            for (const char* key : {"in", "file"}) {
-                if (!step.contains(key)) continue;
-                std::string text = step.at(key).get<std::string>();
-                for (const auto& [from, to] : changes) {
-                    if (const size_t at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
-                }
-                step[key] = text;
-            }
-        }
-        const std::string path = (dir_ / (name + ".json")).string();
-        std::ofstream(path) << dump_json(Json{{"steps", steps}});
-        return path;
+    const auto retold = [this](const std::string& name, const Changes& changes) {
+        return resumed_retold(name, changes);
     };
     // After a first child stuck on alpha 0 (no file written): a second stuck
     // on alpha 2, and a third that solves alpha -2.
     const std::string asked_two = retold("asked_two", {{"ALFA -2.00000", "ALFA 2.00000"}, {"polar0004", "polar0002"}});
     const std::string third =
         retold("third", {{"polar0004", "polar0003"}, {"cp0005", "cp0004"}, {"bl0006", "bl0005"}});
+    // After a first child stuck on alpha 2: a second asked alpha 4, and a
+    // third that solves alpha -2.
+    const std::string asked_four = retold("asked_four", {{"ALFA -2.00000", "ALFA 4.00000"}});
+    const std::string third_after_two =
+        retold("third_after_two", {{"polar0004", "polar0005"}, {"cp0005", "cp0006"}, {"bl0006", "bl0007"}});
     struct Launch {
         std::string path, line;
         const char* mode;  // nullptr: it answers to the end
@@ -439,8 +451,14 @@ TEST_F(FakeXfoil, ASweepGoesOnWithANewChildAfterAStall) {
          {true, false, false}, true},
         {"the angle after two stalls kept", "ALFA 0.00000",
          {{asked_two, "ALFA 2.00000", "hang"}, {third, "", nullptr}}, "", {true, false, false, false}, true},
-        {"the new child dies", "ALFA 2.00000", {{resumed, "ALFA -2.00000", "crash"}},
-         "XFOIL プロセスが予期せず終了しました。\n", {false, true, false}, false},
+        {"the new child dies", "ALFA 2.00000", {{resumed, "ALFA -2.00000", "crash"}}, "", {false, true, false},
+         false},
+        {"the new child dies, the other leg run", "ALFA 2.00000",
+         {{asked_four, "ALFA 4.00000", "crash"}, {third_after_two, "", nullptr}}, "",
+         {true, true, false, false, false}, true},
+        {"every child dies", "ALFA 0.00000",
+         {{asked_two, "ALFA 2.00000", "crash"}, {third, "ALFA -2.00000", "crash"}},
+         "XFOIL プロセスが予期せず終了しました。\n", {false, false, false}, false, "crash"},
         {"a child dies on one angle", "ALFA 2.00000", {{resumed, "", nullptr}}, "", {true, true, false}, true,
          "crash"},
         {"a death, then a stall", "ALFA 2.00000", {{resumed, "ALFA -2.00000", "hang"}}, "", {false, true, false},
@@ -518,6 +536,88 @@ TEST_F(FakeXfoil, ASweepGoesOnWithANewChildAfterAStall) {
     }
 }
 
+// A child lost between points (killed while it waits for its next line) is
+// seen by the next line sent, before a fresh boundary layer or an angle; one
+// lost while it dumps a solved point costs that point its dump only. Either
+// way the point is left unconverged as after a death on it, and the sweep
+// goes on with a new child: sweep_naca0012 solves 0, 2, then -2 from a
+// fresh boundary layer; the new child (resumed_naca0012) solves -2 (in a
+// sweep to 0 where the first child is lost on 0).
+TEST_F(FakeXfoil, AChildLostBetweenPointsIsReplacedAsAfterADeath) {
+    struct Case {
+        const char* name;
+        const char* killed_after;  // the command whose answer the first child is killed after
+        const char* dies_on;       // the command the first child dies on
+        std::vector<std::string> launches;  // the children after it
+        std::vector<bool> converged;        // alpha -2, 0 (, 2)
+        bool alive;
+    };
+    const std::string resumed = transcript("resumed_naca0012");
+    const Case cases[] = {
+        {"before an angle", "DUMP bl0003.txt", nullptr, {resumed}, {true, true, false}, true},
+        {"before a fresh boundary layer", "DUMP bl0005.txt", nullptr, {}, {false, true, true}, false},
+        {"while dumping", nullptr, "DUMP bl0003.txt", {resumed}, {true, true}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.dies_on) {
+            stop_at("sweep_naca0012", c.dies_on, "crash");
+        } else {
+            ::unsetenv("FAKE_XFOIL_STOP_AFTER");
+            use("sweep_naca0012");
+        }
+        forget_later_launches();
+        count_launches();
+        for (size_t k = 0; k < c.launches.size(); ++k) later_launch(static_cast<int>(k) + 2, c.launches[k]);
+        {
+            XfoilSession* session = nullptr;
+            bool armed = false, killed = false;
+            const auto echo = [&](const std::string& text) {
+                if (c.killed_after == nullptr || killed) return;
+                if (!armed) {
+                    armed = text == std::string(c.killed_after) + "\n";
+                    return;
+                }
+                // The answer is read: the child now waits for its next line.
+                killed = true;
+                const long pid = session->child_pid();
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+                EXPECT_TRUE(halvane::testing::wait_until([pid] {
+                    const std::vector<long> running = running_children();
+                    return std::find(running.begin(), running.end(), pid) == running.end();
+                }));
+            };
+            XfoilSession s(FAKE_XFOIL, std::nullopt, echo, HEADLESS);
+            session = &s;
+            s.start();
+            s.load_file(input_);
+            s.repanel({.npan = 100});
+            RunConfig cfg = captured_sweep(input_);
+            cfg.end = -2.0 + 2.0 * static_cast<double>(c.converged.size() - 1);
+            const RunResult r = run_sweep(s, cfg);
+            EXPECT_EQ(killed, c.killed_after != nullptr);
+            EXPECT_EQ(r.failure, "");
+            EXPECT_FALSE(r.aborted);
+            ASSERT_EQ(r.points.size(), c.converged.size());
+            for (size_t k = 0; k < r.points.size(); ++k) {
+                const OperPoint& p = r.points[k];
+                const double request = -2.0 + 2.0 * static_cast<double>(k);
+                EXPECT_NEAR(p.request, request, 1e-12);
+                EXPECT_EQ(p.converged, c.converged[k]) << request;
+                if (!p.converged) continue;
+                ASSERT_TRUE(p.values.contains("CL") && p.values.at("CL")) << request;
+                EXPECT_NEAR(*p.values.at("CL"), 0.11 * request, 0.02) << request;  // thin-airfoil slope
+                EXPECT_TRUE(p.cp) << request;
+                // The child lost while dumping took the boundary layer of alpha 0 with it.
+                EXPECT_EQ(bool(p.bl), !(c.dies_on && request == 0.0)) << request;
+            }
+            EXPECT_EQ(s.alive(), c.alive);
+        }
+        EXPECT_TRUE(running_children().empty());
+        EXPECT_TRUE(tmp_is_empty());
+    }
+}
+
 // XFOIL printing nothing for longer than the quiet time-out, or a drag that
 // is no number, ends the child at once: the read time-out is not waited out.
 TEST_F(FakeXfoil, APointThatMakesNoProgressEndsTheSweepEarly) {
@@ -582,6 +682,37 @@ TEST_F(FakeXfoil, AChildPrintingWithoutAPromptIsEndedBeforeItFillsTheMemory) {
     EXPECT_FALSE(s.alive());
     EXPECT_LE(s.log().size(), size_t{1} << 20);
     EXPECT_TRUE(running_children().empty());
+}
+
+// XFOIL's own answer may pass that size when a point is given many
+// iterations: 1000 (the most the windows offer) on 300 panels with every
+// boundary-layer station failing at each, as XFOIL reports it. It is read to
+// its prompt.
+TEST_F(FakeXfoil, AnAnswerOfManyIterationsIsReadToItsPrompt) {
+    std::string station_failures;
+    for (int station = 2; station < 302; ++station)
+        station_failures += cformat(" MRCHDU: Convergence failed at %3d  side %d    Res =  0.1746E+00\n",
+                                    station % 150 + 2, station / 150 + 1);
+    std::string iterations;
+    for (int k = 1; k <= 1000; ++k) {
+        iterations += station_failures;
+        iterations += cformat(" %3d   rms: 0.1452E+02   max: -.8336E+02   T at  108  2   RLX: 0.006\n", k);
+        iterations += "       a =  0.000      CL =  0.0012\n      Cm = -0.0001     CD =  0.01234   =>"
+                      "   CDf =  0.00380    CDp =  0.00854\n\n";
+    }
+    ASSERT_GT(iterations.size(), size_t{17} << 20);
+    const std::string prompt = "\n.OPERva   c>  ";
+    use_steps(Json::array({Json{{"out", " XFOIL Version 6.99\n\n XFOIL   c>  "}}, Json{{"in", "OPER"}},
+                           Json{{"out", prompt}}, Json{{"in", "ALFA 0.00000"}},
+                           Json{{"out", iterations + "  Point added to stored polar  1\n" + prompt}}}));
+    XfoilSession s(FAKE_XFOIL, std::nullopt, {}, HEADLESS);
+    s.start();
+    s.enter(MENU_OPER);
+    const auto [added, answer] = s.solve_point("alpha", 0.0, 0);
+    EXPECT_TRUE(added);
+    EXPECT_GT(answer.size(), iterations.size());
+    EXPECT_TRUE(s.alive());
+    EXPECT_EQ(s.menu(), MENU_OPER);
 }
 
 // A wrapper script configured as the program runs the real one as its own

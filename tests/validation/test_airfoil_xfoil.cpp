@@ -5,6 +5,7 @@
 // at least the points the hand sweep converges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -137,5 +138,40 @@ TEST_F(AirfoilXfoil, LowReynoldsSweepsKeepThePositiveBranch) {
         VALIDATE_AT_LEAST(c, "converged α ≥ 0 / by hand", converged_at_least(run.result, 0.0) / double(by_hand),
                           hv::ref(0.8, "80 % of the sweep's angles xfoil converges by hand on the same points "
                                        "(ASEQ 0 14 0.25)"));
+    }
+}
+
+// The section polars' sweep (−12…20° by 1°, 160 panels, 200 iterations) of
+// two sections on which XFOIL crashes past the positive stall at Re 3e5,
+// also in the child started after the stall: the negative branch is still
+// swept, and it holds every angle that XFOIL converges by hand from zero
+// downward until its first failure, at the same lift.
+TEST_F(AirfoilXfoil, ACrashPastThePositiveStallLeavesTheNegativeBranch) {
+    HALVANE_NEED_AIRFOIL_DATA("e62.dat", "hn354es.dat");
+    for (const char* file : {"e62.dat", "hn354es.dat"}) {
+        SCOPED_TRACE(file);
+        const auto run = xfoil::run_airfoil(file, catalogue_points(file, false),
+                                            sweep_settings(3e5, -12.0, 20.0, 1.0, 160, 200));
+        EXPECT_EQ(run.result.failure, "");
+        const auto data = (halvane::testing::airfoil_data_dir() / file).string();
+        const std::vector<std::string> downward = {"ALFA 0", "INIT", halvane::testing::aseq(-1, -12, -1)};
+        const auto hand = halvane::testing::xfoil_by_hand(
+            dir_.path(), halvane::testing::hand_polar_commands(data, 160, 3e5, 200, downward));
+        const std::string where = std::string("xfoil by hand: LOAD ") + file +
+                                  ", PPAR N 160, VISC 300000, ITER 200, ALFA 0, INIT, ASEQ -1 -12 -1";
+        int by_hand = 0;
+        for (double alpha = -1.0; alpha >= -12.0 && hand_row(hand, alpha) >= 0; alpha -= 1.0) {
+            ++by_hand;
+            const hv::Case c{"airfoil", "XFOIL driver",
+                             std::string(file) + " Re 3e5, α −12…20° by 1°, α " + format_g(alpha) + "°"};
+            const auto point =
+                std::find_if(run.result.points.begin(), run.result.points.end(),
+                             [alpha](const xfoil::OperPoint& p) { return std::abs(p.request - alpha) < 1e-9; });
+            ASSERT_NE(point, run.result.points.end()) << c.name;
+            ASSERT_TRUE(point->converged) << c.name;
+            VALIDATE_ABSOLUTE(c, "CL", *point->values.at("CL"),
+                              hv::ref(hand.table(hand_row(hand, alpha), column(hand, "CL")), where), 1e-4);
+        }
+        EXPECT_GE(by_hand, 5);  // the attached part of the negative branch
     }
 }
