@@ -8,6 +8,7 @@
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "common/text.h"
+#include "geometry3d/part_geometry.h"
 
 namespace halvane::aircraft {
 
@@ -338,8 +339,6 @@ Mesh loft_surface(double half_span, double root_chord, double tip_chord, double 
     Mesh mesh;
     mesh.vertices.resize(static_cast<Eigen::Index>(R) * N + (options.cap_root ? 2 : 1), 3);
     for (int j = 0; j < R; ++j) mesh.vertices.middleRows(static_cast<Eigen::Index>(j) * N, N) = rings[j];
-    mesh.vertices.row(static_cast<Eigen::Index>(R) * N) = rings.back().colwise().mean();
-    if (options.cap_root) mesh.vertices.row(static_cast<Eigen::Index>(R) * N + 1) = rings.front().colwise().mean();
     mesh.quads.reserve(static_cast<size_t>((R - 1) * N));
     for (int j = 0; j + 1 < R; ++j) {
         for (int i = 0; i < N; ++i) {
@@ -352,21 +351,11 @@ Mesh loft_surface(double half_span, double root_chord, double tip_chord, double 
             mesh.quads.push_back(reversed ? Quad{a, d, c, b} : Quad{a, b, c, d});
         }
     }
-    const int tip_base = (R - 1) * N;
     const int centre = R * N;
-    mesh.tris.reserve(static_cast<size_t>(N));
-    for (int i = 0; i < N; ++i) {
-        const int i2 = (i + 1) % N;
-        mesh.tris.push_back(reversed ? Tri{tip_base + i2, tip_base + i, centre} : Tri{tip_base + i, tip_base + i2, centre});
-    }
-    if (options.cap_root) {
-        // The root faces the other way along the span from the tip.
-        const int root_centre = centre + 1;
-        for (int i = 0; i < N; ++i) {
-            const int i2 = (i + 1) % N;
-            mesh.tris.push_back(reversed ? Tri{i, i2, root_centre} : Tri{i2, i, root_centre});
-        }
-    }
+    mesh.tris.reserve(static_cast<size_t>(options.cap_root ? 2 * N : N));
+    cap_end_section(mesh, (R - 1) * N, N, centre, reversed);
+    // The root faces the other way along the span from the tip.
+    if (options.cap_root) cap_end_section(mesh, 0, N, centre + 1, !reversed);
     return mesh;
 }
 

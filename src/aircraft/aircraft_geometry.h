@@ -91,15 +91,20 @@ struct LoftOptions {
     std::vector<std::pair<double, double>> chord_steps;
     SectionFunction section_at;              // section provider
     std::vector<double> blend_edges;         // further ratios where a station must lie
-    // Close the root with a fan like the tip (a surface whose root meets no
+    // Close the root with a cap like the tip (a surface whose root meets no
     // mirror half, such as the fin).
     bool cap_root = false;
 };
 
 // Lofts sections along a span into one surface: rings in station order, then
 // the tip-cap centre (and the root-cap centre with cap_root); quads between
-// neighbouring rings, a triangle fan over the tip (and over the root with
-// cap_root); otherwise the root stays open, to be closed by the mirror half.
+// neighbouring rings, then a cap of one triangle per ring point over the tip
+// (and over the root with cap_root); otherwise the root stays open, to be
+// closed by the mirror half. A cap is the strip between the upper and lower
+// points of each chord station, two triangles each, the middle one a fan of
+// four about the centre vertex, its points' mean, so that it covers its
+// section once however thin and cambered; a ring of an odd count is capped by
+// a fan from its mean.
 // A right half faces outward; a left half is its mirror image with every face
 // reversed (outward too); a vertical surface takes the right half's index
 // order, which faces into it.

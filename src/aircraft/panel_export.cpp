@@ -23,7 +23,7 @@ PanelProperties panel_properties(const std::array<Eigen::Vector3d, 4>& p) {
 }
 
 SurfacePanels quadrilateral_surface(const PartMeshMap& parts, const PartPredicate& include_part,
-                                    const FacePredicate& include_face) {
+                                    const FacePredicate& include_face, double least_area) {
     std::vector<const MeshVertices*> vertex_blocks;
     std::vector<std::array<std::int64_t, 4>> quads_out;
     std::vector<std::int64_t> patch_out;
@@ -53,7 +53,7 @@ SurfacePanels quadrilateral_surface(const PartMeshMap& parts, const PartPredicat
                 points[k] = vertices.row(idx[k]).transpose();
                 if (!points[k].allFinite()) return;
             }
-            if (panel_properties(points).area <= 1e-12) return;
+            if (!(panel_properties(points).area > least_area)) return;
             quads_out.push_back({idx[0] + vertex_offset, idx[1] + vertex_offset, idx[2] + vertex_offset,
                                  idx[3] + vertex_offset});
             patch_out.push_back(patch_id);

@@ -62,9 +62,13 @@ using FacePredicate =
 // Merges the faces of the parts in map order, quads before triangles within
 // a part. A face is left out when a predicate refuses it, when an index is
 // out of range, when a corner is not finite or when its area is at most
-// 1e-12 m^2; a part without an accepted face leaves no trace. Throws
-// InvalidValue "出力できる四辺形サーフェスがありません" when no panel results.
+// least_area (LEAST_PANEL_AREA_M2 for the panel methods, the panel display
+// and the CSV; the STL export keeps any face with an area); a part without
+// an accepted face leaves no trace. Throws InvalidValue
+// "出力できる四辺形サーフェスがありません" when no panel results.
+inline constexpr double LEAST_PANEL_AREA_M2 = 1e-12;
 SurfacePanels quadrilateral_surface(const PartMeshMap& parts, const PartPredicate& include_part = {},
-                                    const FacePredicate& include_face = {});
+                                    const FacePredicate& include_face = {},
+                                    double least_area = LEAST_PANEL_AREA_M2);
 
 }  // namespace halvane::aircraft

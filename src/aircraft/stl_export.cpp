@@ -40,14 +40,20 @@ Eigen::Vector3d as_stored(const Eigen::Vector3d& p) { return {as_stored(p.x()), 
 
 TriangulatedSurface triangulated_surface(const PartMeshMap& parts, double scale) {
     if (!(std::isfinite(scale) && scale > 0.0)) throw InvalidValue("STL の倍率は正の有限の数でなければなりません");
-    const SurfacePanels surface = quadrilateral_surface(parts);
+    // No least size in metres: the faces of a tip or a tail a few hundredths
+    // of a millimetre long (a pointed tip typed as a chord of 0.00003 m) lie
+    // under the panel methods' least panel of 1e-12 m^2, and left out they
+    // opened the file's surface (31 open edges on a fin of 30 µm chord, 62
+    // at a wing tip of 10 µm). A facet is left out only where it has no
+    // area, or none as the file holds it.
+    const SurfacePanels surface = quadrilateral_surface(parts, {}, {}, 0.0);
     auto point = [&](std::int64_t i) { return Eigen::Vector3d(surface.vertices.row(i).transpose()); };
 
     std::vector<std::array<std::int64_t, 3>> faces;
     faces.reserve(static_cast<size_t>(surface.quads.rows()) * 2);
     auto keep = [&](std::int64_t p, std::int64_t q, std::int64_t r) {
         const Eigen::Vector3d cross = (point(q) - point(p)).cross(point(r) - point(p));
-        if (!(cross.norm() > 1e-14)) return;
+        if (!(cross.norm() > 0.0)) return;
         // Judged as the file holds it too: a sliver whose corners single
         // precision puts on one line, or turns the other way round, would be
         // a facet without area, or one whose corners contradict its normal.

@@ -1,7 +1,8 @@
 // The STL export of an airframe surface: the panels of the surface-panel mesh
-// (quadrilateral_surface without predicates) split into triangles along the
-// corner 1 - corner 3 diagonal, in panel order, written as a binary STL file,
-// in millimetres by default. Display-only parts are left out.
+// (quadrilateral_surface without predicates or least area) split into
+// triangles along the corner 1 - corner 3 diagonal, in panel order, written
+// as a binary STL file, in millimetres by default. Display-only parts are
+// left out.
 //
 // Binary STL, little-endian: 80 zero bytes, the triangle count T (uint32),
 // then T records of 50 bytes: facet normal and three vertices (float32 x 3
@@ -27,14 +28,14 @@ struct TriangulatedSurface {
     long long panel_count = 0;
 };
 
-// A quadrilateral panel gives (a, b, c) and (a, c, d), a panel from a
-// triangle list (a, b, c) only; a triangle is kept when twice its area
-// (before scaling) exceeds 1e-14 m^2 and its corners, scaled and rounded to
-// single precision as the file stores them, still enclose an area wound the
-// same way. Throws InvalidValue "STL の倍率は正の有限の数でなければなりません"
-// for a scale that is not finite and positive (nothing would be a true
-// image of the surface), and "出力できる四辺形サーフェスがありません" when
-// there is no panel.
+// The panels are those of quadrilateral_surface of any area above zero. A
+// quadrilateral panel gives (a, b, c) and (a, c, d), a panel from a triangle
+// list (a, b, c) only; a triangle is kept when it has an area and its
+// corners, scaled and rounded to single precision as the file stores them,
+// still enclose an area wound the same way. Throws InvalidValue
+// "STL の倍率は正の有限の数でなければなりません" for a scale that is not
+// finite and positive (nothing would be a true image of the surface), and
+// "出力できる四辺形サーフェスがありません" when there is no panel.
 TriangulatedSurface triangulated_surface(const PartMeshMap& parts, double scale = 1000.0);
 
 // The binary STL bytes of the facets, taken unchanged.

@@ -88,4 +88,31 @@ PreparedGeometry prepare_part_geometry(const PartMeshMap& parts) {
     return out;
 }
 
+void cap_end_section(Mesh& mesh, int start, int n, int centre, bool flip) {
+    auto add = [&](int a, int b, int c) { mesh.tris.push_back(flip ? Tri{b, a, c} : Tri{a, b, c}); };
+    const int half = n / 2;
+    if (n % 2 != 0 || half < 2) {
+        mesh.vertices.row(centre) = mesh.vertices.middleRows(start, n).colwise().mean();
+        for (int i = 0; i < n; ++i) add(start + i, start + (i + 1) % n, centre);
+        return;
+    }
+    const int middle = (half - 1) / 2;
+    for (int k = 0; k + 1 < half; ++k) {
+        // Upper points k, k + 1 and the lower points on their stations.
+        const int u0 = start + k, u1 = start + k + 1;
+        const int l0 = start + n - 1 - k, l1 = start + n - 2 - k;
+        if (k == middle) {
+            mesh.vertices.row(centre) =
+                (mesh.vertices.row(u0) + mesh.vertices.row(u1) + mesh.vertices.row(l1) + mesh.vertices.row(l0)) / 4.0;
+            add(u0, u1, centre);
+            add(u1, l1, centre);
+            add(l1, l0, centre);
+            add(l0, u0, centre);
+        } else {
+            add(u0, u1, l1);
+            add(u0, l1, l0);
+        }
+    }
+}
+
 }  // namespace halvane

@@ -25,6 +25,20 @@ Eigen::Vector3d compute_face_normal(const Eigen::Vector3d& a, const Eigen::Vecto
 MeshVertices compute_vertex_normals(const MeshVertices& verts, const std::vector<Quad>& quads,
                                     const std::vector<Tri>& tris);
 
+// Closes the end section of a lofted surface whose ring of n points starts
+// at `start` (the upper surface from the leading to the trailing edge, then
+// the lower one back on the same chord stations) with n triangles and the
+// vertex `centre`, facing the way the ring runs round (its edge i -> i + 1
+// runs along a triangle's edge the same way), or the other way with `flip`.
+// A fan from the mean of the ring folds over wherever that point does not
+// see the whole outline, as on any thin cambered section, so the cap is the
+// strip of quads between the upper and lower points of each chord station
+// (each convex, as the upper point lies above the lower one), two triangles
+// each, except the middle quad, a fan of four about its own mean: the centre
+// vertex is set to it. A ring not so laid out (an odd count, fewer than two
+// stations) is closed by a fan from its mean.
+void cap_end_section(Mesh& mesh, int start, int n, int centre, bool flip);
+
 // Axis-aligned bounds of one part.
 struct PartBounds {
     Eigen::Vector3d min = Eigen::Vector3d::Zero();

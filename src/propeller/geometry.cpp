@@ -10,6 +10,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
+#include "geometry3d/part_geometry.h"
 #include "common/text.h"
 
 namespace halvane::geometry {
@@ -405,51 +406,12 @@ Mesh build_blade(const PropellerSpec& spec, int n_span, int n_chord) {
     int root_center_idx = n_sec * n_prof + 1;
     mesh.tris.reserve(static_cast<size_t>(2 * n_prof));
     // The caps close the end sections, n_prof triangles each, the tip cap
-    // facing +Y and the root cap -Y. A fan from the mean of a section's
-    // points folds over wherever that point does not see the whole outline,
-    // as on any thin cambered section (a tip 6 % thick with 4 % camber turned
-    // 6 of 36 triangles inward; 1 % thick with 10 % camber, its triangles
-    // covered 12 times the section). So the cap is the strip of quads between
-    // the upper and lower points of each chord station (a section's two
-    // surfaces share their stations and the upper one lies above, so each
-    // quad is convex), split into two triangles, except the middle quad, which
-    // is a fan of four about its own mean: the centre vertex.
-    int half = n_prof / 2;
-    auto cap = [&](int start, int center, bool tip) {
-        auto add = [&](int a, int b, int c) {
-            if (tip) {
-                mesh.tris.push_back({a, b, c});
-            } else {
-                mesh.tris.push_back({c, b, a});
-            }
-        };
-        if (n_prof % 2 != 0 || half < 2) {
-            mesh.vertices.row(center) = mesh.vertices.middleRows(start, n_prof).colwise().mean();
-            for (int j = 0; j < n_prof; ++j) add(start + (j + 1) % n_prof, start + j, center);
-            return;
-        }
-        int middle = (half - 1) / 2;
-        for (int k = 0; k + 1 < half; ++k) {
-            // Upper points k, k + 1 and lower points below them, wound so
-            // that the outline's edges run against the side quads'.
-            int u0 = start + k, u1 = start + k + 1;
-            int l0 = start + n_prof - 1 - k, l1 = start + n_prof - 2 - k;
-            if (k == middle) {
-                mesh.vertices.row(center) = (mesh.vertices.row(u0) + mesh.vertices.row(u1) + mesh.vertices.row(l0) +
-                                             mesh.vertices.row(l1)) /
-                                            4.0;
-                add(u1, u0, center);
-                add(u0, l0, center);
-                add(l0, l1, center);
-                add(l1, u1, center);
-            } else {
-                add(u1, u0, l1);
-                add(u0, l0, l1);
-            }
-        }
-    };
-    cap(tip_start, tip_center_idx, true);
-    cap(0, root_center_idx, false);
+    // facing +Y and the root cap -Y, each a strip between the section's
+    // upper and lower points (a fan from the section's mean folded: a tip 6 %
+    // thick with 4 % camber turned 6 of 36 triangles inward; 1 % thick with
+    // 10 % camber, its triangles covered 12 times the section).
+    cap_end_section(mesh, tip_start, n_prof, tip_center_idx, true);
+    cap_end_section(mesh, 0, n_prof, root_center_idx, false);
     return mesh;
 }
 

@@ -1,14 +1,22 @@
 // The wing: dihedral, the section provider with its airfoil blending, the
-// surface loft and wing halves, and the station ring and point queries.
+// surface loft and wing halves, its end caps, and the station ring and point
+// queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "aircraft/aircraft_geometry.h"
+#include "airfoil/airfoil_coordinates.h"
+#include "airfoil/airfoil_source.h"
 #include "common/errors.h"
 #include "support/mesh_checks.h"
+#include "support/test_support.h"
 
 using namespace halvane;
 using namespace halvane::aircraft;
@@ -57,6 +65,83 @@ double upper_projected_area(const Mesh& m, int n_chord) {
         area += 0.5 * std::fabs(twice);
     }
     return area;
+}
+
+// How a loft's end caps lie: the right wing half open at its root, the left
+// half with its root capped too (its faces reversed), and a fin (a vertical
+// loft with both ends capped, turned outward as the fin is).
+struct LoftKind {
+    const char* name;
+    double side;
+    bool vertical;
+};
+constexpr LoftKind LOFT_KINDS[] = {{"right half", 1.0, false}, {"left half", -1.0, false}, {"fin", 1.0, true}};
+
+// A tapered, swept, twisted loft of two stations on the given unit-chord
+// section (any point count), root chord 1, tip chord 0.5.
+Mesh capped_loft(const LoftKind& kind, const SectionLoop& unit_section) {
+    LoftOptions options;
+    options.side = kind.side;
+    options.vertical = kind.vertical;
+    options.cap_root = kind.side < 0.0 || kind.vertical;
+    options.n_span = 2;
+    options.n_chord = static_cast<int>(unit_section.rows() / 2);
+    options.section_at = [unit_section](double, double chord, int, double, double) {
+        return SectionLoop(unit_section * chord);
+    };
+    Mesh mesh = loft_surface(1.0, 1.0, 0.5, 5.0, 10.0, -3.0, 0.1, 0.0, Vector3d(0.1, 0.2, 0.3), options);
+    if (kind.vertical) reverse_faces(mesh);
+    return mesh;
+}
+
+// The area enclosed by a section loop, by the shoelace rule.
+double loop_area(const SectionLoop& loop) {
+    double twice = 0.0;
+    for (Eigen::Index k = 0; k < loop.rows(); ++k) {
+        const Eigen::Index k2 = (k + 1) % loop.rows();
+        twice += loop(k, 0) * loop(k2, 1) - loop(k2, 0) * loop(k, 1);
+    }
+    return 0.5 * std::fabs(twice);
+}
+
+// Why the caps of such a loft fail to cover their end sections once, facing
+// outward along the span: the tip cap is the first ring's worth of
+// triangles, the root cap (where there is one) the next. Empty when they do.
+std::string cap_fault(const LoftKind& kind, const SectionLoop& unit_section) {
+    const Mesh mesh = capped_loft(kind, unit_section);
+    const size_t ring = static_cast<size_t>(unit_section.rows());
+    const bool root_capped = kind.side < 0.0 || kind.vertical;
+    if (mesh.tris.size() != (root_capped ? 2 : 1) * ring) return "triangle count " + std::to_string(mesh.tris.size());
+    const Vector3d span = kind.vertical ? Vector3d::UnitY() : Vector3d(kind.side, 0.0, 0.0);
+    const double section = loop_area(unit_section);
+    for (int cap = 0; cap < (root_capped ? 2 : 1); ++cap) {
+        const Vector3d outward = cap == 0 ? span : Vector3d(-span);
+        const double chord = cap == 0 ? 0.5 : 1.0;
+        double covered = 0.0, net = 0.0;
+        int reversed = 0;
+        for (size_t k = cap * ring; k < (cap + 1) * ring; ++k) {
+            const Tri& t = mesh.tris[k];
+            const Vector3d a = vertex(mesh, t[0]);
+            const Vector3d n = 0.5 * (vertex(mesh, t[1]) - a).cross(vertex(mesh, t[2]) - a);
+            // The end sections are plane and across the span, so a triangle
+            // faces along it or against it.
+            const double along = n.dot(outward);
+            if (along < 0.0) ++reversed;
+            covered += n.norm();
+            net += along;
+        }
+        const char* which = cap == 0 ? "tip" : "root";
+        if (reversed > 0) return std::string(which) + ": " + std::to_string(reversed) + " triangles face inward";
+        const double expected = section * chord * chord;
+        if (!(std::fabs(covered - net) <= 1e-9 * expected && std::fabs(net - expected) <= 1e-9 * expected)) {
+            return std::string(which) + ": covers " + std::to_string(covered / expected) + " of the section, net " +
+                   std::to_string(net / expected);
+        }
+    }
+    const Mesh closed = root_capped ? mesh : halvane::testing::closed_over_boundary(mesh);
+    if (!halvane::testing::closed_and_consistent(closed)) return "not closed";
+    if (!(halvane::testing::enclosed_volume(closed) > 0.0)) return "faces inward";
+    return {};
 }
 
 }  // namespace
@@ -132,7 +217,11 @@ TEST(WingLoft, DefaultWingHalf) {
     ASSERT_EQ(right.vertices.rows(), 609);
     EXPECT_EQ(right.quads.size(), 576u);
     EXPECT_EQ(right.tris.size(), 32u);
-    EXPECT_TRUE(vertex(right, 608).isApprox(right.vertices.middleRows(18 * 32, 32).colwise().mean().transpose()));
+    // The tip cap's centre is the mean of the middle chord stations' points
+    // (7 and 8 on the upper surface, 23 and 24 below them) of the tip ring.
+    const Vector3d middle = (vertex(right, 18 * 32 + 7) + vertex(right, 18 * 32 + 8) + vertex(right, 18 * 32 + 23) +
+                             vertex(right, 18 * 32 + 24)) / 4.0;
+    EXPECT_TRUE(vertex(right, 608).isApprox(middle));
     // The root ring's quarter chord is the wing origin.
     const Vector3d origin = wing_origin(spec);
     EXPECT_NEAR(vertex(right, 0).x(), origin.x(), 1e-15);
@@ -313,6 +402,67 @@ TEST(WingLoft, ChordStepKeepsBothChordsAtItsStation) {
             EXPECT_NEAR(step_chords[1], 0.6, 1e-12);
         }
     }
+}
+
+// Every end cap faces outward along the span and covers its section once.
+// A fan from the mean of the section's points folds over wherever that point
+// does not see the whole outline: on the built-in section 6 % thick with 4 %
+// camber, and on thinner and more cambered ones, it turned triangles inward
+// and reached outside the outline. An odd ring is closed by the fan, which
+// is sound on a section the mean sees whole.
+TEST(WingCaps, ThinCamberedSectionsAreCoveredOnce) {
+    struct Case {
+        double thickness, camber;
+        int points;  // per surface
+    };
+    const Case cases[] = {{0.16, 0.05, 16}, {0.06, 0.04, 16}, {0.01, 0.1, 16}, {0.02, -0.3, 16},
+                          {0.06, 0.04, 3},  {0.06, 0.04, 32}, {0.12, 0.0, 2}};
+    for (const Case& c : cases) {
+        const SectionLoop section = geometry::airfoil_section(1.0, c.points, c.thickness, c.camber);
+        for (const LoftKind& kind : LOFT_KINDS) {
+            EXPECT_EQ(cap_fault(kind, section), "") << kind.name << ", " << c.thickness << " thick, " << c.camber
+                                                    << " camber, " << c.points << " points";
+        }
+    }
+    SectionLoop odd(5, 2);
+    odd << 0.0, 0.0, 0.5, 0.06, 1.0, 0.0, 0.6, -0.03, 0.2, -0.04;
+    for (const LoftKind& kind : LOFT_KINDS) EXPECT_EQ(cap_fault(kind, odd), "") << kind.name << ", odd ring";
+}
+
+// The same on every file of the catalogue, as read and scaled to the default
+// wing's thickness and camber, at the display's 16 points per surface and
+// the panel tabs' 32: the fan folded on 1,012 of the 2,174 files at 16
+// points (on S1223 22 % of its area faced inward).
+TEST(WingCaps, EveryCatalogueSectionIsCoveredOnce) {
+    HALVANE_NEED_AIRFOIL_DATA("s1223.dat");
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(halvane::testing::airfoil_data_dir())) {
+        files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    const AircraftSpec spec;
+    std::vector<std::string> faults;
+    for (const auto& file : files) {
+        const std::string name = file.filename().string();
+        const Eigen::MatrixX2d points =
+            airfoil_coordinates::read_coordinates(airfoil_coordinates::read_text(file), name).points;
+        for (const int n_pts : {16, 32}) {
+            for (const bool scaled : {false, true}) {
+                const SectionLoop section =
+                    scaled ? airfoil_source::section_from_points(points, 1.0, n_pts, spec.thickness, spec.camber)
+                           : airfoil_source::section_from_points(points, 1.0, n_pts);
+                for (const LoftKind& kind : LOFT_KINDS) {
+                    const std::string fault = cap_fault(kind, section);
+                    if (!fault.empty()) {
+                        faults.push_back(name + " (" + kind.name + ", " + std::to_string(n_pts) + " points" +
+                                         (scaled ? ", scaled" : "") + "): " + fault);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(files.size(), 2000u);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " lofts, the first " << faults.front();
 }
 
 TEST(WingStations, PointsAndNormals) {
