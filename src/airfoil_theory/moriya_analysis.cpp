@@ -227,15 +227,16 @@ Surfaces clean_surfaces(const CleanContour& c) {
     return {std::move(upper), std::move(lower)};
 }
 
-// Whether the contour encloses an area. A plate given by one surface has
-// none: the panels find no solution for it, while the 1938 series, whose
-// first approximation misses only what thickness adds, is exact for it.
+// Whether the contour encloses an area (theory_adapter::has_no_thickness).
+// A plate, given by one surface or traced twice, and a mean line traced
+// twice have none: the panels find no solution for them, while the 1938
+// series, whose first approximation misses only what thickness adds, is
+// exact for them.
 bool encloses_area(const CleanContour& c) {
     Eigen::MatrixX2d loop(c.x.size(), 2);
     loop.col(0) = c.x.matrix();
     loop.col(1) = c.y.matrix();
-    const double chord = c.x.maxCoeff() - c.x.minCoeff();
-    return std::abs(ta::signed_area(loop)) > 1e-9 * chord * chord;
+    return !ta::has_no_thickness(loop);
 }
 
 // The contour the mappings map: the surfaces read through the one smooth
@@ -747,7 +748,13 @@ MoriyaRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
 
     const double spike = spikes.empty() ? 0.0 : *std::max_element(spikes.begin(), spikes.end());
     const bool folded = folds > ma::UNFOLDED_TURNING_POINTS;
-    if (spike > MAX_CP_SPIKE || folded) {
+    // The suction peak at the leading edge of a section of no thickness is
+    // the flow's own (its speed grows without bound there), not a map that
+    // fails: the 1938 series takes its lift from the circulation and is
+    // exact for such a section (a parabolic arc of 2 % camber: zero-lift
+    // angle -2.291 degrees against thin-airfoil theory's -2.292).
+    const bool edge_of_a_plate = cfg.method == FOURIER_1938 && !encloses_area(contour);
+    if ((spike > MAX_CP_SPIKE && !edge_of_a_plate) || folded) {
         for (TheoryPoint& p : result.points) withhold(p);
         std::string note = invalid_mapping_note(spike);
         if (folded)

@@ -15,7 +15,9 @@
 //
 // "CM" is the moment about the quarter chord, nose-up positive. A run whose
 // pressure distributions show an isolated spike (cp_spike above
-// MAX_CP_SPIKE), whose mapping folds the contour back on itself, or whose
+// MAX_CP_SPIKE; not a 1938 run on a section of no thickness,
+// theory_adapter::has_no_thickness, whose leading-edge suction peak is the
+// flow's own), whose mapping folds the contour back on itself, or whose
 // 1941 successive mapping does not converge, yields no values: every point
 // is marked not converged and the log says why. The 1941 passes and the
 // 1938 series read the section through the contour the other mappings are

@@ -202,6 +202,18 @@ std::vector<PanelFlow> solve_angles(const Samples& x_in, const Samples& y_in, co
     const Contour whole = detail::close(xs, ys);
     const Eigen::Index panels = whole.x.size() - 1;
     if (panels < 8) throw InvalidValue("パネルが足りません");
+    // Both surfaces of a section of no thickness on the same points give
+    // equal rows, and a surface a rounding error off the other nearly so:
+    // a singular system, or speeds of no flow about it (NACA 4400's mean
+    // line traced twice, through the smooth contour of 400 stations a
+    // surface, lifted 0.87 at 0 degrees for thin-airfoil theory's 0.455;
+    // 1e-12 of the chord thick, 0.14).
+    {
+        Eigen::MatrixX2d nodes(whole.x.size(), 2);
+        nodes.col(0) = whole.x.matrix();
+        nodes.col(1) = whole.y.matrix();
+        theory_adapter::refuse_section_of_no_thickness(nodes);
+    }
     // The system is solved on the contour with nodes that lie on one another
     // merged, and its node strengths are given to every node merged into
     // them. An open edge whose base is that short is closed.

@@ -236,6 +236,17 @@ double signed_area(const Eigen::MatrixX2d& rows) {
     return 0.5 * twice;
 }
 
+bool has_no_thickness(const Eigen::MatrixX2d& rows) {
+    if (rows.rows() == 0) return false;
+    const double extent = rows.col(0).maxCoeff() - rows.col(0).minCoeff();
+    return std::abs(signed_area(rows)) <= NO_THICKNESS_AREA * extent * extent;
+}
+
+void refuse_section_of_no_thickness(const Eigen::MatrixX2d& rows) {
+    if (has_no_thickness(rows))
+        throw InvalidValue("翼型に厚みがありません（上面と下面が重なっています）。厚みのない翼型はこの方法では解析できません");
+}
+
 void for_each_crossing(const Eigen::MatrixX2d& rows, bool closed,
                        const std::function<bool(Eigen::Index, Eigen::Index)>& each) {
     const Eigen::Index n = rows.rows();

@@ -144,6 +144,20 @@ void refuse_crossing_outline(const Eigen::MatrixX2d& rows);
 // The signed area of the closed polygon through the rows: positive for a
 // loop that runs counter-clockwise (x right, y up).
 double signed_area(const Eigen::MatrixX2d& rows);
+// Whether the closed polygon through the rows encloses no area worth the
+// name: at most NO_THICKNESS_AREA times the square of its x extent. A flat
+// plate or a bent mean line given as coordinates, both surfaces on the same
+// points, encloses none; a NACA 00xx section encloses 0.685 t c², so that
+// one of a millionth of the chord's thickness or more passes. False for rows
+// that are no numbers.
+inline constexpr double NO_THICKNESS_AREA = 1e-6;
+bool has_no_thickness(const Eigen::MatrixX2d& rows);
+// Refuses (InvalidValue "翼型に厚みがありません（上面と下面が重なっています）。
+// 厚みのない翼型はこの方法では解析できません") a section that has_no_thickness:
+// a method that needs the flow to stay outside a closed surface has no
+// answer for it (the panel solution's equations are singular there, and
+// about a surface a rounding error thick their speeds are those of no flow).
+void refuse_section_of_no_thickness(const Eigen::MatrixX2d& rows);
 // Calls `each` with the first rows (i, j), i < j, of every two segments that
 // cross as crosses_itself counts them, until it returns false.
 void for_each_crossing(const Eigen::MatrixX2d& rows, bool closed,

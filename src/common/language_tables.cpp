@@ -3338,6 +3338,7 @@ constexpr TranslationEntry EXACT[] = {
     {"上面または下面の座標点が不足しています", "Too few coordinate points on the upper or lower surface"},
     {"後縁の開きを閉じると翼型の輪郭が自己交差します", "Closing the trailing-edge gap makes the airfoil outline cross itself"},
     {"翼型の座標の輪郭が自己交差しています。座標を見直してください", "The outline of the airfoil coordinates crosses itself. Check the coordinates"},
+    {"翼型に厚みがありません（上面と下面が重なっています）。厚みのない翼型はこの方法では解析できません", "The section has no thickness (its upper and lower surfaces coincide). This method cannot analyse a section of no thickness"},
     {"境界層計算の結果 (records) が空です", "The boundary-layer results (records) are empty"},
     {"ポーラー図には 4 つのパネルが必要です", "The polar figure needs 4 panels"},
     {"境界層の図には 2 つのパネルが必要です", "The boundary-layer figure needs 2 panels"},

@@ -465,7 +465,7 @@ TEST(MoriyaAnalysisRun, RepairedCatalogueFilesPassThroughThePanelCheck) {
 
 TEST(MoriyaAnalysisRun, Fourier1938FlatPlateAndOutputPoints) {
     // A flat plate traced twice: every coefficient vanishes. (At an angle its
-    // leading-edge suction peak is a spike that withholds the run.)
+    // leading-edge suction peak is the flow's own and withholds nothing.)
     const TheoryResult plate = moriya_analysis::run("plate", naca("0000"),
                                                     {{"method", "fourier1938"}, {"want_legacy_cp", true},
                                                      {"alpha_start", 0.0}, {"alpha_end", 0.0}})
