@@ -145,6 +145,75 @@ void space_numbered_words(std::string& text) {
     }
 }
 
+// A panel's ordinal ("31 段目", "2段目の翼型を …"), where the number is read
+// whole: "31st Panel". A label of a panel's airfoil has gone to the counters
+// before ("31段目の翼型" is "Panel 31 Airfoil"); what is left is the panel
+// itself, ahead of the phrases that say what was done to it.
+constexpr std::string_view PANEL_ORDINAL = "段目";
+
+std::string ordinal_suffix(std::string_view digits) {
+    const char ones = digits.back();
+    const bool teen = digits.size() >= 2 && digits[digits.size() - 2] == '1';
+    if (teen) return "th";
+    return ones == '1' ? "st" : ones == '2' ? "nd" : ones == '3' ? "rd" : "th";
+}
+
+void panel_ordinals(std::string& text) {
+    for (size_t pos = text.find(PANEL_ORDINAL); pos != std::string::npos; pos = text.find(PANEL_ORDINAL, pos)) {
+        const size_t end = pos + PANEL_ORDINAL.size();
+        size_t digits_end = pos;
+        if (digits_end > 0 && text[digits_end - 1] == ' ') --digits_end;
+        size_t start = digits_end;
+        while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') --start;
+        if (start == digits_end || (start > 0 && text[start - 1] == '.')) {
+            pos = end;
+            continue;
+        }
+        const std::string digits = text.substr(start, digits_end - start);
+        const std::string moved = digits + ordinal_suffix(digits) + " Panel";
+        text.replace(start, end - start, moved);
+        pos = start + moved.size();
+    }
+}
+
+// A length that a Japanese row writes right after its number ("コード
+// 20.0mm", "D=254mm", the stations "0.00m:1.00m"), which English sets off by
+// a space: millimetres after any number, metres after one with decimals (a
+// whole number before "m" may be a formula's symbol, "(= 2m)"). The number
+// stands on its own, not inside a name ("E387mm") or a path ("/data/10mm/"),
+// and the unit ends there ("2.5min" is no length, "12mm.dat" a file).
+bool is_word_byte(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+bool joins_a_name(char c) { return is_word_byte(c) || c == '.' || c == '/' || c == '\\'; }
+
+void spaced_lengths(std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    size_t i = 0;
+    while (i < text.size()) {
+        const bool starts = is_digit_at(text, i) && (i == 0 || !joins_a_name(text[i - 1]));
+        if (!starts) {
+            out.push_back(text[i++]);
+            continue;
+        }
+        size_t j = i;
+        while (is_digit_at(text, j)) ++j;
+        const bool decimals = j + 1 < text.size() && text[j] == '.' && is_digit_at(text, j + 1);
+        if (decimals) {
+            ++j;
+            while (is_digit_at(text, j)) ++j;
+        }
+        const std::string_view rest = std::string_view(text).substr(j);
+        const size_t unit = rest.starts_with("mm") ? 2 : (decimals && rest.starts_with("m")) ? 1 : 0;
+        out.append(text, i, j - i);
+        if (unit > 0 && !(unit < rest.size() && (joins_a_name(rest[unit]) || rest[unit] == '-'))) out.push_back(' ');
+        i = j;
+    }
+    text = std::move(out);
+}
+
 // "ほか 3 件" closing a list ("and 3 more"): the rest of the list counted,
 // its number between the two halves of the phrase.
 constexpr std::string_view REST_OPEN = "ほか ";
@@ -189,6 +258,7 @@ constexpr TranslationEntry SINGULARS[] = {
     {" 段 / 上反角 ", " panel / dihedral "},
     {" 段\n上反角 ", " panel\nDihedral "},
     {" 段  翼型: ", " panel  Airfoil: "},
+    {" 段  混合幅 ", " panel, blend width "},
     {"種", " kind"},
     {" 断面で整形しました", " section"},
     {" 断面)", " section)"},
@@ -501,8 +571,10 @@ std::string english_form(std::string_view text) {
     const Passes& p = passes();
     if (auto it = p.exact.find(text); it != p.exact.end()) return std::string(it->second);
     std::string result(text);
+    spaced_lengths(result);
     count_the_rest(result);
     move_counters(result);
+    panel_ordinals(result);
     space_numbered_words(result);
     singular_counts(result);
     trailing_counts(result);

@@ -5973,6 +5973,13 @@ constexpr TranslationEntry PHRASES[] = {
     {" W 少ない)", " W short of the target)"},
     {"格子が粗く、上面と下面の積分が前縁で翼弦の ", "The grid is coarse: the upper and lower surfaces' integrations ended "},
     {"% 離れて終わりました（前縁は両端の中点）。N を大きくしてください。", "% of the chord apart at the leading edge (taken as their midpoint). Increase N."},
+    // The nonlinear glide window's summary, in sentence case throughout.
+    {"飛行距離 ", "Flight distance "},
+    {"  /  ピッチ角 ", " / pitch angle "},
+    {"  /  主翼C_D ", " / wing C_D "},
+    {" 段の平面形:", "-panel planform:"},
+    // The model tree's planform row.
+    {" 段  混合幅 ", " panels, blend width "},
 };
 
 constexpr TranslationEntry WORDS[] = {

@@ -162,7 +162,7 @@ JonesResult run_jones(const aircraft::AircraftSpec& spec, const JonesSettings& s
     if (y_half.size() < 2) throw InvalidValue("多段平面形の折れ点が足りません");
     std::vector<std::string> items;
     for (Eigen::Index i = 0; i < y_half.size(); ++i)
-        items.push_back("y=" + F(y_half[i], 3) + "m/c=" + F(chord_half[i], 3) + "m");
+        items.push_back("y=" + F(y_half[i], 3) + " m, c=" + F(chord_half[i], 3) + " m");
     lines.push_back("多段平面形: " + std::to_string(y_half.size()) + " 点  " + join(items, "  "));
     if (cancelled()) return r;
 
@@ -291,7 +291,7 @@ JonesResult run_jones(const aircraft::AircraftSpec& spec, const JonesSettings& s
     lines.push_back("翼面積 S = " + F(*r.area, 4) + " m²   アスペクト比 AR = " + F(*r.aspect_ratio, 4));
     std::vector<std::string> designed;
     for (Eigen::Index i = 0; i < design.y_half.size(); ++i)
-        designed.push_back("y=" + F(design.y_half[i], 2) + "m→" + F(design.chord_half[i], 3) + "m");
+        designed.push_back("y=" + F(design.y_half[i], 2) + " m → " + F(design.chord_half[i], 3) + " m");
     lines.push_back("設計されたコード分布:  " + join(designed, "  "));
     lines.push_back("反復は Wickenheiser & Garcia の非線形揚力線を内側に、c = 2s·G_Jones/Cl を外側に置いています。");
     r.log = join(lines, "\n");

@@ -145,7 +145,7 @@ TEST_F(English, SearchProgressAndMessagesReadInOrder) {
         {"\n第3世代: 最良 160.43 m / 平均 120.22 m", "Generation 3: best 160.43 m / mean 120.22 m"},
         {"KeyError: 翼型 #7 のポーラがありません", "KeyError: airfoil #7 has no polar"},
         {"1 段の平面形:\n  第1区間 η=0.00〜1.00 コード0.900 m  翼型 #12345",
-         "1 Panel Planform:\nSection 1: η=0.00–1.00 chord 0.900 m airfoil #12345"},
+         "1-panel planform:\nSection 1: η=0.00–1.00 chord 0.900 m airfoil #12345"},
         {"\n第3世代: 有効な個体がありません — KeyError: 翼型 #7 のポーラがありません",
          "Generation 3: no valid design — KeyError: airfoil #7 has no polar"},
         {"autocalc.db から %1 件を削除しました。", "Runs deleted from autocalc.db: %1."},
@@ -164,8 +164,8 @@ TEST_F(English, ComposedSummariesKeepTheirSeparatorsAndCounts) {
         {"最低ボックス幅(翼根) 114.9 mm\u3000翼端たわみ 326 mm （1 G, 半スパンの 4.9%）",
          "Least box width (root) 114.9 mm / tip deflection 326 mm (1 G, of the semi-span 4.9%)"},
         {"翼幅 13.40 m / 主翼面積 12.73 m² / AR 14.1\n平面形(1 段): 0.00m:1.35m  6.70m:0.55m\nねじり下げ(翼端) -2.5°",
-         "Span 13.40 m / Main Wing Area 12.73 m² / AR 14.1\nPlanform (1 panel): 0.00m:1.35m 6.70m:0.55m\nWashout (tip) -2.5°"},
-        {"AR 14.1\n平面形(3 段): 0.00m:1.35m", "AR 14.1\nPlanform (3 panels): 0.00m:1.35m"},
+         "Span 13.40 m / Main Wing Area 12.73 m² / AR 14.1\nPlanform (1 panel): 0.00 m:1.35 m 6.70 m:0.55 m\nWashout (tip) -2.5°"},
+        {"AR 14.1\n平面形(3 段): 0.00m:1.35m", "AR 14.1\nPlanform (3 panels): 0.00 m:1.35 m"},
     };
     for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
 }
@@ -228,8 +228,8 @@ TEST_F(English, OneAirfoilIsSingularAndTheCountsPlural) {
     const Case cases[] = {
         {"翼型: NACA 0012", "Airfoil: NACA 0012"},
         {"水野BEM / SNG_B  線形分布渦法\n翼型: NACA 0012", "Mizuno BEM / SNG_B linear vortex distribution method\nAirfoil: NACA 0012"},
-        {"ブレード  D=254mm  P=127mm  翼型: 内蔵", "Blade D=254mm P=127mm Airfoil: built-in"},
-        {"r/R 0.50   コード 20.0mm   ピッチ角 12.0°   翼型: 内蔵", "r/R 0.50 Chord 20.0mm Pitch Angle 12.0° Airfoil: built-in"},
+        {"ブレード  D=254mm  P=127mm  翼型: 内蔵", "Blade D=254 mm P=127 mm Airfoil: built-in"},
+        {"r/R 0.50   コード 20.0mm   ピッチ角 12.0°   翼型: 内蔵", "r/R 0.50 Chord 20.0 mm Pitch angle 12.0° Airfoil: built-in"},
         {"尾翼  翼型: 内蔵", "Tail Airfoil: built-in"},
         {"直径: 254.0 mm    ピッチ: 127.0 mm    P/D: 0.50    ブレード: 2枚    翼型: NACA 4412    回転: 停止",
          "Diameter: 254.0 mm Pitch: 127.0 mm P/D: 0.50 Blades: 2 blades Airfoil: NACA 4412 Rotation: stopped"},
@@ -539,6 +539,50 @@ TEST_F(English, APanelNumberIsReadWholeInItsLabelAndTooltip) {
                       "At the boundary with the next panel it is blended linearly over the blend width.")
             << n;
     }
+}
+
+TEST_F(English, APanelOrdinalReadsWholeWithOrWithoutItsSpace) {
+    // The panel itself, not its airfoil's label: the sentences of the model
+    // tree and the previews' panel marks, for panels past those the phrases
+    // once listed, the number glued to its counter too ("31PanelDetails").
+    for (int n : {1, 2, 3, 4, 11, 12, 13, 21, 22, 23, 30, 31, 42, 111, 112}) {
+        const std::string number = std::to_string(n);
+        EXPECT_EQ(tr(number + " 段目"), ordinal(n) + " Panel");
+        EXPECT_EQ(tr(number + "段目"), ordinal(n) + " Panel");
+        EXPECT_EQ(tr(number + "段目の翼型を 翼根と同じ にしました"), ordinal(n) + " Panel: airfoil set to same as the root");
+        EXPECT_EQ(tr(number + " 段目のコードを 0.800 m にしました"), ordinal(n) + " Panel: chord set to 0.800 m");
+    }
+}
+
+TEST_F(English, TheTreesPlanformRowCountsItsPanels) {
+    // The model tree's planform group: a count of panels, not "3 Panel".
+    const Case cases[] = {
+        {"平面形  1 段  混合幅 0.10 m", "Planform 1 panel, blend width 0.10 m"},
+        {"平面形  3 段  混合幅 0.10 m", "Planform 3 panels, blend width 0.10 m"},
+        {"平面形  31 段  混合幅 0.10 m", "Planform 31 panels, blend width 0.10 m"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
+}
+
+TEST_F(English, ALengthGluedToItsNumberInAJapaneseRowStandsApart) {
+    // The rows whose Japanese writes the unit right after the number (the
+    // propeller tree, the wing analysis window's stations) read "254 mm" in
+    // English; a formula's symbol, a name and another unit stay as they are.
+    const Case cases[] = {
+        {"ブレード  D=254mm  P=127mm  翼型: 内蔵  設計: Larrabee (30〜127mm 20点)",
+         "Blade D=254 mm P=127 mm Airfoil: built-in Design: Larrabee (30–127 mm 20 points)"},
+        {"r/R 0.30   コード 31.5mm   ピッチ角 20.0°   翼型: ブレード全体と同じ",
+         "r/R 0.30 Chord 31.5 mm Pitch angle 20.0° Airfoil: same as the whole blade"},
+        {"AR 8.0\n平面形(1 段): 0.00m:1.00m  6.70m:0.40m", "AR 8.0\nPlanform (1 panel): 0.00 m:1.00 m 6.70 m:0.40 m"},
+        {"翼型 E387mm と 12.5min", "Airfoil E387mm / 12.5min"},
+        {"翼幅 6.70m²", "Span 6.70 m²"},
+        // The local circulation method's n = 2m is a formula, not two metres.
+        {"n (= 2m) の翼幅", "n (= 2m) Span"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
+    // A path or a file name keeps its digits and letters together.
+    const std::string path = tr("翼型 /data/10mm/12.5mm.dat を読みました");
+    EXPECT_NE(path.find("/data/10mm/12.5mm.dat"), std::string::npos) << path;
 }
 
 TEST(JapaneseMode, EveryTextComesBackUnchanged) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <regex>
+#include <string>
 
 #include "aircraft/aircraft_spec.h"
 #include "common/dense_solver.h"
@@ -197,6 +199,23 @@ TEST(JonesPlanform, AirframeStationsAndMirror) {
     const auto [oy, ov] = mirror_halves((ArrayXd(2) << 0.5, 1).finished(), (ArrayXd(2) << 3, 4).finished());
     EXPECT_TRUE((oy == (ArrayXd(4) << -1, -0.5, 0.5, 1).finished()).all());
     EXPECT_TRUE((ov == (ArrayXd(4) << 4, 3, 3, 4).finished()).all());
+}
+
+// The multi-stage planform's line of the log sets each length off from its
+// number, as every other line of the log does ("y=6.700m/c=0.400m" glued
+// both units).
+TEST(JonesAnalysis, TheStationsLineSetsItsLengthsApart) {
+    halvane::aircraft::AircraftSpec spec;
+    const JonesSettings settings = {{"lift_kgf", 95.0},     {"wing_weight_kgf", 15.0}, {"speed_mps", 8.0},
+                                    {"rho", 1.225},         {"mu", 1.81e-05},          {"k_reference_m", 6.7},
+                                    {"semi_span_m", 7.5},   {"version", std::string("multistage")}};
+    const std::string log = run_jones(spec, settings).log;
+    const size_t start = log.find("多段平面形: ");
+    ASSERT_NE(start, std::string::npos) << log;
+    const std::string line = log.substr(start, log.find('\n', start) - start);
+    static const std::regex glued(R"((^|[^A-Za-z0-9_.])[0-9]+(\.[0-9]+)?m($|[^A-Za-z0-9]))");
+    EXPECT_FALSE(std::regex_search(line, glued)) << line;
+    EXPECT_NE(line.find("y=0.000 m, c="), std::string::npos) << line;
 }
 
 TEST(JonesAnalysis, ReportAndVersions) {

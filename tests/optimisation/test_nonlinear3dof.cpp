@@ -14,6 +14,7 @@
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "flight/flight_model.h"
 #include "optimisation/glide_fixtures.h"
 #include "optimisation/multi_re_polar.h"
@@ -423,6 +424,29 @@ TEST(GlideResult, SummaryLines) {
     EXPECT_EQ(lines[0], "飛行距離 123.46 m  /  滞空時間 15.50 s");
     EXPECT_EQ(lines[1], "合成速度 7.00〜8.26 m/s  /  ピッチ角 -2.50〜+0.00 °");
     EXPECT_EQ(lines[2], "主翼C_L 0.800〜1.234  /  主翼C_D 0.0200〜0.0346");
+}
+
+// In English the window's summary reads in sentence case throughout: a
+// capital opens each line and the items after a separator start small (it
+// read "Flight Distance 123.46 m / flight time 15.50 s" and "… / Pitch
+// Angle …"), as does the head of its planform list ("3 Panel Planform:").
+TEST(GlideResult, TheSummaryReadsInSentenceCaseInEnglish) {
+    Nonlinear3DOFResult r;
+    r.distance_m = 123.456;
+    r.duration_s = 15.5;
+    r.speed_mps = {7.0, 8.256};
+    r.pitch_deg = {-2.5, 0.0};
+    r.wing_cl = {0.8, 1.2344};
+    r.wing_cd = {0.02, 0.03456};
+    set_current_language(LANG_EN);
+    std::vector<std::string> english;
+    for (const std::string& line : r.summary_lines()) english.push_back(tr(line));
+    english.push_back(tr("3 段の平面形:"));
+    set_current_language(LANG_JA);
+    EXPECT_EQ(english, (std::vector<std::string>{"Flight distance 123.46 m / flight time 15.50 s",
+                                                 "Resultant speed 7.00–8.26 m/s / pitch angle -2.50–+0.00 °",
+                                                 "Wing C_L 0.800–1.234 / wing C_D 0.0200–0.0346",
+                                                 "3-panel planform:"}));
 }
 
 // The default glider on a synthetic glider polar, from 10 m at trim speed,

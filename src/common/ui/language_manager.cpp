@@ -347,6 +347,33 @@ void LanguageManager::set_composed_text(QMessageBox* box, const QString& marked)
     });
 }
 
+namespace {
+
+// Shows `japanese` through `set` in the language on show; in English the
+// Japanese is kept under `key` as swap_kept keeps it, so that the manager
+// puts it back on a switch to Japanese.
+template <class Set>
+void show_kept(QObject* object, const char* key, const QString& japanese, const Set& set) {
+    const QByteArray kept = QByteArray(ORIGINAL_PREFIX) + key;
+    if (is_english() && has_japanese(japanese)) {
+        object->setProperty(kept.constData(), japanese);
+        set(halvane::tr(japanese));
+    } else {
+        object->setProperty(kept.constData(), QVariant());
+        set(japanese);
+    }
+}
+
+}  // namespace
+
+void LanguageManager::show_state(QProgressBar* bar, const QString& japanese) {
+    if (bar) show_kept(bar, "format", japanese, [bar](const QString& t) { bar->setFormat(t); });
+}
+
+void LanguageManager::show_text(QLabel* label, const QString& japanese) {
+    if (label) show_kept(label, "text", japanese, [label](const QString& t) { label->setText(t); });
+}
+
 void LanguageManager::follow_language(QObject* owner, const std::function<void()>& compose) {
     if (!owner || !compose) return;
     followers().push_back({QPointer<QObject>(owner), compose});

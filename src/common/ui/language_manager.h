@@ -34,6 +34,7 @@ class QLabel;
 class QListWidgetItem;
 class QMessageBox;
 class QPlainTextEdit;
+class QProgressBar;
 class QTableWidgetItem;
 class QTextEdit;
 class QTranslator;
@@ -109,6 +110,15 @@ public:
     // text composed in the current language now and after every change of
     // language, the marked parts as typed; the manager leaves it alone.
     static void set_composed_text(QMessageBox* box, const QString& marked);
+    // Writes a state on a progress bar ("完了 100 %", "未収束"; its %p, %v and
+    // %m left for the bar to fill) in the language on show, the Japanese kept
+    // as the manager keeps a text it translated: a later change of language
+    // switches it, whichever language it was written in.
+    static void show_state(QProgressBar* bar, const QString& japanese);
+    // The same for a label that its window writes again and sizes to its
+    // text at once (an overlay's caption placed at every relayout): the size
+    // is taken from the text in the language on show.
+    static void show_text(QLabel* label, const QString& japanese);
 
     // Parent and watched object: the application. Opens the settings store
     // (organisation and application "BrisaneCalvet").

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <exception>
 
+#include "common/ui/language_manager.h"
 #include "common/error_message.h"
 #include "common/number_text.h"
 #include "common/ui/prompts.h"
@@ -263,7 +264,7 @@ void JonesPanel::_build_nonlinear() {
     xfoil_progress->setRange(0, 100);
     xfoil_progress->setValue(0);
     xfoil_progress->setTextVisible(true);
-    xfoil_progress->setFormat(halvane::tr(QStringLiteral("未実行")));
+    LanguageManager::show_state(xfoil_progress, QStringLiteral("未実行"));
     xfoil_status = wrapped_label(QStringLiteral("翼型とレイノルズ数は機体データベースの機体から取ります"));
     xfoil_status->setMinimumHeight(34);
     xfoil_status->setAlignment(Qt::AlignTop);
@@ -332,7 +333,7 @@ void JonesPanel::run_xfoil() {
     progress_label->setText(QStringLiteral("XFOIL を準備しています…"));
     xfoil_progress->setRange(0, 100);
     xfoil_progress->setValue(0);
-    xfoil_progress->setFormat(halvane::tr(QStringLiteral("XFOIL 解析中 %p %")));
+    LanguageManager::show_state(xfoil_progress, QStringLiteral("XFOIL 解析中 %p %"));
     xfoil_status->setText(QStringLiteral("XFOIL を準備しています…"));
     try {
         xfoil_worker = new XfoilPolarWorker(*airframe, _settings(), this);
@@ -364,7 +365,7 @@ void JonesPanel::_xfoil_progress(int done, int total, const QString& message) {
     progress_label->setText(message);
     xfoil_progress->setMaximum(total);
     xfoil_progress->setValue(value);
-    xfoil_progress->setFormat(halvane::tr(QStringLiteral("XFOIL 解析中 %p %  (%v/%m)")));
+    LanguageManager::show_state(xfoil_progress, QStringLiteral("XFOIL 解析中 %p %  (%v/%m)"));
     xfoil_status->setText(message);
 }
 
@@ -389,7 +390,7 @@ void JonesPanel::_xfoil_completed(std::shared_ptr<const XFoilPolarFamily> family
             .arg(re.size()));
     xfoil_progress->setMaximum(100);
     xfoil_progress->setValue(100);
-    xfoil_progress->setFormat(halvane::tr(QStringLiteral("完了 100 %")));
+    LanguageManager::show_state(xfoil_progress, QStringLiteral("完了 100 %"));
     xfoil_status->setText(QStringLiteral("完了: %1 区間 / ポーラ %2 本。「コードを自動設計する」へ進めます。")
                               .arg(cases.size())
                               .arg(re.size()));
@@ -417,7 +418,7 @@ void JonesPanel::_xfoil_delivered(int generation, std::shared_ptr<const XFoilPol
 void JonesPanel::_xfoil_failed(const QString& message) {
     progress_label->setText(message);
     progress_bar->setMaximum(100);
-    xfoil_progress->setFormat(halvane::tr(QStringLiteral("停止 / エラー")));
+    LanguageManager::show_state(xfoil_progress, QStringLiteral("停止 / エラー"));
     xfoil_status->setText(message);
     if (!message.contains(QStringLiteral("停止"))) _prompts.warn(this, QStringLiteral("XFOIL解析エラー"), message);
 }
@@ -439,7 +440,7 @@ void JonesPanel::_clear_polars() {
     polar_label->setStyleSheet("color:#a04a00;");
     xfoil_progress->setRange(0, 100);
     xfoil_progress->setValue(0);
-    xfoil_progress->setFormat(halvane::tr(QStringLiteral("未実行")));
+    LanguageManager::show_state(xfoil_progress, QStringLiteral("未実行"));
     xfoil_status->setText(QStringLiteral("翼型とレイノルズ数は機体データベースの機体から取ります"));
 }
 
@@ -580,7 +581,7 @@ void JonesPanel::_completed(std::shared_ptr<const JonesResult> result) {
 
 void JonesPanel::_failed(const QString& message) {
     progress_label->setText(message);
-    progress_bar->setFormat(halvane::tr(QStringLiteral("停止 / エラー")));
+    LanguageManager::show_state(progress_bar, QStringLiteral("停止 / エラー"));
     if (!message.contains(QStringLiteral("停止"))) _prompts.warn(this, QStringLiteral("Jones 解析エラー"), message);
 }
 

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "common/ui/language_manager.h"
 #include "common/number_text.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
@@ -228,7 +229,7 @@ void PanelMethodPanel::completed(OutputPtr output) {
     // A wake that did not settle: its state, and no CSV of the pass.
     if (const auto state = unsettled_wake_state(*output)) {
         export_button->setEnabled(false);
-        progress_bar->setFormat(halvane::tr(QStringLiteral("未収束")));
+        LanguageManager::show_state(progress_bar, QStringLiteral("未収束"));
         progress_label->setText(q(*state));
     }
     if (current) publish_overlay(*output);

@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "aircraft/aircraft_geometry.h"
+#include "common/ui/language_manager.h"
 #include "common/atomic_file.h"
 #include "common/ui/file_dialogs.h"
 #include "common/ui/qt_tr.h"
@@ -290,7 +291,7 @@ void PanelTabBase::show_result_text(const QString& text) {
 void PanelTabBase::show_completed(const QString& label) {
     export_button->setEnabled(true);
     progress_bar->setValue(100);
-    progress_bar->setFormat(halvane::tr(QStringLiteral("完了 100 %")));
+    LanguageManager::show_state(progress_bar, QStringLiteral("完了 100 %"));
     progress_label->setText(label);
 }
 
@@ -301,7 +302,7 @@ void PanelTabBase::show_progress(int percent, const QString& message) {
 
 void PanelTabBase::show_failure(const QString& message) {
     result_text->setPlainText(QString::fromUtf8(texts_.failure_heading) + QStringLiteral("\n") + message);
-    progress_bar->setFormat(halvane::tr(QStringLiteral("停止 / エラー")));
+    LanguageManager::show_state(progress_bar, QStringLiteral("停止 / エラー"));
     progress_label->setText(QString::fromUtf8(texts_.failure_label));
 }
 

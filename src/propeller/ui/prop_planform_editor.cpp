@@ -18,6 +18,7 @@
 
 #include "common/number_text.h"
 #include "view3d/ui/view_constants.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
 #include "propeller/geometry.h"
 #include "propeller/ui/propeller_view.h"
@@ -458,7 +459,9 @@ void PropPlanformEditor::_relayout() {
             ? prop_planform::layout_side(project, *propeller, size(), rows,
                                         [this](int id) { return _airfoil_name(id); })
             : prop_planform::layout_front(project, *propeller, size(), rows);
-    if (!layout.title.isEmpty()) label("title")->setText(layout.title);
+    // Written in the language on show, so that its placing below sizes it to
+    // the text it shows.
+    if (!layout.title.isEmpty()) LanguageManager::show_text(label("title"), layout.title);
     for (const prop_planform::Placement& p : layout.placements) {
         if (QWidget* widget = widget_of(p.widget, p.row)) overlay::place(widget, p.center.x(), p.center.y(), p.visible);
     }

@@ -20,6 +20,7 @@
 #include <exception>
 #include <limits>
 
+#include "common/ui/language_manager.h"
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -393,7 +394,7 @@ void LiftingLinePanel::run_nonlinear_analysis() {
     } catch (const std::exception& e) {
         worker_ = nullptr;
         _restore_buttons();
-        progress_bar->setFormat(halvane::tr(QStringLiteral("停止 / エラー")));
+        LanguageManager::show_state(progress_bar, QStringLiteral("停止 / エラー"));
         _show_result(ERROR_HEAD + kind_and_message(e));
     }
 }
@@ -403,7 +404,7 @@ void LiftingLinePanel::cancel_analysis() {
     worker_->requestInterruption();
     cancel_button->setEnabled(false);
     progress_label->setText(QStringLiteral("停止処理中…"));
-    progress_bar->setFormat(halvane::tr(QStringLiteral("停止処理中")));
+    LanguageManager::show_state(progress_bar, QStringLiteral("停止処理中"));
 }
 
 void LiftingLinePanel::_progress(int current, int total, const QString& message) {
@@ -485,7 +486,7 @@ void LiftingLinePanel::_nonlinear_completed(NonlinearLoadsPtr loads) {
             // No distribution of an earlier run stays drawn under the text of this one.
             plot->set_loads(nullptr);
             progress_label->setText(QString::fromStdString(loads->convergence.message()));
-            progress_bar->setFormat(halvane::tr(QStringLiteral("未収束")));
+            LanguageManager::show_state(progress_bar, QStringLiteral("未収束"));
             return;
         }
         plot->set_loads(loads);
@@ -500,7 +501,7 @@ void LiftingLinePanel::_nonlinear_completed(NonlinearLoadsPtr loads) {
         progress_label->setText(QStringLiteral("完了: XFOIL解析結果をairfoils.sqlite3へ登録し、非線形揚力線へ反映しました"));
         progress_bar->setRange(0, 100);
         progress_bar->setValue(100);
-        progress_bar->setFormat(halvane::tr(QStringLiteral("完了 100 %")));
+        LanguageManager::show_state(progress_bar, QStringLiteral("完了 100 %"));
     } catch (const std::exception& e) {
         qCWarning(lc_app) << "nonlinear lifting line result" << e.what();
     }
@@ -508,7 +509,7 @@ void LiftingLinePanel::_nonlinear_completed(NonlinearLoadsPtr loads) {
 
 void LiftingLinePanel::_failed(const QString& message) {
     _show_result(ERROR_HEAD + message);
-    progress_bar->setFormat(halvane::tr(QStringLiteral("停止 / エラー")));
+    LanguageManager::show_state(progress_bar, QStringLiteral("停止 / エラー"));
 }
 
 void LiftingLinePanel::_finished() {

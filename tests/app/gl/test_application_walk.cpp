@@ -630,6 +630,29 @@ TEST(WalkTextChecks, EnglishLeftInJapaneseAndPlaceholders) {
                   problems)
             << japanese;
     }
+    // The rows whose Japanese form is fixed with the unit glued (the
+    // propeller tree's blade, design and station rows, the wing analysis
+    // window's stations) are let be in Japanese only: English sets the unit
+    // off there too, and a row that glues it is caught.
+    const struct {
+        const char* text;
+        bool english;
+        int problems;
+    } rows[] = {
+        {"ブレード  D=254mm  P=127mm  翼型: 内蔵  設計: Larrabee (30〜127mm 20点)", false, 0},
+        {"Blade D=254mm P=127mm Airfoil: built-in Design: Larrabee (30–127mm 20 points)", true, 3},
+        {"Blade D=254 mm P=127 mm Airfoil: built-in Design: Larrabee (30–127 mm 20 points)", true, 0},
+        {"r/R 0.30   コード 31.5mm   ピッチ角 20.0°   翼型: 内蔵", false, 0},
+        {"r/R 0.30 Chord 31.5mm Pitch angle 20.0° Airfoil: built-in", true, 1},
+        {"平面形(1 段): 0.00m:1.00m  6.70m:0.40m", false, 0},
+        {"Planform (1 panel): 0.00m:1.00m 6.70m:0.40m", true, 4},
+        {"Planform (1 panel): 0.00 m:1.00 m 6.70 m:0.40 m", true, 0},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(number_problems_of({QStringLiteral("check"), QString::fromUtf8(row.text), QString()}, row.english).size(),
+                  row.problems)
+            << row.text;
+    }
 }
 
 // Every mode once in each language; the groups take about the same time.

@@ -267,6 +267,33 @@ TEST_F(LanguageManagerTest, EnglishAndBackRestoresEveryTextExactly) {
     EXPECT_FALSE(w.combo->itemData(0, LanguageManager::ROLE_ORIGINAL).isValid());
 }
 
+// A state written on a bar follows every later switch, whichever language
+// it was written in; a bar's own counts ("%p %") are no state to keep.
+TEST_F(LanguageManagerTest, AProgressStateFollowsEverySwitchWhicheverLanguageWroteIt) {
+    QProgressBar bar;
+    bar.show();
+    const struct {
+        const char* written_in;
+        const char* japanese;
+        const char* english;
+    } cases[] = {
+        {"en", "完了 100 %", "Done 100 %"},
+        {"ja", "完了 100 %", "Done 100 %"},
+        {"en", "停止 / エラー", "Stopped / Error"},
+        {"en", "%p %", "%p %"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.written_in) + " " + c.japanese);
+        manager->set_language(c.written_in, false);
+        LanguageManager::show_state(&bar, QString::fromUtf8(c.japanese));
+        EXPECT_EQ(bar.format(), QString::fromUtf8(std::string(c.written_in) == "en" ? c.english : c.japanese));
+        for (const char* code : {"ja", "en", "ja"}) {
+            manager->set_language(code, false);
+            EXPECT_EQ(bar.format(), QString::fromUtf8(std::string(code) == "en" ? c.english : c.japanese)) << code;
+        }
+    }
+}
+
 TEST_F(LanguageManagerTest, RichTextViewKeepsItsFormattingAndLinks) {
     QTextBrowser view;
     view.setHtml("<p><b>翼型</b> を <a href=\"https://example.org/x\">選択</a></p>"

@@ -464,6 +464,26 @@ TEST(JonesDetailPanel, AWingAppliedFromThePagesTableRetiresTheResultOfTheOldWing
     EXPECT_NEAR(page.panel->last_result->station_chord->tail(1)[0], 0.3, 1e-9);
 }
 
+// The XFOIL bar's state written while English is on goes back to Japanese
+// with the switch, as the window's other texts do (it stayed "Stopped /
+// Error" until the bar's next change).
+TEST(JonesPanel, ABarStateWrittenInEnglishFollowsTheSwitchBack) {
+    halvane::testing::InstalledLanguage language;
+    language.manager->set_language("en", false);
+    testing::ScriptedPrompts prompts;
+    JonesPanel panel(nullptr, &prompts);
+    panel.version->setCurrentIndex(panel.version->findData(QStringLiteral("xfoil_auto")));
+    panel.show();
+    ASSERT_TRUE(halvane::testing::window_exposed(&panel));
+    ASSERT_TRUE(panel.xfoil_progress->isVisible());
+    JonesPanelTestAccess::xfoil_failed(panel, "Interrupted: XFOIL非線形解析を停止しました");
+    EXPECT_EQ(panel.xfoil_progress->format(), "Stopped / Error");
+    language.manager->set_language("ja", false);
+    EXPECT_EQ(panel.xfoil_progress->format(), "停止 / エラー");
+    language.manager->set_language("en", false);
+    EXPECT_EQ(panel.xfoil_progress->format(), "Stopped / Error");
+}
+
 TEST(JonesPanel, SectionPolarsAreShownUsedAndDropped) {
     testing::ScriptedPrompts prompts;
     JonesPanel panel(nullptr, &prompts);

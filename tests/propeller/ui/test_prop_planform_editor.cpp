@@ -23,6 +23,7 @@
 #include "airfoil/airfoil_source.h"
 #include "airfoil/catalogue_fixture.h"
 #include "propeller/ui/view_test_support.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/prop_planform_editor_access.h"
 
 namespace halvane {
@@ -571,6 +572,32 @@ TEST_F(PropPlanformEditorTest, SummaryAndAirfoilSelectorsUseTheCatalogue) {
     foil->setCurrentIndex(foil->findData(a));
     EXPECT_EQ(view->spec.blade_table()[3].airfoil_id, a);
     EXPECT_EQ(view->spec.blade_table()[2].airfoil_id, b);
+}
+
+// The title, written again at every relayout and sized there, shows whole in
+// either language: in English it was sized for its Japanese text and cut.
+TEST_F(PropPlanformEditorTest, TheTitleShowsWholeInEitherLanguage) {
+    testing::InstalledLanguage language;
+    for (const char* code : {"en", "ja", "en"}) {
+        SCOPED_TRACE(code);
+        language.manager->set_language(code, false);
+        PropPlanformEditor& shown = open(five());
+        for (DrawingView mode : {DrawingView::Front, DrawingView::Side}) {
+            shown.set_active(true, mode);
+            // A relayout, then the translation of what it wrote (the manager
+            // translates a label's new text on its parent's layout request).
+            Access::relayout(shown);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QLabel* title = nullptr;
+            for (const auto& [key, caption] : shown.labels) {
+                if (key == "title") title = caption;
+            }
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(contains_japanese(title->text().toStdString()), std::string(code) == "ja") << title->text().toStdString();
+            EXPECT_GE(title->contentsRect().width(), title->fontMetrics().horizontalAdvance(title->text()))
+                << title->text().toStdString();
+        }
+    }
 }
 
 TEST_F(PropPlanformEditorTest, HidingLeavesOnlyTheButtonAndShowingRestores) {

@@ -165,17 +165,19 @@ QStringList number_problems_of(const ShownText& text, bool english) {
     // its own (not an airfoil's or a part's name such as "E387" or "S1223",
     // nor a formula's coefficient and symbol: the balance V = √(2W/ρSC_L),
     // the local circulation method's n = 2m and b/(2 cos Λ)).
-    // Nor the rows whose form is fixed as they are: the propeller tree's blade
-    // row ("D=254mm  P=127mm"), its design note ("30〜127mm 20点)") and
-    // section rows ("コード 20.0mm   "), and the wing analysis window's
-    // planform stations ("0.00m:1.00m").
-    static const QRegularExpression formulas(QStringLiteral(
-        "√\\(2W/|\\(= 2m\\)|2cosΛ|D=\\d+mm +P=\\d+mm|\\d+mm \\d+(?:点| points)\\)|\\d+\\.\\dmm   |"
-        "\\d+\\.\\d\\dm:\\d+\\.\\d\\dm"));
+    static const QRegularExpression formulas(QStringLiteral("√\\(2W/|\\(= 2m\\)|2cosΛ"));
+    // Nor, in Japanese, the rows whose form is fixed as they are: the
+    // propeller tree's blade row ("D=254mm  P=127mm"), its design note
+    // ("30〜127mm 20点)") and section rows ("コード 20.0mm   "), and the wing
+    // analysis window's planform stations ("0.00m:1.00m"). English sets the
+    // unit off there as everywhere ("D=254 mm", "Chord 20.0 mm").
+    static const QRegularExpression japanese_rows(QStringLiteral(
+        "D=\\d+mm +P=\\d+mm|\\d+mm \\d+点\\)|\\d+\\.\\dmm   |\\d+\\.\\d\\dm:\\d+\\.\\d\\dm"));
     // Nor a file's absolute path, whose folder names are the machine's own
     // (a temporary folder "halvane-test-8330-9anuta" read as a count glued).
     static const QRegularExpression path(ABSOLUTE_PATH);
-    const QString outside_formulas = QString(text.shown).remove(formulas).remove(path);
+    QString outside_formulas = QString(text.shown).remove(formulas).remove(path);
+    if (!english) outside_formulas.remove(japanese_rows);
     static const QString units =
         QStringLiteral("(?:mm|cm|km|ms|m|s|kN|N·m|N m|Nm|N|kW|W|kg|g|deg|rad|rpm|Hz|kPa|MPa|GPa|Pa|kJ|J|min)");
     static const QRegularExpression glued(QStringLiteral("(?<![A-Za-z0-9_.])[-+]?\\d+(?:\\.\\d+)?(?:e[-+]?\\d+)?") +
