@@ -21,6 +21,8 @@ constexpr TranslationEntry EXACT[] = {
     {"次のデータベースを読めないため、その件数を 0 としています。その種類を選ぶと書き出しは失敗します。", "The following databases cannot be read, so their counts are shown as 0. Choosing their kinds makes the export fail."},
     {"飛行記録のデータベースに保存できないため、まだ保存していない飛行 %1 件を保持しています。次の着水で改めて保存します", "The flight-record database cannot be written to; flights kept unsaved: %1. The next landing tries to save them again"},
     {"保持していた飛行 %1 件も保存しました", "Flights kept earlier and saved now as well: %1"},
+    {"飛行記録のデータベースに保存できないため、まだ保存していない飛行が %1 件あります。", "The flight-record database cannot be written to; flights not saved yet: %1."},
+    {"「はい」でもう一度保存を試します。「いいえ」ではこれらの飛行を保存せずに終了します。「キャンセル」では終了しません。", "Yes tries to save them again. No quits without saving these flights. Cancel does not quit."},
     {"機体データベースを読めないため、この飛行の機体名を照合できませんでした（飛行は保存しました）", "The aircraft database cannot be read, so this flight's aircraft name could not be checked (the flight was saved)"},
     {"プロペラデータベースを読めないため、この飛行のプロペラ名を照合できませんでした（飛行は保存しました）", "The propeller database cannot be read, so this flight's propeller name could not be checked (the flight was saved)"},
     {"発進台を離れるときの初速。次の発進から適用します", "Initial speed when leaving the launch platform. Applies from the next launch"},

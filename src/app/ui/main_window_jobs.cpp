@@ -30,6 +30,7 @@
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/window_utils.h"
+#include "flight/ui/simulation_db_view.h"
 #include "propeller/propeller_fields.h"
 #include "propeller/ui/propeller_view.h"
 #include "wing/ui/wing_analysis_geometry.h"
@@ -379,6 +380,13 @@ void HalvaneMainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Flights whose store cannot take them now are stored, or the user says
+    // what becomes of them; they are forgotten only once the quit goes on.
+    SimulationLibraryPanel* const flight_records = sim_db_dock.flight_records;
+    if (flight_records && !flight_records->may_quit_holding_flights()) {
+        event->ignore();
+        return;
+    }
     if (_batch_running()) {
         if (_ask_yes_no(title, QStringLiteral("翼型のバッチ解析が実行中です。停止して終了しますか?")) !=
             QMessageBox::Yes) {
@@ -409,6 +417,7 @@ void HalvaneMainWindow::closeEvent(QCloseEvent* event) {
         }
         _stop_running_optimization(CLOSE_WAIT_MS);
     }
+    if (flight_records) flight_records->drop_agreed_flights();
     MainWindow::closeEvent(event);
 }
 

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -287,11 +288,15 @@ std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& attempt_n
     const size_t still_held = held == panel->held_flights.end() ? 0 : held->second.size();
     if (still_held > 0) {
         qCWarning(lc_app).noquote() << done.failure;
-        _show_status_message(
+        // Said with its cause (a lock, a full disk, a read-only folder), after
+        // the landing's own line that follows this call, and kept until the
+        // next line: shown at once, it was replaced by the landing's result.
+        QString text =
             halvane::tr(QStringLiteral("飛行記録のデータベースに保存できないため、まだ保存していない飛行 %1 件を保持しています。"
                                        "次の着水で改めて保存します"))
-                .arg(still_held),
-            8000);
+                .arg(still_held);
+        if (!done.failure.isEmpty()) text += QStringLiteral(" — ") + done.failure;
+        QTimer::singleShot(0, this, [this, text] { _show_status_message(text); });
     } else if (done.ids.size() > 1) {
         _show_status_message(halvane::tr(QStringLiteral("保持していた飛行 %1 件も保存しました")).arg(done.ids.size() - 1), 8000);
     }

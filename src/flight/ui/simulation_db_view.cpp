@@ -405,12 +405,14 @@ SimulationLibraryPanel::~SimulationLibraryPanel() {
     glider_selector->apply_callback = nullptr;
     hpa_selector->apply_callback = nullptr;
     propeller_selector->apply_callback = nullptr;
-    // Flights still held are stored now, waiting for the file as every
-    // store does; what still cannot be stored is written to the log.
+    // Flights still held are stored now if their file is free (the user was
+    // asked at the quit: may_quit_holding_flights); a file another program
+    // holds is not waited for, with the window gone or not. What still cannot
+    // be stored is written to the log.
     std::vector<QString> kinds;
     for (const auto& [held_kind, flights] : held_flights) kinds.push_back(held_kind);
     for (const QString& held_kind : kinds) {
-        const HeldStored done = store_held_flights(held_kind, true);
+        const HeldStored done = store_held_flights(held_kind);
         const auto left = held_flights.find(held_kind);
         if (left == held_flights.end()) continue;
         log_store_problem(QStringLiteral("飛行記録 %1 件を保存できませんでした: ").arg(left->second.size()) +
@@ -709,6 +711,64 @@ SimulationLibraryPanel::HeldStored SimulationLibraryPanel::store_held_flights(co
     flights.erase(flights.begin(), flights.begin() + static_cast<std::ptrdiff_t>(stored));
     if (flights.empty()) held_flights.erase(held);
     return done;
+}
+
+bool SimulationLibraryPanel::may_quit_holding_flights() {
+    _agreed_drops.clear();
+    bool stored_any = false;
+    const auto relist = [this, &stored_any] {
+        // Flights stored here are listed, should the quit be stopped later.
+        if (!stored_any) return;
+        try {
+            refresh();
+            if (records_changed) records_changed();
+        } catch (const std::exception& e) {
+            log_store_problem(QString::fromUtf8(e.what()));
+        }
+    };
+    for (;;) {
+        size_t still_held = 0;
+        QStringList reasons;
+        std::vector<QString> kinds;
+        for (const auto& [held_kind, flights] : held_flights) kinds.push_back(held_kind);
+        for (const QString& held_kind : kinds) {
+            const HeldStored done = store_held_flights(held_kind);
+            stored_any = stored_any || !done.ids.empty();
+            const auto left = held_flights.find(held_kind);
+            if (left == held_flights.end()) continue;
+            still_held += left->second.size();
+            if (!done.failure.isEmpty() && !reasons.contains(done.failure)) reasons << done.failure;
+        }
+        if (still_held == 0) {
+            relist();
+            return true;
+        }
+        QString text =
+            halvane::tr(QStringLiteral("飛行記録のデータベースに保存できないため、まだ保存していない飛行が %1 件あります。"))
+                .arg(still_held);
+        if (!reasons.isEmpty()) text += QLatin1Char('\n') + reasons.join(QLatin1Char('\n'));
+        text += QStringLiteral("\n\n") +
+                halvane::tr(QStringLiteral("「はい」でもう一度保存を試します。「いいえ」ではこれらの飛行を保存せずに終了します。"
+                                           "「キャンセル」では終了しません。"));
+        const QMessageBox::StandardButton answer = prompts->ask_yes_no_cancel(this, QStringLiteral("終了の確認"), text);
+        if (answer == QMessageBox::Yes) continue;
+        relist();
+        if (answer != QMessageBox::No) return false;
+        for (const auto& [held_kind, flights] : held_flights) _agreed_drops[held_kind] = flights.size();
+        return true;
+    }
+}
+
+void SimulationLibraryPanel::drop_agreed_flights() {
+    for (const auto& [held_kind, count] : _agreed_drops) {
+        const auto held = held_flights.find(held_kind);
+        if (held == held_flights.end()) continue;
+        const size_t dropped = std::min(count, held->second.size());
+        held->second.erase(held->second.begin(), held->second.begin() + static_cast<std::ptrdiff_t>(dropped));
+        if (held->second.empty()) held_flights.erase(held);
+        log_store_problem(QStringLiteral("保存できなかった飛行記録 %1 件を、確認のうえ保存せずに終了しました").arg(dropped));
+    }
+    _agreed_drops.clear();
 }
 
 std::optional<SimulationLibraryPanel::RecordMenu> SimulationLibraryPanel::_record_menu_at(const QPoint& pos) {

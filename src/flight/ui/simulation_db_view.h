@@ -254,6 +254,17 @@ public:
     // connection holds locked right now keeps them all held at once, the
     // store open or not.
     HeldStored store_held_flights(const QString& store_kind, bool wait = false);
+    // The question before the program quits while flights are held: every
+    // kind's held flights are stored now, without waiting for a file another
+    // program holds; while some still cannot be stored, the user is told how
+    // many and why and chooses (prompts) to try again (Yes), to quit without
+    // them (No) or to stay (Cancel, false). Without them, the flights asked
+    // about stay held until drop_agreed_flights: a quit stopped by a later
+    // question keeps them for a later landing.
+    bool may_quit_holding_flights();
+    // Forgets the flights the user agreed to quit without (the oldest held
+    // of each kind, as many as were asked about), each count logged.
+    void drop_agreed_flights();
 
     // The record menu of the row at `pos` (viewport coordinates): its replay
     // entry, enabled only for a record with a track while a replay callback
@@ -286,6 +297,10 @@ private:
     friend struct SimulationLibraryPanelTestAccess;
 
     using Key = std::pair<aircraft::AirframeSignature, QString>;
+
+    // How many of each kind's oldest held flights the user agreed to quit
+    // without (may_quit_holding_flights).
+    std::map<QString, size_t> _agreed_drops;
 
     // The record's rank among all records of the store, or "—".
     QString _rank_for(int64_t rec_id) const;

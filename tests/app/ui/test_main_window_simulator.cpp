@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include "flight/ui/simulation_db_view.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/main_window_access.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/flight_sim_widget_access.h"
@@ -213,6 +216,8 @@ TEST_F(MainWindowSimulator, AFlightStoreThatCouldNotBeOpenedAtStartStoresTheFlig
     });
     const QString held = QStringLiteral("まだ保存していない飛行 1 件を保持しています");
     ASSERT_NO_FATAL_FAILURE(fly_once());
+    // Said after the landing's own line.
+    EXPECT_TRUE(testing::pump_until([&] { return !lines.filter(held).isEmpty(); }));
     EXPECT_EQ(lines.filter(held).size(), 1) << lines.join(QStringLiteral(" | ")).toStdString();
     EXPECT_FALSE(panel->dbs.contains(QStringLiteral("glider")));
     EXPECT_EQ(panel->held_flights.at(QStringLiteral("glider")).size(), 1u);
@@ -233,6 +238,67 @@ TEST_F(MainWindowSimulator, AFlightStoreThatCouldNotBeOpenedAtStartStoresTheFlig
     // The flight just landed is the one selected.
     EXPECT_EQ(panel->selected_id(), std::max(store.list().at(0).id, store.list().at(1).id));
     EXPECT_EQ(sim->records().size(), 2u);
+}
+
+// A flight whose store cannot take it (another program holds the file, or
+// the file cannot be opened any more) is said to be held, with the cause, on
+// the line the landing leaves: said before the landing's own line, the word
+// was replaced at once. Quitting then asks what becomes of it, and quits
+// without it only when the user says so: before, the quit asked nothing,
+// waited out the busy time-out and wrote the lost flight to the log only.
+TEST_F(MainWindowSimulator, AHeldFlightIsToldWithItsCauseAndAskedAboutAtQuit) {
+    const QString glider = QStringLiteral("glider");
+    const std::filesystem::path file = simulation_db::default_path(simulation_db::KIND_GLIDER);
+    std::optional<sqlite::Connection> holder;
+    const struct {
+        const char* name;
+        std::function<void()> block;
+        QString cause;
+    } cases[] = {
+        {"locked by another connection",
+         [&] {
+             holder.emplace(file);
+             holder->exec("BEGIN EXCLUSIVE");
+         },
+         QStringLiteral("ほかの処理が使っていて")},
+        {"a folder in the file's place",
+         [&] {
+             std::filesystem::remove(file);
+             std::filesystem::create_directories(file);
+         },
+         QStringLiteral("開けませんでした")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!window) ASSERT_NO_FATAL_FAILURE(open_window());
+        window->set_mode(AppMode::Glider);
+        ASSERT_TRUE(panel->dbs.contains(glider));
+        c.block();
+        ASSERT_NO_FATAL_FAILURE(fly_once());
+        EXPECT_TRUE(testing::pump_until([&] {
+            return window->status_text().contains(QStringLiteral("まだ保存していない飛行 1 件を保持しています"));
+        })) << window->status_text().toStdString();
+        EXPECT_TRUE(window->status_text().contains(c.cause)) << window->status_text().toStdString();
+        ASSERT_EQ(panel->held_flights.at(glider).size(), 1u);
+
+        // Staying keeps the flight.
+        prompts.shown.clear();
+        prompts.answers = {QMessageBox::Cancel};
+        EXPECT_FALSE(window->close());
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_TRUE(prompts.shown[0].contains(QStringLiteral("まだ保存していない飛行が 1 件あります")))
+            << prompts.shown[0].toStdString();
+        EXPECT_TRUE(prompts.shown[0].contains(c.cause)) << prompts.shown[0].toStdString();
+        EXPECT_EQ(panel->held_flights.at(glider).size(), 1u);
+
+        // Quitting without it, as the user says.
+        prompts.answers = {QMessageBox::No};
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(prompts.shown.size(), 2);
+        EXPECT_FALSE(panel->held_flights.contains(glider));
+        window.reset();
+        holder.reset();
+    }
 }
 
 TEST_F(MainWindowSimulator, DockLoadsReachTheSimulatorOnly) {

@@ -506,6 +506,90 @@ TEST_F(FlightPanel, FlightsOfALockedStoreAreHeldWithoutWaitingAndStoredInOrderOn
     EXPECT_EQ(other.count(), 3);
 }
 
+// Prompts that run `on_question` when the three-way question is put, before
+// answering from the script (the user closing the other program, say).
+namespace {
+
+class QuestionHookPrompts : public halvane::testing::ScriptedPrompts {
+public:
+    std::function<void()> on_question;
+    QMessageBox::StandardButton ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text) override {
+        if (on_question) on_question();
+        return ScriptedPrompts::ask_yes_no_cancel(parent, title, text);
+    }
+};
+
+}  // namespace
+
+// At quit, flights held for a store that another connection holds locked are
+// tried without waiting, and the user is told how many and why and chooses:
+// try again (asked again while the file stays locked, stored once it is
+// free), stay (kept), or quit without them (forgotten only once the quit goes
+// on, and only those asked about). A panel ending with a flight still held
+// does not wait out the busy time-out either: it froze the quitting program
+// for it, then wrote the flights to the log.
+TEST_F(FlightPanel, HeldFlightsOfALockedStoreAreAskedAboutAtQuitWithoutWaiting) {
+    const QString glider = QStringLiteral("glider");
+    auto panel = std::make_unique<SimulationLibraryPanel>();
+    ASSERT_TRUE(panel->dbs.contains(glider));
+    QuestionHookPrompts prompts;
+    panel->prompts = &prompts;
+    const std::filesystem::path file = simulation_db::default_path(simulation_db::KIND_GLIDER);
+    SimulationDB other(simulation_db::KIND_GLIDER);  // another program's store of the file
+    sqlite::Connection holder(file);
+    holder.exec("BEGIN EXCLUSIVE");
+    const auto hold = [&](const std::string& name) {
+        panel->held_flights[glider].push_back(SimulationLibraryPanel::FinishedFlight{
+            name, halvane::testing::flight_outcome(40.0), aircraft::AircraftSpec{}, std::nullopt,
+            lake_scene::SceneConfig{}, halvane::testing::flight_track(3)});
+    };
+    const auto held_names = [&] {
+        std::vector<std::string> names;
+        if (const auto it = panel->held_flights.find(glider); it != panel->held_flights.end())
+            for (const auto& f : it->second) names.push_back(f.attempt_name);
+        return names;
+    };
+    hold("a");
+    hold("b");
+    QElapsedTimer blocked;
+    blocked.start();
+
+    prompts.answers = {QMessageBox::Yes, QMessageBox::Cancel};
+    EXPECT_FALSE(panel->may_quit_holding_flights());
+    ASSERT_EQ(prompts.shown.size(), 2);
+    for (const QString& asked : prompts.shown) {
+        EXPECT_TRUE(asked.contains(QStringLiteral("まだ保存していない飛行が 2 件あります"))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QStringLiteral("ほかの処理が使っていて"))) << asked.toStdString();
+    }
+    EXPECT_EQ(held_names(), (std::vector<std::string>{"a", "b"}));
+
+    prompts.answers = {QMessageBox::No};
+    EXPECT_TRUE(panel->may_quit_holding_flights());
+    EXPECT_EQ(held_names(), (std::vector<std::string>{"a", "b"}));
+    hold("c");  // landed after the question: not asked about
+    panel->drop_agreed_flights();
+    EXPECT_EQ(held_names(), std::vector<std::string>{"c"});
+
+    prompts.shown.clear();
+    prompts.answers = {QMessageBox::Yes};
+    prompts.on_question = [&holder] { holder.exec("ROLLBACK"); };
+    EXPECT_TRUE(panel->may_quit_holding_flights());
+    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(held_names().empty());
+    ASSERT_EQ(other.count(), 1);
+    EXPECT_EQ(other.list().at(0).attempt_name, "c");
+    // Listed, should a later question stop the quit.
+    EXPECT_EQ(panel->table->rowCount(), 1);
+
+    prompts.on_question = nullptr;
+    holder.exec("BEGIN EXCLUSIVE");
+    hold("d");
+    panel.reset();
+    EXPECT_LT(blocked.elapsed(), sqlite::BUSY_TIMEOUT_MS / 2);
+    holder.exec("ROLLBACK");
+    EXPECT_EQ(other.count(), 1);
+}
+
 // Clearing: the records gone but the list not read back is told as such and
 // counts as cleared; a store that refuses is reported, not thrown.
 TEST_F(FlightPanel, ClearingReportsWhatTheStoreAndTheListDid) {
