@@ -211,7 +211,7 @@ std::pair<RunConfig, RunResult> CancellableAnalysis::run(const std::string& name
         session.load_file(input);
         session.repanel({.npan = cfg.n_panel});
         RunResult result = run_sweep(session, cfg, progress, is_cancelled);
-        result.log = session.log();
+        result.log = session.record_log();
         return result;
     });
     if (!swept) {

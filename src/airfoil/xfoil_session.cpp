@@ -40,6 +40,10 @@ constexpr size_t LOG_TRIM = 20000;
 // tail goes to the log.
 constexpr size_t MAX_ANSWER_BYTES = size_t{16} << 20;
 constexpr size_t ANSWER_TAIL_BYTES = size_t{64} << 10;
+// What a run keeps of its log (detail::record_log).
+constexpr size_t RECORD_CHUNK_HEAD = size_t{4} << 10;
+constexpr size_t RECORD_CHUNK_TAIL = size_t{8} << 10;
+constexpr size_t RECORD_LIMIT = size_t{1} << 20;
 
 const std::pair<const char*, const char*> MENU_BY_PREFIX[] = {
     {"XFOIL", MENU_TOP},        {"..VPAR", MENU_VPAR},       {"..CAMB", MENU_CAMB},
@@ -266,6 +270,85 @@ std::string XfoilSession::log() const {
     for (const auto& chunk : log_chunks_) out += chunk;
     return out;
 }
+
+std::string XfoilSession::record_log() const { return detail::record_log(log_chunks_); }
+
+namespace detail {
+
+namespace {
+
+// The first position at or after `at` that does not split a UTF-8 character.
+size_t character_start(const std::string& text, size_t at) {
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    return at;
+}
+
+// "…途中の 12 行 (3456 バイト) を省略しました…" and a line break.
+std::string cut_note(size_t lines, size_t bytes) {
+    return "…途中の " + std::to_string(lines) + " 行 (" + std::to_string(bytes) + " バイト) を省略しました…\n";
+}
+
+std::string condensed_chunk(const std::string& chunk) {
+    if (chunk.size() <= RECORD_CHUNK_HEAD + RECORD_CHUNK_TAIL) return chunk;
+    // The head ends after the last line break within its share, the tail
+    // starts after the first line break within its share.
+    const size_t head_break = chunk.rfind('\n', RECORD_CHUNK_HEAD - 1);
+    const size_t head_end = head_break != std::string::npos ? head_break + 1
+                                                            : character_start(chunk, RECORD_CHUNK_HEAD);
+    const size_t tail_from = chunk.size() - RECORD_CHUNK_TAIL;
+    const size_t tail_break = chunk.find('\n', tail_from);
+    const size_t tail_start =
+        tail_break != std::string::npos && tail_break + 1 < chunk.size() ? tail_break + 1
+                                                                        : character_start(chunk, tail_from);
+    if (tail_start <= head_end) return chunk;
+    const auto cut_begin = chunk.begin() + static_cast<std::ptrdiff_t>(head_end);
+    const auto cut_end = chunk.begin() + static_cast<std::ptrdiff_t>(tail_start);
+    const size_t lines = static_cast<size_t>(std::count(cut_begin, cut_end, '\n'));
+    std::string out = chunk.substr(0, head_end);
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    out += cut_note(lines, tail_start - head_end);
+    out.append(cut_end, chunk.end());
+    return out;
+}
+
+}  // namespace
+
+std::string record_log(const std::vector<std::string>& chunks) {
+    std::vector<std::string> kept;
+    kept.reserve(chunks.size());
+    size_t total = 0;
+    for (const auto& chunk : chunks) {
+        kept.push_back(condensed_chunk(chunk));
+        total += kept.back().size();
+    }
+    size_t front = kept.size();  // chunks [0, front) and [back, size) are kept
+    size_t back = kept.size();
+    if (total > RECORD_LIMIT) {
+        front = 0;
+        size_t front_bytes = 0;
+        while (front < kept.size() && front_bytes + kept[front].size() <= RECORD_LIMIT / 4)
+            front_bytes += kept[front++].size();
+        size_t back_bytes = 0;
+        while (back > front && front_bytes + back_bytes + kept[back - 1].size() + 128 <= RECORD_LIMIT)
+            back_bytes += kept[--back].size();
+    }
+    std::string out;
+    for (size_t i = 0; i < front; ++i) out += kept[i];
+    if (front < back) {
+        size_t lines = 0;
+        size_t bytes = 0;
+        for (size_t i = front; i < back; ++i) {
+            lines += static_cast<size_t>(std::count(chunks[i].begin(), chunks[i].end(), '\n'));
+            bytes += chunks[i].size();
+        }
+        if (!out.empty() && out.back() != '\n') out += '\n';
+        out += cut_note(lines, bytes);
+    }
+    for (size_t i = back; i < kept.size(); ++i) out += kept[i];
+    return out;
+}
+
+}  // namespace detail
 
 // A prompt is final only when XFOIL has nothing more to say after it: text
 // that XFOIL merely echoes (an airfoil name holding " c>") is followed at

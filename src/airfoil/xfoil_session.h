@@ -135,6 +135,8 @@ public:
 
     // Every line sent and every text read, in order.
     std::string log() const;
+    // The log as a run keeps it (detail::record_log).
+    std::string record_log() const;
 
     // Sends one line; returns XFOIL's answer up to and including its next prompt.
     std::string cmd(const std::string& line = "");
@@ -241,8 +243,8 @@ public:
                          SessionOptions options = {})
         : exe_path(std::move(exe_path)), workdir(std::move(workdir)), options(options) {}
 
-    // The result carries the session's log. A cancel test (none by default)
-    // stops the sweep between points.
+    // The result carries the session's log as a run keeps it (record_log).
+    // A cancel test (none by default) stops the sweep between points.
     RunResult run(const RunConfig& cfg, const ProgressFn& progress = {}, const EchoFn& echo = {},
                   const CancelFn& is_cancelled = {}) const;
 
@@ -260,6 +262,16 @@ std::vector<size_t> solve_order(const std::vector<double>& values);
 // XFOIL's OPER command that solves for a value of the mode: "ALFA" for
 // "alpha", "CL" for "cl", "CLI" for "cli"; std::out_of_range otherwise.
 std::string oper_command(const std::string& mode);
+
+// A session log (its chunks: the lines sent and the answers read) as a run
+// keeps it with its result. A chunk longer than 12 KiB keeps its first lines
+// (about 4 KiB: the first iteration reports of a point) and its last lines
+// (about 8 KiB: the last reports, XFOIL's verdict and the prompt), a note of
+// the lines and bytes left out between them; when the whole still passes
+// 1 MiB, the chunks in the middle of the session give way to one such note,
+// its first quarter (the airfoil and flow set-up) and its end kept. Cuts fall
+// between lines, or between characters of a line longer than the part kept.
+std::string record_log(const std::vector<std::string>& chunks);
 
 // Gives each converged point the polar row of its own solution: rows are taken
 // in solve order and, where the mode allows, checked against the requested

@@ -245,7 +245,7 @@ RunResult XfoilRunner::run(const RunConfig& cfg, const ProgressFn& progress, con
     }
     if (cfg.repanel) session.repanel({.npan = cfg.n_panel});
     RunResult result = run_sweep(session, cfg, progress, is_cancelled);
-    result.log = session.log();
+    result.log = session.record_log();
     return result;
 }
 

@@ -3907,6 +3907,7 @@ constexpr TranslationEntry EXACT[] = {
     {"Reynolds数は有限の値で指定してください", "The Reynolds number must be finite"},
     {"強制遷移位置 x/c は0以上1以下で指定してください", "Give the forced transition position x/c from 0 to 1"},
     {"XFOIL の出力が多すぎます (プロンプトのないまま 16 MiB を超えました)", "XFOIL printed too much (more than 16 MiB without a prompt)"},
+    {"…途中の %1 行 (%2 バイト) を省略しました…", "…%1 lines (%2 bytes) left out here…"},
     {"解析中に解析条件が変わりました。この結果は変更前の条件のものなので、図・CSV・3D表示には反映していません。", "The analysis conditions changed during the analysis. This result belongs to the previous conditions and is not shown in the plots, the CSV or the 3-D view."},
     {"＋ 段を追加", "+ Add stage"},
     {"係数行列が数値的に特異で、解が有限になりません", "The coefficient matrix is numerically singular: the solution is not finite"},

@@ -817,6 +817,66 @@ TEST_F(FakeXfoil, RunAirfoilThroughTheAdapter) {
     EXPECT_TRUE(database::analysis_exists(db, id, 1e6, 0, 9, -2, 2, 2, 1, 1, 100, 200));
 }
 
+// A point that grinds through many failing iterations before it converges
+// gives a long answer; the run, through either adapter, and the catalogue
+// keep its first and last lines (its verdict) and a note of what was cut,
+// not the whole answer.
+TEST_F(FakeXfoil, ARunKeepsTheHeadAndTailOfALongAnswer) {
+    Json steps = parse_json(halvane::testing::read_file(transcript("sweep_naca0012"))).at("steps");
+    std::string failures;
+    while (failures.size() < (size_t{2} << 20))
+        failures += " MRCHDU: Convergence failed at  58  side 1    Res =  0.1858E+01\n";
+    bool inflated = false;
+    for (size_t k = 0; k + 1 < steps.size() && !inflated; ++k) {
+        if (steps[k].value("in", "") != "ALFA 2.00000") continue;
+        for (size_t j = k + 1; j < steps.size() && !inflated; ++j) {
+            if (!steps[j].contains("out")) continue;
+            std::string out = steps[j].at("out").get<std::string>();
+            const std::string_view solving = " Solving BL system ...\n";
+            const size_t at = out.find(solving);
+            ASSERT_NE(at, std::string::npos);
+            out.insert(at + solving.size(), failures);
+            steps[j]["out"] = out;
+            inflated = true;
+        }
+    }
+    ASSERT_TRUE(inflated);
+    use_steps(steps);
+    const auto count = [](const std::string& text, std::string_view part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+        return n;
+    };
+    enum class Door { run_airfoil, cancellable };
+    for (const Door door : {Door::run_airfoil, Door::cancellable}) {
+        SCOPED_TRACE(door == Door::run_airfoil ? "run_airfoil" : "CancellableAnalysis");
+        std::pair<RunConfig, RunResult> run;
+        if (door == Door::run_airfoil) {
+            auto r = run_airfoil("NACA 0012", halvane::testing::naca4(0, 0, 12), captured_settings(), {},
+                                 std::string(FAKE_XFOIL), {}, HEADLESS);
+            run = {std::move(r.config), std::move(r.result)};
+        } else {
+            CancellableAnalysis analysis(FAKE_XFOIL, HEADLESS);
+            run = analysis.run("NACA 0012", halvane::testing::naca4(0, 0, 12), captured_settings());
+        }
+        const RunResult& r = run.second;
+        EXPECT_EQ(r.converged_points().size(), 3u);
+        EXPECT_LT(r.log.size(), size_t{200} << 10);
+        EXPECT_NE(r.log.find("ALFA 2.00000\n   Calculating wake trajectory ...\n"), std::string::npos);
+        EXPECT_NE(r.log.find(" 行 ("), std::string::npos);
+        EXPECT_NE(r.log.find("ALFA -2.00000"), std::string::npos);
+        EXPECT_EQ(count(r.log, "Point added to stored polar"), 3u);
+        EXPECT_TRUE(running_children().empty());
+        EXPECT_TRUE(tmp_is_empty());
+
+        TempDir db_dir;
+        const auto db = db_dir / "airfoils.sqlite3";
+        const int64_t id = database::save_airfoil(db, "NACA 0012", "n0012.dat", halvane::testing::naca4(0, 0, 12), "t");
+        const int64_t stored = database::save_analysis(db, id, run.first, &r, FAKE_XFOIL);
+        EXPECT_EQ(database::get_analysis_run(db, stored).first->log, r.log);
+    }
+}
+
 TEST_F(FakeXfoil, AdapterRefusesBeforeStartingAChild) {
     use("sweep_naca0012");
     Json settings = captured_settings();
