@@ -47,7 +47,8 @@ Eigen::MatrixX2d circle_ring(double r, int n) {
     return ring;
 }
 
-// Rings joined point to point, both ends closed by fans to the given centres.
+// Rings joined point to point, both ends closed by fans to the given centres
+// where those see the whole end ring (cap_body_end).
 Mesh loft_with_centres(const std::vector<double>& zs, const std::vector<Eigen::MatrixX2d>& rings,
                        const Eigen::Vector2d& front, const Eigen::Vector2d& back) {
     const int R = static_cast<int>(rings.size());
@@ -67,9 +68,8 @@ Mesh loft_with_centres(const std::vector<double>& zs, const std::vector<Eigen::M
         }
     }
     mesh.tris.reserve(static_cast<size_t>(2 * n));
-    for (int j = 0; j < n; ++j) mesh.tris.push_back({j, (j + 1) % n, R * n});
-    const int base = (R - 1) * n;
-    for (int j = 0; j < n; ++j) mesh.tris.push_back({base + (j + 1) % n, base + j, R * n + 1});
+    cap_body_end(mesh, 0, n, R * n, false);
+    cap_body_end(mesh, (R - 1) * n, n, R * n + 1, true);
     return mesh;
 }
 

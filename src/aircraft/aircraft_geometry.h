@@ -166,10 +166,13 @@ Eigen::MatrixX2d resample_closed(const Eigen::MatrixX2d& points, int n = FUSELAG
 // --------------------------------------------------------- ring lofts
 
 // Joins R rings of n points (ring k in the plane z = zs[k]) with quads and
-// closes both ends with fans to the ring means. Counter-clockwise rings with
-// ascending z give faces pointing into the body. Throws InvalidValue when
-// there is no ring, zs and rings differ in length or the rings differ in
-// point count.
+// closes both ends with n triangles each, the first end's then the last's:
+// vertices R n and R n + 1 are their centres. An end is a fan to the ring's
+// mean where that point sees the whole ring, otherwise cap_body_end's cover
+// of a concave ring, so that it covers the ring once, every triangle facing
+// the same way. Counter-clockwise rings with ascending z give faces pointing
+// into the body. Throws InvalidValue when there is no ring, zs and rings
+// differ in length or the rings differ in point count.
 Mesh loft_rings(const std::vector<double>& zs, const std::vector<Eigen::MatrixX2d>& rings);
 // Body of revolution about the line parallel to Z through center, rings
 // squashed vertically by y_scale; layout and winding as loft_rings.

@@ -2,7 +2,10 @@
 
 #include <Eigen/Geometry>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace halvane {
@@ -86,6 +89,202 @@ PreparedGeometry prepare_part_geometry(const PartMeshMap& parts) {
         out.model_radius = std::max((maxs - mins).norm() / 2.0, 0.001);
     }
     return out;
+}
+
+namespace {
+
+using Point2 = Eigen::Vector2d;
+
+// Twice the signed area of the triangle a b c: positive counter-clockwise.
+double turn(const Point2& a, const Point2& b, const Point2& c) {
+    return (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
+}
+
+// A ring's points in its own plane, seen from the side its Newell normal
+// points to: the ring runs counter-clockwise there. Nothing for a ring
+// without area.
+struct PlaneRing {
+    Eigen::Vector3d origin, u, v;
+    std::vector<Point2> points;
+    double twice_area = 0.0;
+};
+
+std::optional<PlaneRing> plane_ring(const Mesh& mesh, int start, int n) {
+    PlaneRing ring;
+    ring.origin = mesh.vertices.middleRows(start, n).colwise().mean().transpose();
+    Eigen::Vector3d normal = Eigen::Vector3d::Zero();
+    double perimeter = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const Eigen::Vector3d p = mesh.vertices.row(start + i).transpose() - ring.origin;
+        const Eigen::Vector3d q = mesh.vertices.row(start + (i + 1) % n).transpose() - ring.origin;
+        normal += p.cross(q);
+        perimeter += (q - p).norm();
+    }
+    ring.twice_area = normal.norm();
+    if (!(ring.twice_area > 1e-12 * perimeter * perimeter) || !std::isfinite(ring.twice_area)) return std::nullopt;
+    const Eigen::Vector3d axis = normal / ring.twice_area;
+    ring.u = axis.unitOrthogonal();
+    ring.v = axis.cross(ring.u);
+    ring.points.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const Eigen::Vector3d p = mesh.vertices.row(start + i).transpose() - ring.origin;
+        ring.points.emplace_back(p.dot(ring.u), p.dot(ring.v));
+    }
+    return ring;
+}
+
+// Whether every triangle of the fan from c over the ring runs the ring's way
+// round; an edge of no length spans no triangle to turn over.
+bool fan_covers(const PlaneRing& ring, const Point2& c) {
+    const std::vector<Point2>& p = ring.points;
+    const size_t n = p.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Point2& a = p[i];
+        const Point2& b = p[(i + 1) % n];
+        if (a == b) continue;
+        if (!(turn(a, b, c) > 1e-12 * ring.twice_area)) return false;
+    }
+    return true;
+}
+
+// The centroid of the ring's kernel, the points that see all of it (the
+// ring's bounds cut by the inner side of each edge), where it has an area.
+std::optional<Point2> kernel_centroid(const PlaneRing& ring) {
+    const std::vector<Point2>& p = ring.points;
+    const size_t n = p.size();
+    Point2 lo = p.front(), hi = p.front();
+    for (const Point2& q : p) lo = lo.cwiseMin(q), hi = hi.cwiseMax(q);
+    std::vector<Point2> kernel{lo, {hi.x(), lo.y()}, hi, {lo.x(), hi.y()}};
+    for (size_t i = 0; i < n && kernel.size() >= 3; ++i) {
+        const Point2& a = p[i];
+        const Point2& b = p[(i + 1) % n];
+        if (a == b) continue;
+        std::vector<Point2> cut;
+        for (size_t k = 0; k < kernel.size(); ++k) {
+            const Point2& s = kernel[k];
+            const Point2& e = kernel[(k + 1) % kernel.size()];
+            const double ds = turn(a, b, s), de = turn(a, b, e);
+            if (ds >= 0.0) cut.push_back(s);
+            if ((ds >= 0.0) != (de >= 0.0)) cut.push_back(s + (e - s) * (ds / (ds - de)));
+        }
+        kernel = std::move(cut);
+    }
+    if (kernel.size() < 3) return std::nullopt;
+    double twice = 0.0;
+    Point2 sum = Point2::Zero();
+    for (size_t k = 0; k < kernel.size(); ++k) {
+        const Point2& a = kernel[k];
+        const Point2& b = kernel[(k + 1) % kernel.size()];
+        const double w = a.x() * b.y() - b.x() * a.y();
+        twice += w;
+        sum += w * (a + b);
+    }
+    if (!(twice > 1e-9 * ring.twice_area)) return std::nullopt;
+    return Point2(sum / (3.0 * twice));
+}
+
+// The ring (a simple polygon) cut into n - 2 triangles by clipping ears, each
+// time the ear whose smallest angle is the widest, so that the cap has no
+// needless slivers. An ear is a corner turning the ring's way whose
+// triangle holds no other point of what is left of the ring, on its edges
+// included (a point on a corner excepted). Written here: Eigen and Boost,
+// the libraries the model code links, triangulate no polygon.
+std::vector<std::array<int, 3>> ear_triangles(const PlaneRing& ring) {
+    const std::vector<Point2>& p = ring.points;
+    const int n = static_cast<int>(p.size());
+    std::vector<int> prev(static_cast<size_t>(n)), next(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        prev[static_cast<size_t>(i)] = (i + n - 1) % n;
+        next[static_cast<size_t>(i)] = (i + 1) % n;
+    }
+    auto holds = [&](int a, int b, int c, int q) {
+        const Point2& x = p[static_cast<size_t>(q)];
+        if (x == p[static_cast<size_t>(a)] || x == p[static_cast<size_t>(b)] || x == p[static_cast<size_t>(c)]) {
+            return false;
+        }
+        return turn(p[static_cast<size_t>(a)], p[static_cast<size_t>(b)], x) >= 0.0 &&
+               turn(p[static_cast<size_t>(b)], p[static_cast<size_t>(c)], x) >= 0.0 &&
+               turn(p[static_cast<size_t>(c)], p[static_cast<size_t>(a)], x) >= 0.0;
+    };
+    // The cosine of the triangle's smallest angle: the larger, the sharper.
+    auto sharpest = [&](int a, int b, int c) {
+        const std::array<Point2, 3> t{p[static_cast<size_t>(a)], p[static_cast<size_t>(b)], p[static_cast<size_t>(c)]};
+        double worst = -1.0;
+        for (int k = 0; k < 3; ++k) {
+            const Point2 e1 = t[static_cast<size_t>((k + 1) % 3)] - t[static_cast<size_t>(k)];
+            const Point2 e2 = t[static_cast<size_t>((k + 2) % 3)] - t[static_cast<size_t>(k)];
+            worst = std::max(worst, e1.dot(e2) / std::max(e1.norm() * e2.norm(), 1e-300));
+        }
+        return worst;
+    };
+    std::vector<std::array<int, 3>> out;
+    out.reserve(static_cast<size_t>(n - 2));
+    int first = 0;
+    for (int left = n; left > 3; --left) {
+        int best = -1, steepest = first;
+        double best_cos = 2.0, best_turn = -std::numeric_limits<double>::infinity();
+        int v = first;
+        for (int k = 0; k < left; ++k, v = next[static_cast<size_t>(v)]) {
+            const int a = prev[static_cast<size_t>(v)], c = next[static_cast<size_t>(v)];
+            const double t = turn(p[static_cast<size_t>(a)], p[static_cast<size_t>(v)], p[static_cast<size_t>(c)]);
+            if (t > best_turn) best_turn = t, steepest = v;
+            if (!(t > 0.0)) continue;
+            bool ear = true;
+            for (int q = next[static_cast<size_t>(c)]; q != a && ear; q = next[static_cast<size_t>(q)]) {
+                ear = !holds(a, v, c, q);
+            }
+            if (!ear) continue;
+            const double cos = sharpest(a, v, c);
+            if (cos < best_cos) best_cos = cos, best = v;
+        }
+        // No ear only where rounding hides one: the corner that turns most.
+        if (best < 0) best = steepest;
+        const int a = prev[static_cast<size_t>(best)], c = next[static_cast<size_t>(best)];
+        out.push_back({a, best, c});
+        next[static_cast<size_t>(a)] = c;
+        prev[static_cast<size_t>(c)] = a;
+        first = c;
+    }
+    out.push_back({prev[static_cast<size_t>(first)], first, next[static_cast<size_t>(first)]});
+    return out;
+}
+
+}  // namespace
+
+void cap_body_end(Mesh& mesh, int start, int n, int centre, bool flip) {
+    auto add = [&](int a, int b, int c) { mesh.tris.push_back(flip ? Tri{b, a, c} : Tri{a, b, c}); };
+    auto fan = [&] {
+        for (int i = 0; i < n; ++i) add(start + i, start + (i + 1) % n, centre);
+    };
+    if (n < 3) return fan();
+    const std::optional<PlaneRing> ring = plane_ring(mesh, start, n);
+    if (!ring) return fan();
+    auto in_plane = [&](const Eigen::Vector3d& x) {
+        const Eigen::Vector3d d = x - ring->origin;
+        return Point2(d.dot(ring->u), d.dot(ring->v));
+    };
+    auto place = [&](const Point2& c) {
+        mesh.vertices.row(centre) = (ring->origin + c.x() * ring->u + c.y() * ring->v).transpose();
+    };
+    if (fan_covers(*ring, in_plane(mesh.vertices.row(centre).transpose()))) return fan();
+    if (const std::optional<Point2> kernel = kernel_centroid(*ring); kernel && fan_covers(*ring, *kernel)) {
+        place(*kernel);
+        return fan();
+    }
+    std::vector<std::array<int, 3>> ears = ear_triangles(*ring);
+    auto area = [&](const std::array<int, 3>& t) {
+        return turn(ring->points[static_cast<size_t>(t[0])], ring->points[static_cast<size_t>(t[1])],
+                    ring->points[static_cast<size_t>(t[2])]);
+    };
+    const auto largest = std::max_element(ears.begin(), ears.end(),
+                                          [&](const auto& x, const auto& y) { return area(x) < area(y); });
+    const std::array<int, 3> split = *largest;
+    ears.erase(largest);
+    place((ring->points[static_cast<size_t>(split[0])] + ring->points[static_cast<size_t>(split[1])] +
+           ring->points[static_cast<size_t>(split[2])]) /
+          3.0);
+    for (const auto& t : ears) add(start + t[0], start + t[1], start + t[2]);
+    for (size_t k = 0; k < 3; ++k) add(start + split[k], start + split[(k + 1) % 3], centre);
 }
 
 void cap_end_section(Mesh& mesh, int start, int n, int centre, bool flip) {

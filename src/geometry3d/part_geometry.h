@@ -39,6 +39,21 @@ MeshVertices compute_vertex_normals(const MeshVertices& verts, const std::vector
 // stations) is closed by a fan from its mean.
 void cap_end_section(Mesh& mesh, int start, int n, int centre, bool flip);
 
+// Closes the plane end ring of a lofted body, n points from `start`, with n
+// triangles and the vertex `centre`, facing the way the ring runs round (its
+// edge i -> i + 1 runs along a triangle's edge the same way), or the other
+// way with `flip` (a triangle (a, b, c) becoming (b, a, c)). The fan from
+// `centre` as the caller placed it, (start + i, start + i + 1, centre) for
+// each i, is kept where each of its triangles faces that way: it then covers
+// the ring once. On a concave or lopsided ring that point may not see the
+// whole outline and the fan folds over itself; the centre then moves to the
+// centroid of the points that do see it whole, where there are such, for
+// the same fan about it. A ring that no point sees whole (a C, a U) is cut
+// into ears, the largest of which is split in three about its centroid, the
+// centre, so that the cap is still n triangles. A ring without area (a point,
+// a line) or of fewer than three points keeps the fan.
+void cap_body_end(Mesh& mesh, int start, int n, int centre, bool flip);
+
 // Axis-aligned bounds of one part.
 struct PartBounds {
     Eigen::Vector3d min = Eigen::Vector3d::Zero();
