@@ -1,8 +1,10 @@
 #include "airfoil/analysis_csv.h"
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 
+#include "common/atomic_file.h"
 #include "common/csv.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -31,10 +33,52 @@ bool viscous(const database::RunRecord& run) {
 std::string real(double v) { return format_repr(v); }
 std::string real(const std::optional<double>& v) { return v ? format_repr(*v) : std::string(); }
 
-void write_records(const Path& path, const std::vector<Record>& records) {
-    CsvWriter writer(path);
-    for (const Record& r : records) writer.write_record(r);
-    writer.close();
+// The bytes of a file of these records: the byte-order mark, then each
+// record.
+std::string csv_text(const std::vector<Record>& records) {
+    std::string text = "\xEF\xBB\xBF";
+    for (const Record& r : records) text += csv_record(r);
+    return text;
+}
+
+void write_records(const Path& path, const std::vector<Record>& records) { save_file(path, csv_text(records)); }
+
+std::vector<Record> polar_records(const database::RunRecord& run, const std::vector<database::PointSummary>& points,
+                                  const std::string& airfoil_name) {
+    std::vector<Record> rows = condition_rows(run, airfoil_name);
+    rows.emplace_back(POLAR_COLUMNS.begin(), POLAR_COLUMNS.end());
+    for (const database::PointSummary& p : points)
+        rows.push_back({real(p.alpha), real(p.cl), real(p.cd), real(p.cdp), real(p.cm), real(p.top_xtr),
+                        real(p.bot_xtr), p.converged ? "1" : "0"});
+    return rows;
+}
+
+// Whether `path` holds exactly `bytes` (false for a file that is missing or
+// cannot be read).
+bool holds(const Path& path, const std::string& bytes) {
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) != bytes.size() || ec) return false;
+    std::ifstream in(path, std::ios::binary);
+    std::string text(bytes.size(), '\0');
+    return in.read(text.data(), static_cast<std::streamsize>(text.size())) && text == bytes;
+}
+
+// The stem of the run's files in `folder`: `plain`, unless a polar file of
+// that name is there with other text (another run's whose name agrees, or a
+// file edited since), whose files are then kept: "<plain>_run<id>", and
+// "<plain>_run<id>_<n>" from n = 2 while those are taken so too. A polar
+// file with this run's very text is its own earlier export, replaced.
+std::string free_stem(const Path& folder, const std::string& plain, int64_t run_id, const std::string& polar) {
+    const auto free = [&](const std::string& stem) {
+        const Path file = folder / (stem + "_polar.csv");
+        std::error_code ec;  // a file that cannot be looked at is left to the write to report
+        return !std::filesystem::exists(file, ec) || holds(file, polar);
+    };
+    if (free(plain)) return plain;
+    const std::string own = plain + "_run" + std::to_string(run_id);
+    if (free(own)) return own;
+    for (int n = 2;; ++n)
+        if (free(own + "_" + std::to_string(n))) return own + "_" + std::to_string(n);
 }
 
 }  // namespace
@@ -108,12 +152,7 @@ std::vector<Record> condition_rows(const database::RunRecord& run, const std::st
 
 Path write_polar(const Path& path, const database::RunRecord& run, const std::vector<database::PointSummary>& points,
                  const std::string& airfoil_name) {
-    std::vector<Record> rows = condition_rows(run, airfoil_name);
-    rows.emplace_back(POLAR_COLUMNS.begin(), POLAR_COLUMNS.end());
-    for (const database::PointSummary& p : points)
-        rows.push_back({real(p.alpha), real(p.cl), real(p.cd), real(p.cdp), real(p.cm), real(p.top_xtr),
-                        real(p.bot_xtr), p.converged ? "1" : "0"});
-    write_records(path, rows);
+    write_records(path, polar_records(run, points, airfoil_name));
     return path;
 }
 
@@ -143,8 +182,14 @@ std::vector<Path> export_run(const Path& db_path, int64_t run_id, const Path& fo
     const auto [run, points] = database::get_analysis_run_summary(db_path, run_id);
     if (!run) throw InvalidValue("解析結果が見つかりません");
     std::filesystem::create_directories(folder);
-    const std::string stem = base_name(*run, airfoil_name);
-    std::vector<Path> written{write_polar(folder / (stem + "_polar.csv"), *run, points, airfoil_name)};
+    // Runs differing only in what the stem does not name (the angles, the
+    // panel count, a theory's settings) share a stem: the one exported later
+    // into the same folder keeps apart from the other's files.
+    const std::string polar = csv_text(polar_records(*run, points, airfoil_name));
+    const std::string stem = free_stem(folder, base_name(*run, airfoil_name), run_id, polar);
+    const Path polar_path = folder / (stem + "_polar.csv");
+    save_file(polar_path, polar);
+    std::vector<Path> written{polar_path};
     std::set<std::string> tags;
     const long long total = static_cast<long long>(points.size());
     long long done = 0;

@@ -1356,7 +1356,7 @@ void write_stores(ImportRun& run, const Path& db_path, StorePlan& plan, const Ot
     std::lock_guard lock(database::WRITE_LOCK);
     // A catalogue damaged since this process first checked it is refused
     // with its bytes as they are: nothing of the archive is written into it.
-    sqlite::check_database_file(db_path);
+    sqlite::check_database_file_before_write(db_path);
     sqlite::Connection conn = connect_stores(db_path, plan);
     sqlite::Transaction transaction(conn);
     std::optional<sqlite::Connection> autocalc_conn;

@@ -128,7 +128,7 @@ namespace {
 // passes the check (and then has no tables).
 int locked_delete(const Path& db_path, const char* sql, std::optional<int64_t> id) {
     std::lock_guard lock(WRITE_LOCK);
-    sqlite::check_database_file(db_path);
+    sqlite::check_database_file_before_write(db_path);
     Connection conn = connect(db_path);
     sqlite::Transaction tx(conn);
     auto stmt = conn.prepare(sql);
@@ -185,7 +185,7 @@ std::vector<int64_t> analysis_run_ids(const Path& db_path) {
 
 int delete_analysis_runs(const Path& db_path, const std::vector<int64_t>& run_ids) {
     std::lock_guard lock(WRITE_LOCK);
-    sqlite::check_database_file(db_path);
+    sqlite::check_database_file_before_write(db_path);
     Connection conn = connect(db_path);
     sqlite::Transaction tx(conn);
     const int64_t deleted = sqlite::delete_rows_by_id(conn, "analysis_runs", run_ids);
@@ -195,7 +195,7 @@ int delete_analysis_runs(const Path& db_path, const std::vector<int64_t>& run_id
 
 void vacuum(const Path& db_path) {
     std::lock_guard lock(WRITE_LOCK);
-    sqlite::check_database_file(db_path);
+    sqlite::check_database_file_before_write(db_path);
     Connection conn = connect(db_path);
     conn.exec("VACUUM");
 }

@@ -9,8 +9,10 @@
 // until after it is closed and commit once; readers take no lock. Under the
 // lock each writer of airfoils and runs (the saves, the folder import, the
 // repair, the deletions and VACUUM) checks the file first
-// (sqlite::check_database_file): a file damaged since this process first
-// opened it is refused as sqlite::StoreDamaged with its bytes as they are.
+// (sqlite::check_database_file_before_write): a file damaged since this
+// process first opened it is refused as sqlite::StoreDamaged with its bytes
+// as they are, and a journal that another process killed mid-write left
+// behind is played back, as SQLite does, so that the write goes on.
 // A missing airfoil or run reads as an empty optional, never as an error;
 // database failures arrive as DatabaseError carrying SQLite's message.
 #pragma once

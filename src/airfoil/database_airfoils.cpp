@@ -180,7 +180,7 @@ ImportResult import_directory(const Path& db_path, const Path& directory, const 
         std::lock_guard lock(WRITE_LOCK);
         // A file damaged since this process first checked it takes no
         // airfoil: it is refused with its bytes as they are.
-        sqlite::check_database_file(db_path);
+        sqlite::check_database_file_before_write(db_path);
         Connection conn = connect(db_path);
         sqlite::Transaction tx(conn);
         CoordinateWriter coords(conn);
@@ -257,7 +257,7 @@ int64_t save_airfoil(const Path& db_path, const std::string& name, const std::st
 
     initialize(db_path);
     std::lock_guard lock(WRITE_LOCK);
-    sqlite::check_database_file(db_path);  // damaged meanwhile: refused, its bytes kept
+    sqlite::check_database_file_before_write(db_path);  // damaged meanwhile: refused, its bytes kept
     Connection conn = connect(db_path);
     sqlite::Transaction tx(conn);
     auto exists = conn.prepare("SELECT 1 FROM airfoils WHERE filename=?");
@@ -291,7 +291,7 @@ std::pair<Eigen::MatrixX2d, RepairReport> repair_airfoil(const Path& db_path, in
 
     {
         std::lock_guard lock(WRITE_LOCK);
-        sqlite::check_database_file(db_path);  // damaged meanwhile: refused, its bytes kept
+        sqlite::check_database_file_before_write(db_path);  // damaged meanwhile: refused, its bytes kept
         Connection conn = connect(db_path);
         sqlite::Transaction tx(conn);
         // The text that the rewrite replaces is kept once: the first repair

@@ -60,7 +60,7 @@ int64_t save_analysis_locked(const Path& db_path, int64_t airfoil_id, const RunS
                              const std::string& solver_version) {
     // A file damaged since this process first checked it is refused with its
     // bytes as they are, as by the deletions: the run is not written into it.
-    sqlite::check_database_file(db_path);
+    sqlite::check_database_file_before_write(db_path);
     Connection conn = connect(db_path);
     sqlite::Transaction tx(conn);
     conn.prepare("INSERT OR IGNORE INTO solvers(name, version, executable) VALUES (?, ?, ?)")
@@ -306,7 +306,7 @@ std::optional<Table> get_point_bl(const Path& db_path, int64_t point_id) {
 void delete_analysis_run(const Path& db_path, int64_t run_id) {
     std::lock_guard lock(WRITE_LOCK);
     // A damaged file is refused with its bytes as they are (see locked_delete).
-    sqlite::check_database_file(db_path);
+    sqlite::check_database_file_before_write(db_path);
     Connection conn = connect(db_path);
     sqlite::Transaction tx(conn);
     conn.prepare("DELETE FROM analysis_runs WHERE id=?").bind(1, run_id).run();

@@ -964,6 +964,33 @@ void check_database_file(const std::filesystem::path& path) {
     }
 }
 
+void check_database_file_before_write(const std::filesystem::path& path) {
+    try {
+        check_database_file(path);
+        return;
+    } catch (const StoreDamaged&) {
+        throw;
+    } catch (const DatabaseError& e) {
+        // A read-only look at a file is refused as a write only when the
+        // file needs SQLite's recovery first: a rollback journal left hot by
+        // a writer that died part-way (another process killed during a
+        // save), which no read may pass over.
+        if (e.code() != SQLITE_READONLY) throw;
+    }
+    {
+        // The first read of a connection that may write plays the journal
+        // back, as the write's own connection would: the file is then as
+        // the dead writer's transaction found it.
+        Connection conn = open_store(path);
+        try {
+            (void)all_rows(conn, "SELECT COUNT(*) FROM sqlite_master");
+        } catch (const DatabaseError& e) {
+            if (!is_damage(e)) throw;  // the check below tells the damage
+        }
+    }
+    check_database_file(path);
+}
+
 // --------------------------------------------------------- file maintenance
 
 std::string now_text() {

@@ -388,6 +388,15 @@ void check_store_file(const std::filesystem::path& path, const Schema& schema);
 // missing or empty file passes (its reader tells what it lacks). Nothing is
 // created or written. Thread-safe.
 void check_database_file(const std::filesystem::path& path);
+// That check of a store file this process is about to write, made under the
+// store's write lock. A rollback journal that a writer which died part-way
+// (another instance of the program killed during a save) left hot beside the
+// file is played back first, as SQLite does on the next connection that
+// reads the file, and the file is checked as the write will find it; a read-
+// only look would refuse every write until some reader had played it back.
+// A file that fails the check raises StoreDamaged and takes no write (a
+// damage the journal does not cover stays as it is). Thread-safe.
+void check_database_file_before_write(const std::filesystem::path& path);
 
 // --------------------------------------------------------- file maintenance
 

@@ -158,6 +158,66 @@ TEST_F(RunCsv, RunsDifferingInOneConditionKeepApart) {
     }
 }
 
+// Runs whose names agree, differing only in what the names do not tell (the
+// angles swept, the panel count, a theory's settings), exported one after the
+// other into one folder: the later one's files took the earlier one's names
+// and replaced them without a word. The later run's names now carry its id;
+// an export again of either run replaces its own files under its own names.
+TEST_F(RunCsv, RunsOfOneNameExportedIntoOneFolderKeepEachOthersFiles) {
+    struct Case {
+        const char* what;
+        int64_t first;   // exported first, under the plain names
+        int64_t second;  // exported next into the same folder
+        const char* stem;
+    };
+    sqlite::Connection(db).exec(
+        "INSERT INTO analysis_runs(id, airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, xtr_bot, "
+        "iter_limit, alpha_start, alpha_end, alpha_step, panel_count, created_at, settings_key) VALUES "
+        "(30, 1, 1, 'completed', 200000.0, 0.0, 9.0, 1.0, 1.0, 100, 3.0, 6.0, 3.0, 160, '2024-05-01 10:00:00', NULL),"
+        "(31, 1, 1, 'completed', 200000.0, 0.0, 9.0, 1.0, 1.0, 100, -1.5, 3.0, 1.5, 240, '2024-05-01 10:00:00', NULL),"
+        "(32, 1, 2, 'completed', 1e6, 0.0, 9.0, 1.0, 1.0, 0, 0.0, 0.0, 0.0, 0, '', '{\"terms\":8}'),"
+        "(33, 1, 2, 'completed', 1e6, 0.0, 9.0, 1.0, 1.0, 0, 0.0, 0.0, 0.0, 0, '', '{\"terms\":32}');"
+        "INSERT INTO polar_points(run_id, sequence, request_alpha, converged, alpha, cl, cp_json, bl_json) VALUES "
+        "(30, 0, 3.0, 1, 3.0, 0.61, '[[1.0, 0.0, 0.25]]', '[[0.0, 1.0, 0.0, 0.0, 0.002, 0.001, 0.003, 2.4]]'),"
+        "(31, 0, 3.0, 1, 3.0, 0.56, '[[1.0, 0.0, 0.21]]', NULL),"
+        "(32, 0, 0.0, 1, 0.0, 0.24, '[[1.0, 0.0, 0.3]]', NULL),"
+        "(33, 0, 0.0, 1, 0.0, 0.25, '[[1.0, 0.0, 0.31]]', NULL)");
+    const std::vector<Case> cases = {
+        {"angles swept", 1, 30, "NACA_2412_XFOIL_Re200000"},
+        {"panel count", 1, 31, "NACA_2412_XFOIL_Re200000"},
+        {"theory settings", 32, 33, "NACA_2412_Theodorsen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Path folder = dir / c.what;
+        const std::vector<Path> first = export_run(db, c.first, folder, "NACA 2412");
+        std::vector<std::string> first_bytes;
+        for (const Path& p : first) first_bytes.push_back(read_file(p));
+        const std::vector<Path> second = export_run(db, c.second, folder, "NACA 2412");
+        EXPECT_EQ(first[0].filename().string(), std::string(c.stem) + "_polar.csv");
+        EXPECT_EQ(second[0].filename().string(),
+                  std::string(c.stem) + "_run" + std::to_string(c.second) + "_polar.csv");
+        std::set<Path> all(first.begin(), first.end());
+        all.insert(second.begin(), second.end());
+        EXPECT_EQ(all.size(), first.size() + second.size()) << "a file name is shared by the two runs";
+        for (size_t i = 0; i < first.size(); ++i)
+            EXPECT_TRUE(read_file(first[i]) == first_bytes[i]) << first[i].filename().string() << " was replaced";
+        // Each run's export again finds its own files and replaces them.
+        EXPECT_EQ(export_run(db, c.first, folder, "NACA 2412"), first);
+        EXPECT_EQ(export_run(db, c.second, folder, "NACA 2412"), second);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
+                  static_cast<std::ptrdiff_t>(all.size()));
+    }
+    // A polar file edited since its export is kept too: the run's files go
+    // under the next free name.
+    const Path folder = dir / cases.back().what;
+    halvane::testing::write_file(folder / "NACA_2412_Theodorsen_run33_polar.csv", "edited\r\n");
+    EXPECT_EQ(names(export_run(db, 33, folder, "NACA 2412")),
+              (std::vector<std::string>{"NACA_2412_Theodorsen_run33_2_polar.csv",
+                                        "NACA_2412_Theodorsen_run33_2_cp_a+0.00.csv"}));
+    EXPECT_EQ(read_file(folder / "NACA_2412_Theodorsen_run33_polar.csv"), "edited\r\n");
+}
+
 // The Eppler engine's runs are viscous: their files name their Reynolds
 // number, and a transition mode other than its usual 4, and their header
 // gives the conditions instead of calling the run inviscid.

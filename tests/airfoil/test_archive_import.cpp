@@ -23,6 +23,7 @@
 #include "common/language.h"
 #include "common/number_text.h"
 #include "support/damaged_copies.h"
+#include "support/killed_writer.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -767,6 +768,31 @@ TEST_F(ArchiveImport, ACatalogueDamagedSinceItWasOpenedIsNotWrittenInto) {
     }
     halvane::testing::write_file(file, sound);
     EXPECT_EQ(t.load(archive).counts.of("airfoils_added"), 2) << "the catalogue made sound again takes the archive";
+}
+
+// Another instance of the program killed while it saved into the same
+// catalogue leaves its journal beside the file: the import plays it back and
+// merges the archive into the catalogue as it was before that save.
+TEST_F(ArchiveImport, ACatalogueLeftByAWriterKilledMidSaveTakesTheArchive) {
+    fill(source);
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    Installation t(dir / "shared");
+    t.open_all();
+    sqlite::Connection(t.db()).exec("INSERT INTO app_settings(key, value) VALUES ('kept', 'yes')");
+    ASSERT_NO_FATAL_FAILURE(halvane::testing::kill_a_writer_mid_transaction(
+        t.db(), "UPDATE app_settings SET value = 'lost';"
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                "INSERT INTO app_settings(key, value) SELECT 'lost ' || i, hex(randomblob(800)) FROM n"));
+    try {
+        EXPECT_EQ(t.load(archive).counts.of("airfoils_added"), 2);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "refused: " << e.what();
+    }
+    sqlite::Connection conn(t.db());
+    EXPECT_TRUE(sqlite::all_rows(conn, "SELECT 1 FROM app_settings WHERE key LIKE 'lost%' OR value = 'lost'").empty());
+    EXPECT_EQ(sqlite::all_rows(conn, "SELECT value FROM app_settings WHERE key = 'kept'").front().text("value"), "yes");
+    EXPECT_EQ(sqlite::all_rows(conn, "PRAGMA quick_check").front().text("quick_check"), "ok");
 }
 
 // A record the stores hold already is passed over only after every value of

@@ -9,6 +9,7 @@
 #include "airfoil/database.h"
 #include "airfoil_test_support.h"
 #include "support/damaged_copies.h"
+#include "support/killed_writer.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -424,6 +425,85 @@ TEST_F(CatalogueSchema, SavesWriteNothingIntoAFileDamagedAfterItWasOpened) {
     EXPECT_GT(save_airfoil(file, "c", "c.dat", square_loop(), "test"), a);
     EXPECT_GT(add_run(file, a), 0);
     EXPECT_EQ(import_directory(file, folder, {}, false).imported, 1);
+}
+
+// Another instance of the program on the same catalogue, killed part-way
+// through a save, leaves its rollback journal beside the file. The next
+// write plays it back, as SQLite does on the next connection that reads the
+// file, and goes on: every write was refused ("attempt to write a readonly
+// database") by the check it makes first, which looked at the file read-only.
+TEST_F(CatalogueSchema, WritesGoOnAfterAWriterKilledMidTransaction) {
+    const Path file = dir / "shared.sqlite3";
+    const int64_t a = save_airfoil(file, "a", "a.dat", square_loop(), "test");
+    const int64_t b = save_airfoil(file, "b", "b.dat", square_loop(), "test");
+    std::vector<int64_t> runs;
+    for (int i = 0; i < 8; ++i) runs.push_back(add_run(file, i % 2 == 0 ? a : b, std::string(3000, 'x')));
+    const Path folder = dir / "dat";
+    std::filesystem::create_directories(folder);
+    halvane::testing::write_file(folder / "new.dat", "NEW\n1 0\n0.5 0.06\n0 0\n0.5 -0.04\n1 0\n");
+    // Rows changed, and more pages written than its cache holds.
+    const std::string dead_save =
+        "UPDATE airfoils SET name = 'lost';"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO app_settings(key, value) SELECT 'lost ' || i, hex(randomblob(800)) FROM n";
+    const std::pair<const char*, std::function<bool()>> writes[] = {
+        {"save_airfoil", [&] { return save_airfoil(file, "c", "c.dat", square_loop(), "test") > b; }},
+        {"save_analysis", [&] { return add_run(file, a) > runs.back(); }},
+        {"import_directory", [&] { return import_directory(file, folder, {}, false).imported == 1; }},
+        {"repair_airfoil", [&] { return repair_airfoil(file, a).first.rows() > 0; }},
+        {"delete_analysis_run", [&] { return delete_analysis_run(file, runs[0]), true; }},
+        {"delete_analysis_runs", [&] { return delete_analysis_runs(file, {runs[1], runs[2]}) == 2; }},
+        {"delete_analysis_runs_for_airfoil", [&] { return delete_analysis_runs_for_airfoil(file, b) == 3; }},
+        {"delete_all_analysis_runs", [&] { return delete_all_analysis_runs(file) > 0; }},
+        {"delete_airfoil", [&] { return delete_airfoil(file, b); }},
+        {"vacuum", [&] { return vacuum(file), true; }},
+    };
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(halvane::testing::kill_a_writer_mid_transaction(file, dead_save));
+        try {
+            EXPECT_TRUE(write()) << "the write did not do its work";
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "refused: " << e.what();
+        }
+        EXPECT_EQ(halvane::testing::query_int(file, "SELECT COUNT(*) FROM app_settings WHERE key LIKE 'lost%'"), 0);
+        EXPECT_EQ(halvane::testing::query_int(file, "SELECT COUNT(*) FROM airfoils WHERE name = 'lost'"), 0);
+        Connection conn = connect(file);
+        EXPECT_EQ(sqlite::all_rows(conn, "PRAGMA quick_check").front().text("quick_check"), "ok");
+    }
+    EXPECT_EQ(halvane::testing::query_int(file, "SELECT COUNT(*) FROM airfoils"), 3);  // a, c and NEW
+}
+
+// A file damaged where the dead writer's journal does not reach is damaged
+// still once the journal is played back: it is refused as damaged, and
+// nothing of the save reaches it.
+TEST_F(CatalogueSchema, AFileDamagedBesideAHotJournalIsRefused) {
+    const Path file = dir / "shared.sqlite3";
+    const int64_t a = save_airfoil(file, "a", "a.dat", square_loop(), "test");
+    for (int i = 0; i < 8; ++i) add_run(file, a, std::string(3000, 'x'));
+    const int64_t root =
+        halvane::testing::query_int(file, "SELECT rootpage FROM sqlite_master WHERE name = 'polar_points'");
+    const auto page = static_cast<size_t>(halvane::testing::query_int(file, "PRAGMA page_size"));
+    ASSERT_NO_FATAL_FAILURE(halvane::testing::kill_a_writer_mid_transaction(
+        file, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+              "INSERT INTO app_settings(key, value) SELECT 'lost ' || i, hex(randomblob(800)) FROM n"));
+    {
+        std::fstream bytes(file, std::ios::in | std::ios::out | std::ios::binary);
+        bytes.seekp(static_cast<std::streamoff>(static_cast<size_t>(root - 1) * page));
+        bytes << std::string(page, '\x55');
+    }
+    try {
+        save_airfoil(file, "unwanted", "unwanted.dat", square_loop(), "test");
+        ADD_FAILURE() << "written into a damaged file";
+    } catch (const sqlite::StoreDamaged& e) {
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "not told as damage: " << e.what();
+    }
+    const std::string after = halvane::testing::read_file(file);
+    EXPECT_EQ(after.find("unwanted"), std::string::npos) << "the save reached the file";
+    EXPECT_TRUE(after.substr(static_cast<size_t>(root - 1) * page, page) == std::string(page, '\x55'))
+        << "the damage was changed";
 }
 
 TEST_F(CatalogueSchema, AnalysisDataSizeCountsPointPayloads) {
