@@ -5983,6 +5983,10 @@ constexpr TranslationEntry PHRASES[] = {
     {" 段の平面形:", "-panel planform:"},
     // The model tree's planform row.
     {" 段  混合幅 ", " panels, blend width "},
+    // The simulator: the aircraft loaded, and where the walker stands.
+    {"人力プロペラ機 に切り替えました", "Switched to the human-powered aircraft"},
+    {"滑空機 に切り替えました", "Switched to the glider"},
+    {"桟橋・発進台の上", "On the pier / launch platform"},
 };
 
 constexpr TranslationEntry WORDS[] = {

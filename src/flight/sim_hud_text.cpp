@@ -412,7 +412,12 @@ std::string altitude_tick_text(double top_m, int i) { return num(top_m * i / 5.0
 
 std::string settings_info_text(double mass_kg, double wing_area_m2, double aspect_ratio, double cd0, double cl_trim,
                                double deck_height_m) {
-    GliderSpec spec;
+    return settings_info_text(GliderSpec{}, mass_kg, wing_area_m2, aspect_ratio, cd0, cl_trim, deck_height_m);
+}
+
+std::string settings_info_text(const GliderSpec& flown, double mass_kg, double wing_area_m2, double aspect_ratio,
+                               double cd0, double cl_trim, double deck_height_m) {
+    GliderSpec spec = flown;
     spec.mass_kg = mass_kg;
     spec.wing_area_m2 = wing_area_m2;
     spec.aspect_ratio = aspect_ratio;

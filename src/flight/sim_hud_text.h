@@ -170,6 +170,11 @@ std::string altitude_tick_text(double top_m, int i);
 // glide distance from the deck.
 std::string settings_info_text(double mass_kg, double wing_area_m2, double aspect_ratio, double cd0,
                                double cl_trim, double deck_height_m);
+// The same for the aircraft flown: `flown` with the entered fields put in, so
+// that its span efficiency and lift limit give the glide ratio the flight
+// model flies and the heads-up display shows.
+std::string settings_info_text(const GliderSpec& flown, double mass_kg, double wing_area_m2, double aspect_ratio,
+                               double cd0, double cl_trim, double deck_height_m);
 
 // "シーンを再生成しました (高台 10.0 m / 離岸 45 m / 桟橋 82 m)".
 std::string scene_rebuilt_text(const lake_scene::SceneConfig& cfg);

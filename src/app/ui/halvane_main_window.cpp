@@ -523,6 +523,14 @@ void HalvaneMainWindow::set_mode(AppMode new_mode) {
     }
 }
 
+bool HalvaneMainWindow::_own_nose_propeller() const {
+    return hpa_model && _nose_handed_over && geometry::propeller_snapshot(hpa_model->spec) != *_nose_handed_over;
+}
+
+const geometry::PropellerSpec& HalvaneMainWindow::_hpa_flight_propeller() const {
+    return _own_nose_propeller() ? hpa_model->spec : glwidget->spec;
+}
+
 void HalvaneMainWindow::_load_mode_model(AppMode new_mode) {
     const AircraftViewOperations& operations = registry_.aircraft_view_operations;
     if (new_mode == AppMode::HpaModel && hpa_model && operations.set_propeller_spec) {
@@ -531,9 +539,8 @@ void HalvaneMainWindow::_load_mode_model(AppMode new_mode) {
         // over (edited in this mode or loaded with a stored airframe) is the
         // user's own and stays; the model menu takes the propeller mode's
         // one over on request.
-        const Json nose = geometry::propeller_snapshot(hpa_model->spec);
-        const bool own_nose = _nose_handed_over && nose != *_nose_handed_over;
-        if (!own_nose && nose != geometry::propeller_snapshot(glwidget->spec)) {
+        const bool own_nose = _own_nose_propeller();
+        if (!own_nose && geometry::propeller_snapshot(hpa_model->spec) != geometry::propeller_snapshot(glwidget->spec)) {
             operations.set_propeller_spec(*hpa_model, glwidget->spec);
         }
         if (!own_nose) _nose_handed_over = geometry::propeller_snapshot(hpa_model->spec);
@@ -543,7 +550,8 @@ void HalvaneMainWindow::_load_mode_model(AppMode new_mode) {
         PropellerGLWidget* source = _aircraft_view(hpa ? aircraft::AircraftKind::Hpa : aircraft::AircraftKind::Glider);
         const aircraft::AircraftSpec* airframe = source ? operations.airframe(*source) : nullptr;
         if (airframe) {
-            sim_widget.set_aircraft(hpa ? QStringLiteral("prop") : QStringLiteral("glider"), glwidget->spec, *airframe);
+            sim_widget.set_aircraft(hpa ? QStringLiteral("prop") : QStringLiteral("glider"),
+                                    hpa ? _hpa_flight_propeller() : glwidget->spec, *airframe);
         }
     }
 }

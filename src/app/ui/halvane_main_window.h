@@ -399,6 +399,13 @@ private:
     // human-powered aircraft's nose (unless equal), the airframe of the
     // modelling view of the kind into the simulator.
     void _load_mode_model(AppMode mode);
+    // Whether the human-powered view's nose propeller was changed since the
+    // propeller mode last handed it over (edited in its mode, or loaded with
+    // a stored airframe): then it is the user's own.
+    bool _own_nose_propeller() const;
+    // The propeller the human-powered aircraft flies: the nose propeller when
+    // it is the user's own, else the propeller mode's.
+    const geometry::PropellerSpec& _hpa_flight_propeller() const;
     // The mode menu's slot: set_mode with a busy dialog for the slow modes;
     // a failed switch is shown to the user.
     void _request_mode(AppMode mode);

@@ -195,7 +195,7 @@ void HalvaneMainWindow::_reload_airframe() {
     const auto& airframe_of = registry_.aircraft_view_operations.airframe;
     const aircraft::AircraftSpec* airframe = view && airframe_of ? airframe_of(*view) : nullptr;
     if (!airframe) return;
-    sim->set_aircraft(hpa ? "prop" : "glider", glwidget->spec, *airframe);
+    sim->set_aircraft(hpa ? "prop" : "glider", hpa ? _hpa_flight_propeller() : glwidget->spec, *airframe);
     if (sim_db_dock.flight_records) sim_db_dock.flight_records->refresh_analysis_target();
     // The airframe's name as the user gave it (a default name is the
     // program's wording and is translated).

@@ -132,7 +132,7 @@ void SimSettingsDialog::reject() {
 
 void SimSettingsDialog::_update_info() {
     info->setText(halvane::tr(QString::fromStdString(settings_info_text(
-        mass->value(), area->value(), ar->value(), cd0->value(), cl_trim->value(), deck_h->value()))));
+        sim->model.spec, mass->value(), area->value(), ar->value(), cd0->value(), cl_trim->value(), deck_h->value()))));
 }
 
 void SimSettingsDialog::apply() {
