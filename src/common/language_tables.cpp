@@ -1393,6 +1393,7 @@ constexpr TranslationEntry EXACT[] = {
     {"出典: ", "Source: "},
     {"非粘性・Re非適用", "Inviscid, no Re"},
     {"保存された循環・渦強度データ:", "Stored circulation and vortex strength data:"},
+    {"γ節点", "γ nodes"},
     {"Selig形式DATフォルダを選択", "Choose a Folder of Selig DAT Files"},
     {"DATファイルが見つかりません。", "No DAT files were found."},
     {"DATファイルを読み込み中…", "Reading DAT files..."},

@@ -597,7 +597,11 @@ bool MainWindow::_show_airfoil(int64_t id) {
 
 QString MainWindow::_info_html(const database::AirfoilRecord& r) const {
     const auto esc = [](const std::string& s) { return qtext(s).toHtmlEscaped(); };
-    const auto position = [](const std::optional<double>& x) { return x ? format_fixed(*x, 3) : std::string("—"); };
+    // "12.00%（x/c=0.295）", in English "12.00% (x/c=0.295)".
+    const auto position = [](const std::optional<double>& x) {
+        return std::string(opening_bracket()) + "x/c=" + (x ? format_fixed(*x, 3) : std::string("—")) +
+               std::string(closing_bracket());
+    };
     QString note;
     const std::string repair = strip(r.repair_note);
     if (!repair.empty()) {
@@ -608,9 +612,9 @@ QString MainWindow::_info_html(const database::AirfoilRecord& r) const {
     return QStringLiteral("<b>") + esc(r.name) + QStringLiteral("</b><br>") + qtext(T("ファイル: ")) + esc(r.filename) +
            QStringLiteral("<br>") + qtext(T("形式: ")) + esc(r.source_format) + QStringLiteral("<br>") +
            qtext(T("座標点: ")) + QString::number(r.point_count) + QStringLiteral("<br><br>") +
-           qtext(T("最大翼厚: ") + percent_text(r.max_thickness) + "%（x/c=" + position(r.max_thickness_x) + "）") +
+           qtext(T("最大翼厚: ") + percent_text(r.max_thickness) + "%" + position(r.max_thickness_x)) +
            QStringLiteral("<br>") +
-           qtext(T("最大キャンバー: ") + percent_text(r.max_camber) + "%（x/c=" + position(r.max_camber_x) + "）") +
+           qtext(T("最大キャンバー: ") + percent_text(r.max_camber) + "%" + position(r.max_camber_x)) +
            QStringLiteral("<br><br>") + qtext(T("出典: ")) + esc(r.source) + note;
 }
 
@@ -698,8 +702,9 @@ void MainWindow::_run_selected() {
             const auto& circulation = data.at("circulation");
             const auto& gamma = data.at("gamma");
             if (!circulation.is_number() || !gamma.is_array()) continue;
-            lines.push_back(cformat("α=%+.2f°  CL=%+.6f  Γ=%+.8f  γ節点=%zu", p.alpha.value_or(NAN), p.cl.value_or(NAN),
-                                    circulation.get<double>(), gamma.size()));
+            lines.push_back(cformat("α=%+.2f°  CL=%+.6f  Γ=%+.8f  ", p.alpha.value_or(NAN), p.cl.value_or(NAN),
+                                    circulation.get<double>()) +
+                            T("γ節点") + cformat("=%zu", gamma.size()));
         }
         if (!lines.empty()) {
             log += "\n\n" + T("保存された循環・渦強度データ:");

@@ -221,6 +221,21 @@ TEST_F(CatalogueWindowTest, TableSelectionAndDescription) {
     EXPECT_EQ(MainWindow::percent_text(std::nullopt), "—");
 }
 
+// In English the positions of the largest thickness and camber are set off
+// in plain brackets, as the rest of the English interface writes them.
+TEST_F(CatalogueWindowTest, EnglishDescriptionSetsOffThePositionsInPlainBrackets) {
+    const int64_t id = add("NACA 2412", halvane::testing::naca4(2, 4, 12, 30));
+    set_current_language("en");
+    MainWindow w(db);
+    select(w, id);
+    const QString info = w.info->text();
+    set_current_language("ja");
+    for (const char* line : {"Maximum thickness: 12.00% (x/c=0.", "Maximum camber: 2.00% (x/c=0."}) {
+        EXPECT_TRUE(info.contains(QString::fromUtf8(line))) << info.toStdString();
+    }
+    EXPECT_FALSE(info.contains(QChar(0xFF08)) || info.contains(QChar(0xFF09))) << info.toStdString();
+}
+
 TEST_F(CatalogueWindowTest, SelectionStaysOnOneAirfoilThroughAFilterChange) {
     const int64_t first = add("alpha", halvane::testing::naca4(0, 0, 12, 20));
     const int64_t second = add("beta", halvane::testing::naca4(0, 0, 12, 20));
@@ -334,6 +349,27 @@ TEST_F(CatalogueWindowTest, RunListAndResultPages) {
     auto [older, points] = database::get_analysis_run_summary(db, ids[0]);
     EXPECT_EQ(xfoil_page->plot->points.size(), points.size());
     EXPECT_EQ(w.run_log->toPlainText().toStdString(), older->log);
+}
+
+// In English the stored circulation lines the window adds under a vortex
+// run's log read in English with their heading.
+TEST_F(CatalogueWindowTest, EnglishCirculationLinesUnderTheRunLog) {
+    const Eigen::MatrixX2d outline = halvane::testing::naca4(2, 4, 12, 30);
+    const int64_t id = add("NACA 2412", outline);
+    halvane::testing::StoredRun mizuno;
+    mizuno.solver = "Mizuno-BEM";
+    mizuno.version = "SNG_B";
+    mizuno.extra = Json{{"circulation", 0.246563}, {"gamma", Json::array({1.0, 2.0, 3.0})}};
+    mizuno.alphas = {4.0};
+    halvane::testing::store_run(db, id, outline, mizuno);
+    set_current_language("en");
+    MainWindow w(db);
+    select(w, id);
+    const QString log = w.run_log->toPlainText();
+    set_current_language("ja");
+    const QString block = log.mid(log.lastIndexOf(QStringLiteral("\n\n")) + 2);
+    EXPECT_EQ(block, QStringLiteral("Stored circulation and vortex strength data:\nα=+4.00°  CL=+0.600000  Γ=+0.24656300  γ nodes=3"));
+    EXPECT_FALSE(contains_japanese(block.toStdString())) << block.toStdString();
 }
 
 // The folder import asks for its folder through the window's prompts, like
