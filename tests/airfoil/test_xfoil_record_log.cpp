@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,10 +41,22 @@ struct Note {
 
 // The notes of the text, in order.
 std::vector<Note> notes_in(const std::string& text) {
-    static const std::regex note("…途中の ([0-9]+) 行 \\(([0-9]+) バイト\\) を省略しました…\n");
+    const std::string head = "…途中の ", middle = " 行 (", tail = " バイト) を省略しました…\n";
+    // The digits at `at` and where they end; nothing when there are none.
+    const auto digits = [&](size_t at) -> std::optional<std::pair<size_t, size_t>> {
+        size_t end = at;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        if (end == at) return std::nullopt;
+        return std::pair{static_cast<size_t>(std::stoul(text.substr(at, end - at))), end};
+    };
     std::vector<Note> out;
-    for (std::sregex_iterator it(text.begin(), text.end(), note), end; it != end; ++it)
-        out.push_back({std::stoul((*it)[1].str()), std::stoul((*it)[2].str())});
+    for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+        const auto lines = digits(at + head.size());
+        if (!lines || text.compare(lines->second, middle.size(), middle) != 0) continue;
+        const auto bytes = digits(lines->second + middle.size());
+        if (!bytes || text.compare(bytes->second, tail.size(), tail) != 0) continue;
+        out.push_back({lines->first, bytes->first});
+    }
     return out;
 }
 

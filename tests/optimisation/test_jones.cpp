@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <numbers>
-#include <regex>
 #include <string>
 
 #include "aircraft/aircraft_spec.h"
@@ -213,8 +213,18 @@ TEST(JonesAnalysis, TheStationsLineSetsItsLengthsApart) {
     const size_t start = log.find("多段平面形: ");
     ASSERT_NE(start, std::string::npos) << log;
     const std::string line = log.substr(start, log.find('\n', start) - start);
-    static const std::regex glued(R"((^|[^A-Za-z0-9_.])[0-9]+(\.[0-9]+)?m($|[^A-Za-z0-9]))");
-    EXPECT_FALSE(std::regex_search(line, glued)) << line;
+    // No number (one standing on its own, not inside a name) followed at once
+    // by the unit "m" that ends there.
+    const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(line[i])) || (i > 0 && (word(line[i - 1]) || line[i - 1] == '.')))
+            continue;
+        size_t j = i;
+        while (j < line.size() && (std::isdigit(static_cast<unsigned char>(line[j])) || line[j] == '.')) ++j;
+        const bool glued = j < line.size() && line[j] == 'm' && (j + 1 == line.size() || !word(line[j + 1]));
+        EXPECT_FALSE(glued) << line.substr(i) << " in " << line;
+        i = j;
+    }
     EXPECT_NE(line.find("y=0.000 m, c="), std::string::npos) << line;
 }
 

@@ -270,7 +270,9 @@ TEST_F(MainWindowSimulator, AHeldFlightIsToldWithItsCauseAndAskedAboutAtQuit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!window) ASSERT_NO_FATAL_FAILURE(open_window());
+        if (!window) {
+            ASSERT_NO_FATAL_FAILURE(open_window());
+        }
         window->set_mode(AppMode::Glider);
         ASSERT_TRUE(panel->dbs.contains(glider));
         c.block();
