@@ -72,6 +72,18 @@ size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// One note in what was kept, and the kept text and what the note says was
+// left out together make up the chunks, byte for byte and line for line.
+void expect_one_note_for_the_rest(const std::string& kept, const std::vector<std::string>& chunks) {
+    const auto notes = notes_in(kept);
+    ASSERT_EQ(notes.size(), 1u);
+    std::string without_note = kept;
+    const size_t at = without_note.find("…途中の");
+    without_note.erase(at, without_note.find('\n', at) + 1 - at);
+    EXPECT_EQ(without_note.size() + notes[0].bytes, joined(chunks).size());
+    EXPECT_EQ(count(without_note, "\n") + notes[0].lines, count(joined(chunks), "\n"));
+}
+
 }  // namespace
 
 // A point given many iterations keeps its first reports, its last ones and
@@ -93,14 +105,7 @@ TEST(XfoilRecordLog, ALongAnswerKeepsItsHeadAndTail) {
                                    "0.000000  -0.000560    0.0163     #\n\n.OPERva   c>  ALFA 11.00000\n"));
         EXPECT_NE(kept.find("   1   rms: 0.0001E+02"), std::string::npos);
         EXPECT_NE(kept.find(cformat(" %3d   rms: 0.%04dE+02", c.iterations, c.iterations)), std::string::npos);
-        const auto notes = notes_in(kept);
-        ASSERT_EQ(notes.size(), 1u);
-        // Kept and left out together make up the answer, line for line.
-        std::string without_note = kept;
-        const size_t at = without_note.find("…途中の");
-        without_note.erase(at, without_note.find('\n', at) + 1 - at);
-        EXPECT_EQ(without_note.size() + notes[0].bytes, joined(chunks).size());
-        EXPECT_EQ(count(without_note, "\n") + notes[0].lines, count(joined(chunks), "\n"));
+        ASSERT_NO_FATAL_FAILURE(expect_one_note_for_the_rest(kept, chunks));
         EXPECT_TRUE(is_valid_utf8(kept));
     }
 }
@@ -135,11 +140,5 @@ TEST(XfoilRecordLog, ALongSessionKeepsItsStartAndEndWithinTheBound) {
     EXPECT_GE(kept.size(), size_t{900} << 10);
     EXPECT_TRUE(kept.starts_with(chunks[0] + chunks[1]));
     EXPECT_TRUE(kept.ends_with(chunks[chunks.size() - 2] + chunks.back()));
-    const auto notes = notes_in(kept);
-    ASSERT_EQ(notes.size(), 1u);
-    std::string without_note = kept;
-    const size_t at = without_note.find("…途中の");
-    without_note.erase(at, without_note.find('\n', at) + 1 - at);
-    EXPECT_EQ(without_note.size() + notes[0].bytes, joined(chunks).size());
-    EXPECT_EQ(count(without_note, "\n") + notes[0].lines, count(joined(chunks), "\n"));
+    ASSERT_NO_FATAL_FAILURE(expect_one_note_for_the_rest(kept, chunks));
 }
