@@ -167,6 +167,18 @@ public:
     // point-mass model. ZEPHRIM_MANUAL_TAIL_INITIAL_DEG when no balance is
     // found (or the nonlinear engine has no usable polars).
     double trim_tail_angle() const;
+    // The angle of attack at which the selected engine's wing stalls, in the
+    // reference of the alpha_deg that engine reports (the heads-up display
+    // warns as alpha_deg comes near it): the point-mass model's angle from
+    // the chord (alpha0 + cl_max / slope); the longitudinal engine's angle
+    // from the zero-lift line where its lift coefficient passes clmax (the
+    // quaternion engine's as well, or where its lift starts to fade if that
+    // comes first); the nonlinear engine's section angle at the lift maximum
+    // of the section that reaches it first; the element engine's panel angle
+    // at the peak of its lift table; the ZIRI6 engine's body angle at which
+    // its wing reaches clmax (or its lift cut-off, if that comes first). NaN
+    // when it cannot be told (no usable section polars).
+    double stall_alpha_deg() const;
     // The balance trim_tail_angle starts from: whether the selected engine
     // trims with its manual tail (the longitudinal, quaternion, nonlinear and
     // element engines), the tail angle of its hands-off balance before the

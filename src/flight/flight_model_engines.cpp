@@ -3,6 +3,7 @@
 // of the nonlinear engine, and the hang-glider weight shift.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 
@@ -409,6 +410,71 @@ FlightModel::TailTrim FlightModel::tail_trim() const {
 }
 
 double FlightModel::trim_tail_angle() const { return tail_trim().start_deg(); }
+
+namespace {
+
+// Where a longitudinal wing's lift coefficient passes clmax: the angle from
+// its zero-lift line, in degrees.
+double zero_lift_stall_deg(const ZephrimParams& p) {
+    return p.clmax / finite_wing_slope(p.waspect(), p.wsweep_deg) * R2D;
+}
+
+// The angle of a polar's greatest lift coefficient (the lowest such angle when
+// the greatest value repeats); NaN for a polar without a finite point.
+double polar_stall_deg(const wing::XfoilPolar& polar) {
+    double best_cl = -std::numeric_limits<double>::infinity();
+    double at = std::numeric_limits<double>::quiet_NaN();
+    const Eigen::Index n = std::min(polar.alpha_deg.size(), polar.cl.size());
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double a = polar.alpha_deg[i], c = polar.cl[i];
+        if (!std::isfinite(a) || !std::isfinite(c)) continue;
+        if (c > best_cl) {
+            best_cl = c;
+            at = a;
+        }
+    }
+    return at;
+}
+
+}  // namespace
+
+double FlightModel::stall_alpha_deg() const {
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    try {
+        if (engine_kind == ENGINE_ZEPHRIM) return zero_lift_stall_deg(zephrim ? zephrim->params : _zephrim_params());
+        if (engine_kind == ENGINE_6DOF) {
+            const Zephrim6DOFParams params = sixdof ? sixdof->params : _sixdof_params();
+            return std::min(zero_lift_stall_deg(params.longitudinal), params.stall_start_deg);
+        }
+        if (engine_kind == ENGINE_NONLINEAR_6DOF) {
+            // The first section to pass its lift maximum stalls the wing.
+            double first = unknown;
+            if (nonlinear_cases) {
+                for (const wing::SectionCase& c : *nonlinear_cases) {
+                    if (!c.polar) continue;
+                    const double a = polar_stall_deg(*c.polar);
+                    if (std::isfinite(a) && !(a >= first)) first = a;
+                }
+            }
+            return first;
+        }
+        if (engine_kind == ENGINE_GAME6DOF) {
+            const auto peak = std::max_element(TABLE_CL_NEUTRAL.begin(), TABLE_CL_NEUTRAL.end());
+            return TABLE_ALPHA[static_cast<std::size_t>(peak - TABLE_CL_NEUTRAL.begin())];
+        }
+        if (engine_kind == ENGINE_ZIRI6DOF) {
+            // Its wing's lift stops rising at clmax, well before the angle
+            // at which the engine takes all lift away.
+            const ZIRI6DOFParams params = ziri6dof ? ziri6dof->params : _ziri6dof_params();
+            const bool tail = !ziri6dof || ziri6dof->horizontal_tail_enabled;
+            const double limit = params.wing_lift_limit_alpha_deg(tail);
+            return std::isfinite(limit) ? std::min(limit, params.stall_angle_deg) : params.stall_angle_deg;
+        }
+    } catch (const InvalidValue&) {
+        return unknown;
+    }
+    return spec.alpha_stall_deg();
+}
 
 double FlightModel::adjust_zephrim_tail(double delta_deg) {
     // A step that is not a finite number moves no tail.

@@ -43,6 +43,21 @@ double ZIRI6DOFParams::tail_volume() const {
     return (tail_area * tail_arm) / std::max(wing_area * mac, SMALLEST_DIVISOR);
 }
 
+ZIRI6DOFParams::TrimPoint ZIRI6DOFParams::trim_point(bool horizontal_tail_enabled) const {
+    TrimPoint t;
+    t.cl = mass * gravity / std::max(0.5 * rho * airspeed0 * airspeed0 * wing_area, SMALLEST_DIVISOR);
+    if (horizontal_tail_enabled) {
+        t.tail_ratio = tail_area / wing_area;
+        t.tail_cl = (cmw0 + t.cl * cg_offset) / std::max(tail_volume() + t.tail_ratio * cg_offset, SMALLEST_DIVISOR);
+    }
+    t.wing_cl = t.cl - t.tail_ratio * t.tail_cl;
+    return t;
+}
+
+double ZIRI6DOFParams::wing_lift_limit_alpha_deg(bool horizontal_tail_enabled) const {
+    return alpha0 + (clmax - trim_point(horizontal_tail_enabled).wing_cl) / wing_lift_slope;
+}
+
 namespace {
 
 using RealField = std::pair<const char*, double ZIRI6DOFParams::*>;
@@ -228,14 +243,8 @@ std::pair<ZiriStateVector, Diagnostics> ZIRI6DOFState::_derivative(const ZiriSta
     // 5. Trim point of the reference airspeed.
     const double aspect = p.aspect_ratio();
     const double tail_volume = p.tail_volume();
-    const double cl_trim =
-        p.mass * p.gravity / std::max(0.5 * p.rho * p.airspeed0 * p.airspeed0 * p.wing_area, SMALLEST_DIVISOR);
-    const double tr = horizontal_tail_enabled ? p.tail_area / p.wing_area : 0.0;
-    const double clt0 = horizontal_tail_enabled
-                            ? (p.cmw0 + cl_trim * p.cg_offset) /
-                                  std::max(tail_volume + tr * p.cg_offset, SMALLEST_DIVISOR)
-                            : 0.0;
-    const double clw0 = cl_trim - tr * clt0;
+    const ZIRI6DOFParams::TrimPoint trim = p.trim_point(horizontal_tail_enabled);
+    const double cl_trim = trim.cl, tr = trim.tail_ratio, clt0 = trim.tail_cl, clw0 = trim.wing_cl;
     const double eps0 = p.downwash ? cl_trim / (PI * p.efficiency * aspect) * R2D : p.epsilon0;
 
     // 6-9. Wing and tail lift, limits, stall.

@@ -75,6 +75,20 @@ struct ZIRI6DOFParams {
 
     double aspect_ratio() const;
     double tail_volume() const;
+    // The lift coefficients of the trim point at airspeed0 and alpha0: the
+    // whole aircraft's (it carries the weight there), and the wing's and the
+    // horizontal tail's shares that balance the pitch (the wing's alone
+    // without the tail).
+    struct TrimPoint {
+        double cl = 0.0;
+        double tail_ratio = 0.0;  // tail area over wing area; 0 without the tail
+        double tail_cl = 0.0;
+        double wing_cl = 0.0;
+    };
+    TrimPoint trim_point(bool horizontal_tail_enabled = true) const;
+    // The angle of attack (deg) at which the wing's lift coefficient reaches
+    // clmax and rises no further.
+    double wing_lift_limit_alpha_deg(bool horizontal_tail_enabled = true) const;
     // The 44 fields by name in field order.
     ProfileMap profile_dict() const;
 
