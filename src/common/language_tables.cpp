@@ -464,6 +464,12 @@ constexpr TranslationEntry EXACT[] = {
     {"設計翼型の座標に数でない値があります。", "The designed airfoil's coordinates contain values that are not numbers."},
     {"使用できないファイル名です。", "This file name cannot be used."},
     {"逆設計翼型を翼型データベースへ登録しました。", "The designed airfoil was registered in the airfoil database."},
+    // A designed airfoil not yet saved when the catalogue ends; no engine chosen.
+    {"逆翼型設計で計算した翼型をまだ保存していません。", "The airfoil designed on the inverse-design page has not been saved yet."},
+    {"終了する前に翼型データベースへ登録しますか?", "Register it in the airfoil database before quitting?"},
+    {"「はい」で登録して終了します。「いいえ」では登録せずに終了します。「キャンセル」では終了しません。", "Yes registers it and quits. No quits without registering it. Cancel does not quit."},
+    {"○ 解析エンジンが選ばれていません", "○ No analysis engine is chosen"},
+    {"解析エンジンを選択してください。", "Please select an analysis engine."},
     {"逆設計翼型形状", "Inverse-Designed Airfoil Shape"},
     {"設計迎角 α* 分布", "Design Angle of Attack α* Distribution"},
     {"解析結果がありません", "No analysis results"},

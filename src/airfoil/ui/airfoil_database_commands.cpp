@@ -154,7 +154,12 @@ void MainWindow::_disable_unavailable_commands() {
 // ------------------------------------------------------------ engines and XFOIL
 
 bool MainWindow::_solver_ready() {
-    const SolverSpec& spec = get_solver(solver_panel->solver_key());
+    const SolverSpec* chosen = solver_panel->solver();
+    if (chosen == nullptr) {
+        prompts->inform(this, QStringLiteral("解析エンジン"), QStringLiteral("解析エンジンを選択してください。"));
+        return false;
+    }
+    const SolverSpec& spec = *chosen;
     if (spec.design_only) {
         _open_inverse_design(spec.key);
         prompts->inform(this, QStringLiteral("解析エンジン"),

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QGridLayout>
@@ -966,6 +967,14 @@ void MainWindow::_open_inverse_design(const std::optional<std::string>& solver_k
     QComboBox* combo = inverse_design->method_combo();
     const int index = combo->findData(QString::fromUtf8(it->second));
     if (index >= 0) combo->setCurrentIndex(index);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!settle_unsaved_design(*inverse_design, *prompts, this)) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::_inverse_design_saved(int64_t airfoil_id) {

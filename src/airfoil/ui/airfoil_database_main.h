@@ -188,6 +188,8 @@ protected:
     bool _outline_refused(const QString& title);
     void _open_inverse_design(const std::optional<std::string>& solver_key = std::nullopt);
     void _inverse_design_saved(int64_t airfoil_id);
+    // A close asks first about a designed airfoil not yet saved.
+    void closeEvent(QCloseEvent* event) override;
 
     // ------------------------------------------------ single analysis
     virtual void _start_analysis();

@@ -220,8 +220,29 @@ SolverPanel::SolverPanel() : QGroupBox(QStringLiteral("解析エンジン")) {
 
 std::string SolverPanel::solver_key() const { return combo->currentData().toString().toStdString(); }
 
+const SolverSpec* SolverPanel::solver() const {
+    const std::string key = solver_key();
+    for (const SolverSpec& spec : SOLVERS) {
+        if (spec.key == key) return &spec;
+    }
+    return nullptr;
+}
+
 void SolverPanel::_refresh() {
-    const SolverSpec& spec = get_solver(solver_key());
+    const SolverSpec* chosen = solver();
+    if (chosen == nullptr) {
+        // Nothing chosen: a plain state, nothing to run.
+        status->setText(QStringLiteral("○ 解析エンジンが選ばれていません"));
+        status->setProperty("available", false);
+        status->style()->unpolish(status);
+        status->style()->polish(status);
+        description->clear();
+        capabilities->clear();
+        single->setEnabled(false);
+        batch->setEnabled(false);
+        return;
+    }
+    const SolverSpec& spec = *chosen;
     const bool available = engine_available(spec);
     if (spec.design_only) {
         status->setText(QStringLiteral("● 利用可能（「逆翼型設計」タブで実行）"));

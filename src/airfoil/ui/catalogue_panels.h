@@ -20,6 +20,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace halvane {
+class SolverSpec;
+}
+
 namespace halvane::airfoil_database_main {
 
 // A step button that paints a filled triangle itself, whatever the style or
@@ -107,8 +111,11 @@ class SolverPanel : public QGroupBox {
 public:
     SolverPanel();
 
-    // The key of the chosen engine.
+    // The key of the chosen engine ("" while none is chosen).
     std::string solver_key() const;
+    // The chosen engine's row of the solver catalogue; null while the
+    // chooser shows none.
+    const SolverSpec* solver() const;
 
     QComboBox* combo = nullptr;
     QLabel* status = nullptr;

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "common/ui/prompts.h"
+
 namespace halvane::airfoil_database_main {
 
 namespace {
@@ -36,6 +38,17 @@ private:
 };
 
 }  // namespace
+
+bool settle_unsaved_design(InverseDesignPage& page, Prompts& prompts, QWidget* parent) {
+    if (!page.holds_unsaved_design()) return true;
+    const QString text = QStringLiteral("逆翼型設計で計算した翼型をまだ保存していません。") + QLatin1Char('\n') +
+                         QStringLiteral("終了する前に翼型データベースへ登録しますか?") + QLatin1Char('\n') +
+                         QStringLiteral("「はい」で登録して終了します。「いいえ」では登録せずに終了します。"
+                                        "「キャンセル」では終了しません。");
+    const QMessageBox::StandardButton answer = prompts.ask_yes_no_cancel(parent, QStringLiteral("終了の確認"), text);
+    if (answer == QMessageBox::No) return true;
+    return answer == QMessageBox::Yes && page.store_design();
+}
 
 InverseDesignFactory set_inverse_design_factory(InverseDesignFactory factory) {
     InverseDesignFactory previous = std::move(factory_slot());

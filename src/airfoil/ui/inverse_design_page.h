@@ -13,6 +13,10 @@
 
 class QComboBox;
 
+namespace halvane {
+class Prompts;
+}
+
 namespace halvane::airfoil_database_main {
 
 // Item data of the method chooser's entries, in its order.
@@ -31,10 +35,23 @@ public:
     // changing its current entry switches the page to that method.
     virtual QComboBox* method_combo() const = 0;
 
+    // Whether the page holds a designed airfoil that the user has neither
+    // registered in the catalogue nor written to a file.
+    virtual bool holds_unsaved_design() const { return false; }
+    // Registers that design in the catalogue, as its register button does;
+    // true only once it is stored (a refusal has been told).
+    virtual bool store_design() { return false; }
+
 signals:
     // An airfoil the page has just stored, by its catalogue id.
     void databaseChanged(qint64 airfoil_id);
 };
+
+// Before the window holding `page` ends (closed or quit): true at once when
+// the page holds no unsaved design; otherwise the user is asked (Yes, No,
+// Cancel) whether to register it first. Yes registers it and is true only
+// once it is stored, No drops it, Cancel keeps the window and the design.
+bool settle_unsaved_design(InverseDesignPage& page, Prompts& prompts, QWidget* parent);
 
 using InverseDesignFactory = std::function<InverseDesignPage*(const std::filesystem::path& db_path)>;
 

@@ -1062,6 +1062,7 @@ void InverseDesignWidget::_show_design(const std::function<void()>& holder, Eige
     lighthill_result.reset();
     holder();
     coordinates = std::move(points);
+    design_kept_ = false;
     summary->setText(text);
     save_dat->setEnabled(true);
     save_db->setEnabled(true);
@@ -1097,7 +1098,16 @@ void InverseDesignWidget::export_dat() {
         save_file(std::filesystem::path(path.toStdString()), _dat_text().toStdString());
     } catch (const std::exception& e) {
         prompts_->warn(this, QStringLiteral("逆設計翼型をDAT保存"), qs(error_text(e)));
+        return;
     }
+    design_kept_ = true;
+}
+
+bool InverseDesignWidget::store_design() {
+    // A registration refused (a file name taken, say) has been told and
+    // leaves the design unsaved.
+    register_database();
+    return !holds_unsaved_design();
 }
 
 void InverseDesignWidget::register_database() {
@@ -1134,6 +1144,7 @@ void InverseDesignWidget::register_database() {
         prompts_->warn(this, REGISTER_TITLE, qs(e.what()));
         return;
     }
+    design_kept_ = true;
     emit databaseChanged(id);
     save_db->setEnabled(false);
     prompts_->inform(this, REGISTER_TITLE, QStringLiteral("逆設計翼型を翼型データベースへ登録しました。"));

@@ -117,6 +117,9 @@ public:
 
     ~InverseDesignWidget() override;
     QComboBox* method_combo() const override { return method_combo_; }
+    // The last design, until it is registered or written to a file.
+    bool holds_unsaved_design() const override { return coordinates.rows() > 0 && !design_kept_; }
+    bool store_design() override;
 
     std::filesystem::path db_path;
     // The last successful design: at most one holder is set.
@@ -232,6 +235,9 @@ private:
 
     QComboBox* method_combo_ = nullptr;
     Prompts* prompts_;
+    // The last design has been registered in the catalogue or written to a
+    // coordinate file since it was shown.
+    bool design_kept_ = false;
 };
 
 }  // namespace halvane::inverse_design_view

@@ -1,6 +1,7 @@
 #include "app/ui/airfoil_page_handle.h"
 
 #include "airfoil/ui/airfoil_view.h"
+#include "airfoil/ui/inverse_design_page.h"
 
 namespace halvane {
 
@@ -19,6 +20,9 @@ AirfoilPageHandle make_airfoil_page_handle(QWidget* parent) {
     h.batch_title = [page] { return page->batch_title(); };
     h.stop_batch = [page] { page->request_stop_batch(); };
     h.stop_batch_for_exit = [page] { page->stop_batch_for_exit(); };
+    h.may_quit = [page] {
+        return airfoil_database_main::settle_unsaved_design(*page->inverse_design, *page->prompts, page);
+    };
     h.export_archive = [page] { page->export_archive(); };
     h.import_archive = [page] { page->import_archive(); };
     h.connect_batch = [page](std::function<void(int, int, const QString&)> progress,

@@ -376,7 +376,8 @@ void HalvaneMainWindow::closeEvent(QCloseEvent* event) {
     const QString title = QStringLiteral("終了の確認");
     WindowQuestion question(
         [this](const QString& t, const QString& text) { return _ask_yes_no(t, text) == QMessageBox::Yes; });
-    if (!wing::may_drop_unapplied_tables(this, question) || !_settle_unsaved_models() || !_may_drop_typed_notes()) {
+    if (!wing::may_drop_unapplied_tables(this, question) || !_settle_unsaved_models() || !_may_drop_typed_notes() ||
+        (airfoil_page.may_quit && !airfoil_page.may_quit())) {
         event->ignore();
         return;
     }

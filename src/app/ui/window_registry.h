@@ -173,6 +173,9 @@ struct AirfoilPageHandle {
     std::function<void()> stop_batch;
     // For application exit: stops the batch and waits for its workers.
     std::function<void()> stop_batch_for_exit;
+    // For application exit: asks about a designed airfoil not yet saved;
+    // false when the user keeps the window.
+    std::function<bool()> may_quit;
     // The all-data archive commands of the page.
     std::function<void()> export_archive;
     std::function<void()> import_archive;

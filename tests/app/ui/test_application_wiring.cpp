@@ -35,6 +35,7 @@
 #include "airfoil/ui/airfoil_view.h"
 #include "airfoil/ui/airfoil_database_main.h"
 #include "airfoil/ui/catalogue_dialogs.h"
+#include "airfoil/ui/inverse_design_view.h"
 #include "airfoil/database.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/wired_application_fixture.h"
@@ -53,6 +54,7 @@
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
 #include "support/ui/closing_asks.h"
+#include "support/ui/inverse_design_widget_access.h"
 #include "support/ui/main_window_access.h"
 #include "support/ui/scripted_prompts.h"
 #include "wing/ui/analysis_hosts.h"
@@ -657,6 +659,38 @@ TEST_F(ApplicationWiring, QuitWithAnEditedModelAsksAndASavedEditSurvives) {
     }
     EXPECT_TRUE(again.close());
     EXPECT_TRUE(again.save_questions.empty());
+}
+
+// A designed airfoil left unsaved on the airfoil page's inverse-design tab:
+// quitting asks on the page's behalf; Cancel keeps the window and the
+// design, No quits without storing it.
+TEST_F(ApplicationWiring, QuittingAsksBeforeAnUnsavedDesignOfTheAirfoilPageGoes) {
+    testing::ScopedCatalogue catalogue;
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    window.set_mode(AppMode::Airfoil);
+    auto* page = qobject_cast<airfoil_view::AirfoilAnalysisView*>(window.airfoil_page.widget);
+    ASSERT_NE(page, nullptr);
+    testing::ScriptedPrompts prompts;
+    page->prompts = &prompts;
+    auto* design = qobject_cast<inverse_design_view::InverseDesignWidget*>(page->inverse_design);
+    ASSERT_NE(design, nullptr);
+    Eigen::MatrixX2d loop(5, 2);
+    loop << 1.0, 0.0, 0.5, 0.06, 0.0, 0.0, 0.5, -0.04, 1.0, 0.0;
+    inverse_design_view::InverseDesignWidgetAccess::show_eppler(*design, loop);
+
+    const QString question = QStringLiteral(
+        "終了の確認|逆翼型設計で計算した翼型をまだ保存していません。\n終了する前に翼型データベースへ登録しますか?\n"
+        "「はい」で登録して終了します。「いいえ」では登録せずに終了します。「キャンセル」では終了しません。");
+    prompts.answers = {QMessageBox::Cancel};
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(prompts.shown, QStringList{question});
+    EXPECT_TRUE(design->holds_unsaved_design());
+    EXPECT_TRUE(design->coordinates.isApprox(loop));
+
+    prompts.answers = {QMessageBox::No};
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(prompts.shown, (QStringList{question, question}));
+    EXPECT_TRUE(database::all_airfoils(catalogue.path).empty());
 }
 
 }  // namespace
