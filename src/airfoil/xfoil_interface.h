@@ -106,6 +106,11 @@ struct PolarInfo {
     std::optional<double> xtr_bot;
 };
 
+// The failure of a sweep in which every point tried stalled or timed out,
+// on every child, and none died.
+inline constexpr const char* EVERY_POINT_STALLED =
+    "XFOIL はどの点でも計算が進みませんでした（解が発散するか、応答が止まりました）";
+
 // Everything one sweep produced.
 struct RunResult {
     std::string label;
@@ -119,8 +124,9 @@ struct RunResult {
     std::string log;
     bool aborted = false;
     // The error that ended the sweep before its last value (a new child that
-    // failed to start or to take the airfoil), or the death of XFOIL in a
-    // sweep where no child answered a point; empty when the sweep ran to its
+    // failed to start or to take the airfoil), the death of XFOIL in a sweep
+    // where no child answered a point, or EVERY_POINT_STALLED in one where
+    // no child answered and none died; empty when the sweep ran to its
     // end (points whose child stalled or died, and the values of a leg ended
     // by them, are unconverged) or was stopped on request. The points solved
     // before it are kept.

@@ -224,15 +224,16 @@ private:
 // times out or dies (also a child found dead when the point's first line is
 // sent, or lost while the point is dumped) is left unconverged, or keeps its
 // solution without the dumps, and the next point gets a new child
-// (restart()); a second stall or death on a leg before any point of it converges
-// again, or a new child that dies on its first point, ends that leg (past the
-// stall XFOIL diverges at every further value), its values not tried kept as
-// unconverged points, and the sweep goes on with the other leg. A sweep in
-// which no child answered a point and one died ends with the last death's
-// text in `failure`; any other XfoilError (a new child that cannot be given the
-// airfoil and flow) ends the sweep with the points solved so far and its text
-// in `failure`, or, when the cancel test is true by then, marks the result
-// aborted.
+// (restart()); a third stall or death running on a leg (none of its points
+// converged in between), or a new child that dies on its first point, ends
+// that leg (past the stall XFOIL mostly diverges at every further value), its
+// values not tried kept as unconverged points, and the sweep goes on with the
+// other leg. A sweep in which no child answered a point and one died ends
+// with the last death's text in `failure`, one in which no child answered and
+// none died with EVERY_POINT_STALLED; any other XfoilError (a new child that
+// cannot be given the airfoil and flow) ends the sweep with the points solved
+// so far and its text in `failure`, or, when the cancel test is true by then,
+// marks the result aborted.
 RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressFn& progress = {},
                     const CancelFn& is_cancelled = {});
 

@@ -8,6 +8,17 @@
 
 namespace halvane::xfoil {
 
+namespace {
+
+// Stalls and deaths in a row that end a leg: the first two get a new child
+// each, the third ends it. Past the stall XFOIL mostly diverges at every
+// further angle, but a third child started fresh still solves some of them
+// (whole negative-stall tails of real sections at Re 3e5), at the cost of at
+// most one more child per leg.
+constexpr int LEG_FAILURES = 3;
+
+}  // namespace
+
 namespace detail {
 
 void attach_polar_rows(RunResult& result, const RunConfig& cfg) {
@@ -108,6 +119,7 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
         bool untried_child = false;  // a new child has not yet answered a point
         int stalls = 0;             // stalls and deaths on this leg since its last converged point
         bool answered = false;      // some child answered a point of this sweep
+        bool stalled = false;       // some child stalled or timed out on a point
         std::string death;          // why the last child that died on a point died
         for (size_t k = 0; k < order.size(); ++k) {
             if (cancelled()) break;
@@ -166,11 +178,11 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
                 if (added && cfg.want_bl && cfg.viscous) point.bl = session.dump_bl();
             } catch (const XfoilTimeout&) {
                 // The child was ended on this point; the next point gets a
-                // new one. A second stall running ends this leg: past the
-                // stall XFOIL diverges at every further value, as by hand.
+                // new one, until the failures in a row on this leg end it.
                 if (cancelled()) throw;
                 child_ended = true;
-                leg_ended = ++stalls >= 2;
+                stalled = true;
+                leg_ended = ++stalls >= LEG_FAILURES;
                 continue;
             } catch (const XfoilDied& e) {
                 // XFOIL crashed on this point: it is left unconverged and the
@@ -180,15 +192,22 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
                 // still run from the value nearest zero.
                 if (cancelled()) throw;
                 child_ended = true;
-                leg_ended = ++stalls >= 2 || untried_child;
+                leg_ended = ++stalls >= LEG_FAILURES || untried_child;
                 death = e.what();
                 continue;
             }
         }
         // No child answered a point, and one died: this XFOIL dies on the
         // airfoil whatever it is asked, and the sweep failed for the reason
-        // the last death gave.
-        if (!answered && !death.empty() && !cancelled()) result.failure = death;
+        // the last death gave. No child answered and none died: every point
+        // tried stalled, which is said as plainly.
+        if (!answered && !cancelled()) {
+            if (!death.empty()) {
+                result.failure = death;
+            } else if (stalled) {
+                result.failure = EVERY_POINT_STALLED;
+            }
+        }
     } catch (const XfoilError& e) {
         if (!cancelled()) result.failure = e.what();
     } catch (...) {

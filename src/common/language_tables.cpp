@@ -2971,6 +2971,8 @@ constexpr TranslationEntry EXACT[] = {
     // XFOIL sweeps that stall, and the Eppler panel system and boundary layer.
     {"XFOIL の解が発散しました (抗力が有限の値になりません)", "XFOIL's solution diverged (the drag is no longer a finite number)"},
     {"XFOIL が何も出力しなくなり、計算が進みませんでした", "XFOIL stopped printing anything and made no progress"},
+    // A sweep in which every point stalled.
+    {"XFOIL はどの点でも計算が進みませんでした（解が発散するか、応答が止まりました）", "XFOIL made no progress on any point (its solution diverged or it stopped answering)"},
     {"パネル法の連立方程式に有限でない係数があります", "The panel method's system of equations has a coefficient that is not finite"},
     {"パネル法の連立方程式が特異です (翼型の座標を確認してください)", "The panel method's system of equations is singular (check the airfoil's coordinates)"},
     {"(遷移直後に乱流境界層が剥離しました。この揚力は信頼できません)", "(The turbulent boundary layer separated right after transition. This lift cannot be trusted)"},

@@ -85,7 +85,7 @@ protected:
     static void forget_later_launches() {
         ::unsetenv("FAKE_XFOIL_LAUNCHES");
         for (const char* name : {"FAKE_XFOIL_TRANSCRIPT", "FAKE_XFOIL_STOP_AFTER", "FAKE_XFOIL_STOP_MODE"}) {
-            for (const char* suffix : {"_2", "_3"}) ::unsetenv((std::string(name) + suffix).c_str());
+            for (const char* suffix : {"_2", "_3", "_4"}) ::unsetenv((std::string(name) + suffix).c_str());
         }
     }
     // A transcript written by the test itself.
@@ -98,11 +98,18 @@ protected:
     // The conversation of a new child after a stall (resumed_naca0012) with
     // the lines sent changed as given (in the files XFOIL writes too):
     // another angle asked, or the working files numbered as this sweep's
-    // session numbers them.
+    // session numbers them; `in_files` changes what those files hold.
     using Changes = std::vector<std::pair<std::string, std::string>>;
-    std::string resumed_retold(const std::string& name, const Changes& changes) const {
+    std::string resumed_retold(const std::string& name, const Changes& changes, const Changes& in_files = {}) const {
         Json steps = parse_json(halvane::testing::read_file(transcript("resumed_naca0012"))).at("steps");
         for (Json& step : steps) {
+            if (step.contains("text")) {
+                std::string text = step.at("text").get<std::string>();
+                for (const auto& [from, to] : in_files) {
+                    if (const size_t at = text.find(from); at != std::string::npos) text.replace(at, from.size(), to);
+                }
+                step["text"] = text;
+            }
             for (const char* key : {"in", "file"}) {
                 if (!step.contains(key)) continue;
                 std::string text = step.at(key).get<std::string>();
@@ -411,11 +418,13 @@ TEST_F(FakeXfoil, StuckChildTimesOutAndKeepsTheSolvedPoints) {
 // one, which replays the real XFOIL's conversation after such a stall
 // (resumed_naca0012: the airfoil, panels and flow given again, alpha -2
 // solved and dumped). A child that dies on a point is replaced the same way.
-// A second stall running ends its leg only, its further angles kept
-// unconverged, and so does a new child that dies on its first point; the
-// other leg is still run. A sweep whose every child dies ends with the
-// reason. The sweep solves 0, 2, then -2 from a fresh boundary layer (and 4,
-// 6 after 2 where the sweep reaches them).
+// After a second stall running a third child is still tried; a third stall
+// running ends its leg only, its further angles kept unconverged, and so does
+// a new child that dies on its first point; the other leg is still run. A
+// sweep whose every child dies ends with the reason, and so does one whose
+// every child stalls. The sweep solves 0, 2, then -2 from a fresh boundary
+// layer (and 4, 6 after 2, or -4, -6, -8 after -2, where the sweep reaches
+// them).
 TEST_F(FakeXfoil, ASweepGoesOnWithANewChildAfterAStall) {
     const std::string resumed = transcript("resumed_naca0012");
     const auto retold = [this](const std::string& name, const Changes& changes) {
@@ -431,6 +440,19 @@ TEST_F(FakeXfoil, ASweepGoesOnWithANewChildAfterAStall) {
     const std::string asked_four = retold("asked_four", {{"ALFA -2.00000", "ALFA 4.00000"}});
     const std::string third_after_two =
         retold("third_after_two", {{"polar0004", "polar0005"}, {"cp0005", "cp0006"}, {"bl0006", "bl0007"}});
+    // After a first child stuck on alpha 0 and a second on alpha 2: a third
+    // stuck on alpha 4 (the fourth, as resumed, solves alpha -2).
+    const std::string third_asked_four =
+        retold("third_asked_four", {{"ALFA -2.00000", "ALFA 4.00000"}, {"polar0004", "polar0003"}});
+    // After a first child stuck on alpha -2 (0 and 2 solved): a second stuck
+    // on alpha -4, and a third asked alpha -6, which it solves.
+    const std::string asked_minus_four =
+        retold("asked_minus_four", {{"ALFA -2.00000", "ALFA -4.00000"}, {"polar0004", "polar0006"}});
+    const std::string third_solves_minus_six =
+        resumed_retold("third_solves_minus_six",
+                       {{"ALFA -2.00000", "ALFA -6.00000"}, {"polar0004", "polar0007"}, {"cp0005", "cp0008"},
+                        {"bl0006", "bl0009"}},
+                       {{"  -2.000  -0.2138", "  -6.000  -0.2138"}});
     struct Launch {
         std::string path, line;
         const char* mode;  // nullptr: it answers to the end
@@ -440,17 +462,25 @@ TEST_F(FakeXfoil, ASweepGoesOnWithANewChildAfterAStall) {
         const char* first_stall;       // the line the first child stops answering on
         std::vector<Launch> launches;  // the children after it
         const char* failure;           // the start of the sweep's failure text
-        std::vector<bool> converged;   // alpha -2, 0, 2 (, 4)
+        std::vector<bool> converged;   // from `start` up in steps of 2
         bool alive;
         const char* first_mode = "hang";  // how the first child stops
+        double start = -2.0;
     };
     const Case cases[] = {
         {"resumed", "ALFA 2.00000", {{resumed, "", nullptr}}, "", {true, true, false}, true},
         {"a stall on each leg", "ALFA 2.00000", {{resumed, "ALFA -2.00000", "hang"}}, "", {false, true, false}, false},
-        {"two stalls end their leg", "ALFA 0.00000", {{asked_two, "ALFA 2.00000", "hang"}, {third, "", nullptr}}, "",
+        {"two stalls, then the other leg", "ALFA 0.00000", {{asked_two, "ALFA 2.00000", "hang"}, {third, "", nullptr}}, "",
          {true, false, false}, true},
-        {"the angle after two stalls kept", "ALFA 0.00000",
-         {{asked_two, "ALFA 2.00000", "hang"}, {third, "", nullptr}}, "", {true, false, false, false}, true},
+        {"the angle after three stalls kept", "ALFA 0.00000",
+         {{asked_two, "ALFA 2.00000", "hang"}, {third_asked_four, "ALFA 4.00000", "hang"}, {resumed, "", nullptr}},
+         "", {true, false, false, false, false}, true},
+        {"a third child after two stalls", "ALFA -2.00000",
+         {{asked_minus_four, "ALFA -4.00000", "hang"}, {third_solves_minus_six, "", nullptr}}, "",
+         {true, false, false, true, true}, true, "hang", -6.0},
+        {"every child stalls", "ALFA 0.00000",
+         {{asked_two, "ALFA 2.00000", "hang"}, {third, "ALFA -2.00000", "hang"}}, EVERY_POINT_STALLED,
+         {false, false, false}, false},
         {"the new child dies", "ALFA 2.00000", {{resumed, "ALFA -2.00000", "crash"}}, "", {false, true, false},
          false},
         {"the new child dies, the other leg run", "ALFA 2.00000",
@@ -483,7 +513,8 @@ TEST_F(FakeXfoil, ASweepGoesOnWithANewChildAfterAStall) {
             s.repanel({.npan = 100});
             s.set_read_timeout(std::chrono::seconds(1));
             RunConfig cfg = captured_sweep(input_);
-            cfg.end = -2.0 + 2.0 * static_cast<double>(c.converged.size() - 1);
+            cfg.start = c.start;
+            cfg.end = c.start + 2.0 * static_cast<double>(c.converged.size() - 1);
             const RunResult r = run_sweep(s, cfg);
             EXPECT_EQ(r.failure.rfind(c.failure, 0), 0u) << r.failure;
             EXPECT_EQ(r.failure.empty(), std::string(c.failure).empty()) << r.failure;
@@ -500,7 +531,7 @@ TEST_F(FakeXfoil, ASweepGoesOnWithANewChildAfterAStall) {
             int rows = 0;
             for (size_t k = 0; k < r.points.size(); ++k) {
                 const OperPoint& p = r.points[k];
-                const double request = -2.0 + 2.0 * static_cast<double>(k);
+                const double request = c.start + 2.0 * static_cast<double>(k);
                 EXPECT_NEAR(p.request, request, 1e-12);
                 EXPECT_EQ(p.converged, c.converged[k]) << request;
                 if (!p.converged) {
@@ -514,13 +545,22 @@ TEST_F(FakeXfoil, ASweepGoesOnWithANewChildAfterAStall) {
                 EXPECT_EQ(p.cp->rows(), 100);
                 EXPECT_TRUE(p.cp->allFinite());  // y from the panel nodes, read again from a new child
                 EXPECT_EQ(p.bl->cols(), 8);
+                if (request < 0.0) {
+                    EXPECT_LT(*p.values.at("CL"), -0.2);  // solved by a new child
+                } else if (std::fabs(request) < 1e-9) {
+                    EXPECT_NEAR(*p.values.at("CL"), 0.0, 1e-3);
+                }
             }
             EXPECT_EQ(r.polar.rows(), rows);
-            if (c.converged[0]) {
-                EXPECT_LT(*r.points[0].values.at("CL"), -0.2);  // solved by a new child
-            }
-            if (c.converged[1]) {
-                EXPECT_NEAR(*r.points[1].values.at("CL"), 0.0, 1e-3);
+            if (!r.failure.empty()) {
+                // Said in English too, as the windows show it: a death by its
+                // translated head, every stall by a text of its own.
+                set_current_language(LANG_EN);
+                EXPECT_FALSE(contains_japanese(tr(r.failure))) << tr(r.failure);
+                set_current_language(LANG_JA);
+                if (r.failure == EVERY_POINT_STALLED) {
+                    EXPECT_TRUE(is_whole_text_entry(r.failure));
+                }
             }
             // The stalled children are gone; the session keeps the last one
             // only while it answers.

@@ -175,3 +175,47 @@ TEST_F(AirfoilXfoil, ACrashPastThePositiveStallLeavesTheNegativeBranch) {
         EXPECT_GE(by_hand, 5);  // the attached part of the negative branch
     }
 }
+
+// The section polars' sweep at Re 3e5 past the stall of three sections on
+// which XFOIL fails twice in a row at the first angles beyond it: every
+// angle of the range that XFOIL converges by hand, started afresh at that
+// angle on the same points, is converged by the sweep too, at the same lift.
+TEST_F(AirfoilXfoil, TheAnglesPastTwoFailuresAtTheStallAreStillSwept) {
+    HALVANE_NEED_AIRFOIL_DATA("dormoy.dat", "nm26-1-23smoothed.dat", "j5012.dat");
+    struct Section {
+        const char* file;
+        double from, to;  // the angles past the failures
+    };
+    for (const Section s : {Section{"dormoy.dat", -12.0, -9.0}, Section{"nm26-1-23smoothed.dat", -12.0, -9.0},
+                            Section{"j5012.dat", 17.0, 20.0}}) {
+        SCOPED_TRACE(s.file);
+        const Eigen::MatrixX2d points = catalogue_points(s.file, false);
+        const auto run = xfoil::run_airfoil(s.file, points, sweep_settings(3e5, -12.0, 20.0, 1.0, 160, 200));
+        EXPECT_EQ(run.result.failure, "");
+        const auto copy = dir_ / "section.dat";
+        xfoil::write_airfoil_dat(copy.string(), s.file, points);
+        int by_hand = 0;
+        for (double alpha = s.from; alpha <= s.to + 1e-9; alpha += 1.0) {
+            // One angle takes XFOIL well under a second; past the stall it can
+            // also stop answering (j5012 at 20°), which counts as no answer.
+            const auto hand = halvane::testing::xfoil_by_hand(
+                dir_.path(),
+                halvane::testing::hand_polar_commands(copy.string(), 160, 3e5, 200, {"ALFA " + format_g(alpha)}),
+                "hand_polar.txt", std::chrono::seconds(10));
+            if (hand_row(hand, alpha) < 0) continue;
+            ++by_hand;
+            const std::string where = std::string("xfoil by hand on the points of ") + s.file +
+                                      ": PPAR N 160, VISC 300000, ITER 200, ALFA " + format_g(alpha);
+            const hv::Case c{"airfoil", "XFOIL driver",
+                             std::string(s.file) + " Re 3e5, α −12…20° by 1°, α " + format_g(alpha) + "°"};
+            const auto point =
+                std::find_if(run.result.points.begin(), run.result.points.end(),
+                             [alpha](const xfoil::OperPoint& p) { return std::abs(p.request - alpha) < 1e-9; });
+            ASSERT_NE(point, run.result.points.end()) << c.name;
+            ASSERT_TRUE(point->converged) << c.name;
+            VALIDATE_ABSOLUTE(c, "CL", *point->values.at("CL"),
+                              hv::ref(hand.table(hand_row(hand, alpha), column(hand, "CL")), where), 1e-4);
+        }
+        EXPECT_GE(by_hand, 1);
+    }
+}
