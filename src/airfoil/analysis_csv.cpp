@@ -63,16 +63,26 @@ bool holds(const Path& path, const std::string& bytes) {
     return in.read(text.data(), static_cast<std::streamsize>(text.size())) && text == bytes;
 }
 
-// The stem of the run's files in `folder`: `plain`, unless a polar file of
-// that name is there with other text (another run's whose name agrees, or a
-// file edited since), whose files are then kept: "<plain>_run<id>", and
-// "<plain>_run<id>_<n>" from n = 2 while those are taken so too. A polar
-// file with this run's very text is its own earlier export, replaced.
-std::string free_stem(const Path& folder, const std::string& plain, int64_t run_id, const std::string& polar) {
+// One file of an export: its name after the stem ("_polar.csv") and its text.
+struct PlannedFile {
+    std::string suffix;
+    std::string text;
+};
+
+// The stem of the run's files in `folder`: `plain`, unless a file of one of
+// those names is there with other text (another run's whose name agrees, a
+// file edited since, or one left of an export whose polar file was deleted),
+// whose files are then kept: "<plain>_run<id>", and "<plain>_run<id>_<n>"
+// from n = 2 while those are taken so too. A file with this run's very text
+// is its own earlier export, replaced.
+std::string free_stem(const Path& folder, const std::string& plain, int64_t run_id,
+                      const std::vector<PlannedFile>& files) {
     const auto free = [&](const std::string& stem) {
-        const Path file = folder / (stem + "_polar.csv");
-        std::error_code ec;  // a file that cannot be looked at is left to the write to report
-        return !std::filesystem::exists(file, ec) || holds(file, polar);
+        return std::all_of(files.begin(), files.end(), [&](const PlannedFile& f) {
+            const Path file = folder / (stem + f.suffix);
+            std::error_code ec;  // a file that cannot be looked at is left to the write to report
+            return !std::filesystem::exists(file, ec) || holds(file, f.text);
+        });
     };
     if (free(plain)) return plain;
     const std::string own = plain + "_run" + std::to_string(run_id);
@@ -156,10 +166,12 @@ Path write_polar(const Path& path, const database::RunRecord& run, const std::ve
     return path;
 }
 
+namespace {
+
 template <size_t N>
-Path write_table(const Path& path, const std::array<const char*, N>& columns, const halvane::Table* table,
-                 const database::RunRecord& run, const std::string& airfoil_name,
-                 const database::PointSummary* point) {
+std::vector<Record> table_records(const std::array<const char*, N>& columns, const halvane::Table* table,
+                                  const database::RunRecord& run, const std::string& airfoil_name,
+                                  const database::PointSummary* point) {
     std::vector<Record> rows = condition_rows(run, airfoil_name, point);
     rows.emplace_back(columns.begin(), columns.end());
     if (table != nullptr)
@@ -168,7 +180,16 @@ Path write_table(const Path& path, const std::array<const char*, N>& columns, co
             for (Eigen::Index j = 0; j < table->cols(); ++j) r.push_back(real((*table)(i, j)));
             rows.push_back(std::move(r));
         }
-    write_records(path, rows);
+    return rows;
+}
+
+}  // namespace
+
+template <size_t N>
+Path write_table(const Path& path, const std::array<const char*, N>& columns, const halvane::Table* table,
+                 const database::RunRecord& run, const std::string& airfoil_name,
+                 const database::PointSummary* point) {
+    write_records(path, table_records(columns, table, run, airfoil_name, point));
     return path;
 }
 
@@ -181,15 +202,10 @@ std::vector<Path> export_run(const Path& db_path, int64_t run_id, const Path& fo
                              const data_archive::Progress& progress, const data_archive::IsCancelled& is_cancelled) {
     const auto [run, points] = database::get_analysis_run_summary(db_path, run_id);
     if (!run) throw InvalidValue("解析結果が見つかりません");
-    std::filesystem::create_directories(folder);
-    // Runs differing only in what the stem does not name (the angles, the
-    // panel count, a theory's settings) share a stem: the one exported later
-    // into the same folder keeps apart from the other's files.
-    const std::string polar = csv_text(polar_records(*run, points, airfoil_name));
-    const std::string stem = free_stem(folder, base_name(*run, airfoil_name), run_id, polar);
-    const Path polar_path = folder / (stem + "_polar.csv");
-    save_file(polar_path, polar);
-    std::vector<Path> written{polar_path};
+    // Every file's text is made first: the stem must be free for all of
+    // them, not only for the polar (a Cp file kept after its polar file was
+    // deleted is the user's as well).
+    std::vector<PlannedFile> files{{"_polar.csv", csv_text(polar_records(*run, points, airfoil_name))}};
     std::set<std::string> tags;
     const long long total = static_cast<long long>(points.size());
     long long done = 0;
@@ -202,12 +218,21 @@ std::vector<Path> export_run(const Path& db_path, int64_t run_id, const Path& fo
         tags.insert(tag);
         const std::optional<halvane::Table> cp = database::get_point_cp(db_path, p.id);
         if (cp && cp->rows() > 0)
-            written.push_back(write_table(folder / (stem + "_cp_" + tag + ".csv"), CP_COLUMNS, &*cp, *run,
-                                          airfoil_name, &p));
+            files.push_back({"_cp_" + tag + ".csv", csv_text(table_records(CP_COLUMNS, &*cp, *run, airfoil_name, &p))});
         const std::optional<halvane::Table> bl = database::get_point_bl(db_path, p.id);
         if (bl && bl->rows() > 0)
-            written.push_back(write_table(folder / (stem + "_bl_" + tag + ".csv"), BL_COLUMNS, &*bl, *run,
-                                          airfoil_name, &p));
+            files.push_back({"_bl_" + tag + ".csv", csv_text(table_records(BL_COLUMNS, &*bl, *run, airfoil_name, &p))});
+    }
+    std::filesystem::create_directories(folder);
+    // Runs differing only in what the stem does not name (the angles, the
+    // panel count, a theory's settings) share a stem: the one exported later
+    // into the same folder keeps apart from the other's files.
+    const std::string stem = free_stem(folder, base_name(*run, airfoil_name), run_id, files);
+    std::vector<Path> written;
+    for (const PlannedFile& f : files) {
+        const Path path = folder / (stem + f.suffix);
+        save_file(path, f.text);
+        written.push_back(path);
     }
     return written;
 }

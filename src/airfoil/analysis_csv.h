@@ -60,15 +60,16 @@ Path write_table(const Path& path, const std::array<const char*, N>& columns, co
 // its boundary-layer file. An unknown run raises InvalidValue
 // "解析結果が見つかりません" before anything is created. Two points with the
 // same angle tag keep apart: the later one's tag gets "_<sequence>". The
-// files are named by base_name's stem unless a polar file of that name is in
-// the folder with other text (another run's whose stem agrees, as runs
-// differing only in their angles, panel count or a theory's settings do, or
-// a file edited since): that run's files are kept, and this run's stem gets
-// "_run<run id>" ("_run<run id>_<n>" from n = 2 while that is taken so too).
-// A polar file with this run's very text is its own earlier export, and its
-// files are replaced under the same names.
+// files are named by base_name's stem unless a file of one of the names the
+// export writes is in the folder with other text (another run's whose stem
+// agrees, as runs differing only in their angles, panel count or a theory's
+// settings do, a file edited since, or a Cp or boundary-layer file kept
+// after its polar file was deleted): those files are kept, and this run's
+// stem gets "_run<run id>" ("_run<run id>_<n>" from n = 2 while that is
+// taken so too). A file with this run's very text is its own earlier
+// export, and is replaced under the same name.
 // `progress` hears of every point; a true `is_cancelled`, asked before each
-// point, throws Cancelled and keeps the files already written.
+// point, throws Cancelled before any file is written.
 std::vector<Path> export_run(const Path& db_path, int64_t run_id, const Path& folder,
                              const std::string& airfoil_name = "", const data_archive::Progress& progress = {},
                              const data_archive::IsCancelled& is_cancelled = {});

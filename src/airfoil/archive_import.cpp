@@ -1124,6 +1124,15 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn, AirfoilIds& 
         const auto coords = record.find("coordinates");
         if (coords != record.end() && !coords->is_null()) {
             if (!coords->is_array()) damaged("coordinates が一覧ではありません");
+            // A stated count is the stored airfoil's: one that disagrees with
+            // the coordinates would store a count that no reader finds (a
+            // small count let any number of points past its bound).
+            if (const auto stated = record.find("point_count");
+                !coords->empty() && stated != record.end() && !stated->is_null() &&
+                !(stated->is_number() && stated->get<double>() == static_cast<double>(coords->size()))) {
+                damaged(where + ": point_count が " + dump_json(*stated, JsonStyle::compact()).substr(0, 40) +
+                        " なのに、座標は " + std::to_string(coords->size()) + " 組あります");
+            }
             points.reserve(coords->size());
             for (const Json& pair : *coords) {
                 if (!pair.is_array() || pair.size() != 2 || !pair[0].is_number() || !pair[1].is_number())

@@ -94,14 +94,21 @@ std::optional<std::string> get_setting(const Path& db_path, const std::string& k
 }
 
 void set_setting(const Path& db_path, const std::string& key, const std::string& value) {
+    set_settings(db_path, {{key, value}});
+}
+
+void set_settings(const Path& db_path, const std::vector<std::pair<std::string, std::string>>& values) {
     initialize(db_path);
     std::lock_guard lock(WRITE_LOCK);
+    sqlite::check_database_file_before_write(db_path);  // damaged meanwhile: refused, its bytes kept
     Connection conn = connect(db_path);
     sqlite::Transaction tx(conn);
-    conn.prepare(
-            "INSERT INTO app_settings(key,value) VALUES(?,?) ON CONFLICT(key) DO UPDATE SET value=excluded.value")
-        .bind_all(key, value)
-        .run();
+    auto upsert = conn.prepare(
+        "INSERT INTO app_settings(key,value) VALUES(?,?) ON CONFLICT(key) DO UPDATE SET value=excluded.value");
+    for (const auto& [key, value] : values) {
+        upsert.reset();
+        upsert.bind_all(key, value).run();
+    }
     tx.commit();
 }
 

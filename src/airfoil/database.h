@@ -92,7 +92,12 @@ bool usable(const Path& path);
 // The stored text of `key`, or `default_value` when the key has no row.
 std::optional<std::string> get_setting(const Path& db_path, const std::string& key,
                                        const std::optional<std::string>& default_value = std::nullopt);
+// Writes the value of `key` (a failed write raises, the stored value kept).
+// A file damaged since this process checked it is refused with its bytes
+// as they are (StoreDamaged), as by every writer of the catalogue.
 void set_setting(const Path& db_path, const std::string& key, const std::string& value);
+// Several settings in one transaction: all of them written, or none.
+void set_settings(const Path& db_path, const std::vector<std::pair<std::string, std::string>>& values);
 
 // Whether a folder import repairs the coordinates: true unless the setting
 // holds exactly "0"; true as well when the file cannot be read.

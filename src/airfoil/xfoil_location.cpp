@@ -29,18 +29,15 @@ std::optional<std::string> find(const std::filesystem::path& db_path) {
 std::optional<std::string> resolve(const std::filesystem::path& db_path) {
     const std::string saved = saved_path(db_path);
     auto found = find(db_path);
-    if (found && *found != saved) {
-        std::lock_guard lock(database::WRITE_LOCK);
-        database::set_setting(db_path, database::XFOIL_EXECUTABLE_KEY, *found);
-        database::set_setting(db_path, FOUND_KEY, "1");
-    }
+    // The path and whose it is go together: a path kept without its mark
+    // would pass for the other kind.
+    if (found && *found != saved)
+        database::set_settings(db_path, {{database::XFOIL_EXECUTABLE_KEY, *found}, {FOUND_KEY, "1"}});
     return found;
 }
 
 void choose(const std::filesystem::path& db_path, const std::string& path) {
-    std::lock_guard lock(database::WRITE_LOCK);
-    database::set_setting(db_path, database::XFOIL_EXECUTABLE_KEY, path);
-    database::set_setting(db_path, FOUND_KEY, "0");
+    database::set_settings(db_path, {{database::XFOIL_EXECUTABLE_KEY, path}, {FOUND_KEY, "0"}});
 }
 
 }  // namespace halvane::xfoil_location

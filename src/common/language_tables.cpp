@@ -4578,6 +4578,18 @@ constexpr TranslationEntry PHRASES[] = {
     {"値が大きすぎて、データベースに保存できません", "The value is too large to be stored in the database"},
     {"データベースの操作に失敗しました", "The database operation failed"},
     {"。SQLite の報告: ", ". SQLite reports: "},
+    // A store file to import with a save left unfinished in it, a file
+    // found locked by a look that does not wait, a held flight let go, an
+    // archive's airfoil whose stated point count is not its coordinates'.
+    {"取り込むファイル ", "The file to import "},
+    {"データベースのファイルをほかの処理が使っていて、いまは書き込めません（待たずに確かめました）。しばらくしてからもう一度試してください", "Another process is using the database file, so it cannot be written now (checked without waiting). Please try again later"},
+    {"飛行「", "The flight \""},
+    {"」はこのデータベースに保存できないため、保持をやめました: ", "\" cannot be stored in this database and is no longer held: "},
+    {": point_count が ", ": point_count is "},
+    {" なのに、座標は ", ", but the coordinates are "},
+    {" 組あります", " pairs"},
+    {" には書きかけの変更が残っています（そのファイルを書いていたプログラムが保存の途中で終わり、", " holds changes left half-written (the program that was writing it stopped in the middle of a save, and "},
+    {" が横に残っています）。このままでは正しく読めないため、取り込みませんでした。ファイルには手を加えていません。そのファイルを使っているプログラムで一度開いて書きかけの変更を片付けてもらうか、片付いたあとのファイルのコピーを受け取ってから、もう一度取り込んでください", " is left beside it). It cannot be read correctly as it is, so nothing was imported. The file has not been changed. Have it opened once in the program that uses it, which clears away the half-written changes, or obtain a copy of the file made after that, then import it again"},
     {"ファイルには手を加えていません。このファイルはこのままでは使えません。プログラムを終了してから、バックアップがあれば戻すか、このファイルを別の名前に変えて退避してください（次に開くときに新しいファイルが作られます）。", "The file has not been changed. It cannot be used as it is. Quit the program, then restore a backup if there is one, or rename the file to keep it aside (a new file is made the next time it is opened)."},
     {"」のファイル ", "」 file "},
     {" はSQLite のデータベースではありません", " is not a SQLite database"},

@@ -13,6 +13,19 @@ namespace {
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
+// The rollback journal beside `file` when it holds anything: what a writer
+// that stopped part-way through a save (killed, or its machine gone down)
+// leaves for the next writer to play back. A reader without the right to
+// write cannot play it back, and SQLite refuses it the file as read-only.
+std::optional<std::filesystem::path> unfinished_write_beside(const std::filesystem::path& file) {
+    std::filesystem::path journal = file;
+    journal += "-journal";
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(journal, ec);
+    if (ec || size == 0) return std::nullopt;
+    return journal;
+}
+
 }  // namespace
 
 NamedRowTable::NamedRowTable(std::filesystem::path path, std::string table)
@@ -133,6 +146,27 @@ void NamedRowTable::rename(int64_t id, const std::string& new_name) { update(id,
 
 std::vector<Row> NamedRowTable::rows_of_file(const std::filesystem::path& source, const std::string& where,
                                              const std::vector<Value>& parameters) const {
+    try {
+        return read_rows_of_file(source, where, parameters);
+    } catch (const DatabaseError& e) {
+        // A file with a save left unfinished in it, not a file that cannot
+        // be written: the reader is told what to do about it.
+        if (e.code() != SQLITE_READONLY) throw;
+        const auto journal = unfinished_write_beside(source);
+        if (!journal) throw;
+        throw DatabaseError("取り込むファイル " + source.string() +
+                                " には書きかけの変更が残っています（そのファイルを書いていたプログラムが保存の途中で"
+                                "終わり、" + journal->filename().string() +
+                                " が横に残っています）。このままでは正しく読めないため、取り込みませんでした。"
+                                "ファイルには手を加えていません。そのファイルを使っているプログラムで一度開いて"
+                                "書きかけの変更を片付けてもらうか、片付いたあとのファイルのコピーを受け取ってから、"
+                                "もう一度取り込んでください",
+                            SQLITE_READONLY);
+    }
+}
+
+std::vector<Row> NamedRowTable::read_rows_of_file(const std::filesystem::path& source, const std::string& where,
+                                                  const std::vector<Value>& parameters) const {
     // A copy cut short or otherwise damaged would hand out rows with other
     // values than were saved, and an import would write them over good ones.
     check_database_file(source);

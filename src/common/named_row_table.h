@@ -67,7 +67,9 @@ public:
     // The rows of the same table in another file, read on a read-only
     // connection (a missing file or one that is no database fails, and a
     // damaged one, cut short for one, fails with StoreDamaged as
-    // check_database_file tells; nothing is created or changed).
+    // check_database_file tells; nothing is created or changed). A file
+    // whose rollback journal beside it holds a save left unfinished fails
+    // with a DatabaseError saying so, not as a read-only file.
     std::vector<Row> rows_of_file(const std::filesystem::path& source, const std::string& where = "",
                                   const std::vector<Value>& parameters = {}) const;
     // The normalised names of `rows` that this table has, each once, in order.
@@ -87,6 +89,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    std::vector<Row> read_rows_of_file(const std::filesystem::path& source, const std::string& where,
+                                       const std::vector<Value>& parameters) const;
     int64_t save_on(Connection& conn, const std::string& name, const std::string& note, const Columns& columns,
                     const Columns& insert_only) const;
     int update_on(Connection& conn, int64_t id, const Columns& columns) const;

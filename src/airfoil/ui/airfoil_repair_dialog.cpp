@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -247,6 +248,12 @@ void AirfoilRepairDialog::_toggle_auto(bool enabled) {
     try {
         database::set_auto_repair(db_path, enabled);
     } catch (const std::exception& e) {
+        // The store kept its value: so does the switch, as the catalogue
+        // window's does.
+        {
+            const QSignalBlocker block(auto_check);
+            auto_check->setChecked(!enabled);
+        }
         prompts->warn(this, QStringLiteral("設定"),
                       QStringLiteral("設定を保存できませんでした: ") +
                           LanguageManager::with_user_path(text(e.what()), text(db_path.string())));

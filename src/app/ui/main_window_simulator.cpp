@@ -286,6 +286,9 @@ std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& attempt_n
     const SimulationLibraryPanel::HeldStored done = panel->store_held_flights(kind);
     const auto held = panel->held_flights.find(kind);
     const size_t still_held = held == panel->held_flights.end() ? 0 : held->second.size();
+    // A flight the store refuses for itself is no longer held (it held back
+    // the flights after it): the user is told which and why.
+    const QString refused = done.refused.join(QStringLiteral(" / "));
     if (still_held > 0) {
         qCWarning(lc_app).noquote() << done.failure;
         // Said with its cause (a lock, a full disk, a read-only folder), after
@@ -296,7 +299,10 @@ std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& attempt_n
                                        "次の着水で改めて保存します"))
                 .arg(still_held);
         if (!done.failure.isEmpty()) text += QStringLiteral(" — ") + done.failure;
+        if (!refused.isEmpty()) text += QStringLiteral(" / ") + refused;
         QTimer::singleShot(0, this, [this, text] { _show_status_message(text); });
+    } else if (!refused.isEmpty()) {
+        QTimer::singleShot(0, this, [this, refused] { _show_status_message(refused, 15000); });
     } else if (done.ids.size() > 1) {
         _show_status_message(halvane::tr(QStringLiteral("保持していた飛行 %1 件も保存しました")).arg(done.ids.size() - 1), 8000);
     }
@@ -332,8 +338,9 @@ std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& attempt_n
     } catch (const std::exception& e) {
         unlisted(e);
     }
-    // This flight is still held (an earlier one was stored): no rank yet.
-    if (!rank || still_held > 0) return std::nullopt;
+    // This flight is still held (an earlier one was stored), or refused (the
+    // last id stored is an older one's): no rank for it.
+    if (!rank || still_held > 0 || done.newest_refused) return std::nullopt;
     return static_cast<int>(*rank);
 }
 

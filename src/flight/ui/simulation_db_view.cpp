@@ -21,6 +21,7 @@
 #include <limits>
 #include <functional>
 
+#include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/load_progress.h"
@@ -643,9 +644,29 @@ std::optional<sqlite::DatabaseError> locked_now(const std::filesystem::path& fil
         conn.exec("BEGIN IMMEDIATE");
         conn.exec("ROLLBACK");
     } catch (const sqlite::DatabaseError& e) {
-        if (e.code() == SQLITE_BUSY || e.code() == SQLITE_LOCKED) return e;
+        if (e.code() != SQLITE_BUSY && e.code() != SQLITE_LOCKED) return std::nullopt;
+        // Said as what was done: nothing waited here (the store's usual text
+        // tells of a wait that ran out). SQLite's own report is kept.
+        const std::string said = e.what();
+        const size_t report = said.find("。SQLite の報告: ");
+        return sqlite::DatabaseError("データベースのファイルをほかの処理が使っていて、いまは書き込めません（待たずに確かめました）。"
+                                     "しばらくしてからもう一度試してください" +
+                                         (report == std::string::npos ? std::string() : said.substr(report)),
+                                     e.code());
     }
     return std::nullopt;
+}
+
+// Whether a flight's save failed for the flight itself, so that no later
+// try of the same store takes it either: a value against the store's rules
+// (two samples of one sequence number, say) or too large for it. A lock, a
+// full disk, a read-only or damaged file and the like pass with the file.
+bool refused_for_the_flight(const std::exception& e) {
+    if (const auto* db_error = dynamic_cast<const sqlite::DatabaseError*>(&e)) {
+        const int code = db_error->code();
+        return code == SQLITE_CONSTRAINT || code == SQLITE_TOOBIG || code == SQLITE_MISMATCH || code == SQLITE_RANGE;
+    }
+    return dynamic_cast<const InvalidValue*>(&e) != nullptr;
 }
 
 }  // namespace
@@ -696,19 +717,28 @@ SimulationLibraryPanel::HeldStored SimulationLibraryPanel::store_held_flights(co
         return done;
     }
     std::vector<FinishedFlight>& flights = held->second;
-    size_t stored = 0;
-    for (; stored < flights.size(); ++stored) {
-        const FinishedFlight& f = flights[stored];
+    size_t taken = 0;  // stored, or let go as never to be stored
+    for (; taken < flights.size(); ++taken) {
+        const FinishedFlight& f = flights[taken];
         try {
             done.ids.push_back(store->save_flight(f.attempt_name, f.outcome, f.airframe, f.propeller, f.scene,
                                                   std::nullopt, std::nullopt, f.samples, std::nullopt,
                                                   &done.notices));
         } catch (const std::exception& e) {
-            done.failure = QString::fromUtf8(e.what());
-            break;
+            if (!refused_for_the_flight(e)) {
+                done.failure = QString::fromUtf8(e.what());
+                break;
+            }
+            // Kept, it would hold back every flight after it for good.
+            const QString text = QStringLiteral("飛行「") + LanguageManager::user_part(QString::fromStdString(f.attempt_name)) +
+                                 QStringLiteral("」はこのデータベースに保存できないため、保持をやめました: ") +
+                                 QString::fromUtf8(e.what());
+            log_store_problem(text);
+            done.refused << text;
+            if (taken + 1 == flights.size()) done.newest_refused = true;
         }
     }
-    flights.erase(flights.begin(), flights.begin() + static_cast<std::ptrdiff_t>(stored));
+    flights.erase(flights.begin(), flights.begin() + static_cast<std::ptrdiff_t>(taken));
     if (flights.empty()) held_flights.erase(held);
     return done;
 }

@@ -247,10 +247,18 @@ public:
         std::vector<int64_t> ids;  // the flights stored, in the order held
         std::vector<std::string> notices;  // the store's notices of their saving
         QString failure;  // why the first flight left held was not stored
+        // Each flight the store refused for the flight itself, which no later
+        // try would store: said with its name and cause (and logged), and no
+        // longer held.
+        QStringList refused;
+        bool newest_refused = false;  // the last flight held is one of them
     };
     // Stores the kind's held flights, oldest first, through store_of (with
-    // `wait` as given); stops at the first that cannot be stored, keeping it
-    // and those after it. Unless `wait` is given, a file that another
+    // `wait` as given); stops at the first that cannot be stored for the
+    // store's sake (a lock, a full disk, a read-only or damaged file),
+    // keeping it and those after it. A flight refused for itself (a value
+    // against the store's rules, one too large) is let go and said in
+    // `refused`, and those after it are stored. Unless `wait` is given, a file that another
     // connection holds locked right now keeps them all held at once, the
     // store open or not.
     HeldStored store_held_flights(const QString& store_kind, bool wait = false);
