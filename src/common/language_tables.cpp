@@ -2786,6 +2786,8 @@ constexpr TranslationEntry EXACT[] = {
     {"GA最適化 — 停止処理中…", "GA optimization — stopping…"},
     {"GA最適化", "GA Optimization"},
     {"GA最適化がすでに実行中です。終わるか停止してから始めてください。", "A GA optimization is already running. Wait for it to end or stop it before starting."},
+    {"主翼面積か翼幅が小さすぎて、この機体は飛ばせません。機体の寸法を確かめてください。", "The wing area or span of this aircraft is too small for it to be flown. Check the aircraft's dimensions."},
+    {"操縦なしの基準飛行が発散しました。計算刻みを小さくするか、機体の質量と寸法を確かめてください。", "The reference flight without steering diverged. Make the time step smaller, or check the aircraft's mass and dimensions."},
     {"エリート数は個体数より少なくしてください。", "Make the elite count smaller than the population."},
     {"(モデリング中の機体)", "(aircraft being modelled)"},
     {"完了。最良飛距離 ", "Finished. Best distance "},

@@ -65,6 +65,12 @@ const std::array<std::string_view, GENOME_SIZE> GENOME_LABELS = {
 
 namespace {
 
+// The share of the launch's energy (height and air speed) by which a flight's
+// energy may exceed what it had and the wind's gradient gave before a step
+// counts as diverged: far above the steps' own error on a sane flight, far
+// below the growth of a step that has lost the motion.
+constexpr double FLIGHT_ENERGY_TOLERANCE = 0.05;
+
 std::vector<int> default_active_17() {
     constexpr std::array<int, 4> fixed = {0, 2, 19, 20};
     std::vector<int> out;
@@ -217,6 +223,12 @@ std::pair<double, double> ZIRI6Pilot::commands(double time_s, double gamma_deg, 
 FlightCondition FlightCondition::from_airframe(const aircraft::AircraftSpec& airframe,
                                                const flight::GliderSpec& flight_spec, const FlightConditionOverrides& overrides) {
     flight::ZIRI6DOFParams params = flight::params_from_airframe_ziri(airframe, flight::engine_flight_spec(flight_spec));
+    // The model stands a wing of its own in for one too small to fly (a
+    // stored aircraft of no area flew a 0.1 m^2 wing at 134 m/s): that would
+    // be no flight of this aircraft.
+    if (!(params.wing_area == airframe.wing_area()) || !(params.wing_span == airframe.span_m)) {
+        throw InvalidValue(WING_TOO_SMALL_MESSAGE);
+    }
     const double height = overrides.launch_height_m.value_or(params.launch_height_m);
     params.launch_height_m = height;
     FlightCondition c{params};
@@ -257,6 +269,25 @@ FlightOutcome fly_genome(const FlightCondition& condition, const Genome& genome,
     const double stall_limit = params.stall_angle_deg - condition.stall_margin_deg;
     const long track_every = options.record_track ? std::max(1L, steps / std::max(options.track_points, 1)) : 1;
 
+    // Energy per unit mass through the air: height and air speed. Lift and
+    // drag give none, so it can only grow by the work of the wind's gradient
+    // on the air speed (at most the air speed times the change of the wind
+    // met) and by the steps' own error. A step that leaves it higher than
+    // that allows has lost the motion (a light airframe at a coarse step
+    // flew 2.4e6 m in 0.02 s): the flight ends there, diverged, at the last
+    // position it was followed to.
+    const double gravity = params.gravity;
+    const auto air_energy = [&](const Eigen::Vector3d& air) {
+        return gravity * (height - state.position_earth().z()) + 0.5 * air.squaredNorm();
+    };
+    const auto wind_met = [&](const Eigen::Vector3d& air) { return (air - state.velocity_body()).norm(); };
+    Eigen::Vector3d air = state.air_velocity_body(wind);
+    double met = wind_met(air);
+    const double energy_tolerance =
+        FLIGHT_ENERGY_TOLERANCE * (gravity * std::abs(height) + 0.5 * air.squaredNorm());
+    double energy_allowed = air_energy(air) + energy_tolerance;
+    std::optional<Eigen::Vector3d> followed_to;
+
     FlightOutcome out;
     out.termination = "time limit";
     double elapsed = 0.0;
@@ -288,11 +319,24 @@ FlightOutcome fly_genome(const FlightCondition& condition, const Genome& genome,
             out.termination = "diverged";
             break;
         }
+        const double elapsed_before = elapsed;
         elapsed += dt;
         if (!state.state.allFinite()) {
             out.termination = "diverged";
             break;
         }
+        const Eigen::Vector3d air_after = state.air_velocity_body(wind);
+        const double met_after = wind_met(air_after);
+        energy_allowed += std::max(air.norm(), air_after.norm()) * std::abs(met_after - met);
+        if (!(air_energy(air_after) <= energy_allowed)) {
+            // The step is not counted: it was not followed.
+            elapsed = elapsed_before;
+            followed_to = position;
+            out.termination = "diverged";
+            break;
+        }
+        air = air_after;
+        met = met_after;
         if (std::abs(state.last.number_or("alpha_deg", 0.0)) > stall_limit) {
             out.termination = "stall";
             break;
@@ -303,7 +347,7 @@ FlightOutcome fly_genome(const FlightCondition& condition, const Genome& genome,
         }
     }
 
-    const Eigen::Vector3d position = state.position_earth();
+    const Eigen::Vector3d position = followed_to.value_or(state.position_earth());
     double distance = std::hypot(position.x(), position.y());
     if (!std::isfinite(distance)) {
         distance = 0.0;

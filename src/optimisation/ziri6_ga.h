@@ -116,6 +116,11 @@ struct FlightConditionOverrides {
         reference_time_s{};
 };
 
+// Why an airframe whose wing is too small for the model (no area or no
+// span) is not flown.
+inline constexpr const char* WING_TOO_SMALL_MESSAGE =
+    "主翼面積か翼幅が小さすぎて、この機体は飛ばせません。機体の寸法を確かめてください。";
+
 // Everything about a flight but the genome.
 struct FlightCondition {
     flight::ZIRI6DOFParams params;
@@ -128,7 +133,9 @@ struct FlightCondition {
     double reference_time_s = 20.0;  // of the pilot's integral term
 
     // The condition of an airframe flown with a flight spec; the launch
-    // height of `params` always equals `launch_height_m`.
+    // height of `params` always equals `launch_height_m`. Throws
+    // InvalidValue (WING_TOO_SMALL_MESSAGE) for an airframe whose wing area
+    // or span the model would have to replace by its own least one.
     static FlightCondition from_airframe(const aircraft::AircraftSpec& airframe, const flight::GliderSpec& flight_spec,
                                          const FlightConditionOverrides& overrides = {});
 };
@@ -149,7 +156,10 @@ struct FlyOptions {
 };
 
 // Flies one full genome. Throws InvalidValue for a condition with a value
-// that is not finite (naming it) or a genome of the wrong length.
+// that is not finite (naming it) or a genome of the wrong length. A step
+// after which the flight holds more energy (height and air speed) than it had
+// and the wind's gradient gave, beyond the steps' own error, ends it as
+// "diverged" at the position before that step, which is not counted.
 FlightOutcome fly_genome(const FlightCondition& condition, const Genome& genome, const FlyOptions& options = {});
 
 // The distance of one flight, 0.0 when the flight fails. The one scoring

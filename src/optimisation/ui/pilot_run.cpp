@@ -78,6 +78,7 @@ ReferenceFlight fly_reference(FlightCondition& condition, const std::function<bo
         ziri6_ga::fly_genome(condition, Genome(ziri6_ga::GENOME_SIZE, 0.0), {.should_stop = should_stop});
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     if (outcome.termination == "cancelled") throw CalculationCancelled();
+    if (outcome.termination == "diverged") throw InvalidValue(REFERENCE_DIVERGED_TEXT);
     condition.reference_time_s = outcome.duration_s > 0.5 ? outcome.duration_s : condition.time_max_s;
     return ReferenceFlight{outcome.distance_m, elapsed};
 }

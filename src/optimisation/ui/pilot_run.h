@@ -85,7 +85,12 @@ struct ReferenceFlight {
     double distance_m = 0.0;
     double elapsed_s = 0.0;  // wall-clock time of the flight
 };
+// Throws InvalidValue (REFERENCE_DIVERGED_TEXT) when the model loses the
+// flight of the unsteered pilot: a search on such a model would only score
+// its breakdowns.
 ReferenceFlight fly_reference(FlightCondition& condition, const std::function<bool()>& should_stop = {});
+inline constexpr const char* REFERENCE_DIVERGED_TEXT =
+    "操縦なしの基準飛行が発散しました。計算刻みを小さくするか、機体の質量と寸法を確かめてください。";
 
 // A copy of a run's counters at one moment, and the run's status texts.
 using ziri6_ga::ProgressState;
