@@ -10,10 +10,12 @@
 #include <mutex>
 #include <optional>
 
+#include "airfoil/archive_import.h"
 #include "airfoil/archive_reading.h"
 #include "airfoil/database.h"
 #include "airfoil/zip_file.h"
 #include "common/atomic_file.h"
+#include "common/data_location.h"
 #include "common/json_scan.h"
 #include "common/language.h"
 #include "common/log.h"
@@ -214,24 +216,85 @@ std::vector<Row> table_rows(const Path& path, const std::string& table) {
 
 namespace {
 
-bool protected_name(const Row& row, const std::set<std::string>& names) {
-    return names.contains(row.text("name"));
+// The rows of `table` that a new store lays out (`make` fills a file given
+// to it), made in a folder of their own under the temporary folder and
+// removed with it. Nothing without a maker.
+std::vector<Row> laid_out_rows(const std::function<void(const Path&)>& make, const std::string& table) {
+    if (!make) return {};
+    struct Removed {
+        Path folder;
+        ~Removed() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } removed{make_temp_folder("halvane-built-in-")};
+    const Path file = removed.folder / "store.db";
+    make(file);
+    return table_rows(file, table);
 }
+
+// Whether the stored row carries the user's data: a row under a name of the
+// store's built-in rows stays home only while it holds what a new store lays
+// out under that name (every installation has that row), not once the user
+// has written a design over it. Without a maker a built-in name stays home.
+// The stores' own columns are compared both ways, the row id and its times
+// left out.
+class BuiltInRows {
+public:
+    BuiltInRows(const std::set<std::string>& names, std::function<void(const Path&)> make, std::string table)
+        : names_(names), make_(std::move(make)), table_(std::move(table)) {}
+
+    bool carried(const Row& row) {
+        const std::string name = row.text("name");
+        if (!names_.contains(name)) return true;
+        if (!make_) return false;
+        if (!laid_out_) {
+            // Rows that cannot be compared go with the archive: an import
+            // passes over the ones its store holds alike.
+            try {
+                laid_out_ = laid_out_rows(make_, table_);
+            } catch (const std::exception& e) {
+                log_message(LogLevel::warning, "analysis_archive",
+                            std::string("組み込みの行と比べられないため、書庫に入れます: ") + e.what());
+                laid_out_.emplace();
+            }
+        }
+        static const std::set<std::string> volatile_columns = {"id", "created_at", "updated_at"};
+        const Json stored = row_json(row);
+        for (const Row& built_in : *laid_out_) {
+            if (built_in.text("name") != name) continue;
+            const Json fresh = row_json(built_in);
+            return !(same_row(stored, fresh, volatile_columns) && same_row(fresh, stored, volatile_columns));
+        }
+        return true;  // no built-in row of that name here: the user's own
+    }
+
+private:
+    const std::set<std::string>& names_;
+    std::function<void(const Path&)> make_;
+    std::string table_;
+    std::optional<std::vector<Row>> laid_out_;
+};
 
 }  // namespace
 
 std::vector<AircraftEntry> aircraft_rows(const OtherStores& stores) {
     std::vector<AircraftEntry> out;
-    for (const auto& [kind, path] : stores.aircraft)
+    for (const auto& [kind, path] : stores.aircraft) {
+        std::function<void(const Path&)> make;
+        if (stores.make_aircraft) make = [&stores, kind = kind](const Path& file) { stores.make_aircraft(kind, file); };
+        BuiltInRows built_in(stores.aircraft_protected, make, "aircraft");
         for (Row& row : table_rows(path, "aircraft"))
-            if (!protected_name(row, stores.aircraft_protected)) out.push_back({kind, std::move(row)});
+            if (built_in.carried(row)) out.push_back({kind, std::move(row)});
+    }
     return out;
 }
 
 std::vector<Row> propeller_rows(const OtherStores& stores) {
     std::vector<Row> out;
+    BuiltInRows built_in(stores.propeller_protected, stores.make_propeller, "propeller");
     for (Row& row : table_rows(stores.propeller, "propeller"))
-        if (!protected_name(row, stores.propeller_protected)) out.push_back(std::move(row));
+        if (built_in.carried(row)) out.push_back(std::move(row));
     return out;
 }
 

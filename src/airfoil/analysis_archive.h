@@ -194,9 +194,12 @@ struct AutocalcEntry {
 // DatabaseError naming the file.
 std::vector<sqlite::Row> table_rows(const Path& path, const std::string& table);
 
-// The carried aircraft rows, glider first, built-in names left out.
+// The carried aircraft rows, glider first. A row under a built-in name is
+// left out while it holds what a new store of its kind lays out under that
+// name (`make_aircraft`, asked in a temporary folder; without it every such
+// row is left out): one the user has written a design over is carried.
 std::vector<AircraftEntry> aircraft_rows(const OtherStores& stores);
-// The carried propeller rows, the built-in one left out.
+// The carried propeller rows; the built-in one as the aircraft rows' are.
 std::vector<sqlite::Row> propeller_rows(const OtherStores& stores);
 // Every flight record with its samples in sequence order, glider first.
 std::vector<FlightEntry> flight_rows(const OtherStores& stores);

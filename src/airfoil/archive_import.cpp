@@ -995,17 +995,27 @@ struct RunTarget {
     bool renamed;
 };
 // The file names are unique only as written: "A.dat" and "a.dat" may be two
-// airfoils. A run goes to the airfoil of its very file name, else to the one
-// whose name differs from it only in letter case.
+// airfoils, and so may "a.dat" and " a.dat". A run goes to the airfoil of the
+// archive's record of its file name as written, else to the airfoil of its
+// trimmed file name, else to the one whose name differs from it only in
+// letter case.
 struct RunTargets {
-    std::map<std::string, RunTarget> exact;   // by trimmed file name
-    std::map<std::string, RunTarget> folded;  // by lower-case file name
+    std::map<std::string, RunTarget> exact;    // by trimmed file name
+    std::map<std::string, RunTarget> folded;   // by lower-case file name
+    std::map<std::string, RunTarget> written;  // by an archive record's file name as written, the first record's
+    std::set<std::string> claimed;             // trimmed file names an archive record has set
 
-    void set(const std::string& filename, const RunTarget& target) {
+    // The target of the archive's record of file name `as_written`
+    // (`filename` trimmed). A later record whose name differs from an
+    // earlier one's only in blanks leaves the trimmed name the earlier's.
+    void set(const std::string& as_written, const std::string& filename, const RunTarget& target) {
+        written.emplace(as_written, target);
+        if (!claimed.insert(filename).second) return;
         exact.insert_or_assign(filename, target);
         folded.insert_or_assign(lower(filename), target);
     }
-    const RunTarget* find(const std::string& filename) const {
+    const RunTarget* find(const std::string& as_written, const std::string& filename) const {
+        if (const auto it = written.find(as_written); it != written.end()) return &it->second;
         if (const auto it = exact.find(filename); it != exact.end()) return &it->second;
         if (const auto it = folded.find(lower(filename)); it != folded.end()) return &it->second;
         return nullptr;
@@ -1107,7 +1117,8 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn, AirfoilIds& 
     while (airfoils.next(record)) {
         require_object(record, AIRFOILS);
         ++run.done;
-        const std::string filename = trimmed(text_of(record, "filename"));
+        const std::string as_written = text_of(record, "filename");
+        const std::string filename = trimmed(as_written);
         if (filename.empty()) continue;
         // The record's values and coordinates are checked before it is
         // compared with the stored airfoils: a refused value refuses the
@@ -1162,7 +1173,7 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn, AirfoilIds& 
         const bool renamed = stored_name != filename;
         if (present) {
             if (source_id) ids.here.insert_or_assign(*source_id, *present);
-            run_targets.set(filename, RunTarget{*present, stored_name, renamed});
+            run_targets.set(as_written, filename, RunTarget{*present, stored_name, renamed});
             ++c["airfoils_skipped"];
             continue;
         }
@@ -1172,7 +1183,7 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn, AirfoilIds& 
         if (source_id) ids.here.insert_or_assign(*source_id, id);
         airfoil_ids[lower(stored_name)].emplace_back(stored_name, id);
         taken.insert(lower(stored_name));
-        run_targets.set(filename, RunTarget{id, stored_name, renamed});
+        run_targets.set(as_written, filename, RunTarget{id, stored_name, renamed});
         if (renamed) run.result.renamed.push_back("翼型 「" + filename + "」→「" + stored_name + "」");
         int64_t sequence = 0;
         for (const auto& [x, y] : points) {
@@ -1209,7 +1220,8 @@ void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& 
         ++run.done;
         const Json& analysis = member_or_empty(record, "run");
         const Json& solver = member_or_empty(record, "solver");
-        const std::string filename = trimmed(text_of(record, "airfoil"));
+        const std::string as_written = text_of(record, "airfoil");
+        const std::string filename = trimmed(as_written);
         // The run, its solver and its points are checked before the run is
         // compared with the stored ones: a refused value refuses the archive
         // also where the run is passed over.
@@ -1234,7 +1246,7 @@ void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& 
                     point_row.push_back(i < p.size() ? checked_member(p[i], point_columns_here, name, where) : Value{});
             }
         }
-        const RunTarget* airfoil = run_targets.find(filename);
+        const RunTarget* airfoil = run_targets.find(as_written, filename);
         if (airfoil == nullptr) {
             ++c["runs_skipped"];
             continue;

@@ -1,0 +1,81 @@
+// The built-in rows of the aircraft and propeller stores in an all-data
+// archive: every installation lays them out, so they stay home as laid out,
+// but a design the user wrote over one goes with the archive.
+#include <gtest/gtest.h>
+
+#include "aircraft/aircraft_db.h"
+#include "airfoil/archive_import.h"
+#include "airfoil/database.h"
+#include "app/archive_operations.h"
+#include "common/data_location.h"
+#include "propeller/propeller_db.h"
+#include "support/test_support.h"
+
+namespace halvane {
+namespace {
+
+const std::set<std::string> ALL = {"analyses", "aircraft", "propellers", "flights", "autocalc"};
+
+class ArchiveBuiltInRows : public ::testing::Test {
+protected:
+    void TearDown() override { set_store_folder({}); }
+    testing::TempDir dir;
+};
+
+TEST_F(ArchiveBuiltInRows, ADesignWrittenOverABuiltInRowTravelsAndTheUntouchedOnesStayHome) {
+    for (const char* folder : {"source", "target"}) std::filesystem::create_directories(dir / folder);
+    set_store_folder(dir / "source");
+    const std::filesystem::path source_db = dir / "source" / "catalogue.sqlite3";
+    const std::filesystem::path target_db = dir / "target" / "catalogue.sqlite3";
+    database::initialize(source_db);
+    for (std::string_view kind : aircraft_db::KINDS) aircraft_db::AircraftDB{kind};
+    // The standard glider with a longer wing, saved under its name.
+    aircraft_db::AircraftDB gliders(aircraft_db::KIND_GLIDER);
+    const auto glider = gliders.find(aircraft_db::STANDARD_GLIDER_NAME);
+    ASSERT_TRUE(glider.has_value());
+    aircraft::AircraftSpec longer = aircraft_db::AircraftDB::to_spec(*glider);
+    longer.span_m = 15.0;
+    gliders.save(aircraft_db::STANDARD_GLIDER_NAME, longer);
+    propeller_db::PropellerDB source_propellers;
+    const auto standard = source_propellers.find(propeller_db::STANDARD_PROP_NAME);
+    ASSERT_TRUE(standard.has_value());
+    geometry::PropellerSpec mine = propeller_db::PropellerDB::to_spec(*standard);
+    mine.diameter_mm = 305.0;  // a 12-inch propeller written over the standard one
+    source_propellers.save(propeller_db::STANDARD_PROP_NAME, mine, "12 インチに変えた");
+
+    // Counted before the export as it is carried: the built-in row written
+    // over counts with the ordinary ones.
+    const data_archive::StoreCounts counts = analysis_archive::other_counts(installation_stores());
+    EXPECT_EQ(counts.counts.of("propellers"), source_propellers.count());
+    const std::filesystem::path archive = dir / "moved.b2c";
+    {
+        // The rows a new store lays out are made aside and leave nothing there.
+        const testing::ScopedTmpdir tmp(dir / "tmp");
+        analysis_archive::export_archive({source_db, archive, true, true, ALL}, installation_stores());
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
+    }
+
+    set_store_folder(dir / "target");
+    const data_archive::ImportResult r = analysis_archive::import_archive(target_db, archive, installation_stores());
+    // The user's propeller and glider come in beside this installation's
+    // standard ones; no built-in row that was left as laid out comes in again.
+    EXPECT_EQ(r.counts.of("propellers_added"), 1);
+    EXPECT_EQ(r.counts.of("aircraft_added"), 1);
+    propeller_db::PropellerDB target_propellers;
+    const auto kept = target_propellers.find(propeller_db::STANDARD_PROP_NAME);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_NEAR(propeller_db::PropellerDB::to_spec(*kept).diameter_mm, 254.0, 1e-9);
+    const auto moved = target_propellers.find(std::string(propeller_db::STANDARD_PROP_NAME) + " (取り込み)");
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_NEAR(propeller_db::PropellerDB::to_spec(*moved).diameter_mm, 305.0, 1e-9);
+    aircraft_db::AircraftDB target_gliders(aircraft_db::KIND_GLIDER);
+    const auto moved_glider = target_gliders.find(std::string(aircraft_db::STANDARD_GLIDER_NAME) + " (取り込み)");
+    ASSERT_TRUE(moved_glider.has_value());
+    EXPECT_NEAR(aircraft_db::AircraftDB::to_spec(*moved_glider).span_m, 15.0, 1e-9);
+    const auto own_glider = target_gliders.find(aircraft_db::STANDARD_GLIDER_NAME);
+    ASSERT_TRUE(own_glider.has_value());
+    EXPECT_NEAR(aircraft_db::AircraftDB::to_spec(*own_glider).span_m, 13.4, 1e-9);
+}
+
+}  // namespace
+}  // namespace halvane
