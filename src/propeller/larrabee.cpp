@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 
 #include "common/number_text.h"
 #include "common/numeric.h"
+#include "propeller/annulus_balance.h"
 
 namespace halvane::larrabee {
 
@@ -133,6 +135,56 @@ DesignResult solve(const DesignCondition& cond, const VectorXd& cl, const Vector
     return result;
 }
 
+// The sections' lift slope per radian at their design lift, from the
+// model's angles of attack 0.05 above and below it (held within its
+// lift_reach) at the Reynolds numbers `re`; 2 pi where the model's angle does
+// not follow the lift (a fixed angle) or gives a slope outside 1 to 4 pi.
+VectorXd lift_slopes(const AirfoilModel& model, const VectorXd& re, const VectorXd& cl) {
+    constexpr double STEP = 0.05;
+    const auto [least, largest] = model.lift_reach(re, cl.size());
+    VectorXd above(cl.size()), below(cl.size());
+    for (Index j = 0; j < cl.size(); ++j) {
+        above[j] = std::min(cl[j] + STEP, largest[j]);
+        below[j] = std::max(cl[j] - STEP, least[j]);
+    }
+    const VectorXd alpha_above = model.coefficients(re, above).second;
+    const VectorXd alpha_below = model.coefficients(re, below).second;
+    VectorXd slope = VectorXd::Constant(cl.size(), 2.0 * PI);
+    for (Index j = 0; j < cl.size() && alpha_above.size() == cl.size() && alpha_below.size() == cl.size(); ++j) {
+        const double rise = radians(alpha_above[j] - alpha_below[j]);
+        const double k = (above[j] - below[j]) / rise;
+        if (above[j] - below[j] >= STEP && std::isfinite(k) && k >= 1.0 && k <= 4.0 * PI) slope[j] = k;
+    }
+    return slope;
+}
+
+// The blade's figures with the root vortex of its first station counted
+// (DesignResult::theory), its sections' lift rising at `slope` per radian
+// through their design lift and angle. LarrabeeError where the shares are
+// not found.
+void count_hub_loss(DesignResult& result, const VectorXd& slope) {
+    const DesignCondition& c = result.condition;
+    const VectorXd& r = result.r;
+    const auto element = [&](double at) {
+        BladeElementAt e;
+        e.chord = interp(at, r, result.chord);
+        e.beta = interp(at, r, result.beta);
+        const double lift = interp(at, r, result.cl);
+        e.section.lift_slope = interp(at, r, slope);
+        e.section.zero_lift = radians(interp(at, r, result.alpha_deg)) - lift / e.section.lift_slope;
+        e.section.cd_min = interp(at, r, result.cd);
+        e.section.dcd_dcl2 = 0.0;
+        return e;
+    };
+    const HubLossShares shares = hub_loss_shares(c.n_blades, r[0], c.radius_m(), c.velocity_ms, c.omega(), element);
+    if (!positive(shares.thrust) || !positive(shares.power)) fail("設計した翼のハブ損失を求められませんでした。");
+    result.theory = DesignResult::TheoryFigures{result.thrust, result.torque, result.power, result.efficiency};
+    result.thrust *= shares.thrust;
+    result.torque *= shares.power;
+    result.power *= shares.power;
+    result.efficiency = result.thrust * c.velocity_ms / result.power;
+}
+
 }  // namespace
 
 double DesignCondition::omega() const { return rpm / 60.0 * 2.0 * PI; }
@@ -210,6 +262,32 @@ double DesignResult::pitch_at(double xi_ref) const {
     return 2.0 * PI * r_ref * std::tan(beta_ref);
 }
 
+HubLossShares hub_loss_shares(int blades, double hub, double radius, double speed, double omega,
+                              const std::function<BladeElementAt(double r)>& blade, int cells) {
+    HubLossShares out;
+    if (!(hub > 0.0)) return out;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    if (blades < 1 || !(radius > hub) || !positive(speed) || !positive(omega) || cells < 1) return {nan, nan};
+    const double dr = (radius - hub) / cells;
+    double thrust[2] = {0.0, 0.0}, power[2] = {0.0, 0.0};
+    for (int i = 0; i < cells; ++i) {
+        const double r = hub + (i + 0.5) * dr;
+        const BladeElementAt e = blade(r);
+        if (!(e.chord > 0.0)) continue;
+        for (int with_hub = 0; with_hub < 2; ++with_hub) {
+            const std::optional<propeller::AnnulusElement> a = propeller::balance_annulus(
+                e.section, e.beta, e.chord, r, blades, radius, with_hub == 1 ? hub : 0.0, speed, omega);
+            if (!a) continue;
+            const double q = 0.5 * a->speed * a->speed * e.chord * dr * blades;
+            const double sp = std::sin(a->phi), cp = std::cos(a->phi);
+            thrust[with_hub] += q * (a->lift * cp - a->drag * sp);
+            power[with_hub] += q * (a->lift * sp + a->drag * cp) * r * omega;
+        }
+    }
+    if (!(thrust[0] > 0.0) || !(power[0] > 0.0) || !(thrust[1] > 0.0) || !(power[1] > 0.0)) return {nan, nan};
+    return {thrust[1] / thrust[0], power[1] / power[0]};
+}
+
 VectorXd ConstantAirfoil::initial_re(Index n) const { return VectorXd::Constant(std::max<Index>(n, 0), re_init); }
 
 std::pair<VectorXd, VectorXd> ConstantAirfoil::coefficients(const VectorXd& /*re*/, const VectorXd& cl) const {
@@ -266,6 +344,7 @@ DesignResult design(const DesignCondition& cond, const AirfoilModel* airfoil, in
     // The lift the returned blade is sized for, at the Reynolds numbers its
     // coefficients were taken at.
     check_lift_reach(model, re_asked, cl, result->r);
+    count_hub_loss(*result, lift_slopes(model, re_asked, cl));
     result->airfoil_label = model.describe();
     result->airfoil_label_marked = model.describe_marked();
     result->convergence = std::move(record);

@@ -16,12 +16,15 @@
 #pragma once
 
 #include <Eigen/Core>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "airfoil/airfoil_polar.h"
 #include "common/convergence.h"
 #include "common/errors.h"
+#include "propeller/section_model.h"
 
 namespace halvane::larrabee {
 
@@ -98,6 +101,21 @@ struct DesignResult {
     double power = 0.0;         // W
     double efficiency = 0.0;    // fraction
     double tc = 0.0;            // thrust coefficient
+    // thrust, torque, power and efficiency above are those of the blade with
+    // the root vortex of its first station counted (the theory has no hub
+    // factor): the theory's own, kept here, times hub_loss_shares() of the
+    // designed blade, its sections' lift rising through each station's
+    // design lift and angle at the airfoil model's slope there (2 pi per
+    // radian for a model whose angle does not follow the lift, such as
+    // ConstantAirfoil), their drag held. The radial
+    // distributions (dTdr, dQdr) stay the theory's. Set by design().
+    struct TheoryFigures {
+        double thrust = 0.0;      // N
+        double torque = 0.0;      // N m
+        double power = 0.0;       // W
+        double efficiency = 0.0;  // fraction
+    };
+    std::optional<TheoryFigures> theory;
     int iterations = 1;         // passes of the Reynolds-number loop
     // The Reynolds-number loop: one residual per pass, the largest relative
     // change of the stations' Reynolds numbers (0 for a model that needs no
@@ -234,6 +252,34 @@ bool large_hub(int blades, double hub_ratio, double lambda);
 inline constexpr const char* LARGE_HUB_NO_HUB_LOSS =
     "ハブ半径が翼端半径に比べて大きく、設計理論にハブ損失係数がないため、この翼が実際に出す推力は設計値より"
     "10 % 以上小さくなることがあります(2枚・λ 0.4 ではハブ半径比 0.5 で約 12 %、0.875 で約 58 %)。";
+
+// The blade at one radius for hub_loss_shares(): chord [m], blade angle from
+// the plane of rotation [rad] and its section.
+struct BladeElementAt {
+    double chord = 0.0;
+    double beta = 0.0;
+    section_model::SectionPolar section;
+};
+
+// The shares of its thrust and power that a blade laid out on Prandtl's tip
+// factor alone keeps once the root vortex of its hub is counted: the blade
+// analysed at its point by blade-element momentum theory with Prandtl's hub
+// and tip factors, over that with his tip factor alone, each element balanced
+// by propeller::balance_annulus on the middles of `cells` equal cells from
+// the hub to the tip (an element with no balance carries nothing in that
+// analysis). (1, 1) on no
+// hub (hub <= 0); the shares are those of a blade with thrust and power in
+// both analyses, else not finite.
+struct HubLossShares {
+    double thrust = 1.0;
+    double power = 1.0;
+};
+HubLossShares hub_loss_shares(int blades, double hub, double radius, double speed, double omega,
+                              const std::function<BladeElementAt(double r)>& blade, int cells = 400);
+
+// The design theory's own figures of a design on a hub, beside those its
+// blade gives with the hub loss counted (the theory has none).
+inline constexpr const char* DESIGN_THEORY_FIGURES = "設計理論の値(ハブ損失なし)";
 
 // Drag coefficient and angle of attack given directly; the Reynolds number
 // does not enter, so the design makes one pass.

@@ -1,5 +1,6 @@
 #include "propeller/larrabee_output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -82,6 +83,17 @@ std::string format_result_text(const DesignResult& result, int n_table_rows,
         "Re収束反復\t= " + (unsettled(result) ? result.convergence.message()
                                                 : std::to_string(result.iterations) + " 回"),
     };
+    // The blade's figures with its hub loss lead; the theory's own follow
+    // them.
+    if (const auto& t = result.theory) {
+        const auto after = std::find_if(lines.begin(), lines.end(),
+                                        [](const std::string& line) { return line.rfind("効率η", 0) == 0; });
+        lines.insert(after == lines.end() ? after : after + 1,
+                     std::string(DESIGN_THEORY_FIGURES) + "\t: T = " + propeller::figure_text(t->thrust, 2) +
+                         " [N]   Q = " + propeller::figure_text(t->torque, 2) + " [Nm]   W = " +
+                         propeller::figure_text(t->power, 1) + " [W]   η = " + cformat("%.2f", t->efficiency * 100.0) +
+                         " [%]");
+    }
     if (result.beyond_light_loading()) lines.push_back(std::string("注意\t\t: ") + BEYOND_LIGHT_LOADING);
     if (result.few_blades()) lines.push_back(std::string("注意\t\t: ") + FEW_BLADES_TIP_FACTOR);
     if (result.large_hub()) lines.push_back(std::string("注意\t\t: ") + LARGE_HUB_NO_HUB_LOSS);

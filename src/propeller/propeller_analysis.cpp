@@ -9,6 +9,7 @@
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "common/number_text.h"
+#include "propeller/annulus_balance.h"
 #include "propeller/larrabee.h"
 #include "propeller/propeller_fields.h"
 #include "propeller/section_model.h"
@@ -108,7 +109,6 @@ QuickResult local_circulation(const PropellerSpec& spec, const DesignCondition& 
     const double nu = condition.nu;
     const int blades = condition.n_blades;
     const double radius = std::max(spec.radius_mm() * geometry::MM, 1e-9);
-    constexpr double PI = std::numbers::pi;
 
     const Eigen::Index n = st.r.size();
     Eigen::VectorXd w = Eigen::VectorXd::Zero(n), cl = Eigen::VectorXd::Zero(n), t = Eigen::VectorXd::Zero(n),
@@ -120,27 +120,6 @@ QuickResult local_circulation(const PropellerSpec& spec, const DesignCondition& 
         // A blade that does not turn takes no power and gives no thrust here.
         if (!(c > 0.0) || !(tangential > 0.0)) continue;
         const section_model::SectionPolar p = section(r / radius, re[i]);
-        const double solidity = blades * c / (2.0 * PI * r);
-        // The annulus's momentum with Prandtl's tip loss against the blade
-        // element: the inflow angle is the root of sin(phi) (1 - k) -
-        // (V / (Omega r)) cos(phi) (1 + k'), k = sigma cn / (4 F sin^2),
-        // k' = sigma ct / (4 F sin cos), which is negative next to phi = 0
-        // for a thrusting element and positive at pi/2.
-        struct Element {
-            double k, kp, cl, cd, f;
-        };
-        auto element = [&](double phi) {
-            const double lift = p.cl(beta - phi), drag = p.cd(lift);
-            const double sp = std::sin(phi), cp = std::cos(phi);
-            const double f = 0.5 * blades * (radius - r) / (r * sp);
-            const double tip = 2.0 / PI * std::acos(std::min(1.0, std::exp(-f)));
-            const double cn = lift * cp - drag * sp, ct = lift * sp + drag * cp;
-            return Element{solidity * cn / (4.0 * tip * sp * sp), solidity * ct / (4.0 * tip * sp * cp), lift, drag, tip};
-        };
-        auto residual = [&](double phi) {
-            const Element e = element(phi);
-            return std::sin(phi) * (1.0 - e.k) - v / tangential * std::cos(phi) * (1.0 + e.kp);
-        };
         if (r >= radius * (1.0 - 1e-12)) continue;  // no loss-free tip: the tip carries nothing
         // A static element whose section lifts nothing at its blade angle (a
         // flat blade of no pitch) draws no air through it: the balance holds
@@ -155,32 +134,19 @@ QuickResult local_circulation(const PropellerSpec& spec, const DesignCondition& 
             m[i] = blades * q * drag * r;
             continue;
         }
-        double lo = 1e-6, hi = 0.5 * PI - 1e-6;
-        double f_lo = residual(lo);
-        if (!std::isfinite(f_lo) || !std::isfinite(residual(hi)) || (f_lo < 0.0) == (residual(hi) < 0.0)) {
+        // The annulus's momentum with Prandtl's tip loss against the blade
+        // element.
+        const std::optional<propeller::AnnulusElement> e =
+            propeller::balance_annulus(p, beta, c, r, blades, radius, 0.0, v, omega);
+        if (!e) {
             throw InvalidValue("局所循環法: r/R " + format_fixed(r / radius, 3) +
                                " で運動量と釣り合う流入角が見つかりません");
         }
-        for (int k = 0; k < 100 && hi - lo > 1e-14; ++k) {
-            const double mid = 0.5 * (lo + hi), f_mid = residual(mid);
-            if ((f_mid < 0.0) == (f_lo < 0.0)) {
-                lo = mid;
-                f_lo = f_mid;
-            } else {
-                hi = mid;
-            }
-        }
-        const double phi = 0.5 * (lo + hi);
-        const Element e = element(phi);
-        // The relative speed from the tangential component and the inflow
-        // angle (tan(phi) = ua / ut at the root): the axial one, V / (1 - k),
-        // is 0 / 0 for a static propeller, whose k is 1.
-        const double ut = tangential * (1.0 - e.kp / (1.0 + e.kp));
-        w[i] = ut / std::cos(phi);
-        cl[i] = e.cl;
+        w[i] = e->speed;
+        cl[i] = e->lift;
         const double q = 0.5 * rho * w[i] * w[i] * c;
-        t[i] = blades * q * (e.cl * std::cos(phi) - e.cd * std::sin(phi));
-        m[i] = blades * q * (e.cl * std::sin(phi) + e.cd * std::cos(phi)) * r;
+        t[i] = blades * q * (e->lift * std::cos(e->phi) - e->drag * std::sin(e->phi));
+        m[i] = blades * q * (e->lift * std::sin(e->phi) + e->drag * std::cos(e->phi)) * r;
     }
     const Eigen::VectorXd dr = station_widths(st.r);
     const double thrust = t.dot(dr);

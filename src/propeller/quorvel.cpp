@@ -6,8 +6,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/number_text.h"
 #include "common/numeric.h"
 #include "propeller/actuator_disc.h"
+#include "propeller/figure_text.h"
 #include "propeller/larrabee.h"
 #include "propeller/propeller_analysis.h"
 
@@ -116,6 +118,41 @@ VectorXd drag_at_re_ref(const SectionTable& t) {
                                    t.re_exp[j]);
     }
     return cd;
+}
+
+// The designed blade's figures with the hub loss counted: the design
+// theory's kept in result.theory, thrust and power each scaled by the shares
+// that larrabee::hub_loss_shares() gives the blade at its design point (the
+// sections with the design's drag, at Re 100000). Nothing changes on no hub.
+// QuorvelError where the shares are not found.
+void count_hub_loss(QuorvelResult& result, const SectionTable& foil, const VectorXd& stations) {
+    const QuorvelCondition& c = result.condition;
+    if (!(c.radius_in > 0.0)) return;
+    const VectorXd& r = result.r;
+    const VectorXd& chord = result.chord;
+    const VectorXd& theta = result.theta;
+    const auto element = [&](double at) {
+        larrabee::BladeElementAt e;
+        e.chord = interp(at, r, chord);
+        e.beta = interp(at, r, theta);
+        const auto of = [&](const VectorXd& column) { return interp(at, stations, column); };
+        const double scale = std::pow(100000.0 / of(foil.re_ref), of(foil.re_exp));
+        e.section.lift_slope = of(foil.dcl_dalpha);
+        e.section.zero_lift = radians(of(foil.zero_lift_deg));
+        e.section.cl_max = of(foil.max_cl);
+        e.section.cl_min = of(foil.min_cl);
+        e.section.cd_min = of(foil.min_cd) * scale;
+        e.section.cl_at_cd_min = of(foil.cl_at_min_cd);
+        e.section.dcd_dcl2 = of(foil.dcd_dcl2) * scale;
+        return e;
+    };
+    const larrabee::HubLossShares shares =
+        larrabee::hub_loss_shares(c.n_blades, c.radius_in, c.radius, c.uinf, c.omega(), element);
+    if (!positive(shares.thrust) || !positive(shares.power)) fail("設計した翼のハブ損失を求められませんでした。");
+    result.theory = QuorvelResult::TheoryFigures{result.thrust, result.power, result.efficiency};
+    result.thrust *= shares.thrust;
+    result.power *= shares.power;
+    result.efficiency = result.thrust * c.uinf / result.power * 100.0;
 }
 
 }  // namespace
@@ -334,6 +371,7 @@ QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
     result.power = Q * omega;
     result.efficiency = result.power > 0.0 ? T * V / result.power * 100.0 : 0.0;
     result.iterations = 1;
+    count_hub_loss(result, foil_, R_);
     return result;
 }
 
@@ -422,6 +460,7 @@ QuorvelResult QuorvelProp::design_bem(int max_iter, double tol) const {
     result.thrust = Tc_zeta * q_disk * V * V;
     result.efficiency = Tc_zeta / Pc_zeta * 100.0;
     result.iterations = converged_at;
+    count_hub_loss(result, foil_, R_);
     return result;
 }
 
@@ -446,6 +485,13 @@ void register_quick_engines() {
             if (r.few_blades) q.note += (q.note.empty() ? "" : "\n") + std::string(larrabee::FEW_BLADES_TIP_FACTOR);
             if (r.heavy_loading) q.note += (q.note.empty() ? "" : "\n") + std::string(larrabee::HEAVY_LOADING_TIP_FACTOR);
             if (r.large_hub) q.note += (q.note.empty() ? "" : "\n") + std::string(larrabee::LARGE_HUB_NO_HUB_LOSS);
+            // The figures above are the blade's with its hub loss; the
+            // design theory's own stand beside them.
+            if (const auto& t = r.theory) {
+                q.note += (q.note.empty() ? "" : "\n") + std::string(larrabee::DESIGN_THEORY_FIGURES) +
+                          ": T = " + propeller::figure_text(t->thrust, 2) + " N, P = " +
+                          propeller::figure_text(t->power, 1) + " W, η = " + format_fixed(t->efficiency, 1) + " %";
+            }
             return q;
         };
     };

@@ -161,6 +161,19 @@ struct QuorvelResult {
     // larrabee::large_hub() (no hub-loss factor in either theory; shown with
     // larrabee::LARGE_HUB_NO_HUB_LOSS).
     bool large_hub = false;
+    // The design theory's own figures of a Larrabee or Adkins & Liebeck
+    // design on a hub (radius_in above 0): its relations carry Prandtl's tip
+    // factor but no hub factor. thrust, power and efficiency above are then
+    // those the blade gives with the root vortex of its hub counted, these
+    // figures each times larrabee::hub_loss_shares() of the designed blade.
+    // Absent on no hub, and for the vortex design and the analysis, whose
+    // wake sheds the root vortex itself.
+    struct TheoryFigures {
+        double thrust = 0.0;      // N
+        double power = 0.0;       // W
+        double efficiency = 0.0;  // percent
+    };
+    std::optional<TheoryFigures> theory;
     // How the iterative solve of the vortex design or the analysis ended.
     ConvergenceRecord convergence;
 

@@ -48,6 +48,13 @@ std::string format_result_text(const QuorvelResult& result, std::chrono::system_
         "パワーP\t\t= " + propeller::figure_text(result.power, 2) + " [W]",
         "効率η\t\t= " + cformat("%.2f", result.efficiency) + " [%]",
     };
+    // A design on a hub shows the figures its blade gives with the hub loss
+    // above, and its theory's own beside them.
+    if (const auto& t = result.theory) {
+        lines.push_back(std::string(larrabee::DESIGN_THEORY_FIGURES) + "\t: T = " + propeller::figure_text(t->thrust, 2) +
+                        " [N]   P = " + propeller::figure_text(t->power, 2) + " [W]   η = " +
+                        cformat("%.2f", t->efficiency) + " [%]");
+    }
     if (result.zeta != 0.0) lines.push_back("ζ\t\t= " + propeller::figure_text(result.zeta, 4));
     lines.push_back("反復回数\t= " + std::to_string(result.iterations));
     if (result.beyond_light_loading) lines.push_back(std::string("注意\t\t: ") + larrabee::BEYOND_LIGHT_LOADING);

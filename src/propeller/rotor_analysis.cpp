@@ -88,7 +88,7 @@ std::string foil_info_text(const std::optional<FoilCurve>& curve, bool mark_name
         const std::string name = airfoil_source::name_of(id, "");
         text += "\n  r/R " + f(x, 2) + "  " + (mark_names ? user_part(name) : name) + ": a = " + f(curve->a[i], 2) +
                 "/rad, α0L = " + format_real(curve->alpha0[i] / RAD, 2, 'f', true) + "°, Cd = " +
-                f(curve->cd[i], 4) + ", Clmax = " + f(curve->cl_max[i], 2);
+                f(curve->cd[i], 4) + ", Clmax = " + f(curve->cl_max[i], 2) + ", Clmin = " + f(curve->cl_min[i], 2);
     }
     return text;
 }
@@ -256,7 +256,7 @@ std::string report_text(const RotorOutcome& o, const ReportConditions& c) {
     };
     if (c.foil_slope)
         rows.push_back("翼型      : 翼型DBの解析結果 (0.75R で a = " + f(*c.foil_slope, 2) +
-                       "/rad。a・α0L・Cd・Clmax は半径ごとに反映)");
+                       "/rad。a・α0L・Cd・Clmax・Clmin は半径ごとに反映)");
     rows.push_back("コレクティブピッチ: " + f(c.pitch_deg, 2) + " °   ルートカットアウト " + f(c.cutout, 2));
     rows.push_back(std::string(56, '-'));
     rows.push_back("推力 T    : " + propeller::figure_text(o.thrust, 2) + " N");

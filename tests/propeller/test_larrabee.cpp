@@ -12,11 +12,14 @@
 #include "airfoil/airfoil_polar.h"
 #include "airfoil/catalogue_fixture.h"
 #include "airfoil/naca_coordinates.h"
+#include "common/number_text.h"
 #include "common/numeric.h"
+#include "propeller/figure_text.h"
 #include "propeller/larrabee.h"
 #include "propeller/larrabee_output.h"
 #include "propeller/larrabee_xflr.h"
 #include "support/test_support.h"
+#include "validation/propeller_references.h"
 
 using namespace halvane;
 using namespace halvane::larrabee;
@@ -24,6 +27,11 @@ using halvane::testing::error_message;
 using Eigen::VectorXd;
 
 namespace {
+
+// The design theory's own figures, kept beside the blade's.
+DesignResult::TheoryFigures theory_of(const DesignResult& r) {
+    return r.theory ? *r.theory : DesignResult::TheoryFigures{r.thrust, r.torque, r.power, r.efficiency};
+}
 
 constexpr double PI = std::numbers::pi;
 
@@ -143,10 +151,11 @@ TEST(LarrabeeDesign, WorkedExampleOfTheDefaultCondition) {
     ASSERT_EQ(r.r.size(), 94);
     EXPECT_NEAR(r.lambda_, 0.34815, 5e-6);
     EXPECT_NEAR(r.zeta, 0.12318, 5e-6);
-    EXPECT_NEAR(r.thrust, 26.0, 26.0 * 1e-9);
-    EXPECT_NEAR(r.torque, 15.9943, 5e-4);
-    EXPECT_NEAR(r.power, 200.990, 5e-3);
-    EXPECT_NEAR(r.efficiency, 0.905515, 5e-6);
+    ASSERT_TRUE(r.theory.has_value());
+    EXPECT_NEAR(r.theory->thrust, 26.0, 26.0 * 1e-9);
+    EXPECT_NEAR(r.theory->torque, 15.9943, 5e-4);
+    EXPECT_NEAR(r.theory->power, 200.990, 5e-3);
+    EXPECT_NEAR(r.theory->efficiency, 0.905515, 5e-6);
     EXPECT_NEAR(r.chord.maxCoeff(), 0.2423, 5e-5);
     EXPECT_NEAR(r.beta_deg()[0], 84.40, 5e-3);
     EXPECT_NEAR(r.beta_deg()[93], 24.42, 5e-3);
@@ -158,7 +167,7 @@ TEST(LarrabeeDesign, WorkedExampleOfTheDefaultCondition) {
     // Power is thrust times speed over efficiency, and the torque gradient
     // integrates to the torque.
     EXPECT_NEAR(r.power, r.thrust * 7.0 / r.efficiency, 1e-9);
-    EXPECT_NEAR(trapz(r.dQdr, r.r), r.torque, 1e-9);
+    EXPECT_NEAR(trapz(r.dQdr, r.r), theory_of(r).torque, 1e-9);
     // Beyond the stations the pitch takes the last blade angle at the given radius.
     EXPECT_NEAR(r.pitch_at(1.2), 2 * PI * 1.92 * std::tan(r.beta[93]), 1e-12);
 }
@@ -167,7 +176,7 @@ TEST(LarrabeeDesign, FrictionlessBladeMeetsTheClosedForms) {
     // Without drag the local efficiency is 1/(1 + zeta/2) everywhere.
     const ConstantAirfoil frictionless(0.0, 4.0);
     const DesignResult d = design(DesignCondition{}, &frictionless);
-    EXPECT_NEAR(d.efficiency, 1.0 / (1.0 + d.zeta / 2.0), 1e-12);
+    EXPECT_NEAR(theory_of(d).efficiency, 1.0 / (1.0 + d.zeta / 2.0), 1e-12);
 
     // Many blades turning fast: the light-loading limit of the ideal
     // actuator disk, which no design may exceed.
@@ -181,14 +190,14 @@ TEST(LarrabeeDesign, FrictionlessBladeMeetsTheClosedForms) {
     const DesignResult ideal = design(many, &frictionless);
     EXPECT_NEAR(ideal.lambda_, 0.02, 1e-12);
     EXPECT_NEAR(ideal.tc, 0.1, 1e-12);
-    EXPECT_NEAR(ideal.thrust, many.thrust_n, many.thrust_n * 1e-9);
+    EXPECT_NEAR(theory_of(ideal).thrust, many.thrust_n, many.thrust_n * 1e-9);
     EXPECT_LE(ideal.efficiency, actuator_disk(ideal.tc));
-    EXPECT_NEAR(ideal.efficiency / actuator_disk(ideal.tc), 1.0, 0.002);
+    EXPECT_NEAR(theory_of(ideal).efficiency / actuator_disk(ideal.tc), 1.0, 0.002);
     for (double thrust : {5.0, 26.0, 100.0}) {
         DesignCondition c;
         c.thrust_n = thrust;
         const DesignResult r = design(c);
-        EXPECT_NEAR(r.thrust, thrust, thrust * 1e-9);
+        EXPECT_NEAR(theory_of(r).thrust, thrust, thrust * 1e-9);
         EXPECT_LT(r.efficiency, actuator_disk(r.tc)) << thrust;
     }
 }
@@ -213,10 +222,98 @@ TEST(LarrabeeDesign, TorqueOfEveryElementIsItsLiftAndDragInTheRotationPlane) {
             ASSERT_NEAR(d.dQdr[i], dq, 1e-9 * std::abs(dq) + 1e-15) << "Cd " << cd << " station " << i;
         }
         EXPECT_GT(d.dQdr.minCoeff(), -1e-15) << cd;
-        EXPECT_NEAR(trapz(d.dQdr, d.r), d.torque, 1e-9 * d.torque) << cd;
+        EXPECT_NEAR(trapz(d.dQdr, d.r), theory_of(d).torque, 1e-9 * theory_of(d).torque) << cd;
         EXPECT_NEAR(d.power, d.thrust * c.velocity_ms / d.efficiency, 1e-9 * d.power) << cd;
         EXPECT_LT(d.efficiency, actuator_disk(d.tc)) << cd;
     }
+}
+
+// The design's blade begins at its first station, on a hub whose root vortex
+// the theory leaves out: the design reports the thrust, torque, power and
+// efficiency of the blade with it counted, and keeps the theory's (which
+// meet the required thrust) beside them. The reference is the designed blade
+// analysed by blade-element momentum theory with Prandtl's hub and tip
+// factors, the fixed section's lift rising at 2π per radian through its
+// design point (Cl 0.6 at 4°) and its drag held.
+TEST(LarrabeeDesign, ReportsTheFiguresOfItsBladeWithTheHubLoss) {
+    const ConstantAirfoil airfoil(0.01, 4.0);
+    for (const double start : {0.1, 0.8, 1.2}) {
+        DesignCondition c;
+        c.r_start_m = start;
+        SCOPED_TRACE(start);
+        const DesignResult d = design(c, &airfoil);
+        reference::Section polar;
+        polar.lift_slope = 2.0 * PI;
+        polar.zero_lift = (4.0 - 0.6 / (2.0 * PI) * 180.0 / PI) * PI / 180.0;
+        polar.cl_max = 10.0;
+        polar.cl_min = -10.0;
+        polar.cd_min = 0.01;
+        reference::Blade blade;
+        blade.blades = c.n_blades;
+        blade.hub = d.r[0];
+        blade.radius = c.radius_m();
+        blade.hub_loss = true;
+        blade.chord = [&](double at) { return interp(at, d.r, d.chord); };
+        blade.beta = [&](double at) { return interp(at, d.r, d.beta); };
+        blade.section = [&](double) { return polar; };
+        const double speed = c.velocity_ms;
+        const reference::Loads loads = reference::bem_analysis(blade, speed, c.omega(), c.rho, 2000);
+        EXPECT_NEAR(d.thrust / loads.thrust, 1.0, 0.02);
+        EXPECT_NEAR(d.power / loads.power, 1.0, 0.02);
+        EXPECT_NEAR(d.power, d.torque * c.omega(), 1e-9 * d.power);
+        EXPECT_NEAR(d.efficiency, d.thrust * speed / d.power, 1e-12);
+        ASSERT_TRUE(d.theory.has_value());
+        EXPECT_NEAR(d.theory->thrust, 26.0, 26.0 * 1e-9);
+        EXPECT_NEAR(d.theory->power, d.theory->torque * c.omega(), 1e-9 * d.theory->power);
+        if (start > 0.5) {
+            EXPECT_LT(d.thrust, 0.95 * d.theory->thrust);
+        }
+        // The report leads with the blade's figures and names the theory's.
+        const std::string text = format_result_text(d, 11, {});
+        EXPECT_NE(text.find("推力T\t\t= " + propeller::figure_text(d.thrust, 2) + " [N]\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("効率η\t\t= " + cformat("%.2f", d.efficiency * 100.0) + " [%]\n" + DESIGN_THEORY_FIGURES +
+                            "\t: T = 26.00 [N]   Q = " + propeller::figure_text(d.theory->torque, 2) + " [Nm]   W = " +
+                            propeller::figure_text(d.theory->power, 1) + " [W]   η = " +
+                            cformat("%.2f", d.theory->efficiency * 100.0) + " [%]\n"),
+                  std::string::npos)
+            << text;
+    }
+}
+
+// A section whose angle of attack follows its lift, at 4 per radian through
+// Cl 0.6 at 4°: the blade's figures on a hub take that slope, not 2π (at
+// hub ratio 0.75 the thrust kept is 72 % at 4 per radian, 67 % at 2π).
+TEST(LarrabeeDesign, TheHubLossTakesTheModelsLiftSlope) {
+    class Sloped final : public AirfoilModel {
+    public:
+        bool needs_iteration() const override { return false; }
+        VectorXd initial_re(Eigen::Index n) const override { return VectorXd::Constant(n, 150000.0); }
+        std::pair<VectorXd, VectorXd> coefficients(const VectorXd&, const VectorXd& cl) const override {
+            return {VectorXd::Constant(cl.size(), 0.01),
+                    ((cl.array() - 0.6) / 4.0 * 180.0 / PI + 4.0).matrix()};
+        }
+        std::string describe_with(bool) const override { return "sloped"; }
+    } model;
+    DesignCondition c;
+    c.r_start_m = 1.2;
+    const DesignResult d = design(c, &model);
+    reference::Section polar;
+    polar.lift_slope = 4.0;
+    polar.zero_lift = 4.0 * PI / 180.0 - 0.6 / 4.0;
+    polar.cl_max = 10.0;
+    polar.cl_min = -10.0;
+    polar.cd_min = 0.01;
+    reference::Blade blade;
+    blade.blades = c.n_blades;
+    blade.hub = d.r[0];
+    blade.radius = c.radius_m();
+    blade.hub_loss = true;
+    blade.chord = [&](double at) { return interp(at, d.r, d.chord); };
+    blade.beta = [&](double at) { return interp(at, d.r, d.beta); };
+    blade.section = [&](double) { return polar; };
+    const reference::Loads loads = reference::bem_analysis(blade, c.velocity_ms, c.omega(), c.rho, 2000);
+    EXPECT_NEAR(d.thrust / loads.thrust, 1.0, 0.02);
+    EXPECT_NEAR(d.power / loads.power, 1.0, 0.02);
 }
 
 TEST(LarrabeeDesign, ThrustBeyondReachAndNonPositiveLift) {
@@ -346,7 +443,8 @@ TEST(LarrabeeDesign, ReynoldsLoopHalvesItsChangeUntilTheTolerance) {
     ConstantButIterating model;
     const DesignResult r = design(DesignCondition{}, &model);
     EXPECT_EQ(r.iterations, 15);
-    EXPECT_EQ(model.calls, 15);
+    // One call a pass, and two for the sections' lift slope at the end.
+    EXPECT_EQ(model.calls, 15 + 2);
     EXPECT_EQ(r.airfoil_label, "iterating");
     EXPECT_NEAR((150000.0 - r.reynolds[0]) / r.reynolds[0], 14.299, 5e-4);
     EXPECT_TRUE(r.convergence.converged());
@@ -373,7 +471,7 @@ TEST(LarrabeeDesign, StoredPolarSetsServeAsAirfoilModels) {
     EXPECT_GT(by_set.iterations, 1);
     EXPECT_LT(by_set.iterations, 25);
     EXPECT_EQ(by_set.airfoil_label, stored.describe());
-    EXPECT_NEAR(by_set.thrust, 26.0, 26.0 * 1e-9);
+    EXPECT_NEAR(theory_of(by_set).thrust, 26.0, 26.0 * 1e-9);
     // The drag follows the designed Reynolds numbers between the two polars.
     EXPECT_GT(by_set.cd[0], by_set.cd[60]);
 

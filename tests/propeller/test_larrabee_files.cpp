@@ -325,15 +325,17 @@ TEST(LarrabeeText, ReportOfAnUnsettledReynoldsLoopSaysSo) {
     } model;
     const DesignResult r = design(DesignCondition{}, &model, 3);
     ASSERT_FALSE(r.convergence.converged());
+    // The line after the theory's own figures (the design's blade begins on
+    // a hub).
     const std::vector<std::string> lines = split(format_result_text(r, 11, WHEN), "\n");
-    EXPECT_EQ(lines[22], "Re収束反復\t= " + r.convergence.message());
+    EXPECT_EQ(lines[23], "Re収束反復\t= " + r.convergence.message());
     TempDir dir;
     write_result_text(r, dir / "result.txt", WHEN);
-    EXPECT_EQ(split(read_file(dir / "result.txt"), "\n")[22], lines[22]);
+    EXPECT_EQ(split(read_file(dir / "result.txt"), "\n")[23], lines[23]);
 
     const DesignResult settled = design(DesignCondition{}, &model);
     ASSERT_TRUE(settled.convergence.converged());
-    EXPECT_EQ(split(format_result_text(settled, 11, WHEN), "\n")[22],
+    EXPECT_EQ(split(format_result_text(settled, 11, WHEN), "\n")[23],
               "Re収束反復\t= " + std::to_string(settled.iterations) + " 回");
 }
 

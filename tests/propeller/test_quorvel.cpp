@@ -37,6 +37,12 @@ double thrust_coefficient(const QuorvelResult& r) {
     return 2.0 * r.thrust / (c.rho * c.uinf * c.uinf * PI * c.radius * c.radius);
 }
 
+// The design theory's own figures: those kept beside a design on a hub, the
+// result's on no hub.
+QuorvelResult::TheoryFigures theory_of(const QuorvelResult& r) {
+    return r.theory ? *r.theory : QuorvelResult::TheoryFigures{r.thrust, r.power, r.efficiency};
+}
+
 SectionAirfoil at(double position, double cl = 0.6) {
     SectionAirfoil s;
     s.position = position;
@@ -229,8 +235,8 @@ TEST(QuorvelLarrabee, MeetsPowerOrThrustExactlyHubIncluded) {
     QuorvelCondition hub;
     hub.radius_in = 0.2;
     const QuorvelProp h{hub};
-    EXPECT_NEAR(h.design_larrabee().power, 250.0, 250.0 * 1e-12);
-    EXPECT_NEAR(h.design_larrabee("thrust").thrust, 28.0, 28.0 * 1e-12);
+    EXPECT_NEAR(theory_of(h.design_larrabee()).power, 250.0, 250.0 * 1e-12);
+    EXPECT_NEAR(theory_of(h.design_larrabee("thrust")).thrust, 28.0, 28.0 * 1e-12);
     for (const QuorvelResult& r : {by_power, by_thrust, h.design_larrabee()}) {
         EXPECT_LT(r.efficiency / 100.0, actuator_disk(thrust_coefficient(r)));
     }
@@ -355,7 +361,7 @@ TEST(QuorvelLarrabee, AtALargeAdvanceRatioTheNoteComesOnASmallerHub) {
             at.radius_in = hub_ratio * c.radius;
             const QuorvelProp prop{at};
             const QuorvelResult design = prop.design_larrabee();
-            return std::pair{design, prop.analyze(design).thrust / design.thrust};
+            return std::pair{design, prop.analyze(design).thrust / theory_of(design).thrust};
         };
         const double small_hub = delivered(0.05).second;
         const auto [design, share] = delivered(k.hub_ratio);
@@ -381,6 +387,84 @@ TEST(QuorvelLarrabee, AtALargeAdvanceRatioTheNoteComesOnASmallerHub) {
         const halvane::larrabee::ConstantAirfoil airfoil(0.01, 4.0);
         EXPECT_EQ(halvane::larrabee::design(d, &airfoil).large_hub(), k.noted);
     }
+}
+
+// On a hub the closed-form designs report the thrust, power and efficiency
+// their blade gives with the root vortex counted, which their theory leaves
+// out, and keep the theory's figures beside them. The reference is the
+// designed blade analysed by blade-element momentum theory with Prandtl's
+// hub and tip factors and the design's own section (at one Reynolds number,
+// as the designs take it).
+TEST(QuorvelDesigns, OnAHubTheyReportTheFiguresTheirBladeGives) {
+    SectionAirfoil section;
+    section.re_exp = 0.0;
+    SectionAirfoil tip = section;
+    tip.position = 1.0;
+    reference::Section polar;
+    polar.lift_slope = section.dcl_dalpha;
+    polar.zero_lift = section.zero_lift_deg * PI / 180.0;
+    polar.cl_max = section.max_cl;
+    polar.cl_min = section.min_cl;
+    polar.cd_min = section.min_cd;
+    polar.cl_at_cd_min = section.cl_at_min_cd;
+    polar.dcd_dcl2 = section.dcd_dcl2;
+    QuorvelCondition c;
+    c.radius_in = 0.5 * c.radius;
+    const QuorvelProp prop(c, std::vector<SectionAirfoil>{section, tip});
+    halvane::testing::TempDir dir;
+    for (const std::string spec : {"power", "thrust", "bem"}) {
+        SCOPED_TRACE(spec);
+        const QuorvelResult r = spec == "bem" ? prop.design_bem() : prop.design_larrabee(spec);
+        reference::Blade blade;
+        blade.blades = c.n_blades;
+        blade.hub = c.radius_in;
+        blade.radius = c.radius;
+        blade.hub_loss = true;
+        blade.chord = [&](double at) { return interp(at, r.r, r.chord); };
+        blade.beta = [&](double at) { return interp(at, r.r, r.theta); };
+        blade.section = [&](double) { return polar; };
+        const reference::Loads loads = reference::bem_analysis(blade, c.uinf, c.omega(), c.rho, 2000);
+        EXPECT_NEAR(r.thrust / loads.thrust, 1.0, 0.01);
+        EXPECT_NEAR(r.power / loads.power, 1.0, 0.01);
+        EXPECT_NEAR(r.efficiency, r.thrust * c.uinf / r.power * 100.0, 1e-9);
+        // The theory's own figures meet the condition as before, some 12 %
+        // above what the blade gives.
+        ASSERT_TRUE(r.theory.has_value());
+        if (spec == "thrust") {
+            EXPECT_NEAR(r.theory->thrust, 28.0, 28.0 * 1e-12);
+        } else {
+            EXPECT_NEAR(r.theory->power, 250.0, 0.01);
+        }
+        EXPECT_GT(r.theory->thrust, 1.1 * r.thrust);
+        EXPECT_NEAR(r.theory->efficiency, r.theory->thrust * c.uinf / r.theory->power * 100.0, 1e-9);
+        // The text leads with the blade's figures and names the theory's.
+        const std::string text = format_result_text(r);
+        EXPECT_NE(text.find("推力T\t\t= " + propeller::figure_text(r.thrust, 2) + " [N]"), std::string::npos) << text;
+        EXPECT_NE(text.find(std::string(halvane::larrabee::DESIGN_THEORY_FIGURES) + "\t: T = " +
+                            propeller::figure_text(r.theory->thrust, 2) + " [N]   P = " +
+                            propeller::figure_text(r.theory->power, 2) + " [W]   η = " +
+                            cformat("%.2f", r.theory->efficiency) + " [%]"),
+                  std::string::npos)
+            << text;
+        write_prop_csv(r, dir / "hub.csv");
+        const auto lines = split(halvane::testing::read_file(dir / "hub.csv"), "\n");
+        ASSERT_GT(lines.size(), 5u);
+        EXPECT_EQ(lines[3], "thrust(N)," + format_repr(r.thrust));
+        EXPECT_EQ(lines[4], "Power(W)," + format_repr(r.power));
+    }
+    EXPECT_FALSE(contains_japanese(english_form(halvane::larrabee::DESIGN_THEORY_FIGURES)));
+    EXPECT_FALSE(contains_japanese(english_form(std::string(halvane::larrabee::DESIGN_THEORY_FIGURES) +
+                                                "\t: T = 28.02 [N]   P = 250.00 [W]   η = 89.66 [%]")));
+    EXPECT_FALSE(contains_japanese(english_form(std::string(halvane::larrabee::DESIGN_THEORY_FIGURES) + ": T = 28.02 N, P = 250.0 W, η = 89.7 %")));
+
+    // No hub: nothing to count, and no second set of figures.
+    QuorvelCondition bare;
+    const QuorvelProp plain{bare};
+    for (const QuorvelResult& r : {plain.design_larrabee(), plain.design_bem()}) {
+        EXPECT_FALSE(r.theory.has_value()) << r.method;
+        EXPECT_EQ(format_result_text(r).find(halvane::larrabee::DESIGN_THEORY_FIGURES), std::string::npos);
+    }
+    EXPECT_NEAR(plain.design_larrabee().power, 250.0, 250.0 * 1e-12);
 }
 
 TEST(QuorvelLarrabee, RefusesWhatItCannotDesign) {
@@ -435,7 +519,7 @@ TEST(QuorvelBem, PowerIsTheBladeElementPowerOfItsOwnBlade) {
         const QuorvelProp p{c};
         const QuorvelResult r = p.design_bem();
         EXPECT_EQ(r.method, "BEM(Adkins&Liebeck)");
-        EXPECT_NEAR(r.power, 250.0, std::sqrt(1e-9) * 0.5 * 1.225 * 512 * PI * 1.6 * 1.6);
+        EXPECT_NEAR(theory_of(r).power, 250.0, std::sqrt(1e-9) * 0.5 * 1.225 * 512 * PI * 1.6 * 1.6);
         // Blade elements: lift rho W Gamma per blade, drag eps times it, the
         // speed W from the Reynolds number and the chord.
         VectorXd dP(c.n_div), dT(c.n_div);
@@ -445,8 +529,8 @@ TEST(QuorvelBem, PowerIsTheBladeElementPowerOfItsOwnBlade) {
             dP[i] = c.n_blades * (lift * std::sin(r.phi[i]) + drag * std::cos(r.phi[i])) * c.omega() * r.r[i];
             dT[i] = c.n_blades * (lift * std::cos(r.phi[i]) - drag * std::sin(r.phi[i]));
         }
-        EXPECT_NEAR(trapz(dP, r.r) / r.power, 1.0, 0.002) << hub;
-        EXPECT_NEAR(trapz(dT, r.r) / r.thrust, 1.0, 0.002) << hub;
+        EXPECT_NEAR(trapz(dP, r.r) / theory_of(r).power, 1.0, 0.002) << hub;
+        EXPECT_NEAR(trapz(dT, r.r) / theory_of(r).thrust, 1.0, 0.002) << hub;
         EXPECT_EXACT(r.chord[c.n_div - 1], 0.0);
         EXPECT_EXACT(r.gamma[c.n_div - 1], 0.0);
         EXPECT_TRUE(r.theta.isApprox(r.phi + p.AOAs()));
@@ -539,7 +623,25 @@ TEST(QuorvelDesigns, QuickAnalysesOfTheDock) {
         EXPECT_EQ(q.reynolds.size(), 20);
         EXPECT_NEAR(q.r[19], 0.127, 1e-12);
         EXPECT_NEAR(q.r[0], 0.012, 1e-12);
-        EXPECT_NEAR(q.power, 300.0, row.power_tolerance);  // power specified
+        const std::string_view key = row.key;
+        // Power specified: the closed-form designs meet it by their theory,
+        // and the dock shows the figures their blade gives on its hub.
+        std::string theory_line;
+        if (key == "harada") {
+            EXPECT_NEAR(q.power, 300.0, row.power_tolerance);
+        } else {
+            const QuorvelProp prop{pa::design_condition(spec, settings)};
+            const QuorvelResult design = key == "larrabee" ? prop.design_larrabee() : prop.design_bem();
+            ASSERT_TRUE(design.theory.has_value());
+            EXPECT_NEAR(design.theory->power, 300.0, row.power_tolerance);
+            EXPECT_NEAR(q.thrust, design.thrust, 1e-12 * design.thrust);
+            EXPECT_NEAR(q.power, design.power, 1e-12 * design.power);
+            EXPECT_LT(q.power, 300.0);
+            theory_line = std::string("\n") + halvane::larrabee::DESIGN_THEORY_FIGURES + ": T = " +
+                          propeller::figure_text(design.theory->thrust, 2) + " N, P = " +
+                          propeller::figure_text(design.theory->power, 1) + " W, η = " +
+                          format_fixed(design.theory->efficiency, 1) + " %";
+        }
         EXPECT_NEAR(q.efficiency, q.thrust * 15.0 / q.power * 100.0, 1e-9);
         EXPECT_GT(q.thrust, 0.0);
         EXPECT_LT(q.efficiency / 100.0, 1.0);
@@ -547,10 +649,10 @@ TEST(QuorvelDesigns, QuickAnalysesOfTheDock) {
         // says so; the other two have no such range. The two blades'
         // designs on Prandtl's tip factor say it overstates their thrust.
         const std::string few_blades = halvane::larrabee::FEW_BLADES_TIP_FACTOR;
-        const std::string_view key = row.key;
-        EXPECT_EQ(q.note, key == "larrabee" ? halvane::larrabee::BEYOND_LIGHT_LOADING + ("\n" + few_blades)
-                          : key == "bem"    ? few_blades
-                                            : "");
+        EXPECT_EQ(q.note, (key == "larrabee" ? halvane::larrabee::BEYOND_LIGHT_LOADING + ("\n" + few_blades)
+                           : key == "bem"    ? few_blades
+                                             : "") +
+                              theory_line);
         // Only the vortex method reports progress, ending at 100.
         EXPECT_EQ(reports.empty(), std::string_view(row.key) != "harada");
         if (!reports.empty()) {

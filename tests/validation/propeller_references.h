@@ -25,6 +25,23 @@ inline double actuator_disc_efficiency(double thrust, double speed, double radiu
     return tc <= 0.0 ? 1.0 : 2.0 / (1.0 + std::sqrt(1.0 + tc));
 }
 
+// The thrust of the ideal actuator disc of radius R that takes shaft power P
+// at speed V: the root of P = T V (1 + sqrt(1 + Tc)) / 2, Tc = 2 T / (rho V^2
+// pi R^2); no propeller of that disc gives more for the power.
+inline double actuator_disc_thrust(double power, double speed, double radius, double rho) {
+    const auto taken = [&](double thrust) {
+        const double tc = 2.0 * thrust / (rho * speed * speed * PI * radius * radius);
+        return thrust * speed * (1.0 + std::sqrt(1.0 + tc)) / 2.0 - power;
+    };
+    if (!(power > 0.0)) return 0.0;
+    double lo = 0.0, hi = power / speed;  // the disc's thrust lies below P / V
+    for (int k = 0; k < 200 && hi - lo > 1e-15 * hi; ++k) {
+        const double mid = 0.5 * (lo + hi);
+        (taken(mid) < 0.0 ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
 // A section with a straight lift line between two lift limits and a parabolic
 // drag polar.
 struct Section {

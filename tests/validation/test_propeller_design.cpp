@@ -62,6 +62,12 @@ DesignPoint model_airplane() {
 using hv::default_eps;
 using hv::lambda_of;
 
+// The design theory's own figures: those kept beside a design on a hub, the
+// result's on no hub.
+QuorvelResult::TheoryFigures theory_of(const QuorvelResult& r) {
+    return r.theory ? *r.theory : QuorvelResult::TheoryFigures{r.thrust, r.power, r.efficiency};
+}
+
 // The reference's section of the design's own section polar.
 ref::Section reference_section_of(const quorvel::SectionAirfoil& section) {
     ref::Section out;
@@ -97,7 +103,9 @@ TEST(PropellerDesign, LarrabeeAgainstItsIntegrals) {
         const hv::Case engine{"propeller", "Larrabee (three-method engine, 50 stations)", point.name};
         VALIDATE_RELATIVE(engine, "ζ at " + format_g(c.power, 3) + " W", by_power.zeta,
                           hv::ref(zeta_p, "Larrabee's integrals J1, J2 (Simpson, 4000 cells)"), 1e-3);
-        VALIDATE_RELATIVE(engine, "η at " + format_g(c.power, 3) + " W", by_power.efficiency / 100.0,
+        // The theory's own figures (its blade's, with the hub loss counted,
+        // are DesignsOnALargeHubAgainstHubAndTipLoss's).
+        VALIDATE_RELATIVE(engine, "η at " + format_g(c.power, 3) + " W", theory_of(by_power).efficiency / 100.0,
                           hv::ref(eta_p, "Larrabee's integrals: Tc / Pc"), 1e-3);
         VALIDATE_RELATIVE(engine, "ζ at " + format_g(c.thrust, 3) + " N", by_thrust.zeta,
                           hv::ref(zeta_t, "Larrabee's integrals I1, I2 (Simpson, 4000 cells)"), 1e-3);
@@ -133,7 +141,7 @@ TEST(PropellerDesign, LarrabeeAgainstItsIntegrals) {
             (lossless.i1 - std::sqrt(lossless.i1 * lossless.i1 - 4.0 * lossless.i2 * tc)) / (2.0 * lossless.i2);
         const halvane::larrabee::ConstantAirfoil frictionless(0.0, 4.0);
         const halvane::larrabee::DesignResult ideal = halvane::larrabee::design(d, &frictionless);
-        VALIDATE_RELATIVE(dialog, "η without drag", ideal.efficiency,
+        VALIDATE_RELATIVE(dialog, "η without drag", ideal.theory ? ideal.theory->efficiency : ideal.efficiency,
                           hv::ref(1.0 / (1.0 + zeta_lossless / 2.0),
                                   "1/(1+ζ/2) of the lossless helix, ζ from Larrabee's integrals I1, I2 with ε = 0"),
                           1e-3);
@@ -153,7 +161,8 @@ TEST(PropellerDesign, AdkinsLiebeckAgainstAnIndependentDesign) {
         const QuorvelResult r = prop.design_bem();
         const hv::Case k{"propeller", "Adkins & Liebeck (three-method engine)", point.name};
         VALIDATE_RELATIVE(k, "ζ", r.zeta, hv::ref(a.zeta, "Adkins & Liebeck (1994), fixed point to 1e-13"), 1e-3);
-        VALIDATE_RELATIVE(k, "thrust [N]", r.thrust, hv::ref(a.thrust, "Adkins & Liebeck: Tc = I1 ζ − I2 ζ²"), 1e-3);
+        VALIDATE_RELATIVE(k, "thrust [N]", theory_of(r).thrust, hv::ref(a.thrust, "Adkins & Liebeck: Tc = I1 ζ − I2 ζ²"),
+                          1e-3);
         for (const double xi : {0.5, 0.75, 0.9}) {
             const double at = xi * c.radius;
             VALIDATE_RELATIVE(k, "chord at r/R " + format_g(xi, 2) + " [m]", halvane::interp(at, r.r, r.chord),
@@ -265,6 +274,9 @@ TEST(PropellerDesign, DesignedBladesDeliverTheirThrustAtTheirPoint) {
             blade.blades = point.condition.n_blades;
             blade.hub = point.condition.radius_in;
             blade.radius = point.condition.radius;
+            // The closed-form designs report their blade with the root
+            // vortex of its hub counted.
+            blade.hub_loss = method != Design::vortex;
             const Eigen::VectorXd r = design.r, chord = design.chord, theta = design.theta;
             blade.chord = [r, chord](double at) { return halvane::interp(at, r, chord); };
             blade.beta = [r, theta](double at) { return halvane::interp(at, r, theta); };
@@ -275,7 +287,9 @@ TEST(PropellerDesign, DesignedBladesDeliverTheirThrustAtTheirPoint) {
                                      : method == Design::adkins_liebeck ? "Adkins & Liebeck (three-method engine)"
                                                                         : "vortex-method design (Harada)";
             const hv::Case k{"propeller", name, point.name + ", the design's blade at its point"};
-            const std::string source = "BEM with Prandtl's tip loss of the designed blade, same polar (1000 cells)";
+            const std::string source = blade.hub_loss
+                                           ? "BEM with Prandtl's hub and tip loss of the designed blade, same polar (1000 cells)"
+                                           : "BEM with Prandtl's tip loss of the designed blade, same polar (1000 cells)";
             // Past light loading the design's relations no longer give its
             // own blade's thrust, and the design says so.
             std::string miss =
@@ -322,10 +336,12 @@ TEST(PropellerDesign, DesignedBladesDeliverTheirThrustAtTheirPoint) {
 
 // Larrabee's and Adkins & Liebeck's designs lay Betz's loading out with
 // Prandtl's tip factor alone, so a blade that begins on a large hub sheds a
-// root vortex they leave out. The reference is the designed blade analysed by
-// blade-element momentum theory with Prandtl's hub factor as well as his tip
-// factor, at the default condition (2 blades, R 1.6 m, 120 rpm, 8 m/s,
-// 250 W) and the design's own section; it is held converged in its cells.
+// root vortex their theory leaves out; they report the figures of their
+// blade with it counted, and the theory's own beside them. The reference is
+// the designed blade analysed by blade-element momentum theory with Prandtl's
+// hub factor as well as his tip factor, at the default condition (2 blades,
+// R 1.6 m, 8 m/s, 250 W) at λ 0.40 (120 rpm), 0.16 (300 rpm) and 0.80
+// (60 rpm), and the design's own section; it is held converged in its cells.
 TEST(PropellerDesign, DesignsOnALargeHubAgainstHubAndTipLoss) {
     quorvel::SectionAirfoil section;
     section.re_exp = 0.0;
@@ -334,11 +350,14 @@ TEST(PropellerDesign, DesignsOnALargeHubAgainstHubAndTipLoss) {
     const ref::Section reference_section = reference_section_of(section);
     const std::string reason = "no hub-loss factor in the design theory";
     struct HubCase {
+        double rpm;
         double hub_ratio;
-        bool misses;
+        bool theory_misses;
     };
-    for (const HubCase& h : {HubCase{0.1, false}, HubCase{0.5, true}, HubCase{0.875, true}}) {
+    for (const HubCase& h : {HubCase{120.0, 0.1, false}, HubCase{120.0, 0.5, true}, HubCase{120.0, 0.875, true},
+                             HubCase{300.0, 0.5, true}, HubCase{300.0, 0.75, true}, HubCase{60.0, 0.5, true}}) {
         QuorvelCondition c;
+        c.rpm = h.rpm;
         c.radius_in = h.hub_ratio * c.radius;
         const QuorvelProp prop(c, std::vector<quorvel::SectionAirfoil>{section, tip});
         for (const bool larrabee : {true, false}) {
@@ -358,12 +377,17 @@ TEST(PropellerDesign, DesignsOnALargeHubAgainstHubAndTipLoss) {
                 larrabee ? "Larrabee (three-method engine)" : "Adkins & Liebeck (three-method engine)";
             EXPECT_NEAR(coarse.thrust, loads.thrust, 0.002 * loads.thrust) << name << " hub ratio " << h.hub_ratio;
             const hv::Case k{"propeller", name,
-                             "2 blades, R 1.6 m, 120 rpm, 8 m/s, 250 W, hub at r/R " + format_g(h.hub_ratio, 3) +
+                             "2 blades, R 1.6 m, " + format_g(h.rpm, 3) + " rpm (λ " + format_g(lambda_of(c), 2) +
+                                 "), 8 m/s, 250 W, hub at r/R " + format_g(h.hub_ratio, 3) +
                                  ", the design's blade at its point"};
-            VALIDATE_RELATIVE(k, "thrust [N]", design.thrust,
-                              hv::ref(loads.thrust,
-                                      "BEM with Prandtl's hub and tip loss of the designed blade, same polar (4000 cells)"),
-                              0.03, h.misses ? reason : std::string());
+            const std::string source = "BEM with Prandtl's hub and tip loss of the designed blade, same polar (4000 cells)";
+            VALIDATE_RELATIVE(k, "thrust [N]", design.thrust, hv::ref(loads.thrust, source), 0.03);
+            VALIDATE_RELATIVE(k, "power [W]", design.power, hv::ref(loads.power, source), 0.03);
+            VALIDATE_RELATIVE(k, "design theory's thrust [N]", theory_of(design).thrust, hv::ref(loads.thrust, source),
+                              0.03, h.theory_misses ? reason : std::string());
+            VALIDATE_AT_MOST(k, "thrust at its power, bound [N]", design.thrust,
+                             hv::ref(ref::actuator_disc_thrust(design.power, c.uinf, c.radius, c.rho),
+                                     "actuator disc of the tip radius at the same power"));
         }
     }
 }

@@ -517,6 +517,14 @@ void LarrabeeDialog::_update_output(const DesignResult& r) {
              QStringLiteral("幾何ピッチ(0.75R) = ") + fixed_text(pitch * 1000.0, 1) + QStringLiteral(" mm (P/D = ") +
                  fixed_text(pitch / cond.diameter_m, 3) + QStringLiteral(")"),
              QStringLiteral("Re反復 = ") + QString::number(r.iterations) + QStringLiteral(" 回")}};
+        if (const auto& t = r.theory) {
+            lines.insert(lines.begin() + 1,
+                         {QString::fromUtf8(larrabee::DESIGN_THEORY_FIGURES) + QStringLiteral(": T = ") +
+                              figure_qtext(t->thrust, 2) + QStringLiteral(" N"),
+                          QStringLiteral("Q = ") + figure_qtext(t->torque, 2) + QStringLiteral(" Nm"),
+                          QStringLiteral("W = ") + figure_qtext(t->power, 1) + QStringLiteral(" W"),
+                          QStringLiteral("η = ") + fixed_text(t->efficiency * 100.0, 2) + QStringLiteral(" %")});
+        }
         if (r.beyond_light_loading()) lines.push_back({warning.arg(QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING))});
         if (r.few_blades()) lines.push_back({warning.arg(QString::fromUtf8(larrabee::FEW_BLADES_TIP_FACTOR))});
         if (r.large_hub()) lines.push_back({warning.arg(QString::fromUtf8(larrabee::LARGE_HUB_NO_HUB_LOSS))});

@@ -558,6 +558,12 @@ void QuorvelDialog::_update_output(const QuorvelResult& r) {
          QStringLiteral("<b>パワー P = ") + figure_qtext(r.power, 1) + QStringLiteral(" W</b>"),
          QStringLiteral("<b>効率 η = ") + fixed_text(r.efficiency, 2) + QStringLiteral(" %</b>")},
         second};
+    if (const auto& t = r.theory) {
+        lines.push_back({QString::fromUtf8(larrabee::DESIGN_THEORY_FIGURES) + QStringLiteral(": T = ") +
+                             figure_qtext(t->thrust, 2) + QStringLiteral(" N"),
+                         QStringLiteral("P = ") + figure_qtext(t->power, 1) + QStringLiteral(" W"),
+                         QStringLiteral("η = ") + fixed_text(t->efficiency, 2) + QStringLiteral(" %")});
+    }
     for (const auto& [shown, note] : {std::pair{r.beyond_light_loading, larrabee::BEYOND_LIGHT_LOADING},
                                       std::pair{r.few_blades, larrabee::FEW_BLADES_TIP_FACTOR},
                                       std::pair{r.heavy_loading, larrabee::HEAVY_LOADING_TIP_FACTOR},

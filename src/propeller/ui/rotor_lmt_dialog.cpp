@@ -86,8 +86,8 @@ QWidget* RotorLMTDialog::_build_input_panel() {
     use_foil->addItem(QStringLiteral("翼型DBの解析結果を使う (a・α0L・Cd・Clmax)"), true);
     use_foil->addItem(QStringLiteral("使わない (上の揚力傾斜と取付角のまま)"), false);
     use_foil->setToolTip(QStringLiteral("r/R ごとに割り当てた翼型のポーラ(airfoil 解析モードの解析結果)から、\n"
-                                        "各半径のレイノルズ数で揚力傾斜 a・ゼロ揚力角 α0L・抗力 Cd・最大揚力係数 Clmax を取り出し、\n"
-                                        "  a・Cd・Clmax … 各半径の翼素へ(揚力傾斜・Cd0 の欄は使いません)\n"
+                                        "各半径のレイノルズ数で揚力傾斜 a・ゼロ揚力角 α0L・抗力 Cd・最大と最小の揚力係数 Clmax・Clmin を取り出し、\n"
+                                        "  a・Cd・Clmax・Clmin … 各半径の翼素へ(揚力傾斜・Cd0 の欄は使いません)\n"
                                         "  α0L … 各半径の取付角から差し引いて有効迎え角にする"));
     for (QComboBox* choice : {mode, decay, use_model, use_foil}) keep_choices_whole(choice);
     foil_info = new QLabel;

@@ -26,6 +26,7 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_tr.h"
+#include "propeller/figure_text.h"
 #include "propeller/propeller_db.h"
 #include "propeller/ui/design_test_support.h"
 #include "propeller/ui/larrabee_dialog.h"
@@ -154,8 +155,18 @@ TEST(LarrabeeDialog, CalculatesShowsAndAppliesKeepingTheDiameter) {
     for (QPushButton* b : {d.btn_apply, d.btn_save_txt, d.btn_save_csv, d.btn_save_cad}) EXPECT_TRUE(b->isEnabled());
     EXPECT_TRUE(f.target->last_status().startsWith(QStringLiteral("Larrabee設計を計算しました (η = ")));
     const QString summary = d.lbl_summary->text();
-    EXPECT_TRUE(summary.startsWith(QStringLiteral("<b>推力 T = 26.00 N</b>\u3000<b>トルク Q = ")));
-    EXPECT_TRUE(summary.section(QStringLiteral("<br>"), 1, 1).endsWith(QStringLiteral(" 回")));
+    // The blade's thrust with its hub loss leads; the theory's, which meets
+    // the required 26 N, follows.
+    ASSERT_TRUE(first.theory.has_value());
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("<b>推力 T = ") +
+                                   QString::fromStdString(propeller::figure_text(first.thrust, 2)) +
+                                   QStringLiteral(" N</b>\u3000<b>トルク Q = ")))
+        << summary.toStdString();
+    EXPECT_LT(first.thrust, 26.0);
+    EXPECT_TRUE(summary.section(QStringLiteral("<br>"), 1, 1)
+                    .startsWith(QString::fromUtf8(larrabee::DESIGN_THEORY_FIGURES) + QStringLiteral(": T = 26.00 N")))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.section(QStringLiteral("<br>"), 2, 2).endsWith(QStringLiteral(" 回")));
     EXPECT_TRUE(summary.contains(QStringLiteral("(P/D = ")));
     EXPECT_EQ(d.plot_thrust->series.size(), 2u);
     EXPECT_EQ(d.plot_thrust->series[1].label, QStringLiteral("Torque [Nm/m]"));
@@ -422,11 +433,14 @@ TEST(LarrabeeDialog, TheSummaryReadsAsSeparateItemsInEitherLanguage) {
     delete manager;
 
     EXPECT_EQ(japanese_again, japanese);
-    const std::vector<QStringList> items = testing::summary_items(japanese, english, {4, 6, 1});
+    const std::vector<QStringList> items = testing::summary_items(japanese, english, {4, 4, 6, 1});
     ASSERT_FALSE(HasFailure());
     const QStringList& first = items[0];
-    const QStringList& second = items[1];
-    EXPECT_EQ(first[0], QStringLiteral("<b>Thrust T = 26.00 N</b>"));
+    const QStringList& second = items[2];
+    EXPECT_EQ(first[0], QStringLiteral("<b>Thrust T = ") +
+                            QString::fromStdString(propeller::figure_text(d.result()->thrust, 2)) +
+                            QStringLiteral(" N</b>"));
+    EXPECT_EQ(items[1][0], QStringLiteral("Design theory's figures (no hub loss): T = 26.00 N"));
     EXPECT_TRUE(first[1].startsWith(QStringLiteral("<b>Torque Q = "))) << first[1].toStdString();
     EXPECT_TRUE(second[1].startsWith(QStringLiteral("λ = "))) << second[1].toStdString();
     EXPECT_TRUE(second[2].startsWith(QStringLiteral("Tc = "))) << second[2].toStdString();

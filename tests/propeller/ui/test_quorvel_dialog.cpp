@@ -30,6 +30,7 @@
 #include "propeller/ui/larrabee_dialog.h"
 #include "propeller/ui/quorvel_dialog.h"
 #include "propeller/ui/rotor_lmt_dialog.h"
+#include "propeller/figure_text.h"
 #include "propeller/larrabee.h"
 #include "propeller/propeller_analysis.h"
 #include "support/test_support.h"
@@ -423,6 +424,40 @@ TEST(QuorvelDialog, TheSummaryReadsAsSeparateItemsInEitherLanguage) {
     EXPECT_EQ(second[2], QStringLiteral("Iterations = ") + QString::number(d.result()->iterations));
     EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
     EXPECT_FALSE(english.contains(QChar(0x3000)));
+}
+
+// On a hub the closed-form designs show the figures their blade gives with
+// the hub loss in bold, and the design theory's own on the next line, in
+// either language.
+TEST(QuorvelDialog, OnAHubTheSummaryShowsTheBladesFiguresAndTheTheorys) {
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    LanguageManager* manager = LanguageManager::install(qApp);
+    d.show();
+    d.cmb_method->setCurrentIndex(1);
+    d.in_radius_in->setValue(0.5 * d.in_radius->value());
+    d.calculate();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    ASSERT_TRUE(d.result()->theory.has_value());
+    const QString japanese = d.lbl_summary->text();
+    manager->set_language("en", false);
+    const QString english = d.lbl_summary->text();
+    manager->set_language("ja", false);
+    delete manager;
+
+    const QuorvelResult& r = *d.result();
+    EXPECT_LT(r.thrust, 0.95 * r.theory->thrust);
+    EXPECT_TRUE(japanese.section(QStringLiteral("<br>"), 0, 0)
+                    .contains(QStringLiteral("<b>推力 T = ") + QString::fromStdString(propeller::figure_text(r.thrust, 2)) +
+                              QStringLiteral(" N</b>")))
+        << japanese.toStdString();
+    EXPECT_TRUE(japanese.section(QStringLiteral("<br>"), 2, 2)
+                    .startsWith(QString::fromUtf8(larrabee::DESIGN_THEORY_FIGURES) + QStringLiteral(": T = ") +
+                                QString::fromStdString(propeller::figure_text(r.theory->thrust, 2)) +
+                                QStringLiteral(" N")))
+        << japanese.toStdString();
+    EXPECT_TRUE(english.contains(QStringLiteral("Design theory's figures (no hub loss): T = "))) << english.toStdString();
+    EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
 }
 
 // The figure in `text` between `caption` and `unit`, read as a number.

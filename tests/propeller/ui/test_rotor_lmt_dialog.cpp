@@ -255,6 +255,17 @@ TEST(RotorAnalysis, ChordAndPitchOfTheFourChoices) {
     const std::string info = rotor_analysis::foil_info_text(curve);
     EXPECT_EQ(info.rfind("翼型DBから:\n  r/R 0.20  Alpha: a = 5.73/rad, α0L = -2.00°, Cd = 0.0080, Clmax = 1.00", 0), 0u)
         << info;
+    // The least lift, at which the analysis holds a section too, is listed
+    // beside the largest, and the report names both.
+    EXPECT_NE(info.find("Clmax = 1.00, Clmin = -0.20"), std::string::npos) << info;
+    rotor_analysis::ReportConditions shown;
+    shown.foil_slope = curve->a[0];
+    const std::string report = rotor_analysis::report_text(rotor_analysis::RotorOutcome{}, shown);
+    const size_t at = report.find("翼型      : ");
+    ASSERT_NE(at, std::string::npos) << report;
+    const std::string line = report.substr(at, report.find('\n', at) - at);
+    EXPECT_NE(line.find("a・α0L・Cd・Clmax・Clmin は半径ごとに反映"), std::string::npos) << line;
+    EXPECT_FALSE(contains_japanese(english_form(line))) << english_form(line);
 
     const Eigen::VectorXd x = Eigen::VectorXd::LinSpaced(4, 0.3, 0.9);
     const double R = spec.radius_mm() * geometry::MM;
