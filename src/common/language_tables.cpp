@@ -802,7 +802,7 @@ constexpr TranslationEntry EXACT[] = {
     {"風: ", "Wind: "},
     {" m/s  方位 ", " m/s  from "},
     {"計算エンジン: ", "Flight engine: "},
-    {"【計算エンジン諸元】", "[Flight engine]"},
+    {"【計算エンジン諸元】", "[Flight engine parameters]"},
     {"主翼型: ", "Wing airfoil: "},
     {"尾翼型: ", "Tail airfoil: "},
     {"プロペラ翼型: ", "Propeller airfoil: "},

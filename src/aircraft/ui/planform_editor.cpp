@@ -520,6 +520,53 @@ void PlanformEditor::_apply_layout(const OverlayLayout& layout) {
     }
 }
 
+// Seen from the front, the boxes of the span, the tail's span, the root
+// stage and the break stand near the centre line and the outer dihedral's
+// near the break, so that some would cover others and their captions. Each
+// box goes with its caption, a stage row with its inputs; they keep the
+// layout's order, and the later of two groups that would meet moves.
+int PlanformEditor::_front_group(EditorWidget widget, int row) {
+    using W = EditorWidget;
+    switch (widget) {
+        case W::SpanBox: case W::SpanLabel: return 0;
+        case W::BreakBox: case W::BreakLabel: return 1;
+        case W::DihedralBox: case W::DihedralLabel: return 2;
+        case W::DihedralOutBox: case W::DihedralOutLabel: return 3;
+        case W::AddButton: return 4;
+        case W::BlendBox: case W::BlendLabel: return 5;
+        case W::FinBox: case W::FinLabel: return 6;
+        case W::TailSpanBox2: case W::TailSpanLabel2: return 7;
+        case W::AirfoilCombo: case W::AirfoilLabel: return 8;
+        case W::RowDist: case W::RowDel: case W::RowFoil: case W::RowFoilLabel: return row >= 0 ? 9 + row : -1;
+        default: return -1;
+    }
+}
+
+void PlanformEditor::_keep_front_groups_apart(OverlayLayout& layout) {
+    std::vector<overlay::Footprint> footprints;
+    std::vector<int> group_of;
+    int groups = 0;
+    for (size_t k = 0; k < layout.placements.size(); ++k) {
+        const WidgetPlacement& p = layout.placements[k];
+        bool last = true;
+        for (size_t later = k + 1; later < layout.placements.size(); ++later) {
+            last = last && !(layout.placements[later].widget == p.widget && layout.placements[later].row == p.row);
+        }
+        QWidget* widget = widget_of(p.widget, p.row);
+        const int group = _front_group(p.widget, p.row);
+        group_of.push_back(group);
+        if (!last || !p.visible || !widget) continue;
+        groups = std::max(groups, group + 1);
+        footprints.push_back({overlay::footprint(widget, p.center.x(), p.center.y()), group});
+    }
+    const std::vector<int> offsets = overlay::clearing_offsets(footprints, groups, 0, height());
+    overlay::follow(layout.lines, footprints, offsets);
+    for (size_t k = 0; k < layout.placements.size(); ++k) {
+        const int group = group_of[k];
+        if (group >= 0 && group < groups) layout.placements[k].center.ry() += offsets[static_cast<size_t>(group)];
+    }
+}
+
 void PlanformEditor::_relayout() {
     if (_selectors.popup_open()) return;
     const aircraft::AircraftSpec* airframe = spec();
@@ -567,6 +614,7 @@ void PlanformEditor::_relayout() {
             return overlay::overlaps_others(this, {airfoil_combo, airfoil_label});
         };
         layout = layout_front(project, *airframe, size, rows, overlaps);
+        _keep_front_groups_apart(layout);
     } else {
         layout = layout_plan(project, *airframe, size, rows);
     }

@@ -116,6 +116,12 @@ protected:
 
     void _relayout();
     void _apply_layout(const OverlayLayout& layout);
+    // The front view's group of a widget that moves with others when they
+    // would stand on another group; -1 for one that stays.
+    static int _front_group(EditorWidget widget, int row);
+    // Moves the front view's groups of `layout` off each other, up or down,
+    // with the leaders that end on them.
+    void _keep_front_groups_apart(OverlayLayout& layout);
     void _apply();
     void _apply_now();
     void _notify(const QString& text) const;

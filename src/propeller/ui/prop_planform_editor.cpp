@@ -1,6 +1,7 @@
 #include "propeller/ui/prop_planform_editor.h"
 
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
@@ -462,13 +463,83 @@ void PropPlanformEditor::_relayout() {
     // Written in the language on show, so that its placing below sizes it to
     // the text it shows.
     if (!layout.title.isEmpty()) LanguageManager::show_text(label("title"), layout.title);
-    for (const prop_planform::Placement& p : layout.placements) {
-        if (QWidget* widget = widget_of(p.widget, p.row)) overlay::place(widget, p.center.x(), p.center.y(), p.visible);
-    }
     _lines = layout.lines;
     _texts = layout.texts;
     _shapes = layout.shapes;
+    const std::vector<int> offsets =
+        _view_mode == DrawingView::Side ? std::vector<int>{} : _keep_front_groups_apart(layout);
+    for (const prop_planform::Placement& p : layout.placements) {
+        const int group = _front_group(p.widget, p.row);
+        const int dy = group >= 0 && group < static_cast<int>(offsets.size()) ? offsets[static_cast<size_t>(group)] : 0;
+        if (QWidget* widget = widget_of(p.widget, p.row)) overlay::place(widget, p.center.x(), p.center.y() + dy, p.visible);
+    }
     update();
+}
+
+// The font of the painted texts: bold and larger in the side view.
+QFont PropPlanformEditor::_painted_font(bool side) const {
+    QFont font = this->font();
+    font.setPixelSize(side ? 12 : 11);
+    font.setBold(side);
+    return font;
+}
+
+// The groups of the front view that move together when they would stand on
+// each other (the slots of the stations and the diameter's box leave no room
+// between them on a narrow or low view): the diameter and the hub, each with
+// its caption, every station's inputs, and the propeller's airfoil with its
+// caption; the left column, the title and the hide button stay.
+int PropPlanformEditor::_front_group(prop_planform::Widget widget, int row) {
+    using W = prop_planform::Widget;
+    switch (widget) {
+        case W::DiaBox: case W::DiaLabel: return 0;
+        case W::HubBox: case W::HubLabel: return 1;
+        case W::AirfoilCombo: case W::AirfoilLabel: return 2;
+        case W::RowPos: case W::RowChord: case W::RowBeta: case W::RowDel: case W::RowFoil: case W::RowFoilLabel:
+            return row >= 0 ? 3 + row : -1;
+        default: return -1;
+    }
+}
+
+// Moves the front view's groups off each other, up or down, and with them
+// the leaders that end on them and the root and tip texts under them.
+// Returns each group's offset.
+std::vector<int> PropPlanformEditor::_keep_front_groups_apart(const prop_planform::Layout& layout) {
+    std::vector<overlay::Footprint> footprints;
+    int groups = 0;
+    // The last placement of a shown widget is where it stands.
+    for (size_t k = 0; k < layout.placements.size(); ++k) {
+        const prop_planform::Placement& p = layout.placements[k];
+        if (!p.visible || layout.find(p.widget, p.row) != &p) continue;
+        QWidget* widget = widget_of(p.widget, p.row);
+        if (!widget) continue;
+        const int group = _front_group(p.widget, p.row);
+        groups = std::max(groups, group + 1);
+        footprints.push_back({overlay::footprint(widget, p.center.x(), p.center.y()), group});
+    }
+    std::vector<QRect> areas;
+    for (int g = 0; g < groups; ++g) areas.push_back(overlay::group_area(footprints, g));
+    // A root or tip text stands right under its station's boxes and goes
+    // with them; it takes the room it is painted in.
+    const QFontMetrics metrics(_painted_font(false));
+    std::vector<int> text_group;
+    for (const prop_planform::PaintedText& text : _texts) {
+        int group = -1;
+        for (int g = 0; g < groups && group < 0; ++g) {
+            if (areas[static_cast<size_t>(g)].adjusted(0, 0, 0, 24).contains(text.pos)) group = g;
+        }
+        text_group.push_back(group);
+        const QString shown = halvane::tr(text.text);
+        footprints.push_back({QRect(text.pos.x(), text.pos.y() - metrics.ascent(), metrics.horizontalAdvance(shown),
+                                    metrics.height()),
+                              group});
+    }
+    const std::vector<int> offsets = overlay::clearing_offsets(footprints, groups, 0, height());
+    overlay::follow(_lines, footprints, offsets);
+    for (size_t k = 0; k < _texts.size(); ++k) {
+        if (text_group[k] >= 0) _texts[k].pos.ry() += offsets[static_cast<size_t>(text_group[k])];
+    }
+    return offsets;
 }
 
 // ------------------------------------------------------------------ painting
@@ -485,10 +556,7 @@ void PropPlanformEditor::paintEvent(QPaintEvent*) {
     }
     overlay::draw_lines(painter, _lines);
     const bool side = _view_mode == DrawingView::Side;
-    QFont font = this->font();
-    font.setPixelSize(side ? 12 : 11);
-    font.setBold(side);
-    painter.setFont(font);
+    painter.setFont(_painted_font(side));
     for (const prop_planform::PaintedText& entry : _texts) {
         const QString text = halvane::tr(entry.text);
         if (side) {

@@ -15,6 +15,7 @@
 // (register_prop_planform_editor installs the factory).
 #pragma once
 
+#include <QFont>
 #include <QPolygonF>
 #include <QString>
 
@@ -128,6 +129,11 @@ protected:
     std::vector<QWidget*> _all_widgets() const;
     void _on_hide_toggled(bool hidden);
     void _relayout();
+    // The front view's group of a widget that moves with others when they
+    // would stand on another group; -1 for one that stays.
+    static int _front_group(prop_planform::Widget widget, int row);
+    std::vector<int> _keep_front_groups_apart(const prop_planform::Layout& layout);
+    QFont _painted_font(bool side) const;
 
     void _rebuild_stations();
     void _add_station();

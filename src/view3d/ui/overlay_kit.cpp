@@ -146,4 +146,81 @@ bool overlaps_others(const QWidget* parent, const std::vector<const QWidget*>& w
     return false;
 }
 
+QRect footprint(QWidget* widget, double cx, double cy) {
+    if (widget->minimumSize() != widget->maximumSize()) widget->adjustSize();
+    const int x = static_cast<int>(cx - widget->width() / 2.0);
+    const int y = static_cast<int>(cy - widget->height() / 2.0);
+    return QRect(x, y, widget->width(), widget->height());
+}
+
+std::vector<int> clearing_offsets(const std::vector<Footprint>& footprints, int groups, int top, int bottom,
+                                  int margin, int step, int reach) {
+    std::vector<int> offsets(static_cast<size_t>(std::max(groups, 0)), 0);
+    std::vector<QRect> settled;
+    for (const Footprint& f : footprints) {
+        if (f.group < 0 || f.group >= groups) settled.push_back(f.rect);
+    }
+    for (int g = 0; g < groups; ++g) {
+        std::vector<QRect> own;
+        for (const Footprint& f : footprints) {
+            if (f.group == g) own.push_back(f.rect);
+        }
+        auto clear_at = [&](int dy) {
+            for (const QRect& r : own) {
+                const QRect moved = r.translated(0, dy);
+                if (dy != 0 && (moved.top() < top || moved.bottom() > bottom)) return false;
+                const QRect grown = moved.adjusted(-margin, -margin, margin, margin);
+                for (const QRect& other : settled) {
+                    if (grown.intersects(other)) return false;
+                }
+            }
+            return true;
+        };
+        int chosen = 0;
+        if (!clear_at(0)) {
+            for (int distance = step; step > 0 && distance <= reach; distance += step) {
+                if (clear_at(distance)) {
+                    chosen = distance;
+                    break;
+                }
+                if (clear_at(-distance)) {
+                    chosen = -distance;
+                    break;
+                }
+            }
+        }
+        offsets[static_cast<size_t>(g)] = chosen;
+        for (const QRect& r : own) settled.push_back(r.translated(0, chosen));
+    }
+    return offsets;
+}
+
+QRect group_area(const std::vector<Footprint>& footprints, int group) {
+    QRect area;
+    for (const Footprint& f : footprints) {
+        if (f.group == group) area = area.united(f.rect);
+    }
+    return area;
+}
+
+void follow(std::vector<OverlayLine>& lines, const std::vector<Footprint>& footprints,
+            const std::vector<int>& offsets, int reach) {
+    for (OverlayLine& line : lines) {
+        if (line.kind != OverlayLine::Leader) continue;
+        const Footprint* nearest = nullptr;
+        long long best = 0;
+        for (const Footprint& f : footprints) {
+            if (!f.rect.adjusted(-reach, -reach, reach, reach).contains(line.p2)) continue;
+            const QPoint d = f.rect.center() - line.p2;
+            const long long distance = static_cast<long long>(d.x()) * d.x() + static_cast<long long>(d.y()) * d.y();
+            if (!nearest || distance < best) {
+                nearest = &f;
+                best = distance;
+            }
+        }
+        if (nearest && nearest->group >= 0 && nearest->group < static_cast<int>(offsets.size()))
+            line.p2.ry() += offsets[static_cast<size_t>(nearest->group)];
+    }
+}
+
 }  // namespace halvane::overlay

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <Eigen/Core>
 
@@ -138,5 +139,33 @@ QPoint floor_mid(QPoint a, QPoint b);
 // One of `widgets`, grown by `margin`, meets another shown child widget of
 // `parent` (the given widgets are not tested against each other).
 bool overlaps_others(const QWidget* parent, const std::vector<const QWidget*>& widgets, int margin = 4);
+
+// ------------------------------------------------------- keeping apart
+
+// Where a layout pass puts a widget, and the group it moves with (a box with
+// its caption, a station's inputs); group -1 stays where the layout put it.
+struct Footprint {
+    QRect rect;
+    int group = -1;
+};
+// The rectangle that `place` gives `widget` centred on (cx, cy), the widget
+// first fitted to its size hint as `place` fits it.
+QRect footprint(QWidget* widget, double cx, double cy);
+// The vertical offsets, one per group 0 .. groups - 1, that keep the groups
+// of a pass off each other. Taken in order, a group whose rectangles, grown
+// by `margin`, meet a rectangle that stays or one of a group before it
+// moves by the least multiple of `step` (down before up, at most `reach`
+// pixels) that clears it while it stays between `top` and `bottom`; a group
+// clear where it stands, or that no such offset clears, keeps 0.
+std::vector<int> clearing_offsets(const std::vector<Footprint>& footprints, int groups, int top, int bottom,
+                                  int margin = 4, int step = 6, int reach = 240);
+// The union of the rectangles of `group`; empty when it has none.
+QRect group_area(const std::vector<Footprint>& footprints, int group);
+// Each leader of `lines` follows the box it leads to, from the same model
+// point: its far end moves by the offset of the group of the nearest
+// footprint (by centre) within `reach` pixels of it. Dimension lines stay
+// on the model.
+void follow(std::vector<OverlayLine>& lines, const std::vector<Footprint>& footprints,
+            const std::vector<int>& offsets, int reach = 20);
 
 }  // namespace halvane::overlay

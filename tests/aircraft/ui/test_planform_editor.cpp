@@ -23,7 +23,11 @@
 #include "common/language.h"
 #include "common/number_text.h"
 #include "support/test_support.h"
+#include "geometry3d/quaternion.h"
+#include "support/ui/installed_language.h"
+#include "support/ui/overlay_checks.h"
 #include "support/ui/planform_editor_access.h"
+#include "support/ui/propeller_view_access.h"
 #include "support/ui/event_wait.h"
 
 namespace halvane {
@@ -348,6 +352,50 @@ TEST_F(PlanformEditorTest, SelectorsKeepAnAirfoilTheCatalogueLacks) {
     EXPECT_EQ(view->airframe.wing_airfoil_id, 0);
     EXPECT_TRUE(view->airframe.wing_airfoil_name.empty());
     EXPECT_EQ(log.last(), QStringLiteral("翼根の翼型を「内蔵翼型」にしました (段ごとに指定していない所に効きます)"));
+}
+
+// Seen from the front, the span's caption stood under the tail span's, the
+// break's box under the outer dihedral's and the root stage's distance under
+// the tail span's box, for both kinds and in either language: now a box goes
+// up or down with its caption until it covers none of the others, and the
+// leader to it goes along.
+TEST_F(PlanformEditorTest, FromTheFrontNoBoxOrCaptionStandsOnAnotherInEitherLanguage) {
+    testing::InstalledLanguage language;
+    for (const char* code : {"ja", "en"}) {
+        language.manager->set_language(code, false);
+        for (AircraftKind kind : {AircraftKind::Glider, AircraftKind::Hpa}) {
+            for (const QSize size : {QSize(1000, 700), QSize(1400, 900)}) {
+                SCOPED_TRACE(std::string(code) + (kind == AircraftKind::Glider ? " glider " : " hpa ") +
+                             std::to_string(size.width()));
+                auto view = make(kind);
+                view->resize(size);
+                view->show();
+                view->trackball.orientation =
+                    quaternion_from_matrix(PropellerViewTestAccess::axis_view_matrix(QStringLiteral("z"), -1.0));
+                PlanformEditor* editor = open(*view, DrawingView::Front);
+                ASSERT_NE(editor, nullptr);
+                EditorAccess::clear_signature(*editor);
+                EditorAccess::relayout(*editor);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                EditorAccess::clear_signature(*editor);
+                EditorAccess::relayout(*editor);
+                EXPECT_FALSE(EditorAccess::lines(*editor).empty());
+                EXPECT_EQ(testing::children_on_each_other(editor).join("; ").toStdString(), "");
+                // The leaders to the break, the two dihedrals, the fin and the
+                // root airfoil end on their boxes (those of the stages end on
+                // their dimension lines).
+                int on_boxes = 0;
+                for (const overlay::OverlayLine& line : EditorAccess::lines(*editor)) {
+                    if (line.kind != overlay::OverlayLine::Leader) continue;
+                    for (const QWidget* widget : {static_cast<QWidget*>(editor->break_box), static_cast<QWidget*>(editor->dihedral_box),
+                                                  static_cast<QWidget*>(editor->dihedral_out_box), static_cast<QWidget*>(editor->fin_box),
+                                                  static_cast<QWidget*>(editor->airfoil_combo)})
+                        on_boxes += widget->geometry().adjusted(-6, -6, 6, 6).contains(line.p2);
+                }
+                EXPECT_EQ(on_boxes, 5);
+            }
+        }
+    }
 }
 
 TEST_F(PlanformEditorTest, RelayoutFollowsTheViewOnlyWhenItChanged) {

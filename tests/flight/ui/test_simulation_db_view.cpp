@@ -328,6 +328,28 @@ TEST_F(FlightPanel, TheDetailTextShowsEveryStoredValue) {
               "{\n  \"b\": 100000.0,\n  \"a\": [],\n  \"c\": {\n    \"翼\": 2\n  }\n}");
 }
 
+// In English each bracketed heading of the detail says what the lines under
+// it hold, as the Japanese ones do: the engine's parameters stood under
+// "[Flight engine]", the label of the line above it ("Flight engine: ...").
+TEST_F(FlightPanel, TheEnglishDetailsHeadingsNameWhatTheyHead) {
+    halvane::testing::InstalledLanguage language;
+    language.manager->set_language(QStringLiteral("en"), false);
+    SimulationLibraryPanel panel;
+    panel.refresh(save(panel, "attempt", 120.0));
+    const QStringList lines = panel.detail->toPlainText().split('\n');
+    QStringList headings;
+    QStringList labels;
+    for (const QString& line : lines) {
+        if (line.startsWith('[') && line.endsWith(']')) headings << line.mid(1, line.size() - 2);
+        if (const qsizetype colon = line.indexOf(QStringLiteral(": ")); colon > 0) labels << line.left(colon).toLower();
+    }
+    EXPECT_EQ(headings.join(" | ").toStdString(),
+              "Flight engine parameters | All airfoils (by section) | All aircraft parameters | "
+              "All propeller parameters | All flight-model parameters | Site and launch conditions");
+    for (const QString& heading : headings)
+        EXPECT_FALSE(labels.contains(heading.toLower())) << heading.toStdString() << " is a field's label";
+}
+
 TEST_F(FlightPanel, EngineProfilesAreListedAndShown) {
     auto saved = simulation_db::engine_profile_seeds();
     simulation_db::engine_profile_seeds() = {

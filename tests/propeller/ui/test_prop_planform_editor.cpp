@@ -23,8 +23,11 @@
 #include "airfoil/airfoil_source.h"
 #include "airfoil/catalogue_fixture.h"
 #include "propeller/ui/view_test_support.h"
+#include "geometry3d/quaternion.h"
 #include "support/ui/installed_language.h"
+#include "support/ui/overlay_checks.h"
 #include "support/ui/prop_planform_editor_access.h"
+#include "support/ui/propeller_view_access.h"
 
 namespace halvane {
 namespace {
@@ -596,6 +599,43 @@ TEST_F(PropPlanformEditorTest, TheTitleShowsWholeInEitherLanguage) {
             EXPECT_EQ(contains_japanese(title->text().toStdString()), std::string(code) == "ja") << title->text().toStdString();
             EXPECT_GE(title->contentsRect().width(), title->fontMetrics().horizontalAdvance(title->text()))
                 << title->text().toStdString();
+        }
+    }
+}
+
+// Seen from the front on a view of common size, the slots of the stations
+// leave less room than a station's inputs take, and the diameter's box stands
+// where a station's may: a station goes up or down until it covers no other
+// input or caption, in either language, its leader and its root or tip text
+// going with it.
+TEST_F(PropPlanformEditorTest, FromTheFrontNoInputStandsOnAnotherInEitherLanguage) {
+    testing::InstalledLanguage language;
+    for (const char* code : {"ja", "en"}) {
+        language.manager->set_language(code, false);
+        PropPlanformEditor& shown = open(five());
+        view->trackball.orientation =
+            quaternion_from_matrix(PropellerViewTestAccess::axis_view_matrix(QStringLiteral("x"), 1.0));
+        for (const QSize size : {QSize(1000, 760), QSize(1100, 700)}) {
+            SCOPED_TRACE(std::string(code) + " " + std::to_string(size.width()));
+            view->resize(size);
+            // A relayout, the translation of the title it wrote, and one more.
+            Access::relayout(shown);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            Access::relayout(shown);
+            EXPECT_EQ(testing::children_on_each_other(&shown).join("; ").toStdString(), "");
+            EXPECT_EQ(testing::loose_leaders(&shown, Access::lines(shown)).join("; ").toStdString(), "");
+            QFont font = shown.font();
+            font.setPixelSize(11);
+            const QFontMetrics metrics(font);
+            ASSERT_EQ(Access::texts(shown).size(), 2u);
+            for (const prop_planform::PaintedText& text : Access::texts(shown)) {
+                const QString painted = QString::fromStdString(halvane::tr(text.text.toStdString()));
+                const QRect room(text.pos.x(), text.pos.y() - metrics.ascent(), metrics.horizontalAdvance(painted),
+                                 metrics.height());
+                for (const QWidget* widget : testing::shown_overlay_children(&shown))
+                    EXPECT_FALSE(room.intersects(widget->geometry()))
+                        << painted.toStdString() << " under " << testing::overlay_child_name(widget).toStdString();
+            }
         }
     }
 }

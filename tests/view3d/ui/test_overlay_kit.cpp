@@ -196,6 +196,46 @@ TEST(OverlayPlacement, LabelSideAndOverlapMargin) {
     EXPECT_FALSE(overlaps_others(&parent, {tested, neighbour}));
 }
 
+// Groups taken in order move by the least step that clears them, down
+// before up, inside the bounds; one that nothing clears stays; the far end
+// of a leader goes with the box nearest it, a dimension line stays.
+TEST(OverlayPlacement, GroupsMoveOffEachOtherAndLeadersFollow) {
+    const QRect box(100, 100, 100, 40);
+    struct Case {
+        const char* what;
+        std::vector<Footprint> footprints;
+        int groups, top, bottom;
+        std::vector<int> offsets;
+    };
+    const Case cases[] = {
+        {"clear already", {{box, -1}, {box.translated(0, 44), 0}}, 1, 0, 600, {0}},
+        // 40 + 4 of margin below the box that stays: 7 steps of 6 px.
+        {"down first", {{box, -1}, {box.translated(0, 2), 0}}, 1, 0, 600, {42}},
+        {"up at the bottom edge", {{box, -1}, {box.translated(0, 2), 0}}, 1, 0, 160, {-48}},
+        {"nothing clears", {{box, -1}, {box, 0}}, 1, 130, 150, {0}},
+        // The second group yields to the first, which moved off the one that
+        // stays: down is taken, so it goes up.
+        {"in order", {{box, -1}, {box, 0}, {box, 1}}, 2, 0, 600, {48, -48}},
+        // A box clear of the one that stays moves with its caption that is not.
+        {"a group moves whole", {{box, -1}, {box.translated(0, 48), 0}, {QRect(100, 78, 60, 20), 0}}, 1, 0, 600, {66}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(clearing_offsets(c.footprints, c.groups, c.top, c.bottom), c.offsets);
+    }
+
+    const std::vector<Footprint> footprints{{box, -1}, {box.translated(0, 30), 0}};
+    std::vector<OverlayLine> lines{{QPoint(0, 0), QPoint(150, 150), OverlayLine::Leader},
+                                   {QPoint(0, 0), QPoint(150, 118), OverlayLine::Leader},
+                                   {QPoint(150, 150), QPoint(300, 150), OverlayLine::Dim},
+                                   {QPoint(0, 0), QPoint(500, 500), OverlayLine::Leader}};
+    follow(lines, footprints, {42});
+    EXPECT_EQ(lines[0].p2, QPoint(150, 192));  // nearest the moved box
+    EXPECT_EQ(lines[1].p2, QPoint(150, 118));  // nearest the box that stays
+    EXPECT_EQ(lines[2], (OverlayLine{QPoint(150, 150), QPoint(300, 150), OverlayLine::Dim}));
+    EXPECT_EQ(lines[3].p2, QPoint(500, 500));  // near no box
+}
+
 // ------------------------------------------------------------- painting
 
 // An overlay that paints the kit's lines, rendered on a transparent image.
