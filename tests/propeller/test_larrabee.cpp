@@ -52,6 +52,28 @@ public:
 // The efficiency of an ideal actuator disk at the thrust coefficient tc.
 double actuator_disk(double tc) { return 2.0 / (1.0 + std::sqrt(1.0 + tc)); }
 
+// The designed blade `d` of condition `c` analysed by blade-element momentum
+// theory with Prandtl's hub and tip factors, its sections lifting at
+// `lift_slope` per radian from `zero_lift`, with the design's 0.01 drag.
+reference::Loads analysed_with_hub_loss(const DesignResult& d, const DesignCondition& c, double lift_slope,
+                                        double zero_lift) {
+    reference::Section polar;
+    polar.lift_slope = lift_slope;
+    polar.zero_lift = zero_lift;
+    polar.cl_max = 10.0;
+    polar.cl_min = -10.0;
+    polar.cd_min = 0.01;
+    reference::Blade blade;
+    blade.blades = c.n_blades;
+    blade.hub = d.r[0];
+    blade.radius = c.radius_m();
+    blade.hub_loss = true;
+    blade.chord = [&](double at) { return interp(at, d.r, d.chord); };
+    blade.beta = [&](double at) { return interp(at, d.r, d.beta); };
+    blade.section = [=](double) { return polar; };
+    return reference::bem_analysis(blade, c.velocity_ms, c.omega(), c.rho, 2000);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ records
@@ -242,22 +264,9 @@ TEST(LarrabeeDesign, ReportsTheFiguresOfItsBladeWithTheHubLoss) {
         c.r_start_m = start;
         SCOPED_TRACE(start);
         const DesignResult d = design(c, &airfoil);
-        reference::Section polar;
-        polar.lift_slope = 2.0 * PI;
-        polar.zero_lift = (4.0 - 0.6 / (2.0 * PI) * 180.0 / PI) * PI / 180.0;
-        polar.cl_max = 10.0;
-        polar.cl_min = -10.0;
-        polar.cd_min = 0.01;
-        reference::Blade blade;
-        blade.blades = c.n_blades;
-        blade.hub = d.r[0];
-        blade.radius = c.radius_m();
-        blade.hub_loss = true;
-        blade.chord = [&](double at) { return interp(at, d.r, d.chord); };
-        blade.beta = [&](double at) { return interp(at, d.r, d.beta); };
-        blade.section = [&](double) { return polar; };
+        const reference::Loads loads =
+            analysed_with_hub_loss(d, c, 2.0 * PI, (4.0 - 0.6 / (2.0 * PI) * 180.0 / PI) * PI / 180.0);
         const double speed = c.velocity_ms;
-        const reference::Loads loads = reference::bem_analysis(blade, speed, c.omega(), c.rho, 2000);
         EXPECT_NEAR(d.thrust / loads.thrust, 1.0, 0.02);
         EXPECT_NEAR(d.power / loads.power, 1.0, 0.02);
         EXPECT_NEAR(d.power, d.torque * c.omega(), 1e-9 * d.power);
@@ -297,21 +306,7 @@ TEST(LarrabeeDesign, TheHubLossTakesTheModelsLiftSlope) {
     DesignCondition c;
     c.r_start_m = 1.2;
     const DesignResult d = design(c, &model);
-    reference::Section polar;
-    polar.lift_slope = 4.0;
-    polar.zero_lift = 4.0 * PI / 180.0 - 0.6 / 4.0;
-    polar.cl_max = 10.0;
-    polar.cl_min = -10.0;
-    polar.cd_min = 0.01;
-    reference::Blade blade;
-    blade.blades = c.n_blades;
-    blade.hub = d.r[0];
-    blade.radius = c.radius_m();
-    blade.hub_loss = true;
-    blade.chord = [&](double at) { return interp(at, d.r, d.chord); };
-    blade.beta = [&](double at) { return interp(at, d.r, d.beta); };
-    blade.section = [&](double) { return polar; };
-    const reference::Loads loads = reference::bem_analysis(blade, c.velocity_ms, c.omega(), c.rho, 2000);
+    const reference::Loads loads = analysed_with_hub_loss(d, c, 4.0, 4.0 * PI / 180.0 - 0.6 / 4.0);
     EXPECT_NEAR(d.thrust / loads.thrust, 1.0, 0.02);
     EXPECT_NEAR(d.power / loads.power, 1.0, 0.02);
 }
