@@ -179,7 +179,14 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
     // by more than LIFT_CHECK_CL. The default mapping of a catalogue section
     // runs some 0.005 in lift below the panel solution, a share that grows
     // without bound near zero lift: hence the floor of 1.
-    const int withheld = ta::withhold_points_off_the_panel_lift(result.points, upper, lower, LIFT_CHECK_CL, 1.0);
+    // A section of no thickness (a plate, a bent mean line traced twice) has
+    // no panel solution; the mapping reads it as any other contour (the NACA
+    // 6400 mean line lifted 0.680 at 0 degrees, thin-airfoil theory 0.683),
+    // and its points are held against thin-airfoil theory of the mean line.
+    const bool no_thickness = ta::surfaces_have_no_thickness(upper, lower);
+    const int withheld =
+        no_thickness ? ta::withhold_points_off_the_thin_airfoil_lift(result.points, upper, lower, LIFT_CHECK_CL)
+                     : ta::withhold_points_off_the_panel_lift(result.points, upper, lower, LIFT_CHECK_CL, 1.0);
 
     const imai::ValueMap c0 = airfoil.aerodynamic_coefficients(0.0);
     const double last_change = airfoil.history().empty() ? 0.0 : airfoil.history().back();
@@ -220,10 +227,12 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
                             "全点を未収束として扱います。");
         log_message(LogLevel::warning, "imai", name + ": " + log.back());
     }
+    if (no_thickness) log.push_back(ta::NO_THICKNESS_CHECK_NOTE);
     if (withheld > 0) {
-        log.push_back("パネル法の確認: " + std::to_string(withheld) +
-                      " 個の迎角で C_L がパネル法の解と 1.5% 以上（|C_L| が 1 未満では 0.015 以上）異なるため、"
-                      "未収束として扱います。");
+        log.push_back(no_thickness ? ta::thin_airfoil_withheld_note(withheld)
+                                   : "パネル法の確認: " + std::to_string(withheld) +
+                                         " 個の迎角で C_L がパネル法の解と 1.5% 以上（|C_L| が 1 未満では 0.015 以上）"
+                                         "異なるため、未収束として扱います。");
         log_message(LogLevel::warning, "imai", name + ": " + log.back());
     }
     for (size_t k = 0; k < log.size(); ++k) result.log += (k ? "\n" : "") + log[k];

@@ -19,7 +19,10 @@
 // missed its tolerance and reproduces the contour worse than 0.01 chord;
 // and a point whose lift misses that of the panel solution of the contour by
 // more than LIFT_CHECK_CL of it (of 1 when that is more) as well, with a line
-// in the log.
+// in the log. A section of no thickness (a plate or a bent mean line traced
+// twice), which has no panel solution, is mapped all the same and its points
+// held against thin-airfoil theory of its mean line
+// (theory_adapter::withhold_points_off_the_thin_airfoil_lift) instead.
 #pragma once
 
 #include <Eigen/Core>

@@ -229,9 +229,15 @@ MoriguchiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, co
     // section by per cent while the passes settle (a nose or a reflex finer
     // than the grid's points): each point is held against the panel solution
     // of the contour the mapping reads and not shown when the lifts disagree.
+    // A section of no thickness has no panel solution: its points are held
+    // against thin-airfoil theory of its mean line instead.
+    const bool no_thickness = theory_adapter::surfaces_have_no_thickness(airfoil.upper(), airfoil.lower());
     const int withheld =
-        settled ? theory_adapter::withhold_points_off_the_panel_lift(result.points, airfoil.upper(), airfoil.lower())
-                : 0;
+        !settled       ? 0
+        : no_thickness ? theory_adapter::withhold_points_off_the_thin_airfoil_lift(result.points, airfoil.upper(),
+                                                                                   airfoil.lower())
+                       : theory_adapter::withhold_points_off_the_panel_lift(result.points, airfoil.upper(),
+                                                                            airfoil.lower());
 
     std::vector<std::string> log{
         "森口繁一『二次元ポテンシャル論に關する事――翼型の特性計算法』日本航空學會誌 5(35), 1938, pp.223–230.",
@@ -259,10 +265,12 @@ MoriguchiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, co
         log.push_back("警告: 写像の逐次近似: " + map.convergence.message() + "。全点を未収束として扱います。");
         log_message(LogLevel::warning, "moriguchi", name + ": " + log.back());
     }
+    if (no_thickness) log.push_back(theory_adapter::NO_THICKNESS_CHECK_NOTE);
     if (withheld > 0) {
-        log.push_back("パネル法の確認: " + std::to_string(withheld) +
-                      " 個の迎角で C_L が 1.5% 以上パネル法の解と異なるため、未収束として扱います"
-                      "（半周分割数 m を増やしてください）。");
+        log.push_back(no_thickness ? theory_adapter::thin_airfoil_withheld_note(withheld, "半周分割数 m を増やしてください。")
+                                   : "パネル法の確認: " + std::to_string(withheld) +
+                                         " 個の迎角で C_L が 1.5% 以上パネル法の解と異なるため、未収束として扱います"
+                                         "（半周分割数 m を増やしてください）。");
         log_message(LogLevel::warning, "moriguchi", name + ": " + log.back());
     }
     for (size_t k = 0; k < log.size(); ++k) result.log += (k ? "\n" : "") + log[k];

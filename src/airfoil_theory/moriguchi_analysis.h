@@ -24,7 +24,9 @@
 // mapping whose lift fails the panel check
 // (theory_adapter::lift_agrees_with_panels, on the smooth contour of the
 // surfaces the mapping reads) is marked as not converged as well, and the log
-// counts such points and asks for a finer grid.
+// counts such points and asks for a finer grid. A section of no thickness
+// has no panel solution: its points are held against thin-airfoil theory of
+// its mean line instead (theory_adapter::withhold_points_off_the_thin_airfoil_lift).
 #pragma once
 
 #include <Eigen/Core>

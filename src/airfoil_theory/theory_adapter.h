@@ -211,4 +211,29 @@ int withhold_points_off_the_panel_lift(std::vector<TheoryPoint>& points, const E
                                        const Eigen::MatrixX2d& lower, double tolerance = PANEL_CHECK_CL,
                                        double floor = 0.1);
 
+// A section of no thickness (a plate or a bent mean line traced twice) has
+// no panel solution to hold a mapping's lift against. Thin-airfoil theory of
+// its mean line gives the zero-lift angle alpha0 (radians, from the x axis of
+// the surfaces): -(1/pi) times the integral over theta of dy/dx (cos theta - 1),
+// x = (1 - cos theta)/2, taken exactly on the mean line read as straight lines
+// between the stations of `upper` (the mean ordinate with `lower` there).
+double thin_airfoil_zero_lift(const Eigen::MatrixX2d& upper, const Eigen::MatrixX2d& lower);
+// Whether the closed loop of the two surface tables (both from the leading
+// edge) has_no_thickness.
+bool surfaces_have_no_thickness(const Eigen::MatrixX2d& upper, const Eigen::MatrixX2d& lower);
+// Holds every converged point of such a section against 2 pi sin(alpha -
+// alpha0) of that zero-lift angle and marks those off by more than
+// `tolerance` of it (of 1 when that is more: the theory is first order in
+// the camber, and the exact flow about a circular arc of 5 % camber lifts
+// 0.004 below it at every angle) not converged; returns how many. A mapping
+// of too few harmonics misses it: the mean line 0.01 sin(2 pi x) mapped by
+// Imai's method with 4 harmonics lifted -0.178 at 0 degrees for -0.120.
+// The log line of a run on such a section, and the one for `withheld` points
+// off that lift, `advice` (a sentence of its own) after it.
+inline constexpr const char* NO_THICKNESS_CHECK_NOTE =
+    "厚みのない翼型のため、C_L はパネル法の代わりに中心線の薄翼理論 2π sin(α − α0) と照合しました。";
+std::string thin_airfoil_withheld_note(int withheld, const std::string& advice = "");
+int withhold_points_off_the_thin_airfoil_lift(std::vector<TheoryPoint>& points, const Eigen::MatrixX2d& upper,
+                                              const Eigen::MatrixX2d& lower, double tolerance = PANEL_CHECK_CL);
+
 }  // namespace halvane::theory_adapter

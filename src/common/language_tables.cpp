@@ -5291,6 +5291,11 @@ constexpr TranslationEntry PHRASES[] = {
     {"写像の逐次近似: ", "Successive approximation of the mapping: "},
     {"。結果を出しません。", ". No results are given."},
     {"パネル法の確認: ", "Check against the panel method: "},
+    // Mappings of a section of no thickness held against thin-airfoil theory.
+    {"厚みのない翼型のため、C_L はパネル法の代わりに中心線の薄翼理論 2π sin(α − α0) と照合しました。", "The airfoil has no thickness, so C_L was checked against thin-airfoil theory of its mean line, 2π sin(α − α0), in place of the panel method."},
+    {"薄翼理論の確認: ", "Check against thin-airfoil theory: "},
+    {" 個の迎角で C_L が中心線の薄翼理論と 1.5% 以上（|C_L| が 1 未満では 0.015 以上）異なるため、未収束として扱います。", " angles of attack differ from thin-airfoil theory of the mean line by 1.5 % or more in C_L (by 0.015 or more where |C_L| is below 1), so they count as not converged."},
+    {"半周分割数 m を増やしてください。", " Raise Half-Circle Divisions m."},
     {" 個の迎角で C_L が 1.5% 以上、または前縁の負圧の山が 20% 以上パネル法の解と異なるため、", " angles of attack differ from the panel-method solution by 1.5 % or more in C_L or by 20 % or more in the suction peak at the leading edge, so "},
     {"結果を出しません（写像の打切り次数が足りないか、前縁に偽の負圧の山があります）。", "no results are given (the truncation order of the mapping is too low, or there is a false suction peak at the leading edge)."},
     {"後縁の両端が翼弦方向に翼弦の1%以上離れている翼型は水野BEMでは解析できません", "The Mizuno BEM cannot analyse an airfoil whose trailing-edge ends lie 1 % of the chord or more apart along the chord"},

@@ -5,8 +5,10 @@
 // as converged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +17,9 @@
 #include "airfoil_theory/qspec_design_state.h"
 #include "airfoil_theory/qspec_panel.h"
 #include "airfoil_theory/theory_engines.h"
+#include "airfoil_theory/theory_adapter.h"
 #include "airfoil_theory/thin_sections.h"
+#include "common/language.h"
 #include "common/errors.h"
 #include "support/test_support.h"
 
@@ -115,8 +119,11 @@ TEST(SectionsOfNoThickness, EachMethodAnswersOrRefusesByTheCause) {
         {"Theodorsen", key("theodorsen"), Plate::either, 0.01},
         {"Eppler inviscid", key("eppler", {{"want_bl", false}}), Plate::refuse, 0.02},
         {"Eppler viscous", key("eppler", {{"want_bl", true}}), Plate::refuse, 0.05, false},
-        {"Imai", key("imai"), Plate::refuse, 0.01},
-        {"Moriguchi", key("moriguchi"), Plate::refuse, 0.01},
+        // Both map a bent plate as any contour; the moment of the 6 % mean
+        // line drifts by 0.0023 from thin-airfoil theory's up to 8°, a
+        // second-order drift 9 times the 2 % arc's 0.0003.
+        {"Imai", key("imai"), Plate::answer, 0.01, true, 0.003},
+        {"Moriguchi", key("moriguchi"), Plate::answer, 0.01},
         {"Moriya 1941", key("moriya", {{"method", "mapping1941"}}), Plate::refuse, 0.02},
         // The first approximation misses only what thickness adds; its
         // moment drifts with the incidence on a bent plate (0.0075 at 8° on
@@ -166,4 +173,63 @@ TEST(SectionsOfNoThickness, DesignWindowRefusesAPlateByTheCause) {
                   qspec_design::prepare_opening(plate, "plate", qspec_design::Engines::standard(), {});
               }),
               NO_THICKNESS);
+}
+
+// Reflexed and S-shaped mean lines of no thickness, which the panel solution
+// cannot check: the mappings give thin-airfoil theory's lift and moment, and
+// a mapping too coarse for the S-shaped line is withheld with the reason.
+TEST(SectionsOfNoThickness, MappingsAnswerForReflexedAndSShapedMeanLines) {
+    constexpr double pi = std::numbers::pi;
+    struct Line {
+        const char* name;
+        std::function<double(double)> y, slope;
+    };
+    const double k = 0.1, b = 0.6, s = 0.01;
+    const Line lines[] = {
+        // Camber forward, reflexed aft of 0.6 of the chord.
+        {"reflexed cubic", [=](double x) { return k * x * (1 - x) * (1 - x / b); },
+         [=](double x) { return k * ((1 - 2 * x) - (2 * x - 3 * x * x) / b); }},
+        {"S-shaped sine", [=](double x) { return s * std::sin(2 * pi * x); },
+         [=](double x) { return s * 2 * pi * std::cos(2 * pi * x); }},
+    };
+    for (const Line& l : lines) {
+        const Section sec{l.name, mean_line_traced_twice(l.y), true, thin_airfoil(l.slope)};
+        for (const char* key : {"imai", "moriguchi"}) {
+            SCOPED_TRACE(std::string(key) + " — " + l.name);
+            Json settings = Json::object();
+            settings["want_cp"] = true;
+            const Outcome o = catalogue(key, settings, sec);
+            ASSERT_TRUE(o.result) << o.refusal;
+            ASSERT_EQ(o.result->points.size(), std::size(ANGLES));
+            for (const TheoryPoint& p : o.result->points) {
+                SCOPED_TRACE(p.request);
+                ASSERT_TRUE(p.converged) << o.result->log;
+                // Thin-airfoil theory's 2π α runs 0.3 % above the plate's 2π sin α at 8°.
+                const double reference = sec.reference.cl(p.request);
+                EXPECT_NEAR(p.values.at("CL").value_or(NAN), reference, 0.005 * std::max(std::abs(reference), 0.2));
+                if (p.values.at("CM")) {
+                    EXPECT_NEAR(*p.values.at("CM"), sec.reference.cm, 0.002);
+                }
+                ASSERT_TRUE(p.cp.has_value());
+                EXPECT_TRUE(p.cp->allFinite());
+            }
+        }
+    }
+    // Four harmonics fit the S-shaped line to 0.0012 of the chord and lift
+    // 0.06 below it at every angle.
+    const Section sine{"S-shaped sine", mean_line_traced_twice(lines[1].y), true, {}};
+    const Outcome coarse = catalogue("imai", {{"n_harmonics", 4}}, sine);
+    ASSERT_TRUE(coarse.result) << coarse.refusal;
+    for (const TheoryPoint& p : coarse.result->points) EXPECT_FALSE(p.converged) << p.request;
+    EXPECT_NE(coarse.result->log.find("薄翼理論の確認: 3 個の迎角で"), std::string::npos) << coarse.result->log;
+    // The lines that say so read in English in full.
+    EXPECT_NE(coarse.result->log.find(theory_adapter::NO_THICKNESS_CHECK_NOTE), std::string::npos);
+    EXPECT_NE(coarse.result->log.find(theory_adapter::thin_airfoil_withheld_note(3)), std::string::npos);
+    EXPECT_EQ(english_form(theory_adapter::NO_THICKNESS_CHECK_NOTE),
+              "The airfoil has no thickness, so C_L was checked against thin-airfoil theory of its mean line, "
+              "2π sin(α − α0), in place of the panel method.");
+    EXPECT_EQ(english_form(theory_adapter::thin_airfoil_withheld_note(2, "半周分割数 m を増やしてください。")),
+              "Check against thin-airfoil theory: 2 angles of attack differ from thin-airfoil theory of the mean line "
+              "by 1.5 % or more in C_L (by 0.015 or more where |C_L| is below 1), so they count as not converged. "
+              "Raise Half-Circle Divisions m.");
 }
