@@ -6017,6 +6017,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"人力プロペラ機 に切り替えました", "Switched to the human-powered aircraft"},
     {"滑空機 に切り替えました", "Switched to the glider"},
     {"桟橋・発進台の上", "On the pier / launch platform"},
+    // The pilot search's aircraft line: the modelled airframe flown with the simulator's settings.
+    {"フライトシミュレータの飛行設定で飛ばします: ", "Flown with the flight simulator's settings: "},
 };
 
 constexpr TranslationEntry WORDS[] = {

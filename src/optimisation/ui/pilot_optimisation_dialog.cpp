@@ -27,6 +27,7 @@
 #include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
+#include "flight/flight_model.h"
 #include "optimisation/ui/pilot_convergence_plot.h"
 #include "common/ui/spin_boxes.h"
 
@@ -272,9 +273,32 @@ std::optional<sqlite::Row> PilotOptimisationDialog::_current_record() const {
     }
 }
 
-std::optional<aircraft::AircraftSpec> PilotOptimisationDialog::_current_airframe() const {
-    if (const auto row = _current_record()) return AircraftDB::to_spec(*row);
-    return _gui_airframe;
+std::optional<PilotOptimisationDialog::Flight> PilotOptimisationDialog::_current_flight() const {
+    const std::string_view engine_kind = _kind == aircraft_db::KIND_HPA ? "prop" : "glider";
+    // A stored aircraft is flown as stored: the simulator's settings belong
+    // to whatever it flies now, and a 60 kg row flew at their 95 kg.
+    if (const auto row = _current_record()) {
+        aircraft::AircraftSpec frame = AircraftDB::to_spec(*row);
+        flight::GliderSpec spec = flight::airframe_flight_spec(frame, engine_kind);
+        return Flight{std::move(frame), std::move(spec), false};
+    }
+    if (!_gui_airframe) return std::nullopt;
+    if (_flight_spec) return Flight{*_gui_airframe, *_flight_spec, true};
+    return Flight{*_gui_airframe, flight::airframe_flight_spec(*_gui_airframe, engine_kind), false};
+}
+
+std::string PilotOptimisationDialog::_flight_line(const Flight& flown) {
+    const aircraft::AircraftSpec& a = flown.airframe;
+    std::string line = "翼幅 " + format_fixed(a.span_m, 2) + " m / 主翼面積 " + format_fixed(a.wing_area(), 2) +
+                       " m² / AR " + format_fixed(a.aspect_ratio(), 1) + " / 飛行質量 " +
+                       format_fixed(flown.spec.mass_kg, 1) + " kg";
+    if (flown.simulator_settings) {
+        const flight::GliderSpec& s = flown.spec;
+        line += "\nフライトシミュレータの飛行設定で飛ばします: CD0 " + format_fixed(s.cd0, 3) + " / e " +
+                format_fixed(s.oswald, 2) + " / CLtrim " + format_fixed(s.cl_trim, 2) + " / CLmax " +
+                format_fixed(s.cl_max, 2);
+    }
+    return line;
 }
 
 Genome PilotOptimisationDialog::_db_genome() const {
@@ -291,15 +315,12 @@ void PilotOptimisationDialog::_set_column(int column, const std::vector<double>&
 }
 
 void PilotOptimisationDialog::_on_aircraft_changed() {
-    const auto airframe = _current_airframe();
-    if (!airframe) {
+    const auto flown = _current_flight();
+    if (!flown) {
         aircraft_info->setText(t("機体がありません。"));
         return;
     }
-    aircraft_info->setText(QString::fromStdString(
-        "翼幅 " + format_fixed(airframe->span_m, 2) + " m / 主翼面積 " + format_fixed(airframe->wing_area(), 2) +
-        " m² / AR " + format_fixed(airframe->aspect_ratio(), 1) + " / 飛行質量 " +
-        format_fixed(airframe->flight_mass_kg, 1) + " kg"));
+    aircraft_info->setText(QString::fromStdString(_flight_line(*flown)));
     _set_column(1, _db_genome());
     // Stored parameters that cannot be read would otherwise vanish into a
     // start from zeros without a word.

@@ -43,8 +43,10 @@ class PilotOptimisationDialog : public QDialog, public RunOwner {
 
 public:
     // `kind` "glider" or "hpa" (anything else: "glider") preselects the
-    // list; `airframe` is flown while no row is chosen; `flight_spec` none
-    // means the standard glider's. Throws when a store cannot be opened.
+    // list; a chosen row is flown with its own flight data; `airframe` is
+    // flown while no row is chosen, with `flight_spec` (the simulator's
+    // settings) or, without one, its own data. Throws when a store cannot be
+    // opened.
     explicit PilotOptimisationDialog(QWidget* parent = nullptr, const std::string& kind = aircraft_db::KIND_GLIDER,
                                      std::optional<aircraft::AircraftSpec> airframe = std::nullopt,
                                      std::optional<flight::GliderSpec> flight_spec = std::nullopt,
@@ -107,7 +109,17 @@ private:
     void _reload_aircraft();
     void _select_record(const std::string& kind, std::optional<std::int64_t> record_id);
     std::optional<sqlite::Row> _current_record() const;
-    std::optional<aircraft::AircraftSpec> _current_airframe() const;
+    // What a run of the chosen aircraft flies: a stored row with its own
+    // flight data (mass, drag, lift), the airframe handed over with the
+    // simulator's flight settings (or, without them, its own data).
+    struct Flight {
+        aircraft::AircraftSpec airframe;
+        flight::GliderSpec spec;
+        bool simulator_settings = false;
+    };
+    std::optional<Flight> _current_flight() const;
+    // The information line of what is flown: the mass is the one flown.
+    static std::string _flight_line(const Flight& flown);
     void _on_aircraft_changed();
     Genome _db_genome() const;
     void _update_estimate();
@@ -128,6 +140,7 @@ private:
     // ---- closing, reattaching and saving
     void _hand_off_running_worker();
     void _reattach(OptimizeWorker* worker);
+    void _show_flown_line(const RunContext& context);
     void _show_settings(const OptimizeWorker& worker);
     void _restore_last_result();
     void _save_to_db();

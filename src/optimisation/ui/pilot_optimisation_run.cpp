@@ -40,10 +40,11 @@ const char* const TITLE = "GA最適化";
 // ------------------------------------------------------ starting a run
 
 FlightCondition PilotOptimisationDialog::_build_condition() {
-    const auto airframe = _current_airframe();
-    if (!airframe) throw InvalidValue("機体データベースに機体がありません。");
-    const flight::GliderSpec spec = _flight_spec ? *_flight_spec : flight::glider_spec();
-    return FlightCondition::from_airframe(*airframe, spec,
+    // The flight the information line describes, so that what is read is
+    // what is flown.
+    const auto flown = _current_flight();
+    if (!flown) throw InvalidValue("機体データベースに機体がありません。");
+    return FlightCondition::from_airframe(flown->airframe, flown->spec,
                                           {.time_max_s = time_max->value(),
                                            .dt = time_step->value(),
                                            .launch_height_m = launch_height->value(),
@@ -99,13 +100,15 @@ void PilotOptimisationDialog::_start() {
     auto worker = std::make_unique<OptimizeWorker>(std::move(*condition), std::move(adapter), std::move(lower),
                                                    std::move(upper), config, std::move(seeds));
     const auto record = _current_record();
+    const auto flown = _current_flight();
     worker->context = RunContext{_kind,
                                  record ? record->integer("id") : std::nullopt,
                                  // Kept in Japanese: the program's own name follows the language where shown.
                                  record ? record->text("name") : std::string("(モデリング中の機体)"),
                                  std::nullopt,
                                  config.generations,
-                                 base};
+                                 base,
+                                 flown ? _flight_line(*flown) : std::string()};
     _estimate_note.clear();
     _attach_note.clear();
     progress->setRange(0, std::max(worker->evaluations_total, 1));
@@ -244,6 +247,7 @@ void PilotOptimisationDialog::_reattach(OptimizeWorker* worker) {
     _worker = worker;
     const RunContext& context = worker->context;
     _select_record(context.kind, context.record_id);
+    _show_flown_line(context);
     _show_settings(*worker);
     _baseline_distance = context.baseline;
     if (!context.base_genome.empty()) _set_column(1, context.base_genome);
@@ -257,6 +261,18 @@ void PilotOptimisationDialog::_reattach(OptimizeWorker* worker) {
     _set_running(true);
     stop_button->setEnabled(!worker->stop_requested());
     _render_status();
+}
+
+void PilotOptimisationDialog::_show_flown_line(const RunContext& context) {
+    // The aircraft as the run flies it, whatever its row or the simulator
+    // holds now; but only while the list shows the run's aircraft (a row
+    // deleted meanwhile leaves another chosen, described as it is).
+    const QVariant chosen = aircraft_box->currentData();
+    const std::optional<std::int64_t> shown =
+        chosen.isValid() ? std::optional<std::int64_t>(chosen.toLongLong()) : std::nullopt;
+    const bool same_kind = context.kind.empty() || context.kind == _kind;
+    if (context.aircraft_line.empty() || !same_kind || shown != context.record_id) return;
+    aircraft_info->setText(QString::fromStdString(context.aircraft_line));
 }
 
 void PilotOptimisationDialog::_show_settings(const OptimizeWorker& worker) {
@@ -284,6 +300,7 @@ void PilotOptimisationDialog::_show_settings(const OptimizeWorker& worker) {
 void PilotOptimisationDialog::_restore_last_result() {
     const LastResult record = *last_result();
     _select_record(record.context.kind, record.context.record_id);
+    _show_flown_line(record.context);
     _baseline_distance = record.context.baseline;
     _show_result(record.genome, record.history, record.context);
     _show_status({QStringLiteral("前回の GA最適化の結果です(まだ機体データベースへ保存していません): "),

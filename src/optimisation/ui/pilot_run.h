@@ -61,6 +61,9 @@ struct RunContext {
     std::optional<double> baseline;
     std::optional<int> generations;
     std::vector<double> base_genome;
+    // The window's information line of the aircraft as flown (its mass the
+    // one flown); empty reads as missing.
+    std::string aircraft_line;
 };
 
 // A finished run's result that has not been saved yet.

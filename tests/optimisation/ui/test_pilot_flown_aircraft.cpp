@@ -1,0 +1,204 @@
+// The pilot search flies the aircraft its window describes: a stored row
+// with its own mass and drag, the modelled airframe with the simulator's
+// settings said on the line, and a run taken back or a result offered again
+// described as it was flown, whatever its row holds by then.
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "aircraft/aircraft_db.h"
+#include "common/data_location.h"
+#include "common/language.h"
+#include "common/sqlite_db.h"
+#include "optimisation/ui/pilot_optimisation_dialog.h"
+#include "support/test_support.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/scripted_prompts.h"
+
+namespace halvane::pilot_ga {
+namespace {
+
+using testing::pump_until;
+
+class PilotFlownAircraft : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_store_folder(stores.path());
+        clear_last_result();
+        window.statusBar();
+        window.show();
+    }
+    void TearDown() override {
+        stop_running_optimization();
+        EXPECT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+        clear_last_result();
+        set_store_folder({});
+    }
+
+    // A light glider stored beside the built-in ones, with a drag of its own.
+    int64_t store_light_glider() {
+        aircraft::AircraftSpec light = aircraft::glider_airframe();
+        light.flight_mass_kg = 60.0;
+        light.flight_cd0 = 0.030;
+        return aircraft_db::AircraftDB("glider").save("軽量機", light, {}, "");
+    }
+    // The window as the main window opens it: the simulator's settings are
+    // those of the standard glider, 95 kg.
+    std::unique_ptr<PilotOptimisationDialog> open_with_simulator_settings(
+        std::optional<aircraft::AircraftSpec> airframe = std::nullopt, const std::string& kind = "glider") {
+        return std::make_unique<PilotOptimisationDialog>(&window, kind, std::move(airframe), flight::glider_spec(),
+                                                         &prompts);
+    }
+    static void choose(PilotOptimisationDialog& d, int64_t id) {
+        d.aircraft_box->setCurrentIndex(d.aircraft_box->findData(QVariant::fromValue<qlonglong>(id)));
+        ASSERT_EQ(d.aircraft_box->currentData().toLongLong(), id);
+    }
+    static void small(PilotOptimisationDialog& d, int generations, int population = 4) {
+        d.time_max->setValue(5.0);
+        d.time_step->setValue(0.05);
+        d.population->setValue(population);
+        d.elite->setValue(1);
+        d.generations->setValue(generations);
+    }
+    void set_row_mass(int64_t id, double mass_kg) {
+        sqlite::Connection(stores / "glider.db")
+            .prepare("UPDATE aircraft SET flight_mass_kg = ? WHERE id = ?")
+            .bind_all(mass_kg, id)
+            .run();
+    }
+
+    halvane::testing::TempDir stores;
+    testing::ScriptedPrompts prompts;
+    QMainWindow window;
+};
+
+TEST_F(PilotFlownAircraft, AStoredAircraftIsFlownWithItsOwnMassAndDragAsItsLineSays) {
+    const int64_t id = store_light_glider();
+    auto d = open_with_simulator_settings();
+    choose(*d, id);
+    EXPECT_TRUE(d->aircraft_info->text().endsWith(QStringLiteral(" / 飛行質量 60.0 kg")))
+        << d->aircraft_info->text().toStdString();
+
+    small(*d, 500, 40);
+    d->start_button->click();
+    OptimizeWorker* run = d->worker();
+    ASSERT_NE(run, nullptr);
+    // The simulator's 95 kg and 0.022 belong to another aircraft.
+    EXPECT_NEAR(run->condition.params.mass, 60.0, 1e-9);
+    EXPECT_NEAR(run->condition.params.cdp0, 0.030, 1e-12);
+    // The moments of inertia follow the mass flown (ixx = m b^2 0.35 / 12).
+    const double span = aircraft::glider_airframe().span_m;
+    EXPECT_NEAR(run->condition.params.ixx, 60.0 * 0.35 * span * span / 12.0, 1e-6);
+    EXPECT_NE(run->context.aircraft_line.find("飛行質量 60.0 kg"), std::string::npos) << run->context.aircraft_line;
+    d->stop_button->click();
+    ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+}
+
+// The modelled airframe, with no row to choose, flies the settings handed
+// over: the line shows their mass and says whose settings they are; without
+// any it flies its own data.
+TEST_F(PilotFlownAircraft, TheModelledAirframeShowsTheMassAndSettingsItIsFlownWith) {
+    aircraft_db::AircraftDB("hpa");
+    sqlite::Connection(stores / "hpa.db").exec("DELETE FROM aircraft");
+    aircraft::AircraftSpec modelled = aircraft::glider_airframe();
+    modelled.flight_mass_kg = 60.0;
+
+    struct Case {
+        bool simulator;
+        double mass_kg;
+    };
+    for (const Case c : {Case{true, 95.0}, Case{false, 60.0}}) {
+        SCOPED_TRACE(c.simulator ? "with the simulator's settings" : "with none");
+        auto d = c.simulator ? open_with_simulator_settings(modelled, "hpa")
+                             : std::make_unique<PilotOptimisationDialog>(&window, "hpa", modelled, std::nullopt,
+                                                                         &prompts);
+        ASSERT_EQ(d->aircraft_box->count(), 0);
+        const QString line = d->aircraft_info->text();
+        EXPECT_TRUE(line.contains(QStringLiteral(" / 飛行質量 ") + QString::number(c.mass_kg, 'f', 1) + " kg"))
+            << line.toStdString();
+        EXPECT_EQ(line.contains(QStringLiteral("フライトシミュレータの飛行設定で飛ばします: CD0 0.022")), c.simulator)
+            << line.toStdString();
+        set_current_language(LANG_EN);
+        const std::string english = tr(line.toStdString());
+        set_current_language(LANG_JA);
+        EXPECT_FALSE(contains_japanese(english)) << english;
+
+        small(*d, 500, 40);
+        d->start_button->click();
+        ASSERT_NE(d->worker(), nullptr);
+        EXPECT_NEAR(d->worker()->condition.params.mass, c.mass_kg, 1e-9);
+        d->stop_button->click();
+        ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+    }
+}
+
+// A row edited after its run started: the window that takes the run back,
+// and the one that offers its result, describe the aircraft as it was flown.
+TEST_F(PilotFlownAircraft, ARunTakenBackOrItsResultOfferedAgainShowsTheAircraftAsFlown) {
+    const int64_t id = store_light_glider();
+
+    auto running = open_with_simulator_settings();
+    choose(*running, id);
+    small(*running, 500, 40);
+    running->start_button->click();
+    ASSERT_NE(running->worker(), nullptr);
+    running->reject();
+    running.reset();
+    set_row_mass(id, 80.0);
+    auto reattached = open_with_simulator_settings();
+    ASSERT_NE(reattached->worker(), nullptr);
+    EXPECT_EQ(reattached->aircraft_box->currentData().toLongLong(), id);
+    EXPECT_TRUE(reattached->aircraft_info->text().endsWith(QStringLiteral(" / 飛行質量 60.0 kg")))
+        << reattached->aircraft_info->text().toStdString();
+    reattached->stop_button->click();
+    ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+    reattached->reject();
+    reattached.reset();
+
+    set_row_mass(id, 60.0);
+    auto finished = open_with_simulator_settings();
+    choose(*finished, id);
+    small(*finished, 1);
+    finished->start_button->click();
+    finished->reject();
+    finished.reset();
+    ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+    ASSERT_TRUE(last_result());
+    set_row_mass(id, 80.0);
+    auto offered = open_with_simulator_settings();
+    ASSERT_TRUE(offered->save_button->isEnabled());
+    EXPECT_EQ(offered->aircraft_box->currentData().toLongLong(), id);
+    EXPECT_TRUE(offered->aircraft_info->text().endsWith(QStringLiteral(" / 飛行質量 60.0 kg")))
+        << offered->aircraft_info->text().toStdString();
+    // Choosing the row anew shows it as it is stored now.
+    offered->kind_box->setCurrentIndex(1);
+    offered->kind_box->setCurrentIndex(0);
+    choose(*offered, id);
+    EXPECT_TRUE(offered->aircraft_info->text().endsWith(QStringLiteral(" / 飛行質量 80.0 kg")))
+        << offered->aircraft_info->text().toStdString();
+    offered->reject();
+    offered.reset();
+
+    // The row deleted: the result is still offered, beside another aircraft
+    // described as that one is.
+    sqlite::Connection(stores / "glider.db").prepare("DELETE FROM aircraft WHERE id = ?").bind(1, id).run();
+    auto elsewhere = open_with_simulator_settings();
+    ASSERT_TRUE(last_result());
+    ASSERT_GT(elsewhere->aircraft_box->count(), 0);
+    ASSERT_NE(elsewhere->aircraft_box->currentData().toLongLong(), id);
+    const QString described = elsewhere->aircraft_info->text();
+    elsewhere->kind_box->setCurrentIndex(1);
+    elsewhere->kind_box->setCurrentIndex(0);
+    EXPECT_EQ(described, elsewhere->aircraft_info->text());
+    elsewhere->reject();
+}
+
+}  // namespace
+}  // namespace halvane::pilot_ga
