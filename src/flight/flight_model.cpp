@@ -46,6 +46,7 @@ void FlightModel::reset() {
     track.assign(1, pos);
     last_record.reset();
     replay_attitude_deg.reset();
+    replay_stall_alpha_deg.reset();
     stamina = 1.0;
     power_cmd = 1.0;
     thrust_n = power_w = 0.0;

@@ -169,16 +169,21 @@ public:
     double trim_tail_angle() const;
     // The angle of attack at which the selected engine's wing stalls, in the
     // reference of the alpha_deg that engine reports (the heads-up display
-    // warns as alpha_deg comes near it): the point-mass model's angle from
-    // the chord (alpha0 + cl_max / slope); the longitudinal engine's angle
-    // from the zero-lift line where its lift coefficient passes clmax (the
-    // quaternion engine's as well, or where its lift starts to fade if that
-    // comes first); the nonlinear engine's section angle at the lift maximum
-    // of the section that reaches it first; the element engine's panel angle
-    // at the peak of its lift table; the ZIRI6 engine's body angle at which
-    // its wing reaches clmax (or its lift cut-off, if that comes first). NaN
-    // when it cannot be told (no usable section polars).
+    // warns as alpha_deg comes near it): stall_alpha_deg(engine_kind), but
+    // for the running nonlinear engine, whose angle is the strips' mean: that
+    // mean angle plus the margin of the strip now nearest its stall.
     double stall_alpha_deg() const;
+    // The same of any engine by key, as it would fly this airframe: the
+    // point-mass model's angle from the chord (alpha0 + cl_max / slope); the
+    // longitudinal engine's angle from the zero-lift line where its lift
+    // coefficient passes clmax (the quaternion engine's as well, or where
+    // its lift starts to fade if that comes first); the nonlinear engine's
+    // mean section angle at which the first strip reaches the lift maximum
+    // of its section in steady flight; the element engine's panel angle at
+    // the peak of its lift table; the ZIRI6 engine's body angle at which its
+    // wing reaches clmax (or its lift cut-off, if that comes first). NaN
+    // when it cannot be told (an unknown key, no usable section polars).
+    double stall_alpha_deg(std::string_view engine) const;
     // The balance trim_tail_angle starts from: whether the selected engine
     // trims with its manual tail (the longitudinal, quaternion, nonlinear and
     // element engines), the tail angle of its hands-off balance before the
@@ -289,6 +294,13 @@ public:
     std::vector<Vec3> track;  // at most TRACK_MAX points while flying
     std::optional<double> last_record;
     std::optional<Vec3> replay_attitude_deg;  // (bank, pitch, heading)
+    // While a replay shows a stored flight: the stall angle of the engine
+    // that flew it, in that engine's measure (NaN when that engine is not
+    // known), in place of the selected engine's.
+    std::optional<double> replay_stall_alpha_deg;
+    // The stall angle the heads-up display compares alpha_deg with: the
+    // replay's, else stall_alpha_deg().
+    double shown_stall_alpha_deg() const { return replay_stall_alpha_deg ? *replay_stall_alpha_deg : stall_alpha_deg(); }
     double stamina = 1.0;
     double power_cmd = 1.0;
     double thrust_n = 0.0;

@@ -419,61 +419,78 @@ double zero_lift_stall_deg(const ZephrimParams& p) {
     return p.clmax / finite_wing_slope(p.waspect(), p.wsweep_deg) * R2D;
 }
 
-// The angle of a polar's greatest lift coefficient (the lowest such angle when
-// the greatest value repeats); NaN for a polar without a finite point.
-double polar_stall_deg(const wing::XfoilPolar& polar) {
-    double best_cl = -std::numeric_limits<double>::infinity();
-    double at = std::numeric_limits<double>::quiet_NaN();
-    const Eigen::Index n = std::min(polar.alpha_deg.size(), polar.cl.size());
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const double a = polar.alpha_deg[i], c = polar.cl[i];
-        if (!std::isfinite(a) || !std::isfinite(c)) continue;
-        if (c > best_cl) {
-            best_cl = c;
-            at = a;
+// The mean section angle of the strip wing (the measure of the nonlinear
+// engine's alpha_deg) at which its first strip reaches its section's lift
+// maximum, in steady flight without roll or aileron: the wing taken up a
+// quarter degree at a time until a strip gets there. Neither the air speed
+// nor the wing's setting angle moves that mean angle. NaN when no strip
+// gets there below 30 degrees.
+double strip_wing_stall_deg(const aircraft::AircraftSpec& airframe, const SectionCaseList& cases) {
+    DovuzeradoduWingModel wing(airframe, strip_sections(cases));
+    double previous_margin = std::nan(""), previous_mean = std::nan("");
+    for (int k = 0; k <= 160; ++k) {
+        const double angle = (-10.0 + 0.25 * k) * D2R;
+        const StripWingLoads loads = wing.evaluate(10.0 * std::cos(angle), 10.0 * std::sin(angle), 0.0, 0.0, 1.225);
+        const double margin = loads.stall_margin_deg, mean = loads.effective_alpha_deg;
+        if (!std::isfinite(margin) || !std::isfinite(mean)) return std::nan("");
+        if (margin <= 0.0) {
+            if (!std::isfinite(previous_margin)) return mean + margin;
+            const double t = previous_margin / (previous_margin - margin);
+            return previous_mean + t * (mean - previous_mean);
         }
+        previous_margin = margin;
+        previous_mean = mean;
     }
-    return at;
+    return std::nan("");
 }
 
 }  // namespace
 
 double FlightModel::stall_alpha_deg() const {
+    // The running nonlinear engine tells how far its strip nearest the stall
+    // lies from it: its mean angle, that far on (a roll or the ailerons
+    // bring an outer strip there first).
+    if (engine_kind == ENGINE_NONLINEAR_6DOF && nonlinear6dof) {
+        const double at = nonlinear6dof->wing_model.last_stall_alpha_deg;
+        if (std::isfinite(at)) return at;
+    }
+    return stall_alpha_deg(engine_kind);
+}
+
+double FlightModel::stall_alpha_deg(std::string_view engine) const {
     const double unknown = std::numeric_limits<double>::quiet_NaN();
     try {
-        if (engine_kind == ENGINE_ZEPHRIM) return zero_lift_stall_deg(zephrim ? zephrim->params : _zephrim_params());
-        if (engine_kind == ENGINE_6DOF) {
-            const Zephrim6DOFParams params = sixdof ? sixdof->params : _sixdof_params();
+        if (engine == ENGINE_POINT_MASS) return spec.alpha_stall_deg();
+        if (engine == ENGINE_ZEPHRIM) {
+            const bool running = zephrim && engine_kind == ENGINE_ZEPHRIM;
+            return zero_lift_stall_deg(running ? zephrim->params : _zephrim_params());
+        }
+        if (engine == ENGINE_6DOF) {
+            const bool running = sixdof && engine_kind == ENGINE_6DOF;
+            const Zephrim6DOFParams params = running ? sixdof->params : _sixdof_params();
             return std::min(zero_lift_stall_deg(params.longitudinal), params.stall_start_deg);
         }
-        if (engine_kind == ENGINE_NONLINEAR_6DOF) {
-            // The first section to pass its lift maximum stalls the wing.
-            double first = unknown;
-            if (nonlinear_cases) {
-                for (const wing::SectionCase& c : *nonlinear_cases) {
-                    if (!c.polar) continue;
-                    const double a = polar_stall_deg(*c.polar);
-                    if (std::isfinite(a) && !(a >= first)) first = a;
-                }
-            }
-            return first;
+        if (engine == ENGINE_NONLINEAR_6DOF) {
+            if (!nonlinear_cases || nonlinear_cases->empty()) return unknown;
+            return strip_wing_stall_deg(airframe, *nonlinear_cases);
         }
-        if (engine_kind == ENGINE_GAME6DOF) {
+        if (engine == ENGINE_GAME6DOF) {
             const auto peak = std::max_element(TABLE_CL_NEUTRAL.begin(), TABLE_CL_NEUTRAL.end());
             return TABLE_ALPHA[static_cast<std::size_t>(peak - TABLE_CL_NEUTRAL.begin())];
         }
-        if (engine_kind == ENGINE_ZIRI6DOF) {
+        if (engine == ENGINE_ZIRI6DOF) {
             // Its wing's lift stops rising at clmax, well before the angle
             // at which the engine takes all lift away.
-            const ZIRI6DOFParams params = ziri6dof ? ziri6dof->params : _ziri6dof_params();
-            const bool tail = !ziri6dof || ziri6dof->horizontal_tail_enabled;
+            const bool running = ziri6dof && engine_kind == ENGINE_ZIRI6DOF;
+            const ZIRI6DOFParams params = running ? ziri6dof->params : _ziri6dof_params();
+            const bool tail = !running || ziri6dof->horizontal_tail_enabled;
             const double limit = params.wing_lift_limit_alpha_deg(tail);
             return std::isfinite(limit) ? std::min(limit, params.stall_angle_deg) : params.stall_angle_deg;
         }
     } catch (const InvalidValue&) {
         return unknown;
     }
-    return spec.alpha_stall_deg();
+    return unknown;  // no engine of this simulator
 }
 
 double FlightModel::adjust_zephrim_tail(double delta_deg) {

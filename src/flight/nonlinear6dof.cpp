@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <Eigen/Eigenvalues>
 
@@ -132,6 +134,15 @@ DovuzeradoduWingModel::DovuzeradoduWingModel(const aircraft::AircraftSpec& airfr
     const double largest = Eigen::EigenSolver<Eigen::MatrixXd>(response, false).eigenvalues().cwiseAbs().maxCoeff();
     _relaxation = RELAXATION * (1.0 + largest) <= LARGEST_OVERSHOOT ? RELAXATION : 2.0 / (2.0 + largest);
 
+    _stall_deg.resize(n);
+    for (int i = 0; i < n; ++i) {
+        try {
+            _stall_deg[i] = _strip_stall_alpha_deg(i);
+        } catch (const InvalidValue&) {
+            _stall_deg[i] = std::numeric_limits<double>::quiet_NaN();  // evaluate refuses the strip
+        }
+    }
+
     last_effective_alpha_deg.setZero(n);
     last_cl.setZero(n);
     last_cd.setZero(n);
@@ -164,6 +175,30 @@ std::pair<Eigen::VectorXd, Eigen::VectorXd> DovuzeradoduWingModel::_coefficients
         }
     }
     return {cl, cd};
+}
+
+double DovuzeradoduWingModel::_strip_stall_alpha_deg(Eigen::Index i) const {
+    const StripPolar& own = polar_of(_case_index[i]);
+    const StripPolar* previous = _blend_previous[i] >= 0 ? &polar_of(_blend_previous[i]) : nullptr;
+    const double f = _blend_factor[i];
+    // A blend of two piecewise-linear curves is piecewise linear with its
+    // corners among theirs: its greatest value lies at one of their angles.
+    std::vector<double> angles(own.alpha_deg.data(), own.alpha_deg.data() + own.alpha_deg.size());
+    if (previous)
+        angles.insert(angles.end(), previous->alpha_deg.data(), previous->alpha_deg.data() + previous->alpha_deg.size());
+    std::sort(angles.begin(), angles.end());
+    double best = -std::numeric_limits<double>::infinity();
+    double at = std::numeric_limits<double>::quiet_NaN();
+    for (const double a : angles) {
+        if (!std::isfinite(a)) continue;
+        double c = interp_two(a, own.alpha_deg, own.cl, own.cd).first;
+        if (previous) c = (1 - f) * interp_two(a, previous->alpha_deg, previous->cl, previous->cd).first + f * c;
+        if (std::isfinite(c) && c > best) {
+            best = c;
+            at = a;
+        }
+    }
+    return at;
 }
 
 Eigen::VectorXd DovuzeradoduWingModel::_induced_angle(const Eigen::VectorXd& gamma, double speed) const {
@@ -238,6 +273,14 @@ StripWingLoads DovuzeradoduWingModel::evaluate(double u_air, double w_air, doubl
     out.max_error_deg = max_error * R2D;
     out.section_cl_min = cl.minCoeff();
     out.section_cl_max = cl.maxCoeff();
+    // The wing's lift maximum comes as the first strip reaches its section's.
+    double margin = std::numeric_limits<double>::infinity();
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const double m = _stall_deg[i] - last_effective_alpha_deg[i];
+        if (std::isfinite(m)) margin = std::min(margin, m);
+    }
+    out.stall_margin_deg = std::isfinite(margin) ? margin : std::numeric_limits<double>::quiet_NaN();
+    last_stall_alpha_deg = out.effective_alpha_deg + out.stall_margin_deg;
     return out;
 }
 

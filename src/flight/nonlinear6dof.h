@@ -6,6 +6,7 @@
 #pragma once
 
 #include <Eigen/Core>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct StripWingLoads {
     double max_error_deg = 0.0;  // size of the last correction
     double section_cl_min = 0.0;
     double section_cl_max = 0.0;
+    // How far (deg) the strip nearest its stall lies below the angle of its
+    // section's greatest lift coefficient: the least of stall angle less
+    // effective angle over the strips (negative once a strip is past it).
+    double stall_margin_deg = 0.0;
 };
 
 // The whole wing, tip to tip, in N >= 12 cosine-spaced strips with the chord,
@@ -72,10 +77,17 @@ public:
     Eigen::VectorXd last_cl;
     Eigen::VectorXd last_cd;
     Eigen::VectorXd last_gamma;
+    // Its mean angle (effective_alpha_deg) and stall_margin_deg together:
+    // the mean angle at which the strip nearest its stall reaches it.
+    double last_stall_alpha_deg = std::numeric_limits<double>::quiet_NaN();
 
 protected:
     // Section (cl, cd) of every strip at its angle of attack in degrees.
     virtual std::pair<Eigen::VectorXd, Eigen::VectorXd> _coefficients(const Eigen::VectorXd& alpha_deg) const;
+    // The angle (deg) of the greatest lift coefficient of strip i's section
+    // (its own polar, or the blend of two over the airfoil transition); NaN
+    // without a usable polar.
+    double _strip_stall_alpha_deg(Eigen::Index i) const;
     // Induced angles (rad, positive where they lower the angle of attack) of
     // the strip circulations (m^2/s) at the speed (m/s).
     virtual Eigen::VectorXd _induced_angle(const Eigen::VectorXd& gamma, double speed) const;
@@ -83,6 +95,7 @@ protected:
     Eigen::VectorXi _case_index;      // the strip's own panel
     Eigen::VectorXi _blend_previous;  // panel blended in, -1 for none
     Eigen::VectorXd _blend_factor;    // weight of the own polar (1 without blend)
+    Eigen::VectorXd _stall_deg;       // _strip_stall_alpha_deg of every strip, as constructed
     Eigen::VectorXd _harmonics;       // 1 ... M
     Eigen::VectorXd _theta;           // Glauert angle of each strip centre
     Eigen::VectorXd _sin_theta;       // its sine, at least 1e-5

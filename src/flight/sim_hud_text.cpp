@@ -170,7 +170,7 @@ std::string flight_status_line(const FlightModel& m, const FlightHudState& hud) 
     if (m.state == FlightModel::SPLASH && m.crashed) line = "墜落中... " + m.crash_reason;
     if (m.state == FlightModel::FLYING) {
         if (m.stalled) line = "★ 失速!  機首を下げろ [↓ / S]";
-        else if (m.stall_alpha_deg() - m.alpha_deg < 1.5) line = "失速注意  迎角が大きすぎます";
+        else if (m.shown_stall_alpha_deg() - m.alpha_deg < 1.5) line = "失速注意  迎角が大きすぎます";
     }
     return line;
 }
@@ -257,7 +257,7 @@ std::string flight_stat_text(const FlightModel& m, const aircraft::AircraftSpec&
     lines.push_back("沈下   " + num(std::max(m.sink_rate, 0.0), 2, 6) + " m/s");
     lines.push_back(m.glide_ratio > 0.01 ? "滑空比 " + num(m.glide_ratio, 2, 6) : std::string("滑空比   ----"));
     std::string alpha = "迎角   " + num(m.alpha_deg, 1, 6) + " °";
-    if (m.state == FlightModel::FLYING) alpha += " / 失速 " + format_finite_shown(m.stall_alpha_deg(), 1) + "°";
+    if (m.state == FlightModel::FLYING) alpha += " / 失速 " + format_finite_shown(m.shown_stall_alpha_deg(), 1) + "°";
     lines.push_back(alpha);
     lines.push_back("CL     " + num(m.cl, 2, 6));
     if (sixdof || nonlinear || ziri || game) {

@@ -489,6 +489,7 @@ void FlightSimWidget::stop_replay(bool announce) {
     const bool running = _replay.active();
     _replay.stop();
     model.replay_attitude_deg.reset();
+    model.replay_stall_alpha_deg.reset();
     if (running && announce) notify(QStringLiteral("記録再生を停止しました"));
     _restore_live_conditions();
 }
@@ -565,6 +566,7 @@ void FlightSimWidget::_advance_replay(double dt) {
     if (model.track.empty() || (model.track.back() - model.pos).norm() > 1e-6) model.track.push_back(model.pos);
     if (_replay.at_end()) {
         _replay.stop();
+        model.replay_stall_alpha_deg.reset();
         // Back to the live engine: a change of engine resets the model to
         // the platform, otherwise the aircraft stays where the flight ended.
         _restore_live_conditions();

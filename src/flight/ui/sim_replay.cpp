@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "common/ui/language_manager.h"
@@ -88,6 +89,7 @@ bool FlightReplay::load(const std::vector<simulation_db::FlightSample>& samples,
     _engine_kind = std::move(engine_kind);
     _distance_m = distance_m && std::isfinite(*distance_m) ? distance_m : std::nullopt;
     _first_in_water.reset();
+    _stall_alpha_deg.reset();
     for (std::size_t i = 0; i < _samples.size(); ++i) {
         if (_samples[i].state == FlightModel::SPLASH || _samples[i].state == FlightModel::LANDED) {
             _first_in_water = i;
@@ -182,6 +184,14 @@ double FlightReplay::show(FlightModel& model, const simulation_db::FlightSample&
                                   : engine != FlightModel::ENGINE_POINT_MASS && model.state == FlightModel::FLYING;
     if (own_attitude) model.replay_attitude_deg = Vec3(model.bank_deg, model.pitch_deg, yaw);
     else model.replay_attitude_deg.reset();
+    // The recorded angle of attack is in the measure of the engine that
+    // flew, and its stall angle is that engine's (the nonlinear engine's
+    // takes a sweep of its wing: taken once).
+    if (!_stall_alpha_deg) {
+        _stall_alpha_deg =
+            _engine_kind ? model.stall_alpha_deg(*_engine_kind) : std::numeric_limits<double>::quiet_NaN();
+    }
+    model.replay_stall_alpha_deg = *_stall_alpha_deg;
     const double angle = std::fmod(field(&S::propeller_angle_deg), 360.0);
     return angle < 0.0 ? angle + 360.0 : angle;
 }

@@ -77,6 +77,12 @@ public:
     // the flight's credited distance (when loaded with one, else the distance
     // of the first sample of the splash or the landing), as the live flight
     // holds it, not the distance of the aircraft sliding on in the water.
+    // The stall angle the heads-up display compares the recorded angle of
+    // attack with is that of the engine that flew the samples, in its own
+    // measure (FlightModel::stall_alpha_deg of that key), whichever engine is
+    // selected; NaN, shown as a dash, when the samples name none or one
+    // whose angle cannot be told (a key this simulator does not know, the
+    // nonlinear engine without its section polars).
     double show(FlightModel& model, const simulation_db::FlightSample& left,
                 const simulation_db::FlightSample& right, double fraction) const;
     // a to b the short way round (degrees), not wrapped.
@@ -91,6 +97,8 @@ private:
     std::optional<double> _distance_m;
     // The first sample of the splash or the landing, if there is one.
     std::optional<std::size_t> _first_in_water;
+    // The stall angle of the engine that flew, taken at the first show.
+    mutable std::optional<double> _stall_alpha_deg;
     bool _active = false;
 };
 
