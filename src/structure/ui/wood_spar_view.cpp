@@ -439,9 +439,36 @@ std::vector<std::pair<double, double>> WoodSparPanel::_station_table() const {
     const int n = stations->value();
     const double half_span = span->value() * 500.0;
     const aircraft::AircraftSpec* spec = airframe();
+    std::vector<double> etas(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) etas[static_cast<size_t>(i)] = i == n - 1 ? 1.0 : static_cast<double>(i) / (n - 1);
+    // The spar runs linearly between its stations, and its height follows
+    // the chord there. Across a break of the planform the wing's chord is no
+    // straight line: where it narrows faster inboard of the break, a spar
+    // drawn straight past it is taller than the wing holds there, and its
+    // flanges are over their allowable in the wing (18 % at 18 stations for
+    // a chord falling from 1.2 m to 0.7 m over the first tenth). Each break
+    // takes the place of the station nearest to it, so that the count stays
+    // the one asked for; a break whose nearest station has gone to another
+    // break is a station of its own.
+    if (spec) {
+        std::vector<bool> taken(etas.size(), false);
+        std::vector<double> extra;
+        for (const aircraft::PlanformSection& section : spec->planform_sections()) {
+            if (!(section.s > 1e-9 && section.s < 1.0 - 1e-9)) continue;
+            const int k = std::clamp(static_cast<int>(std::lround(section.s * (n - 1))), 1, n - 2);
+            if (!taken[static_cast<size_t>(k)]) {
+                taken[static_cast<size_t>(k)] = true;
+                etas[static_cast<size_t>(k)] = section.s;
+            } else {
+                extra.push_back(section.s);
+            }
+        }
+        etas.insert(etas.end(), extra.begin(), extra.end());
+        std::sort(etas.begin(), etas.end());
+        etas.erase(std::unique(etas.begin(), etas.end(), [](double a, double b) { return b - a < 1e-9; }), etas.end());
+    }
     std::vector<std::pair<double, double>> out;
-    for (int i = 0; i < n; ++i) {
-        const double eta = i == n - 1 ? 1.0 : static_cast<double>(i) / (n - 1);
+    for (const double eta : etas) {
         const double chord = spec ? spec->chord_at(eta) * 1000.0 : 1320.0 + (480.0 - 1320.0) * eta;
         out.emplace_back(eta * half_span, chord);
     }
