@@ -1,5 +1,6 @@
 // Span loadings of least induced drag:
-//   - Jones's optimum under a given structural weight (root bending moment)
+//   - Jones's optimum under a given structural weight (the bending moment
+//     integrated along the span, ∫ ℓ·y² dy; not the root bending moment)
 //     against the closed forms: the span √1.5 = 1.2247 times the elliptic
 //     wing's and 8/9 of its induced drag;
 //   - the nonplanar optimum (TR-797) at its default settings: a planar wing,
@@ -180,11 +181,11 @@ TEST(WingSpanOptimum, JonesUnderAGivenStructuralWeight) {
     const auto [k, rows] = halvane::jones::paper_example();
     const auto& elliptical = rows.at("elliptical");
     const auto& stationary = rows.at("stationary");
-    const hv::Case c{"wing", "Jones optimum span loading", "given lift and root bending moment"};
+    const hv::Case c{"wing", "Jones optimum span loading", "given lift and spar weight (∫ ℓ·y² dy)"};
     VALIDATE_RELATIVE(c, "span / elliptic span", stationary.first / elliptical.first,
-                      hv::ref(std::sqrt(1.5), "closed form √1.5 (Jones 1950)"), 1e-6);
+                      hv::ref(std::sqrt(1.5), "closed form √1.5 (Prandtl 1933)"), 1e-6);
     VALIDATE_RELATIVE(c, "induced drag / elliptic", stationary.second / elliptical.second,
-                      hv::ref(8.0 / 9.0, "closed form 8/9 (Jones 1950)"), 1e-6);
+                      hv::ref(8.0 / 9.0, "closed form 8/9 (Prandtl 1933)"), 1e-6);
     // The elliptic member of the family: Prandtl's L²/(π q b²).
     const halvane::jones::FlightCondition flight{};
     const double lift = 980.0;
@@ -282,7 +283,7 @@ TEST(WingSpanOptimum, JonesLoadingAgainstATrefftzPlaneOptimum) {
         const double coarse = least_drag_under_bending(f, 80), fine = least_drag_under_bending(f, 160);
         const double reference = 2.0 * PI * (fine + (fine - coarse) / 3.0);  // over 1/(2π), the elliptic wing's
         const hv::Case c{"wing", "Jones optimum span loading",
-                         "given lift and root bending moment, span " + halvane::format_g(f, 4) + " × elliptic"};
+                         "given lift and spar weight (∫ ℓ·y² dy), span " + halvane::format_g(f, 4) + " × elliptic"};
         VALIDATE_RELATIVE(c, "induced drag / elliptic", halvane::jones::induced_drag(jc) / elliptic,
                           hv::ref(reference, "least drag under both constraints, Trefftz plane, 80 and 160 elements "
                                              "extrapolated (here)"),

@@ -129,8 +129,10 @@ OptimizationResult OptimizationWorker::_run_scgra() {
     r.tf = p.tf;
     r.range = p.range;
     r.iterations = gl.iter_cnt;
-    r.ld_max = gl.LD_star;
-    r.cl_star = gl.CL_star;
+    // The best glide the polar reaches within |C_L| ≤ CLmax: the free optimum √(CD0/k)
+    // where it lies within the limit, else the limit (the ratio rises up to the optimum).
+    r.cl_star = std::min(gl.CL_star, gl.CLmax);
+    r.ld_max = r.cl_star / gl.drag_coefficient(r.cl_star);
     r.h0 = 10.0;
     return r;
 }
