@@ -32,10 +32,20 @@ struct TriangulatedSurface {
 // quadrilateral panel gives (a, b, c) and (a, c, d), a panel from a triangle
 // list (a, b, c) only; a triangle is kept when it has an area and its
 // corners, scaled and rounded to single precision as the file stores them,
-// still enclose an area wound the same way. Throws InvalidValue
+// are three points that still enclose an area wound the same way. Corners
+// the file holds as one point are one point of the file's surface, so that
+// a facet two of whose corners are one closes up between its neighbours. A
+// facet whose corners the file holds on one line is left out, and the facet
+// across its long edge is cut in two at its middle corner (its two facets
+// come in its place, in the order of its panel), so that the file's surface
+// is as closed as the panels'. Throws InvalidValue STL_PART_TOO_SMALL where
+// it would still be open elsewhere (a part of a thousandth of a millimetre,
+// a few points of single precision), and
 // "STL の倍率は正の有限の数でなければなりません" for a scale that is not
 // finite and positive (nothing would be a true image of the surface), and
 // "出力できる四辺形サーフェスがありません" when there is no panel.
+inline constexpr const char* STL_PART_TOO_SMALL =
+    "部品が小さすぎて、STL の単精度の座標では面が閉じません(翼弦や長さを確かめてください)";
 TriangulatedSurface triangulated_surface(const PartMeshMap& parts, double scale = 1000.0);
 
 // The binary STL bytes of the facets, taken unchanged.

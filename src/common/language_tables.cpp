@@ -1272,6 +1272,9 @@ constexpr TranslationEntry EXACT[] = {
     {"出力できる四辺形サーフェスがありません", "There is no quadrilateral surface to export"},
     {"出力できる表面パネルがありません", "There are no surface panels to export"},
     {"STL の倍率は正の有限の数でなければなりません", "The STL scale must be a positive finite number"},
+    {"部品が小さすぎて、STL の単精度の座標では面が閉じません(翼弦や長さを確かめてください)",
+     "A part is too small for its surface to close in the single-precision coordinates of an STL file (check its "
+     "chords and lengths)"},
     {"揚力線", "Lifting Line"},
     {"スピナー", "Spinner"},
     {"水色", "Light Blue"},

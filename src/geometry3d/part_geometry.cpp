@@ -249,6 +249,120 @@ std::vector<std::array<int, 3>> ear_triangles(const PlaneRing& ring) {
     return out;
 }
 
+// The mirror pairings of a ring that is its own image across a line of its
+// plane: each shift s pairs point i with point (s - i) mod n, its mirror
+// image within a millionth of a millimetre in a metre (the ring's points
+// come through the same arithmetic on either side), together with the unit
+// normal of the line in the plane.
+struct MirrorPairing {
+    int shift = 0;
+    Point2 normal;
+};
+
+std::vector<MirrorPairing> mirror_pairings(const PlaneRing& ring) {
+    const std::vector<Point2>& p = ring.points;
+    const int n = static_cast<int>(p.size());
+    Point2 lo = p.front(), hi = p.front(), mean = Point2::Zero();
+    for (const Point2& q : p) lo = lo.cwiseMin(q), hi = hi.cwiseMax(q), mean += q;
+    mean /= n;
+    const double tolerance = 1e-9 * (hi - lo).norm();
+    std::vector<MirrorPairing> out;
+    for (int s = 0; s < n; ++s) {
+        auto mirror = [&](int i) { return static_cast<size_t>(((s - i) % n + n) % n); };
+        size_t widest = 0;
+        double apart = 0.0;
+        for (int i = 0; i < n; ++i) {
+            const double d = (p[static_cast<size_t>(i)] - p[mirror(i)]).norm();
+            if (d > apart) apart = d, widest = static_cast<size_t>(i);
+        }
+        if (!(apart > tolerance)) continue;
+        // The line runs through the mean, the image of itself.
+        const Point2 normal = (p[widest] - p[mirror(static_cast<int>(widest))]) / apart;
+        bool mirrored = true;
+        for (int i = 0; i < n && mirrored; ++i) {
+            const Point2& q = p[static_cast<size_t>(i)];
+            const Point2 image = q - 2.0 * (q - mean).dot(normal) * normal;
+            mirrored = (image - p[mirror(i)]).norm() <= tolerance;
+        }
+        if (mirrored) out.push_back({s, normal});
+    }
+    return out;
+}
+
+// A cover of a mirror-symmetric ring by n triangles that is its own mirror
+// image, corners as ring positions, -1 for the centre, each turning the
+// ring's way: the half of the ring on one side of the line (a simple
+// polygon, the line meeting a simply connected mirror-symmetric region in one
+// chord) cut into ears and mirrored. Where the line passes through two ring
+// points the triangle on that chord is split at its middle, the centre, on
+// either side; where it crosses two edges the centre is the middle of the
+// chord between them, a corner of each half, and each crossed edge makes a
+// triangle with it. Nothing where a triangle would not turn the ring's way
+// (a half that is no simple polygon as the points lie).
+std::optional<std::vector<std::array<int, 3>>> mirrored_cover(const PlaneRing& ring, int shift, Point2& centre) {
+    const std::vector<Point2>& p = ring.points;
+    const int n = static_cast<int>(p.size());
+    auto at = [&](int i) -> const Point2& { return p[static_cast<size_t>(((i % n) + n) % n)]; };
+    auto mirror = [&](int i) { return i < 0 ? i : ((shift - i) % n + n) % n; };
+    if (n % 2 != 0) return std::nullopt;  // one crossing on a point, one on an edge
+    const bool on_points = shift % 2 == 0;
+    // The half from one crossing to the other, the way the ring runs.
+    std::vector<int> half;
+    if (on_points) {
+        const int f0 = shift / 2, f1 = shift / 2 + n / 2;
+        for (int i = f0; i <= f1; ++i) half.push_back(i % n);
+        centre = 0.5 * (at(f0) + at(f1));
+    } else {
+        const int k = (shift - 1) / 2;  // edge k -> k + 1 crosses the line
+        const int j = k + n / 2;        // and edge j -> j + 1
+        centre = 0.25 * (at(k) + at(k + 1) + at(j) + at(j + 1));
+        half.push_back(-1);
+        for (int i = k + 1; i <= j; ++i) half.push_back(i % n);
+    }
+    PlaneRing part;
+    for (const int i : half) part.points.push_back(i < 0 ? centre : at(i));
+    std::vector<std::array<int, 3>> cover;
+    for (const auto& t : ear_triangles(part)) {
+        cover.push_back({half[static_cast<size_t>(t[0])], half[static_cast<size_t>(t[1])],
+                         half[static_cast<size_t>(t[2])]});
+    }
+    if (on_points) {
+        // The triangle on the chord f1 -> f0, split at the centre.
+        const int f0 = half.front(), f1 = half.back();
+        const size_t ears = cover.size();
+        for (size_t t = 0; t < ears && cover.size() == ears; ++t) {
+            for (size_t e = 0; e < 3; ++e) {
+                if (cover[t][e] != f1 || cover[t][(e + 1) % 3] != f0) continue;
+                const int x = cover[t][(e + 2) % 3];
+                cover[t] = {f1, -1, x};
+                cover.push_back({-1, f0, x});
+                break;
+            }
+        }
+        if (cover.size() != static_cast<size_t>(n / 2)) return std::nullopt;
+    } else {
+        const int k = half[1] - 1, j = half.back();
+        cover.push_back({(k + n) % n, (k + 1) % n, -1});
+        cover.push_back({j, (j + 1) % n, -1});
+    }
+    // The image of (a, b, c) is (b', a', c'): turning the ring's way, with
+    // the image of the last corner last, the corner a panel of a triangle
+    // repeats, so that mirror panels are collocated at mirror points.
+    const size_t one_side = cover.size() - (on_points ? 0 : 2);
+    for (size_t t = 0; t < one_side; ++t) {
+        const std::array<int, 3> a = cover[t];
+        cover.push_back({mirror(a[1]), mirror(a[0]), mirror(a[2])});
+    }
+    if (cover.size() != static_cast<size_t>(n)) return std::nullopt;
+    auto corner = [&](int i) -> Point2 { return i < 0 ? centre : at(i); };
+    // Every triangle turning the ring's way on a cover of its edges closes
+    // the ring once: none can fold back over another.
+    for (const auto& t : cover) {
+        if (!(turn(corner(t[0]), corner(t[1]), corner(t[2])) > 1e-12 * ring.twice_area)) return std::nullopt;
+    }
+    return cover;
+}
+
 }  // namespace
 
 void cap_body_end(Mesh& mesh, int start, int n, int centre, bool flip) {
@@ -271,6 +385,28 @@ void cap_body_end(Mesh& mesh, int start, int n, int centre, bool flip) {
         place(*kernel);
         return fan();
     }
+    // A ring that is its own mirror image (a U or a keel across the body's
+    // plane of symmetry) is covered by a mirror image of itself too, that
+    // line preferred whose plane lies across the first axis (X, the span):
+    // ears clipped one at a time from one side leave the two sides unlike,
+    // and a symmetric airframe with a side force and yawing moment.
+    std::vector<MirrorPairing> pairings = mirror_pairings(*ring);
+    auto across_x = [&](const MirrorPairing& m) {
+        return std::fabs((m.normal.x() * ring->u + m.normal.y() * ring->v).x());
+    };
+    std::stable_sort(pairings.begin(), pairings.end(),
+                     [&](const MirrorPairing& a, const MirrorPairing& b) { return across_x(a) > across_x(b); });
+    for (const MirrorPairing& m : pairings) {
+        Point2 middle;
+        if (const auto cover = mirrored_cover(*ring, m.shift, middle)) {
+            place(middle);
+            for (const auto& t : *cover) {
+                auto vertex = [&](int i) { return i < 0 ? centre : start + i; };
+                add(vertex(t[0]), vertex(t[1]), vertex(t[2]));
+            }
+            return;
+        }
+    }
     std::vector<std::array<int, 3>> ears = ear_triangles(*ring);
     auto area = [&](const std::array<int, 3>& t) {
         return turn(ring->points[static_cast<size_t>(t[0])], ring->points[static_cast<size_t>(t[1])],
@@ -291,8 +427,10 @@ void cap_end_section(Mesh& mesh, int start, int n, int centre, bool flip) {
     auto add = [&](int a, int b, int c) { mesh.tris.push_back(flip ? Tri{b, a, c} : Tri{a, b, c}); };
     const int half = n / 2;
     if (n % 2 != 0 || half < 2) {
+        // No chord stations to pair: the ring as any plane outline, a fan
+        // from its mean where that sees it whole, else cap_body_end's cover.
         mesh.vertices.row(centre) = mesh.vertices.middleRows(start, n).colwise().mean();
-        for (int i = 0; i < n; ++i) add(start + i, start + (i + 1) % n, centre);
+        cap_body_end(mesh, start, n, centre, flip);
         return;
     }
     const int middle = (half - 1) / 2;

@@ -36,7 +36,8 @@ MeshVertices compute_vertex_normals(const MeshVertices& verts, const std::vector
 // (each convex, as the upper point lies above the lower one), two triangles
 // each, except the middle quad, a fan of four about its own mean: the centre
 // vertex is set to it. A ring not so laid out (an odd count, fewer than two
-// stations) is closed by a fan from its mean.
+// stations) is closed as cap_body_end closes it, the centre first set to the
+// ring's mean.
 void cap_end_section(Mesh& mesh, int start, int n, int centre, bool flip);
 
 // Closes the plane end ring of a lofted body, n points from `start`, with n
@@ -48,10 +49,15 @@ void cap_end_section(Mesh& mesh, int start, int n, int centre, bool flip);
 // the ring once. On a concave or lopsided ring that point may not see the
 // whole outline and the fan folds over itself; the centre then moves to the
 // centroid of the points that do see it whole, where there are such, for
-// the same fan about it. A ring that no point sees whole (a C, a U) is cut
-// into ears, the largest of which is split in three about its centroid, the
-// centre, so that the cap is still n triangles. A ring without area (a point,
-// a line) or of fewer than three points keeps the fan.
+// the same fan about it. A ring that no point sees whole (a C, a U) and is
+// its own mirror image across a line of its plane (its point i that of
+// point s - i, modulo n) gets a cover that is its own mirror image: one half
+// cut into ears and mirrored, the centre on the line (a line across X, the
+// span, preferred, the body's plane of symmetry), each triangle's image with
+// the image of its last corner last. Any other such ring is cut into ears,
+// the largest of which is split in three about its centroid, the centre, so
+// that the cap is still n triangles. A ring without area (a point, a line)
+// or of fewer than three points keeps the fan.
 void cap_body_end(Mesh& mesh, int start, int n, int centre, bool flip);
 
 // Axis-aligned bounds of one part.

@@ -318,22 +318,33 @@ TEST(StlExport, EveryPresetExportsAClosedSurface) {
 // A pointed tip or a tiny tail (a chord typed as a few hundredths of a
 // millimetre) is closed in the file too: its faces lie under the panel
 // methods' least panel of 1e-12 m^2 but are facets the file holds, and left
-// out they opened the surface (3 to 62 open edges in these cases).
+// out they opened the surface (3 to 62 open edges in these cases). At 10 µm
+// of tail chord, a few steps of single precision at 3 m, facets whose
+// corners the file holds on one line were left out and opened it too (14
+// open edges); a part of a micrometre, on a few points of single precision,
+// is closed or refused, never written open.
 TEST(StlExport, TinyChordsExportAClosedSurface) {
     struct Case {
         const char* part;
         double chord_m;
     };
     for (const Case& c : {Case{"tail", 3e-4}, Case{"fin", 3e-4}, Case{"tail", 3e-5}, Case{"fin", 3e-5},
-                          Case{"wing tip", 1e-5}}) {
+                          Case{"wing tip", 1e-5}, Case{"tail", 1e-5}, Case{"fin", 1e-5}, Case{"tail", 3e-6},
+                          Case{"fin", 3e-6}, Case{"wing tip", 3e-6}, Case{"wing tip", 1e-6}, Case{"tail", 1e-6},
+                          Case{"fin", 1e-6}, Case{"tail", 1e-7}, Case{"wing tip", 3e-7}}) {
         SCOPED_TRACE(::testing::Message() << c.part << " " << c.chord_m << " m");
         AircraftSpec spec = glider_airframe();
         const std::string part = c.part;
         (part == "tail" ? spec.tail_chord_m : part == "fin" ? spec.fin_chord_m : spec.tip_chord_m) = c.chord_m;
-        const TriangulatedSurface surface = triangulated_surface(build_aircraft(spec));
-        const Mesh mesh = welded_facets(binary_stl_bytes(surface.vertices, surface.faces));
-        EXPECT_TRUE(checks::closed_and_consistent(mesh));
-        EXPECT_GT(checks::enclosed_volume(mesh), 0.0);
+        try {
+            const TriangulatedSurface surface = triangulated_surface(build_aircraft(spec));
+            const Mesh mesh = welded_facets(binary_stl_bytes(surface.vertices, surface.faces));
+            EXPECT_TRUE(checks::closed_and_consistent(mesh));
+            EXPECT_GT(checks::enclosed_volume(mesh), 0.0);
+        } catch (const InvalidValue& e) {
+            EXPECT_EQ(std::string(e.what()), STL_PART_TOO_SMALL);
+            EXPECT_LT(c.chord_m, 2e-6);
+        }
     }
 }
 
