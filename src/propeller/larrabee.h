@@ -250,8 +250,9 @@ bool large_hub(int blades, double hub_ratio, double lambda);
 
 // The note beside a design with a large_hub().
 inline constexpr const char* LARGE_HUB_NO_HUB_LOSS =
-    "ハブ半径が翼端半径に比べて大きく、設計理論にハブ損失係数がないため、この翼が実際に出す推力は設計値より"
-    "10 % 以上小さくなることがあります(2枚・λ 0.4 ではハブ半径比 0.5 で約 12 %、0.875 で約 58 %)。";
+    "ハブ半径が翼端半径に比べて大きく、設計理論にハブ損失係数がないため、この翼が実際に出す推力は設計理論の値より"
+    "10 % 以上小さくなることがあります(2枚・λ 0.4 ではハブ半径比 0.5 で約 12 %、0.875 で約 58 %)。"
+    "推力・パワー・効率は Prandtl のハブ損失係数で見積もった値です。";
 
 // The blade at one radius for hub_loss_shares(): chord [m], blade angle from
 // the plane of rotation [rad] and its section.
