@@ -310,9 +310,11 @@ auto named(const Path& path, Read read) {
     }
 }
 
-// The flight-record stores, each read in one snapshot: every flight row at
-// once, then one flight's samples at a time, so that no more than one
-// flight's samples are ever held.
+// The flight-record stores: every flight row at once, then one flight's
+// samples at a time, so that no more than one flight's samples are ever
+// held. Each read is a short transaction of its own, so that a landing
+// stored meanwhile is not refused; a flight removed meanwhile has no samples
+// to visit and is reported gone.
 class FlightReader {
 public:
     struct Flight {
@@ -330,7 +332,6 @@ public:
                 store = std::make_unique<Store>(Store{path, database::connect(path), std::nullopt});
                 auto exists = store->conn.prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name='flights'");
                 if (!exists.step()) return false;
-                store->conn.exec("BEGIN");  // one read snapshot of the store
                 for (Row& row : sqlite::all_rows(store->conn, "SELECT * FROM flights ORDER BY id"))
                     flights_.push_back({stores_.size(), kind, std::move(row)});
                 return true;
@@ -342,11 +343,27 @@ public:
     const std::vector<Flight>& flights() const { return flights_; }
 
     // Calls `visit` with the statement standing on each sample of the
-    // flight, in sequence order.
+    // flight, in sequence order; false (and no visit) when the flight is gone.
     template <class Visit>
-    void samples(const Flight& flight, Visit visit) {
+    bool samples(const Flight& flight, Visit visit) {
         Store& store = *stores_[flight.store];
-        named(store.path, [&] {
+        return named(store.path, [&] {
+            store.conn.exec("BEGIN");
+            struct End {
+                Store& store;
+                ~End() {
+                    if (store.samples) store.samples->reset();
+                    try {
+                        if (store.conn.in_transaction()) store.conn.exec("COMMIT");
+                    } catch (...) {
+                    }
+                }
+            } end{store};
+            {
+                auto there = store.conn.prepare("SELECT 1 FROM flights WHERE id=?");
+                there.bind_all(row_id(flight.row));
+                if (!there.step()) return false;
+            }
             if (!store.samples)
                 store.samples.emplace(
                     store.conn.prepare("SELECT * FROM flight_samples WHERE flight_id=? ORDER BY sequence"));
@@ -381,8 +398,9 @@ std::vector<FlightEntry> flight_rows(const OtherStores& stores) {
     FlightReader reader(stores);
     std::vector<FlightEntry> out;
     for (const FlightReader::Flight& flight : reader.flights()) {
-        FlightEntry& entry = out.emplace_back(FlightEntry{flight.kind, flight.row, {}});
-        reader.samples(flight, [&](sqlite::Statement& st) { entry.samples.push_back(st.row()); });
+        FlightEntry entry{flight.kind, flight.row, {}};
+        if (reader.samples(flight, [&](sqlite::Statement& st) { entry.samples.push_back(st.row()); }))
+            out.push_back(std::move(entry));
     }
     return out;
 }
@@ -785,15 +803,33 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
     const std::vector<FlightReader::Flight>& flights = flight_reader ? flight_reader->flights() : no_flights;
     const std::vector<AutocalcEntry> autocalc = chosen(SECTION_AUTOCALC) ? autocalc_rows(stores) : std::vector<AutocalcEntry>{};
 
+    // The catalogue is read in short transactions: one for the lists of
+    // records, then one per record while its line is made. A read
+    // transaction kept open for the whole export would refuse every write
+    // of the other windows (an analysis storing its run, a setting) once
+    // their busy time-out ran out. Each record is read again with its
+    // children in one snapshot: a record removed meanwhile is left out,
+    // never written without its points or coordinates.
     sqlite::Connection conn = database::connect(request.db_path);
-    conn.exec("BEGIN");  // one read snapshot of the catalogue
+    struct ReadTransaction {
+        sqlite::Connection& conn;
+        explicit ReadTransaction(sqlite::Connection& c) : conn(c) { conn.exec("BEGIN"); }
+        ~ReadTransaction() {
+            try {
+                if (conn.in_transaction()) conn.exec("COMMIT");
+            } catch (...) {
+            }
+        }
+    };
+    static constexpr const char* RUN_SELECT =
+        "SELECT r.*, s.name AS solver_name, s.version AS solver_version, "
+        "s.executable AS solver_executable, a.filename AS airfoil_filename "
+        "FROM analysis_runs r JOIN solvers s ON s.id=r.solver_id "
+        "JOIN airfoils a ON a.id=r.airfoil_id ";
+    std::optional<ReadTransaction> listing(std::in_place, conn);
     std::vector<Row> runs, airfoils;
     if (chosen(SECTION_ANALYSES)) {
-        runs = sqlite::all_rows(conn,
-                                "SELECT r.*, s.name AS solver_name, s.version AS solver_version, "
-                                "s.executable AS solver_executable, a.filename AS airfoil_filename "
-                                "FROM analysis_runs r JOIN solvers s ON s.id=r.solver_id "
-                                "JOIN airfoils a ON a.id=r.airfoil_id ORDER BY r.id");
+        runs = sqlite::all_rows(conn, std::string(RUN_SELECT) + "ORDER BY r.id");
         if (request.all_airfoils) {
             airfoils = sqlite::all_rows(conn, "SELECT * FROM airfoils ORDER BY id");
         } else {
@@ -802,6 +838,7 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
             airfoils = carried_airfoils(conn, named_airfoil_ids(aircraft, propellers, autocalc, rows_of(flights)));
         }
     }
+    listing.reset();
     const long long total = static_cast<long long>(runs.size() + airfoils.size() + aircraft.size() +
                                                    propellers.size() + flights.size() + autocalc.size());
     long long done = 0;
@@ -827,8 +864,20 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
         ++done;
         if (progress && done % every == 0) progress(done, total, what + " " + named + " を書き出しています…");
     };
+    // The row of `id` as it stands now, read by `sql` ending in "WHERE ...id=?".
+    auto row_now = [&](const std::string& sql, int64_t id) -> std::optional<Row> {
+        auto st = conn.prepare(sql);
+        st.bind_all(id);
+        if (!st.step()) return std::nullopt;
+        return st.row();
+    };
     auto points_query = conn.prepare("SELECT * FROM polar_points WHERE run_id=? ORDER BY sequence");
-    auto run_line = [&](const Row& run, std::string& out) {
+    // Appends the run's line; false when the run is gone.
+    auto run_line = [&](const Row& listed, std::string& out) {
+        ReadTransaction read(conn);
+        const std::optional<Row> now = row_now(std::string(RUN_SELECT) + "WHERE r.id=?", row_id(listed));
+        if (!now) return false;
+        const Row& run = *now;
         points_query.reset();
         points_query.bind_all(run.integer("id").value_or(0));
         Json points = Json::array();
@@ -853,6 +902,15 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
         record["points"] = std::move(points);
         append_line(out, record);
         counts["points"] += n;
+        return true;
+    };
+    // Appends the airfoil's line; false when the airfoil is gone.
+    auto airfoil_line = [&](const Row& listed, std::string& out) {
+        ReadTransaction read(conn);
+        const std::optional<Row> now = row_now("SELECT * FROM airfoils WHERE id=?", row_id(listed));
+        if (!now) return false;
+        append_line(out, airfoil_record(conn, *now));
+        return true;
     };
     // One flight's line, its samples written as they are read.
     std::vector<std::string> sample_keys;  // '"name":' of each sample column
@@ -861,7 +919,7 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
         std::string line = R"({"kind":)" + dump_json(Json(flight.kind), JsonStyle::compact()) + R"(,"row":)" +
                            dump_json(row_json(flight.row), JsonStyle::compact()) + R"(,"samples":[)";
         long long n = 0;
-        flight_reader->samples(flight, [&](sqlite::Statement& st) {
+        const bool there = flight_reader->samples(flight, [&](sqlite::Statement& st) {
             // Each store's sample table may order or name its columns its own way.
             if (sample_keys_store != flight.store || sample_keys.size() != static_cast<size_t>(st.column_count())) {
                 sample_keys_store = flight.store;
@@ -882,28 +940,35 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
                                    "」が長すぎて書庫の一行に収まりません（上限 " + std::to_string(line_cap) +
                                    " バイト）。飛行記録を外して書き出すか、この記録を消してください");
         });
+        if (!there) return false;
         line += "]}\n";
         if (!is_valid_utf8(line)) throw InvalidValue("UTF-8 として読めない文字列は書庫に書けません");
         out += line;
         counts["flight_samples"] += n;
+        return true;
     };
 
-    // The finished ZIP appears at `part` only when complete; it is removed
-    // again if it cannot replace the destination.
+    // The ZIP is written at `part`, which its writer holds locked until the
+    // finished file has replaced the destination (a `part` left by an export
+    // killed midway is taken over here). A finished `part` that cannot
+    // replace the destination is removed again, while it is still held.
+    std::optional<zip_file::ZipWriter> zip;
     struct RemovePart {
         const Path& path;
+        bool armed = false;
         bool keep = false;
         ~RemovePart() {
             std::error_code ec;
-            if (!keep) std::filesystem::remove(path, ec);
+            if (armed && !keep) std::filesystem::remove(path, ec);
         }
     } remove_part{part};
     try {
-        zip_file::ZipWriter zip(part);
+        zip.emplace(part);
+        remove_part.armed = true;
         // A member whose lines are made while the archive is compressed:
         // `line(i, out)` appends the line of the i-th of `count` records.
         auto add_member = [&](const char* name, size_t count, auto line) {
-            zip.add_stream(name, [&check, count, line, i = size_t{0}](std::string& out) mutable {
+            zip->add_stream(name, [&check, count, line, i = size_t{0}](std::string& out) mutable {
                 if (i == count) return false;
                 check();
                 line(i++, out);
@@ -912,13 +977,11 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
         };
         if (chosen(SECTION_ANALYSES)) files.insert(files.end(), {AIRFOILS, ANALYSES});
         add_member(AIRFOILS, airfoils.size(), [&](size_t i, std::string& out) {
-            append_line(out, airfoil_record(conn, airfoils[i]));
-            ++counts["airfoils"];
+            if (airfoil_line(airfoils[i], out)) ++counts["airfoils"];
             report("翼型", user_part(airfoils[i].text("name")), 20);
         });
         add_member(ANALYSES, runs.size(), [&](size_t i, std::string& out) {
-            run_line(runs[i], out);
-            ++counts["runs"];
+            if (run_line(runs[i], out)) ++counts["runs"];
             report("解析", user_part(runs[i].text("solver_name")) + " / " + user_part(runs[i].text("airfoil_filename")), 1);
         });
         if (chosen(SECTION_AIRCRAFT)) {
@@ -940,8 +1003,7 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
         if (chosen(SECTION_FLIGHTS)) {
             files.push_back(FLIGHTS);
             add_member(FLIGHTS, flights.size(), [&](size_t i, std::string& out) {
-                flight_line(flights[i], out);
-                ++counts["flights"];
+                if (flight_line(flights[i], out)) ++counts["flights"];
                 report("飛行記録", user_part(flights[i].row.text("attempt_name")), 10);
             });
         }
@@ -955,14 +1017,14 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
             });
         }
         // The manifest is made last, once every record has been counted.
-        zip.add_stream(MANIFEST, [&](std::string& out) {
+        zip->add_stream(MANIFEST, [&](std::string& out) {
             JsonStyle pretty = JsonStyle::compact();
             pretty.indent = 1;
             pretty.key_separator = ": ";
             out += dump_json(manifest(request, sections, files, counts), pretty);
             return false;
         });
-        zip.close(cancelled);
+        zip->close(cancelled);
     } catch (const Cancelled&) {
         result.cancelled = true;
         return result;

@@ -1,8 +1,13 @@
 #include "airfoil/zip_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <atomic>
@@ -173,20 +178,143 @@ struct ZipWriter::Stream {
     }
 };
 
-ZipWriter::ZipWriter(const std::filesystem::path& path) : path_(path) {
-    int error = 0;
-    zip_ = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (zip_ == nullptr) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, error);
-        const std::string reason = zip_error_strerror(&e);
-        zip_error_fini(&e);
-        throw Error("書庫を作れませんでした: " + path.string() + " (" + reason + ")");
+// The ZIP's bytes go straight into the writer's file: libzip is given an
+// output of its own instead of a file name, for which it would write a
+// temporary file "<path>.XXXXXX" beside it and rename that, a file that a
+// killed program leaves behind and nothing could tell as its own.
+struct ZipWriter::Output {
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        auto* w = static_cast<ZipWriter*>(state);
+        switch (command) {
+            case ZIP_SOURCE_OPEN:
+            case ZIP_SOURCE_CLOSE:
+            case ZIP_SOURCE_FREE:
+            case ZIP_SOURCE_SEEK:
+            case ZIP_SOURCE_TELL:
+            case ZIP_SOURCE_READ:  // an archive made new: nothing to read
+                return 0;
+            case ZIP_SOURCE_STAT: {
+                auto* st = static_cast<zip_stat_t*>(data);
+                zip_stat_init(st);
+                st->size = 0;
+                st->valid |= ZIP_STAT_SIZE;
+                return sizeof(zip_stat_t);
+            }
+            case ZIP_SOURCE_BEGIN_WRITE:
+                if (::ftruncate(w->fd_, 0) != 0 || ::lseek(w->fd_, 0, SEEK_SET) != 0) return failed(w);
+                return 0;
+            case ZIP_SOURCE_WRITE: {
+                const char* bytes = static_cast<const char*>(data);
+                for (zip_uint64_t done = 0; done < length;) {
+                    const ssize_t n = ::write(w->fd_, bytes + done, static_cast<size_t>(length - done));
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) return failed(w);
+                    done += static_cast<zip_uint64_t>(n);
+                }
+                return static_cast<zip_int64_t>(length);
+            }
+            case ZIP_SOURCE_SEEK_WRITE: {
+                if (length < sizeof(zip_source_args_seek_t)) return invalid(w);
+                const auto* args = static_cast<const zip_source_args_seek_t*>(data);
+                if (::lseek(w->fd_, static_cast<off_t>(args->offset), args->whence) < 0) return failed(w);
+                return 0;
+            }
+            case ZIP_SOURCE_TELL_WRITE: {
+                const off_t at = ::lseek(w->fd_, 0, SEEK_CUR);
+                return at < 0 ? failed(w) : static_cast<zip_int64_t>(at);
+            }
+            case ZIP_SOURCE_COMMIT_WRITE:
+                if (::fsync(w->fd_) != 0) return failed(w);
+                w->committed_ = true;
+                return 0;
+            case ZIP_SOURCE_ROLLBACK_WRITE:
+            case ZIP_SOURCE_REMOVE:
+                w->committed_ = false;
+                return ::ftruncate(w->fd_, 0) == 0 ? 0 : failed(w);
+            case ZIP_SOURCE_ERROR: {
+                zip_error_t e;
+                zip_error_init(&e);
+                zip_error_set(&e, w->output_error_ != 0 ? ZIP_ER_WRITE : ZIP_ER_INVAL, w->output_error_);
+                const zip_int64_t n = zip_error_to_data(&e, data, length);
+                zip_error_fini(&e);
+                return n;
+            }
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(
+                    ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+                    ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
+                    ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
+                    ZIP_SOURCE_REMOVE, ZIP_SOURCE_SUPPORTS, -1);
+            default:
+                return invalid(w);
+        }
     }
+    static zip_int64_t failed(ZipWriter* w) {
+        w->output_error_ = errno != 0 ? errno : EIO;
+        return -1;
+    }
+    static zip_int64_t invalid(ZipWriter* w) {
+        w->output_error_ = 0;
+        return -1;
+    }
+};
+
+namespace {
+
+bool same_inode(int fd, const std::filesystem::path& path) {
+    struct stat held {}, named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+ZipWriter::ZipWriter(const std::filesystem::path& path) : path_(path) {
+    auto refuse = [&](const std::string& reason) -> void {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        throw Error("書庫を作れませんでした: " + path.string() + " (" + reason + ")");
+    };
+    // The file at `path` is this writer's once its lock is taken on the file
+    // still standing there (another writer may have renamed it away meanwhile).
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ < 0) refuse(std::strerror(errno));
+        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) refuse("別の書き出しがこのファイルを書いています");
+            refuse(std::strerror(errno));
+        }
+        if (same_inode(fd_, path)) break;
+        ::close(fd_);
+        fd_ = -1;
+        if (attempt == 8) refuse("別の書き出しがこのファイルを書いています");
+    }
+    struct stat kind {};
+    if (::fstat(fd_, &kind) != 0 || !S_ISREG(kind.st_mode)) refuse("not a regular file");
+    if (::ftruncate(fd_, 0) != 0) refuse(std::strerror(errno));
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(&Output::callback, this, &error);
+    if (source != nullptr) {
+        zip_ = zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, &error);
+        if (zip_ == nullptr) zip_source_free(source);
+    }
+    if (zip_ == nullptr) {
+        const std::string reason = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        ::unlink(path.c_str());
+        refuse(reason);
+    }
+    zip_error_fini(&error);
 }
 
 ZipWriter::~ZipWriter() {
     if (zip_ != nullptr) zip_discard(zip_);
+    zip_ = nullptr;
+    if (fd_ < 0) return;
+    // An incomplete ZIP goes; a complete one stays for the caller to move.
+    if (!committed_ && same_inode(fd_, path_)) ::unlink(path_.c_str());
+    ::close(fd_);
 }
 
 void ZipWriter::fail(const std::string& what) {

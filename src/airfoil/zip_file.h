@@ -1,6 +1,10 @@
 // A ZIP file written with libzip: members come from files, bytes or a generator,
-// each deflated at level 6, and the ZIP is built when it is closed. An
-// unclosed writer discards everything; nothing is left at its path.
+// each deflated at level 6, and the ZIP is built when it is closed. The ZIP
+// is written at its path itself, never in a file of libzip's own naming, so
+// that a writer killed midway leaves only that path behind, which the next
+// writer of it takes over. The file is locked (flock) while its writer lives:
+// a second writer of the same path is refused. An unclosed writer discards
+// everything; nothing is left at its path.
 #pragma once
 
 #include <filesystem>
@@ -18,7 +22,8 @@ namespace halvane::zip_file {
 
 class ZipWriter {
 public:
-    // Creates (or truncates) the ZIP at `path`. Throws Error naming the path.
+    // Creates (or truncates) the ZIP at `path`. Throws Error naming the path,
+    // also when another writer, in this process or another, holds it.
     explicit ZipWriter(const std::filesystem::path& path);
     ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
@@ -45,9 +50,14 @@ private:
     void set_deflate(long long index);
     // Adds the source as a member; the source is freed on failure.
     void add_source(const std::string& name, struct zip_source* source);
+    // libzip's output: the file open as `fd_`.
+    struct Output;
 
     struct zip* zip_ = nullptr;
     std::filesystem::path path_;
+    int fd_ = -1;              // the file at `path_`, its lock held
+    bool committed_ = false;   // the ZIP is complete in it
+    int output_error_ = 0;     // errno of the last failed output command
     std::list<std::string> buffers_;  // member bytes live until the close
     struct Stream;
     std::list<Stream> streams_;  // generated members live until the close

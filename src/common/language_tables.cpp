@@ -4637,6 +4637,7 @@ constexpr TranslationEntry PHRASES[] = {
     // Archives from outside: what is wrong with them, libzip's text after it.
     {"書庫を作れませんでした: ", "The archive could not be created: "},
     {"書庫を書けませんでした: ", "The archive could not be written: "},
+    {"別の書き出しがこのファイルを書いています", "another export is writing this file"},
     {" が大きすぎます（上限 ", " is too large (limit "},
     {"ZIP 書庫として開けません（", "Cannot be opened as a ZIP archive ("},
     {"書庫の中身が多すぎます（", "The archive has too many members ("},
