@@ -265,6 +265,12 @@ void require(bool ok, const char* message) {
     if (!ok) throw InvalidValue(message);
 }
 
+// The section's thickness ratio at station i.
+double section_ratio(const SparInputs& in, Eigen::Index i) {
+    return in.station_thickness_ratios.empty() ? in.thickness_ratio
+                                               : in.station_thickness_ratios[static_cast<size_t>(i)];
+}
+
 // Refuses inputs that make no spar, each with the field's own message,
 // before anything is computed from them.
 void check_inputs(const SparInputs& in, const ArrayXd& station, const ArrayXd& chord) {
@@ -293,6 +299,9 @@ void check_inputs(const SparInputs& in, const ArrayXd& station, const ArrayXd& c
             "構造主軸 ζ は 0 から 1 の間にしてください");
     require(std::isfinite(in.axis_angle_deg), "コードと構造軸の角 θ が数ではありません");
     require(positive(in.thickness_ratio), "翼厚比は正の値にしてください");
+    require(in.station_thickness_ratios.empty() || in.station_thickness_ratios.size() == in.stations.size(),
+            "ステーションごとの翼厚比の数がステーションの数と合いません");
+    for (const double ratio : in.station_thickness_ratios) require(positive(ratio), "翼厚比は正の値にしてください");
     require(at_least(in.spar_height_margin_mm, 0.0), "桁高さの控えは 0 以上の値にしてください");
     require(positive(in.flange_width_root_mm), "フランジ幅 (翼根) は正の値にしてください");
     require(positive(in.flange_width_tip_mm), "フランジ幅 (翼端) は正の値にしてください");
@@ -316,12 +325,12 @@ void check_inputs(const SparInputs& in, const ArrayXd& station, const ArrayXd& c
     // paper than in the wing.
     const double least_height = std::max(5.0, 2.0 * in.flange_min_mm);
     for (Eigen::Index i = 0; i < chord.size(); ++i)
-        require(in.thickness_ratio * chord[i] - in.spar_height_margin_mm > least_height,
+        require(section_ratio(in, i) * chord[i] - in.spar_height_margin_mm > least_height,
                 "桁高さ (翼厚比 × コード − 桁高さの控え) が足りない断面があります。5 mm 以上で、最小フランジ厚みの 2 倍より高くしてください。");
     // The box webs lie inside the spar height H, one at the top and one at
     // the bottom, so the box has room for its cell only where H > 2·t2.
     for (Eigen::Index i = 0; i < chord.size(); ++i)
-        require(in.thickness_ratio * chord[i] - in.spar_height_margin_mm > 2.0 * in.box_web_thickness_mm,
+        require(section_ratio(in, i) * chord[i] - in.spar_height_margin_mm > 2.0 * in.box_web_thickness_mm,
                 "桁高さがボックスウェブ板厚 t2 の 2 倍より低い断面があります");
 }
 
@@ -496,7 +505,9 @@ SparResult solve_spar(const SparInputs& in) {
 
     // 2–4. Geometry; the checks leave every spar at least 5 mm high.
     const ArrayXd fraction = station / station[n - 1];
-    const ArrayXd height = in.thickness_ratio * chord - in.spar_height_margin_mm;
+    ArrayXd depth_ratio(n);
+    for (Eigen::Index i = 0; i < n; ++i) depth_ratio[i] = section_ratio(in, i);
+    const ArrayXd height = depth_ratio * chord - in.spar_height_margin_mm;
     ArrayXd flange_width = in.flange_width_root_mm + (in.flange_width_tip_mm - in.flange_width_root_mm) * fraction;
     ArrayXd box_width = in.box_width_root_mm + (in.box_width_tip_mm - in.box_width_root_mm) * fraction;
 

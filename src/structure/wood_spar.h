@@ -101,6 +101,10 @@ struct SparInputs {
     PolarFunction alpha_of_cl;  // empty: the built-in fallback
     PolarFunction cd_of_cl;     // empty: the built-in fallback
     double thickness_ratio = 0.15;
+    // The section's thickness ratio at each station, root first, where the
+    // wing's sections differ along the span; empty: thickness_ratio at every
+    // station.
+    std::vector<double> station_thickness_ratios;
     double spar_height_margin_mm = 30.0;
     double flange_width_root_mm = 36.0;
     double flange_width_tip_mm = 10.0;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 #include "airfoil/airfoil_source.h"
 #include "common/csv.h"
@@ -475,6 +476,70 @@ std::vector<std::pair<double, double>> WoodSparPanel::_station_table() const {
     return out;
 }
 
+namespace {
+
+// The thickness ratio of a planform panel's section as the loft builds it:
+// a catalogue airfoil drawn as it is stored has its own largest thickness.
+// The built-in section, an airfoil scaled to the airframe's thickness, or
+// one whose outline or thickness the catalogue lacks gives none.
+std::optional<double> panel_thickness(const aircraft::AircraftSpec& spec, int panel_airfoil_id) {
+    const int id = panel_airfoil_id != 0 ? panel_airfoil_id : spec.wing_airfoil_id;
+    if (id == 0 || spec.airfoil_scale || airfoil_source::outline_missing(id)) return std::nullopt;
+    std::optional<airfoil_source::CatalogueRow> row;
+    try {
+        row = airfoil_source::info(id);
+    } catch (const std::exception&) {
+        return std::nullopt;  // a catalogue that cannot be read knows no thickness
+    }
+    if (!row || !row->max_thickness || !std::isfinite(*row->max_thickness) || !(*row->max_thickness > 0.0))
+        return std::nullopt;
+    return *row->max_thickness;
+}
+
+}  // namespace
+
+std::vector<double> WoodSparPanel::_station_thickness(const std::vector<std::pair<double, double>>& table) {
+    thickness_label = QStringLiteral("入力した翼厚比（全翼幅）");
+    const aircraft::AircraftSpec* spec = airframe();
+    if (!spec || table.empty()) return {};
+    const std::vector<aircraft::PlanformStation> breaks = spec->planform_stations();
+    const double typed = thickness->value();
+    std::vector<std::optional<double>> own;  // one a panel, breaks.size() - 1
+    bool known = false;
+    for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
+        own.push_back(panel_thickness(*spec, breaks[i].airfoil_id));
+        known = known || own.back().has_value();
+    }
+    if (!known) return {};
+    const auto ratio_of = [&](std::size_t panel) { return own[panel].value_or(typed); };
+    // A panel's section holds from its inner break to its outer one, except
+    // just outboard of an inner break, where the loft blends it with the
+    // inboard panel's over the blend width. A station on a break or inside a
+    // band takes the thinner of the two sections, since the spar runs
+    // straight from it to its neighbours while the blended depth there lies
+    // between the two.
+    const double half = std::max(0.5 * spec->span_m, 1e-6);
+    const double blend = std::max(spec->airfoil_blend_m, 0.0) / half;
+    const double half_span = table.back().first;
+    std::vector<double> out;
+    for (const auto& [wst, chord] : table) {
+        const double s = half_span > 0.0 ? wst / half_span : 0.0;
+        double ratio = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
+            const double s0 = breaks[i].s, s1 = breaks[i + 1].s;
+            const bool inside = s >= s0 - 1e-9 && s <= s1 + 1e-9;
+            const bool band = i > 0 && s >= s0 - 1e-9 && s <= s0 + std::min(blend, s1 - s0) + 1e-9;
+            if (inside) ratio = std::min(ratio, ratio_of(i));
+            if (band) ratio = std::min(ratio, ratio_of(i - 1));
+        }
+        out.push_back(std::isfinite(ratio) ? ratio : typed);
+    }
+    const bool all_known = std::all_of(own.begin(), own.end(), [](const auto& t) { return t.has_value(); });
+    thickness_label = all_known ? QStringLiteral("各翼型の最大翼厚比（翼幅方向に変化）")
+                                : QStringLiteral("各翼型の最大翼厚比（不明な翼型は入力した翼厚比）");
+    return out;
+}
+
 SectionPolar WoodSparPanel::_polar() {
     const aircraft::AircraftSpec* spec = airframe();
     const int64_t id = spec ? spec->wing_airfoil_id : 0;
@@ -500,6 +565,7 @@ SparInputs WoodSparPanel::settings() {
     in.cl_max = cl_max->value();
     in.wing_mass_kg = wing_mass->value();
     in.stations = _station_table();
+    in.station_thickness_ratios = _station_thickness(in.stations);
     in.n1 = n1->value();
     in.n2 = n2->value();
     in.speed_dive = speed_dive->value();
@@ -719,6 +785,9 @@ void WoodSparPanel::_fill_summary(const SparInputs& in, const SparResult& r) {
             fixed_text(total, 2) + QStringLiteral(" kg"),
         QStringLiteral("翼型の極曲線: ") + polar_label,
     };
+    // The spar's height follows the airfoils' own thickness where they are
+    // known; the summary says so, the typed ratio standing otherwise.
+    if (!in.station_thickness_ratios.empty()) lines << QStringLiteral("桁高さの翼厚比: ") + thickness_label;
     if (!r.warnings.empty()) {
         QStringList warnings;
         for (const auto& w : r.warnings) warnings << q(w);

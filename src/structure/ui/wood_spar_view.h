@@ -94,6 +94,9 @@ public:
     std::optional<SparResult> result;
     std::optional<SparInputs> inputs;
     QString polar_label = QStringLiteral("簡易式");
+    // Where the spar's height takes its thickness ratio from, as the summary
+    // says it.
+    QString thickness_label = QStringLiteral("入力した翼厚比（全翼幅）");
     Prompts* prompts;  // the dialogs; tests answer through their own
 
     QDoubleSpinBox *mass, *area, *span, *cl_max, *wing_mass, *n1, *n2, *speed_dive, *speed_cruise, *safety,
@@ -125,6 +128,9 @@ private:
     void _material_changed();
     void _check_speeds();
     std::vector<std::pair<double, double>> _station_table() const;
+    // The section's thickness ratio at each station of the table where the
+    // airframe's airfoils give it; empty where only the typed ratio is known.
+    std::vector<double> _station_thickness(const std::vector<std::pair<double, double>>& table);
     SectionPolar _polar();
     const aircraft::AircraftSpec* airframe() const;
     void _fill_plots(const SparInputs& inputs, const SparResult& result);
