@@ -63,10 +63,12 @@ void read_identity(const sqlite::Statement& s, Record& r) {
     r.filename = s.get_text("filename");
     r.point_count = s.get_int("point_count");
     if constexpr (requires { r.max_thickness; }) {
-        r.max_thickness = s.get_optional_double("max_thickness");
-        r.max_thickness_x = s.get_optional_double("max_thickness_x");
-        r.max_camber = s.get_optional_double("max_camber");
-        r.max_camber_x = s.get_optional_double("max_camber_x");
+        // A measure that is no finite number (an infinity or text another
+        // program wrote) reads as none, which the windows show as a dash.
+        r.max_thickness = s.get_finite("max_thickness");
+        r.max_thickness_x = s.get_finite("max_thickness_x");
+        r.max_camber = s.get_finite("max_camber");
+        r.max_camber_x = s.get_finite("max_camber_x");
     }
 }
 

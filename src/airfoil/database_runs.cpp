@@ -203,13 +203,15 @@ void read_point_base(const sqlite::Statement& s, PointRecordBase& p) {
     p.sequence = s.get_int("sequence");
     p.request_alpha = s.get_double("request_alpha");
     p.converged = s.get_int("converged") != 0;
-    p.alpha = s.get_optional_double("alpha");
-    p.cl = s.get_optional_double("cl");
-    p.cd = s.get_optional_double("cd");
-    p.cdp = s.get_optional_double("cdp");
-    p.cm = s.get_optional_double("cm");
-    p.top_xtr = s.get_optional_double("top_xtr");
-    p.bot_xtr = s.get_optional_double("bot_xtr");
+    // A figure that is no finite number (an infinity or text that another
+    // program wrote) reads as none, as such a figure is stored.
+    p.alpha = s.get_finite("alpha");
+    p.cl = s.get_finite("cl");
+    p.cd = s.get_finite("cd");
+    p.cdp = s.get_finite("cdp");
+    p.cm = s.get_finite("cm");
+    p.top_xtr = s.get_finite("top_xtr");
+    p.bot_xtr = s.get_finite("bot_xtr");
     p.solver_data_json = s.get_optional_text("solver_data_json");
 }
 

@@ -206,6 +206,12 @@ double Statement::get_number(int column) const {
     return type == SQLITE_INTEGER || type == SQLITE_FLOAT ? get_double(column) : std::numeric_limits<double>::quiet_NaN();
 }
 
+std::optional<double> Statement::get_finite(int column) const {
+    const double value = get_number(column);
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
 int64_t Statement::get_int(int column) const { return sqlite3_column_int64(stmt_, column); }
 
 std::string Statement::get_text(int column) const {

@@ -145,6 +145,9 @@ public:
     int64_t get_int(int column) const;
     std::string get_text(int column) const;
     std::optional<double> get_optional_double(int column) const;
+    // The column's value when it is a finite number; none for NULL, text, a
+    // blob or an infinity (another program's file may hold any of them).
+    std::optional<double> get_finite(int column) const;
     std::optional<std::string> get_optional_text(int column) const;
     Value get_value(int column) const;
     // The current row, every column by name.
@@ -157,6 +160,7 @@ public:
     std::optional<double> get_optional_double(std::string_view name) const {
         return get_optional_double(column_index(name));
     }
+    std::optional<double> get_finite(std::string_view name) const { return get_finite(column_index(name)); }
     std::optional<std::string> get_optional_text(std::string_view name) const {
         return get_optional_text(column_index(name));
     }

@@ -79,6 +79,19 @@ bool viscous(const database::RunRecord& run) {
     return run.solver_name == xfoil::SOLVER_NAME || run.solver_name == eppler_analysis::SOLVER_NAME;
 }
 
+// A stored figure with its sign ("+4.00"), or a dash for none or for no
+// finite number.
+std::string signed_figure(std::optional<double> value, int decimals) {
+    if (!value || !std::isfinite(*value)) return NO_NUMBER_TEXT;
+    return format_real(*value, decimals, 'f', true);
+}
+
+// A stored run condition in %g form, or a dash when the file holds no finite
+// number there (written by another program).
+std::string condition_g(double value, int precision) {
+    return std::isfinite(value) ? format_g(value, precision) : std::string(NO_NUMBER_TEXT);
+}
+
 // An import or a repair of the whole catalogue the user stopped.
 class UserCancelled : public Error {
 public:
@@ -589,8 +602,8 @@ bool MainWindow::_show_airfoil(int64_t id) {
     coords_table->setRowCount(static_cast<int>(c.rows()));
     for (int i = 0; i < static_cast<int>(c.rows()); ++i) {
         coords_table->setItem(i, 0, new QTableWidgetItem(QString::number(i + 1)));
-        coords_table->setItem(i, 1, new QTableWidgetItem(qtext(format_fixed(c(i, 0), 7))));
-        coords_table->setItem(i, 2, new QTableWidgetItem(qtext(format_fixed(c(i, 1), 7))));
+        coords_table->setItem(i, 1, new QTableWidgetItem(qtext(format_finite_shown(c(i, 0), 7))));
+        coords_table->setItem(i, 2, new QTableWidgetItem(qtext(format_finite_shown(c(i, 1), 7))));
     }
     _load_runs();
     return true;
@@ -635,7 +648,7 @@ bool MainWindow::_select_airfoil(int64_t airfoil_id) {
 std::string MainWindow::_polar_title(const database::RunRecord& run) const {
     const std::string name = current_row ? current_row->name : "";
     const std::string condition = viscous(run)
-                                      ? "Re=" + format_g(run.reynolds, 4) + "  M=" + format_fixed(run.mach, 3)
+                                      ? "Re=" + condition_g(run.reynolds, 4) + "  M=" + format_finite_shown(run.mach, 3)
                                       : T("非粘性・Re非適用");
     return name + "  " + run.solver_name + " " + run.solver_version + "  " + condition;
 }
@@ -654,7 +667,7 @@ void MainWindow::_load_runs() {
     runs_table->setRowCount(static_cast<int>(runs.size()));
     for (int i = 0; i < static_cast<int>(runs.size()); ++i) {
         const database::RunRecord& run = runs[static_cast<size_t>(i)];
-        const std::string condition = viscous(run) ? "Re=" + format_g(run.reynolds, 3) + ", M=" + format_g(run.mach, 2)
+        const std::string condition = viscous(run) ? "Re=" + condition_g(run.reynolds, 3) + ", M=" + condition_g(run.mach, 2)
                                                    : T("非粘性・Re非適用");
         const std::string cells[] = {std::to_string(run.id), run.solver_name + " " + run.solver_version, condition,
                                      std::to_string(run.converged_count) + "/" + std::to_string(run.requested_count)};
@@ -703,9 +716,9 @@ void MainWindow::_run_selected() {
             const auto& circulation = data.at("circulation");
             const auto& gamma = data.at("gamma");
             if (!circulation.is_number() || !gamma.is_array()) continue;
-            lines.push_back(cformat("α=%+.2f°  CL=%+.6f  Γ=%+.8f  ", p.alpha.value_or(NAN), p.cl.value_or(NAN),
-                                    circulation.get<double>()) +
-                            T("γ節点") + cformat("=%zu", gamma.size()));
+            lines.push_back("α=" + signed_figure(p.alpha, 2) + "°  CL=" + signed_figure(p.cl, 6) + "  Γ=" +
+                            signed_figure(circulation.get<double>(), 8) + "  " + T("γ節点") +
+                            cformat("=%zu", gamma.size()));
         }
         if (!lines.empty()) {
             log += "\n\n" + T("保存された循環・渦強度データ:");

@@ -18,7 +18,8 @@ namespace {
 QString qtext(const std::string& s) { return QString::fromStdString(s); }
 QString translated(const char* s) { return halvane::tr(QString::fromUtf8(s)); }
 
-bool present(const std::optional<double>& v) { return v.has_value(); }
+// A figure to show: one a stored run holds as an infinity shows as a dash.
+bool present(const std::optional<double>& v) { return v.has_value() && std::isfinite(*v); }
 
 void polyline(QPainter& painter, const std::vector<QPointF>& points) {
     QPolygonF line;
@@ -30,7 +31,7 @@ void polyline(QPainter& painter, const std::vector<QPointF>& points) {
 }  // namespace
 
 std::string number(std::optional<double> value, int digits, const std::string& suffix) {
-    if (!value) return "—";
+    if (!present(value)) return NO_NUMBER_TEXT;
     return format_fixed(*value, digits) + suffix;
 }
 
@@ -100,7 +101,7 @@ void CpPlot::_draw_info(QPainter& painter, const QRectF& area, bool has_data) co
     std::vector<std::pair<QString, std::string>> lines;
     const bool has_re = present(info_.re) && *info_.re != 0.0;
     lines.emplace_back(QStringLiteral("Re"), has_re ? format_fixed(*info_.re / 1e6, 3) + "×10⁶" : "—");
-    if (present(info_.mach) && *info_.mach != 0.0) lines.emplace_back(QStringLiteral("Mach"), number(info_.mach, 3));
+    if (info_.mach && *info_.mach != 0.0) lines.emplace_back(QStringLiteral("Mach"), number(info_.mach, 3));
     lines.emplace_back(QStringLiteral("α"), number(info_.alpha, 4, "°"));
     lines.emplace_back(QStringLiteral("C_L"), number(info_.cl, 4));
     lines.emplace_back(QStringLiteral("C_M"), number(info_.cm, 4));
