@@ -612,12 +612,20 @@ TEST_F(PropPlanformEditorTest, FromTheFrontNoInputStandsOnAnotherInEitherLanguag
     testing::InstalledLanguage language;
     for (const char* code : {"ja", "en"}) {
         language.manager->set_language(code, false);
-        PropPlanformEditor& shown = open(five());
-        view->trackball.orientation =
-            quaternion_from_matrix(PropellerViewTestAccess::axis_view_matrix(QStringLiteral("x"), 1.0));
         for (const QSize size : {QSize(1000, 760), QSize(1100, 700)}) {
             SCOPED_TRACE(std::string(code) + " " + std::to_string(size.width()));
-            view->resize(size);
+            // A view of its own for each size, sized before it is shown: a
+            // shown view without a GL context (this platform has none) makes
+            // and leaks a new one at every resize.
+            std::unique_ptr<EventView> sized{PropellerGLWidget::create<EventView>(static_cast<QWidget*>(nullptr))};
+            sized->resize(size);
+            sized->set_frame_timer(false);
+            sized->spec.set_blade_table(five());
+            sized->show();
+            PropPlanformEditor& shown = editor_of(*sized);
+            shown.set_active(true, DrawingView::Front);
+            sized->trackball.orientation =
+                quaternion_from_matrix(PropellerViewTestAccess::axis_view_matrix(QStringLiteral("x"), 1.0));
             // A relayout, the translation of the title it wrote, and one more.
             Access::relayout(shown);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
