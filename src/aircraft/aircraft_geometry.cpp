@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 #include "aircraft/aircraft_stl.h"
 #include "common/number_text.h"
@@ -575,7 +577,7 @@ bool outline_crosses_itself(const Eigen::MatrixX2d& outline) {
     // skin then count against the other's.
     Eigen::MatrixX2d ring;
     try {
-        ring = resample_closed(outline, FUSELAGE_SEG);
+        ring = section_ring(outline, FUSELAGE_SEG);
     } catch (const OutlineError&) {
         return false;  // no ring to loft: the body takes the default one
     }
@@ -633,6 +635,82 @@ Eigen::MatrixX2d resample_closed(const Eigen::MatrixX2d& points, int n) {
         out.row(k) = a + (b - a) * frac;
     }
     return out;
+}
+
+namespace {
+
+// The index c for which point j of the ring is the mirror image across
+// x = 0 of point (c - j) mod n, each within `tol`; none when the ring is not
+// its own mirror image point for point.
+std::optional<Eigen::Index> mirror_pairing(const Eigen::MatrixX2d& ring, double tol) {
+    const Eigen::Index n = ring.rows();
+    for (Eigen::Index c = 0; c < n; ++c) {
+        bool paired = true;
+        for (Eigen::Index j = 0; j < n && paired; ++j) {
+            const Eigen::Index k = ((c - j) % n + n) % n;
+            paired = std::fabs(ring(j, 0) + ring(k, 0)) <= tol && std::fabs(ring(j, 1) - ring(k, 1)) <= tol;
+        }
+        if (paired) return c;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// A mirror-symmetric outline gives a ring whose points lie half a step either side of the plane
+// of symmetry, as the default sections' do (point j the mirror image of
+// point c - j with c odd): neighbouring rings then join mirror points to
+// mirror points, whatever the turn align_ring gives them. An outline whose
+// first point lies on the plane would otherwise put ring points on it (c
+// even), and the skin between such a ring and a default one would lean to
+// one side. Rings already so placed, and outlines that are not symmetric,
+// are resampled from their first point as before.
+Eigen::MatrixX2d section_ring(const Eigen::MatrixX2d& outline, int n) {
+    Eigen::MatrixX2d ring = resample_closed(outline, n);
+    if (n < 2 || n % 2 != 0) return ring;
+    const double size = std::max(ring.col(0).maxCoeff() - ring.col(0).minCoeff(),
+                                 ring.col(1).maxCoeff() - ring.col(1).minCoeff());
+    const double tol = 1e-9 * size;
+    if (const auto c = mirror_pairing(ring, tol); c && *c % 2 == 1) return ring;
+    // The outline's own corners, without a closing repeat, and their arc lengths.
+    Eigen::Index m = outline.rows();
+    if (m >= 2 && isclose(outline(0, 0), outline(m - 1, 0)) && isclose(outline(0, 1), outline(m - 1, 1))) --m;
+    std::vector<double> cum(static_cast<size_t>(m) + 1, 0.0);
+    for (Eigen::Index k = 1; k <= m; ++k) {
+        const double edge = (outline.row(k % m) - outline.row(k - 1)).norm();
+        cum[static_cast<size_t>(k)] = cum[static_cast<size_t>(k) - 1] + edge;
+    }
+    const double S = cum.back();
+    // Where the outline meets the plane of symmetry, as an arc length.
+    std::optional<double> on_plane;
+    for (Eigen::Index k = 0; k < m && !on_plane; ++k) {
+        const double x0 = outline(k, 0), x1 = outline((k + 1) % m, 0);
+        const double len = cum[static_cast<size_t>(k) + 1] - cum[static_cast<size_t>(k)];
+        if (std::fabs(x0) <= tol) on_plane = cum[static_cast<size_t>(k)];
+        else if (len > 0.0 && (x0 < 0.0) != (x1 < 0.0) && std::fabs(x1) > tol)
+            on_plane = cum[static_cast<size_t>(k)] + len * x0 / (x0 - x1);
+    }
+    if (!on_plane) return ring;
+    // The start half a step past it, moved by whole steps to lie nearest the
+    // outline's first point.
+    const double step = S / n;
+    double start = *on_plane + 0.5 * step;
+    start -= step * std::round(start / step);
+    if (start < 0.0) start += S;
+    // The outline redrawn from that start, its corners kept.
+    size_t j = static_cast<size_t>(std::upper_bound(cum.begin(), cum.end(), start) - cum.begin()) - 1;
+    j = std::min(j, static_cast<size_t>(m) - 1);
+    const double len = cum[j + 1] - cum[j];
+    const Eigen::RowVector2d a = outline.row(static_cast<Eigen::Index>(j));
+    const Eigen::RowVector2d b = outline.row(static_cast<Eigen::Index>((j + 1) % static_cast<size_t>(m)));
+    const Eigen::RowVector2d first = len > 0.0 ? Eigen::RowVector2d(a + (b - a) * ((start - cum[j]) / len)) : a;
+    Eigen::MatrixX2d redrawn(m + 2, 2);
+    redrawn.row(0) = first;
+    for (Eigen::Index k = 1; k <= m; ++k) redrawn.row(k) = outline.row((static_cast<Eigen::Index>(j) + k) % m);
+    redrawn.row(m + 1) = first;
+    Eigen::MatrixX2d placed = resample_closed(redrawn, n);
+    if (const auto c = mirror_pairing(placed, tol); c && *c % 2 == 1) return placed;
+    return ring;
 }
 
 // --------------------------------------------------------- ring lofts
@@ -708,7 +786,7 @@ Mesh build_fuselage(const AircraftSpec& spec, const AirframeTables& tables) {
         for (const auto& section : sections) {
             Eigen::MatrixX2d ring;
             try {
-                ring = resample_closed(section.outline, FUSELAGE_SEG);
+                ring = section_ring(section.outline, FUSELAGE_SEG);
             } catch (const OutlineError&) {
                 ring = resample_closed(default_fuselage_outline(spec, section.t), FUSELAGE_SEG);
             }

@@ -148,7 +148,7 @@ inline constexpr double MAX_OUTLINE_COORDINATE_M = 1000.0;
 // first). Throws OutlineError with the message for the user, also for a
 // coordinate beyond MAX_OUTLINE_COORDINATE_M.
 Eigen::MatrixX2d parse_outline(std::string_view text);
-// Whether the ring the body lofts from the outline (resample_closed to
+// Whether the ring the body lofts from the outline (section_ring of
 // FUSELAGE_SEG points) crosses itself or touches itself, a figure eight that
 // would turn one lobe of the body inside out. False for an outline that gives
 // no ring (the body lofts the default one there) and for one whose ring lies
@@ -162,6 +162,12 @@ std::string format_outline(const Eigen::MatrixX2d& points, int decimals = 4);
 // input is dropped first). Throws OutlineError "点が足りません" for fewer than
 // three points and "大きさがありません" for no perimeter; n = 0 gives no point.
 Eigen::MatrixX2d resample_closed(const Eigen::MatrixX2d& points, int n = FUSELAGE_SEG);
+// The ring of n points the body lofts from a section outline: resample_closed
+// from its first point, except that an outline that is its own mirror image
+// across x = 0 gets its points half a step either side of that plane (as the
+// default circles' lie, point j the image of point c - j with c odd), started
+// nearest its first point. Throws as resample_closed.
+Eigen::MatrixX2d section_ring(const Eigen::MatrixX2d& outline, int n = FUSELAGE_SEG);
 
 // --------------------------------------------------------- ring lofts
 

@@ -199,7 +199,7 @@ TEST(BodyCaps, EndRingsAreCoveredOnceFacingOut) {
         // The ends are the stored outlines (around the spine), not the
         // default circles taken in place of a section left out.
         const Eigen::MatrixX2d stored = ring.outline.unaryExpr([](double v) { return std::round(v * 1e5) / 1e5; });
-        const double resampled = shoelace(resample_closed(stored));
+        const double resampled = shoelace(section_ring(stored));
         EXPECT_NEAR(shoelace(body.vertices.topRows(FUSELAGE_SEG).leftCols(2)), resampled, 1e-9 * resampled)
             << ring.name;
 
