@@ -103,12 +103,7 @@ Mesh fuselage_ending_in(const Eigen::MatrixX2d& outline) {
     return build_fuselage(spec);
 }
 
-Eigen::MatrixX2d points(std::initializer_list<std::pair<double, double>> xy) {
-    Eigen::MatrixX2d m(static_cast<Eigen::Index>(xy.size()), 2);
-    Eigen::Index k = 0;
-    for (const auto& [x, y] : xy) m.row(k++) << x, y;
-    return m;
-}
+using halvane::testing::xy_points;
 
 // A ring of n points round the curve r(theta) about (0, 0).
 template <class Radius>
@@ -150,28 +145,28 @@ struct EndRing {
 std::vector<EndRing> end_rings() {
     return {
         {"circle", polar(22, [](double) { return 0.12; }), true},
-        {"square", points({{-0.1, -0.1}, {0.1, -0.1}, {0.1, 0.1}, {-0.1, 0.1}}), true},
-        {"triangle", points({{0.0, 0.0}, {0.3, 0.0}, {0.0, 0.3}}), true},
-        {"L", points({{0, 0}, {0.2, 0}, {0.2, 0.02}, {0.02, 0.02}, {0.02, 0.2}, {0, 0.2}}), false},
-        {"C", points({{0, 0}, {0.2, 0}, {0.2, 0.03}, {0.03, 0.03}, {0.03, 0.17}, {0.2, 0.17}, {0.2, 0.2}, {0, 0.2}}),
+        {"square", xy_points({{-0.1, -0.1}, {0.1, -0.1}, {0.1, 0.1}, {-0.1, 0.1}}), true},
+        {"triangle", xy_points({{0.0, 0.0}, {0.3, 0.0}, {0.0, 0.3}}), true},
+        {"L", xy_points({{0, 0}, {0.2, 0}, {0.2, 0.02}, {0.02, 0.02}, {0.02, 0.2}, {0, 0.2}}), false},
+        {"C", xy_points({{0, 0}, {0.2, 0}, {0.2, 0.03}, {0.03, 0.03}, {0.03, 0.17}, {0.2, 0.17}, {0.2, 0.2}, {0, 0.2}}),
          false},
-        {"T keel", points({{-0.02, -0.2}, {0.02, -0.2}, {0.02, 0.0}, {0.15, 0.0}, {0.15, 0.05}, {-0.15, 0.05},
+        {"T keel", xy_points({{-0.02, -0.2}, {0.02, -0.2}, {0.02, 0.0}, {0.15, 0.0}, {0.15, 0.05}, {-0.15, 0.05},
                            {-0.15, 0.0}, {-0.02, 0.0}}),
          false},
-        {"U", points({{-0.12, 0.1}, {-0.12, -0.1}, {0.12, -0.1}, {0.12, 0.1}, {0.08, 0.1}, {0.08, -0.06},
+        {"U", xy_points({{-0.12, 0.1}, {-0.12, -0.1}, {0.12, -0.1}, {0.12, 0.1}, {0.08, 0.1}, {0.08, -0.06},
                       {-0.08, -0.06}, {-0.08, 0.1}}),
          false},
-        {"E comb", points({{0, 0}, {0.2, 0}, {0.2, 0.04}, {0.05, 0.04}, {0.05, 0.08}, {0.2, 0.08}, {0.2, 0.12},
+        {"E comb", xy_points({{0, 0}, {0.2, 0}, {0.2, 0.04}, {0.05, 0.04}, {0.05, 0.08}, {0.2, 0.08}, {0.2, 0.12},
                            {0.05, 0.12}, {0.05, 0.16}, {0.2, 0.16}, {0.2, 0.2}, {0, 0.2}}),
          false},
-        {"plus", points({{0.02, -0.15}, {0.02, -0.02}, {0.15, -0.02}, {0.15, 0.02}, {0.02, 0.02}, {0.02, 0.15},
+        {"plus", xy_points({{0.02, -0.15}, {0.02, -0.02}, {0.15, -0.02}, {0.15, 0.02}, {0.02, 0.02}, {0.02, 0.15},
                          {-0.02, 0.15}, {-0.02, 0.02}, {-0.15, 0.02}, {-0.15, -0.02}, {-0.02, -0.02}, {-0.02, -0.15}}),
          false},
         {"five-point star",
          polar(10, [](double theta) { return std::fmod(theta / (kPi / 5.0) + 0.5, 2.0) < 1.0 ? 0.15 : 0.05; }), false},
         {"crescent", crescent(), false},
         // A pod with a narrow bubble on its top, off the centre line.
-        {"lopsided bubble", points({{-0.12, -0.05}, {0.12, -0.05}, {0.12, 0.0}, {0.07, 0.0}, {0.07, 0.2},
+        {"lopsided bubble", xy_points({{-0.12, -0.05}, {0.12, -0.05}, {0.12, 0.0}, {0.07, 0.0}, {0.07, 0.2},
                                     {0.03, 0.2}, {0.03, 0.0}, {-0.12, 0.0}}),
          false},
     };

@@ -14,6 +14,7 @@
 
 #include "aircraft/aircraft_geometry.h"
 #include "support/mesh_checks.h"
+#include "support/test_support.h"
 
 using namespace halvane;
 using namespace halvane::aircraft;
@@ -21,12 +22,7 @@ using Eigen::Vector3d;
 
 namespace {
 
-Eigen::MatrixX2d points(std::initializer_list<std::pair<double, double>> xy) {
-    Eigen::MatrixX2d m(static_cast<Eigen::Index>(xy.size()), 2);
-    Eigen::Index k = 0;
-    for (const auto& [x, y] : xy) m.row(k++) << x, y;
-    return m;
-}
+using halvane::testing::xy_points;
 
 // How many of the caps' triangles have no mirror image among them: the image
 // of (a, b, c) across X = 0, wound the same way round, is (b', a', c').
@@ -54,15 +50,15 @@ TEST(MirroredBodyCaps, AMirrorSymmetricEndRingHasAMirrorSymmetricCap) {
     };
     const std::vector<Case> cases{
         // Two ring points on the plane (the bottom's middle, the notch's).
-        {"U through points", points({{0.0, -0.1}, {0.12, -0.1}, {0.12, 0.1}, {0.08, 0.1}, {0.08, -0.06}, {0.0, -0.06},
+        {"U through points", xy_points({{0.0, -0.1}, {0.12, -0.1}, {0.12, 0.1}, {0.08, 0.1}, {0.08, -0.06}, {0.0, -0.06},
                                      {-0.08, -0.06}, {-0.08, 0.1}, {-0.12, 0.1}, {-0.12, -0.1}})},
         // The plane crossing two edges.
-        {"U across edges", points({{0.02, -0.1}, {0.12, -0.1}, {0.12, 0.1}, {0.08, 0.1}, {0.08, -0.06}, {0.02, -0.06},
+        {"U across edges", xy_points({{0.02, -0.1}, {0.12, -0.1}, {0.12, 0.1}, {0.08, 0.1}, {0.08, -0.06}, {0.02, -0.06},
                                    {-0.02, -0.06}, {-0.08, -0.06}, {-0.08, 0.1}, {-0.12, 0.1}, {-0.12, -0.1},
                                    {-0.02, -0.1}})},
-        {"T keel", points({{0.0, -0.2}, {0.02, -0.2}, {0.02, 0.0}, {0.15, 0.0}, {0.15, 0.05}, {0.0, 0.05},
+        {"T keel", xy_points({{0.0, -0.2}, {0.02, -0.2}, {0.02, 0.0}, {0.15, 0.0}, {0.15, 0.05}, {0.0, 0.05},
                            {-0.15, 0.05}, {-0.15, 0.0}, {-0.02, 0.0}, {-0.02, -0.2}})},
-        {"W", points({{0.0, 0.0}, {0.05, -0.1}, {0.15, 0.1}, {0.1, 0.1}, {0.05, 0.0}, {0.0, 0.1}, {-0.05, 0.0},
+        {"W", xy_points({{0.0, 0.0}, {0.05, -0.1}, {0.15, 0.1}, {0.1, 0.1}, {0.05, 0.0}, {0.0, 0.1}, {-0.05, 0.0},
                       {-0.1, 0.1}, {-0.15, 0.1}, {-0.05, -0.1}})},
     };
     for (const Case& c : cases) {

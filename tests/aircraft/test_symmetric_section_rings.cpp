@@ -14,6 +14,7 @@
 
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
+#include "support/test_support.h"
 
 using namespace halvane;
 using namespace halvane::aircraft;
@@ -21,12 +22,7 @@ using Eigen::Vector3d;
 
 namespace {
 
-Eigen::MatrixX2d points(std::initializer_list<std::pair<double, double>> xy) {
-    Eigen::MatrixX2d m(static_cast<Eigen::Index>(xy.size()), 2);
-    Eigen::Index k = 0;
-    for (const auto& [x, y] : xy) m.row(k++) << x, y;
-    return m;
-}
+using halvane::testing::xy_points;
 
 // How many skin quads have no mirror image across X = 0 among the quads: the
 // image of (a, b, c, d), wound the same way round, runs (a', d', c', b') from
@@ -55,7 +51,7 @@ int unmirrored_quads(const Mesh& m) {
 // A regular-ish octagon (exact decimal corners) listed counter-clockwise from
 // its top corner, on the plane of symmetry.
 Eigen::MatrixX2d octagon_from_top() {
-    return points({{0.0, 0.04}, {-0.028, 0.028}, {-0.04, 0.0}, {-0.028, -0.028}, {0.0, -0.04}, {0.028, -0.028},
+    return xy_points({{0.0, 0.04}, {-0.028, 0.028}, {-0.04, 0.0}, {-0.028, -0.028}, {0.0, -0.04}, {0.028, -0.028},
                    {0.04, 0.0}, {0.028, 0.028}, {0.0, 0.04}});
 }
 
@@ -63,7 +59,7 @@ Eigen::MatrixX2d octagon_from_top() {
 // upper right edge (neither on the plane nor half a ring step off it).
 Eigen::MatrixX2d octagon_from_edge() {
     const double px = 0.028 * 0.7, py = 0.028 + 0.3 * 0.012;
-    return points({{px, py}, {0.028, 0.028}, {0.04, 0.0}, {0.028, -0.028}, {0.0, -0.04}, {-0.028, -0.028},
+    return xy_points({{px, py}, {0.028, 0.028}, {0.04, 0.0}, {0.028, -0.028}, {0.0, -0.04}, {-0.028, -0.028},
                    {-0.04, 0.0}, {-0.028, 0.028}, {0.0, 0.04}, {px, py}});
 }
 

@@ -4,7 +4,6 @@
 // folder) leaving the previous file byte-identical and no temporary file.
 #include <gtest/gtest.h>
 
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@ namespace {
 using namespace halvane;
 namespace support = halvane::testing;
 namespace fs = std::filesystem;
+using halvane::testing::UnprivilegedFiles;
 
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
@@ -175,22 +175,6 @@ TEST(AtomicFile, AFailedSaveKeepsThePreviousFileByteIdentical) {
     }
 }
 
-// Runs the test's file accesses as an unprivileged user when the tests run as
-// root, whose rights would override the folder's permissions.
-class UnprivilegedFiles {
-public:
-    UnprivilegedFiles() {
-        if (::geteuid() == 0) previous_ = ::setfsuid(65534);
-    }
-    ~UnprivilegedFiles() {
-        if (::geteuid() == 0) ::setfsuid(static_cast<uid_t>(previous_));
-    }
-    UnprivilegedFiles(const UnprivilegedFiles&) = delete;
-    UnprivilegedFiles& operator=(const UnprivilegedFiles&) = delete;
-
-private:
-    int previous_ = 0;
-};
 
 class AtomicFileFolder : public ::testing::Test {
 protected:

@@ -18,16 +18,12 @@
 #include "aircraft/aircraft_spec.h"
 #include "panel/katz_panel.h"
 #include "panel/panel_method.h"
+#include "support/test_support.h"
 
 namespace halvane::panel_method {
 namespace {
 
-Eigen::MatrixX2d points(std::initializer_list<std::pair<double, double>> xy) {
-    Eigen::MatrixX2d m(static_cast<Eigen::Index>(xy.size()), 2);
-    Eigen::Index k = 0;
-    for (const auto& [x, y] : xy) m.row(k++) << x, y;
-    return m;
-}
+using halvane::testing::xy_points;
 
 struct EndSection {
     const char* name;
@@ -40,10 +36,10 @@ std::vector<EndSection> end_sections() {
     // An outline listed from a point on the plane (the octagon from its top
     // corner, exact decimal corners) is sampled half a step off it as well.
     return {
-        {"U", points({{0.01, -0.035}, {0.05, -0.035}, {0.05, 0.035}, {0.03, 0.035}, {0.03, -0.015}, {-0.03, -0.015},
+        {"U", xy_points({{0.01, -0.035}, {0.05, -0.035}, {0.05, 0.035}, {0.03, 0.035}, {0.03, -0.015}, {-0.03, -0.015},
                       {-0.03, 0.035}, {-0.05, 0.035}, {-0.05, -0.035}})},
         {"octagon from a point on the plane",
-         points({{0.0, 0.04}, {-0.028, 0.028}, {-0.04, 0.0}, {-0.028, -0.028}, {0.0, -0.04}, {0.028, -0.028},
+         xy_points({{0.0, 0.04}, {-0.028, 0.028}, {-0.04, 0.0}, {-0.028, -0.028}, {0.0, -0.04}, {0.028, -0.028},
                  {0.04, 0.0}, {0.028, 0.028}, {0.0, 0.04}})},
     };
 }

@@ -1,5 +1,8 @@
 #include "support/test_support.h"
 
+#include <sys/fsuid.h>
+#include <unistd.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -207,6 +210,21 @@ bool shows_a_negative_zero(const std::string& text) {
         if (end > pos + 3 && !digit(end)) return true;
     }
     return false;
+}
+
+UnprivilegedFiles::UnprivilegedFiles() {
+    if (::geteuid() == 0) previous_ = ::setfsuid(65534);
+}
+
+UnprivilegedFiles::~UnprivilegedFiles() {
+    if (::geteuid() == 0) ::setfsuid(static_cast<uid_t>(previous_));
+}
+
+Eigen::MatrixX2d xy_points(std::initializer_list<std::pair<double, double>> xy) {
+    Eigen::MatrixX2d m(static_cast<Eigen::Index>(xy.size()), 2);
+    Eigen::Index k = 0;
+    for (const auto& [x, y] : xy) m.row(k++) << x, y;
+    return m;
 }
 
 }  // namespace halvane::testing

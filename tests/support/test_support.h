@@ -3,6 +3,7 @@
 // programs that a test starts and kills.
 #pragma once
 
+#include <Eigen/Core>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -149,6 +150,22 @@ private:
 // Polls (every few milliseconds) until the process `pid` no longer runs (gone
 // or a zombie); false when it still runs after `timeout`.
 bool wait_until_ended(long pid, std::chrono::milliseconds timeout);
+
+// Runs the test's file accesses as an unprivileged user while it lives, when
+// the tests run as root, whose rights would pass over every permission.
+class UnprivilegedFiles {
+public:
+    UnprivilegedFiles();
+    ~UnprivilegedFiles();
+    UnprivilegedFiles(const UnprivilegedFiles&) = delete;
+    UnprivilegedFiles& operator=(const UnprivilegedFiles&) = delete;
+
+private:
+    int previous_ = 0;
+};
+
+// A two-column table of the points (x, y), in order: an outline or a curve.
+Eigen::MatrixX2d xy_points(std::initializer_list<std::pair<double, double>> xy);
 
 }  // namespace halvane::testing
 

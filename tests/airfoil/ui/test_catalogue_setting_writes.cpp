@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/fsuid.h>
 #include <unistd.h>
 
 #include "airfoil/database.h"
@@ -20,23 +19,8 @@ namespace halvane {
 namespace {
 
 namespace fs = std::filesystem;
+using halvane::testing::UnprivilegedFiles;
 
-// The test's file accesses made as an unprivileged user while it lives, when
-// the tests run as root (whose rights pass over every permission).
-class UnprivilegedFiles {
-public:
-    UnprivilegedFiles() {
-        if (::geteuid() == 0) previous_ = ::setfsuid(65534);
-    }
-    ~UnprivilegedFiles() {
-        if (::geteuid() == 0) ::setfsuid(static_cast<uid_t>(previous_));
-    }
-    UnprivilegedFiles(const UnprivilegedFiles&) = delete;
-    UnprivilegedFiles& operator=(const UnprivilegedFiles&) = delete;
-
-private:
-    int previous_ = 0;
-};
 
 bool can_create_in(const fs::path& folder) {
     const fs::path probe = folder / "probe";
