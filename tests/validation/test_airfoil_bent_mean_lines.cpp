@@ -18,6 +18,7 @@
 #include "airfoil_theory/thin_sections.h"
 #include "common/number_text.h"
 #include "support/test_support.h"
+#include "validation/theory_answers.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
@@ -29,25 +30,15 @@ namespace {
 constexpr double PI = std::numbers::pi;
 constexpr double DEG = PI / 180.0;
 
-struct Answer {
-    std::optional<double> cl, cm;
-};
+using Answer = hv::TheoryAnswer;
 
 std::vector<Answer> catalogue(const char* key, const std::string& name, const Eigen::MatrixX2d& points,
                               double first, double last) {
-    const halvane::TheoryRun run = halvane::theory_engines::engine(key)->run_airfoil(
-        name, points, {{"alpha_start", first}, {"alpha_end", last}, {"alpha_step", 4.0}, {"want_cp", false}});
-    std::vector<Answer> out;
-    for (const TheoryPoint& p : run.result.points) {
-        Answer a;
-        if (p.converged && p.values.contains("CL")) a.cl = p.values.at("CL");
-        if (p.converged && p.values.contains("CM")) a.cm = p.values.at("CM");
-        out.push_back(a);
-    }
-    return out;
+    return hv::theory_answers(key, name, points,
+                              {{"alpha_start", first}, {"alpha_end", last}, {"alpha_step", 4.0}, {"want_cp", false}});
 }
 
-std::string at(double alpha) { return " at α = " + halvane::format_g(alpha, 3) + "°"; }
+constexpr auto at = &hv::at_angle;
 
 struct Method {
     const char* name;

@@ -15,6 +15,7 @@
 #include "airfoil_theory/theory_engines.h"
 #include "airfoil_theory/thin_sections.h"
 #include "common/number_text.h"
+#include "validation/theory_answers.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
@@ -27,9 +28,7 @@ constexpr double PI = std::numbers::pi;
 constexpr double DEG = PI / 180.0;
 constexpr double ANGLES[] = {0.0, 4.0, 8.0};
 
-struct Answer {
-    std::optional<double> cl, cm;
-};
+using Answer = hv::TheoryAnswer;
 
 std::vector<Answer> catalogue(const char* key, const Json& extra, const std::string& name,
                               const Eigen::MatrixX2d& points) {
@@ -38,18 +37,10 @@ std::vector<Answer> catalogue(const char* key, const Json& extra, const std::str
     settings["alpha_end"] = ANGLES[2];
     settings["alpha_step"] = ANGLES[1] - ANGLES[0];
     settings["want_cp"] = false;
-    const halvane::TheoryRun run = halvane::theory_engines::engine(key)->run_airfoil(name, points, settings);
-    std::vector<Answer> out;
-    for (const TheoryPoint& p : run.result.points) {
-        Answer a;
-        if (p.converged && p.values.contains("CL")) a.cl = p.values.at("CL");
-        if (p.converged && p.values.contains("CM")) a.cm = p.values.at("CM");
-        out.push_back(a);
-    }
-    return out;
+    return hv::theory_answers(key, name, points, settings);
 }
 
-std::string at(double alpha) { return " at α = " + halvane::format_g(alpha, 3) + "°"; }
+constexpr auto at = &hv::at_angle;
 
 }  // namespace
 
