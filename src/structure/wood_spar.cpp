@@ -7,6 +7,7 @@
 #include <numbers>
 #include <numeric>
 
+#include "airfoil/airfoil_source.h"
 #include "common/eigen_values.h"
 #include "common/errors.h"
 #include "common/gauss_legendre.h"
@@ -43,6 +44,14 @@ const std::vector<WoodMaterial> FLANGE_MATERIALS = {
 const std::vector<PlywoodGrade> PLYWOOD_GRADES = {
     {0.5, 1.2, 540}, {1.0, 1.2, 900}, {1.5, 1.2, 1300}, {2.0, 1.2, 1700}, {2.5, 1.2, 2100},
 };
+
+double section_depth_ratio(const Eigen::MatrixX2d& points, double x) {
+    if (points.rows() < 4 || !points.allFinite() || !(x >= 0.0 && x <= 1.0)) return NaN;
+    const auto [upper, lower] = airfoil_source::split_surfaces(airfoil_source::normalized(points));
+    if (upper.rows() < 2 || lower.rows() < 2) return NaN;
+    const double depth = interp(x, upper.col(0), upper.col(1)) - interp(x, lower.col(0), lower.col(1));
+    return std::isfinite(depth) ? depth : NaN;
+}
 
 double plywood_weight(double thickness_mm) {
     std::vector<double> t, w;
@@ -247,6 +256,9 @@ const char* const W5 =
 const char* const W6 = "上フランジとウェブの接着面が不足する断面があります(剪断流 ÷ 許容剪断応力 より薄い)。";
 const char* const W7 =
     "全機 CLmax を超える揚力係数の荷重ケースがあります (負の荷重倍数 n2 に対して VD が低すぎます)。その揚力は CLmax の迎角で桁の軸に分けました。";
+
+const char* const W8 =
+    "フランジ幅がボックスの内幅 (ボックス幅 − 桁ウェブ t1 − 後ろのウェブ t2) より広く、ボックスに収まらない断面があります。フランジ幅を狭めるかボックス幅を広げてください。";
 
 // Why a spar whose strengthening rounds ran out is no sized spar.
 const char* const PANEL_OVER = "ステーション間で許容応力を超えるパネルが残っています";
@@ -873,6 +885,12 @@ SparResult solve_spar(const SparInputs& in) {
     };
     if (web_short()) r.warnings.emplace_back(W3);
     if ((r.box_web_thickness_min > in.box_web_thickness_mm + 1e-9).any()) r.warnings.emplace_back(W4);
+    // The flanges lie inside the box, between the spar web t1 at its front
+    // and the rear web t2 at its back, so a flange wider than b − t1 − t2 is
+    // a part that cannot be built: its sizing holds on paper only. Both
+    // widths run linearly between the stations, so the stations decide.
+    const double webs = in.web_thickness_mm + in.box_web_thickness_mm;
+    if ((flange_width > box_width - webs + 1e-9).any()) r.warnings.emplace_back(W8);
 
     // 21. Second moment of area of the flange pair.
     r.inertia_mm4 = ArrayXd(n);

@@ -101,9 +101,11 @@ struct SparInputs {
     PolarFunction alpha_of_cl;  // empty: the built-in fallback
     PolarFunction cd_of_cl;     // empty: the built-in fallback
     double thickness_ratio = 0.15;
-    // The section's thickness ratio at each station, root first, where the
-    // wing's sections differ along the span; empty: thickness_ratio at every
-    // station.
+    // The section's depth where the spar stands, over the chord, at each
+    // station, root first, where the wing's airfoils are known (see
+    // section_depth_ratio); empty: thickness_ratio at every station. A spar
+    // away from the section's thickest point is lower than its largest
+    // thickness.
     std::vector<double> station_thickness_ratios;
     double spar_height_margin_mm = 30.0;
     double flange_width_root_mm = 36.0;
@@ -242,6 +244,13 @@ ArrayXd cumulative_from_tip(const ArrayXd& values, const ArrayXd& station_mm);
 // it, each load spread over its panel as the chord is (linear between the
 // stations), so acting at the centroid of the panel's trapezoid.
 ArrayXd moment_from_panel_loads(const ArrayXd& panel_load, const ArrayXd& station_mm, const ArrayXd& chord_mm);
+// The depth of an airfoil at the chord fraction x, over its chord: the upper
+// surface less the lower one at x, of the outline's points (a loop in either
+// direction, of any chord, as a coordinate file holds it) made unit-chord.
+// NaN for x outside [0, 1], an outline of fewer than four points, or one that
+// gives no number there.
+double section_depth_ratio(const Eigen::MatrixX2d& points, double x);
+
 // Least flange thickness ratios (Hu/H, Hl/H) for the bending strength ratio
 // M/(σc·B·H²), from the chart drawn for σt/σc = 2; NaN beyond 0.24.
 std::pair<ArrayXd, ArrayXd> flange_ratio(const ArrayXd& strength);
@@ -276,7 +285,9 @@ FlangeSection flange_section(double width, double height, double upper, double l
 // not converged. A case asking for a lift coefficient beyond ±CLmax (a load
 // factor n2 too large for the dive speed) is resolved onto the spar's
 // axes at the angle of attack and drag of ±CLmax, with a warning, so that the
-// spar carries the case's whole load factor.
+// spar carries the case's whole load factor. A flange wider than the inside
+// of its box (b − t1 − t2), as typed or as widened, is warned of: it does not
+// fit between the spar web and the rear web.
 SparResult solve_spar(const SparInputs& inputs);
 
 }  // namespace halvane::structure

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "airfoil/database.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "structure/spar_volume.h"
@@ -210,6 +211,44 @@ TEST(StructureWoodSpar, ExtremeFibreStressBetweenStations) {
         VALIDATE_AT_MOST(c, "largest extreme-fibre stress / allowable, ultimate load", worst,
                          hv::ref(1.0, "σ = M·y/I, M from ∫ c(s)(s − y) ds on the linear taper, ≤ σc or σt"));
     }
+}
+
+// A spar at 25 % of the chord of Wortmann's FX 74-080 (8.15 % thick at
+// 43.5 %, strongly cambered), where the section is 0.07082 of the chord deep
+// (the file's points, straight lines between them, worked by hand), not its
+// largest 0.08151. The spar height is that depth times the chord less a 10 mm
+// margin, and the adopted flanges carry the ultimate moments at that height
+// by σ = M·y/I of the two rectangles.
+TEST(StructureWoodSpar, SparAtTheStructuralAxisOfAThinCamberedSection) {
+    HALVANE_NEED_AIRFOIL_DATA("fx74080.dat");
+    const Eigen::MatrixX2d points =
+        halvane::database::parse_dat(halvane::testing::airfoil_data_dir() / "fx74080.dat", false).coordinates;
+    const hv::Case c{"structure", "wooden box spar", "FX 74-080, spar at 25 % chord, tapered, 18 stations"};
+    const double hand_depth = 0.070820;  // upper 0.069530 less lower -0.001290 at x = 0.25
+    const double depth = section_depth_ratio(points, 0.25);
+    VALIDATE_RELATIVE(c, "section depth at the spar / chord", depth,
+                      hv::ref(hand_depth, "the file's surfaces at x = 0.25, linear between its points, by hand"), 1e-4);
+    SparInputs in;
+    in.stations = tapered(18);
+    in.thickness_ratio = 0.0815;
+    in.axis_position = 0.25;
+    in.spar_height_margin_mm = 10.0;
+    in.safety_factor = 2.5;
+    in.station_thickness_ratios.assign(in.stations.size(), depth);
+    const SparResult r = solve_spar(in);
+    const WoodMaterial& m = in.flange_material;
+    double worst = 0.0;
+    for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
+        const double H = hand_depth * r.chord_mm[i] - in.spar_height_margin_mm;  // the wing's own depth
+        const TwoRectangles s = two_rectangles(r.flange_width_mm[i], H, r.flange_upper[i], r.flange_lower[i]);
+        for (const auto& [key, loads] : r.cases) {
+            const double M = loads.net_moment[i] * 1000.0 * in.safety_factor;  // kgf·mm; + compresses the top
+            worst = std::max({worst, std::fabs(M * s.top / s.inertia) / (M >= 0 ? m.compress : m.tensile),
+                              std::fabs(M * s.bottom / s.inertia) / (M >= 0 ? m.tensile : m.compress)});
+        }
+    }
+    VALIDATE_AT_MOST(c, "largest extreme-fibre stress at the real depth / allowable, ultimate load", worst,
+                     hv::ref(1.0 + 1e-9, "σ = M·y/I of the two-rectangle section at the section's depth at 25 %"));
 }
 
 TEST(StructureWoodSpar, WebShearInTheWorstCase) {

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <memory>
 
 #include "airfoil/airfoil_source.h"
 #include "common/csv.h"
@@ -478,22 +479,37 @@ std::vector<std::pair<double, double>> WoodSparPanel::_station_table() const {
 
 namespace {
 
-// The thickness ratio of a planform panel's section as the loft builds it:
-// a catalogue airfoil drawn as it is stored has its own largest thickness.
-// The built-in section, an airfoil scaled to the airframe's thickness, or
-// one whose outline or thickness the catalogue lacks gives none.
-std::optional<double> panel_thickness(const aircraft::AircraftSpec& spec, int panel_airfoil_id) {
+// The depth of a planform panel's section where the spar stands (the chord
+// fraction zeta), over the chord, as the loft builds the section: a
+// catalogue airfoil drawn as it is stored has its own depth there, one scaled
+// to the airframe's thickness has the typed ratio's share of it (its largest
+// depth made the typed ratio). A spar away from the thickest point is lower
+// than the section's largest thickness, and flanges sized for that would be
+// over their allowable in the wing. The built-in section, or an airfoil
+// whose outline the catalogue lacks, gives none.
+std::optional<double> panel_depth(const aircraft::AircraftSpec& spec, int panel_airfoil_id, double zeta,
+                                  double typed) {
     const int id = panel_airfoil_id != 0 ? panel_airfoil_id : spec.wing_airfoil_id;
-    if (id == 0 || spec.airfoil_scale || airfoil_source::outline_missing(id)) return std::nullopt;
-    std::optional<airfoil_source::CatalogueRow> row;
+    if (id == 0) return std::nullopt;
+    std::shared_ptr<const Eigen::MatrixX2d> points;
     try {
-        row = airfoil_source::info(id);
+        points = airfoil_source::coordinates(id);
     } catch (const std::exception&) {
-        return std::nullopt;  // a catalogue that cannot be read knows no thickness
+        return std::nullopt;  // a catalogue that cannot be read knows no outline
     }
-    if (!row || !row->max_thickness || !std::isfinite(*row->max_thickness) || !(*row->max_thickness > 0.0))
-        return std::nullopt;
-    return *row->max_thickness;
+    if (!points) return std::nullopt;
+    const double depth = section_depth_ratio(*points, zeta);
+    if (!std::isfinite(depth)) return std::nullopt;
+    if (!spec.airfoil_scale) return depth;
+    double largest = 0.0;
+    constexpr int SAMPLES = 400;
+    for (int k = 0; k <= SAMPLES; ++k) {
+        const double d = section_depth_ratio(*points, static_cast<double>(k) / SAMPLES);
+        if (std::isfinite(d)) largest = std::max(largest, d);
+    }
+    largest = std::max(largest, depth);
+    if (!(largest > 0.0)) return std::nullopt;
+    return typed * depth / largest;
 }
 
 }  // namespace
@@ -504,10 +520,11 @@ std::vector<double> WoodSparPanel::_station_thickness(const std::vector<std::pai
     if (!spec || table.empty()) return {};
     const std::vector<aircraft::PlanformStation> breaks = spec->planform_stations();
     const double typed = thickness->value();
+    const double zeta = axis_position->value();
     std::vector<std::optional<double>> own;  // one a panel, breaks.size() - 1
     bool known = false;
     for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
-        own.push_back(panel_thickness(*spec, breaks[i].airfoil_id));
+        own.push_back(panel_depth(*spec, breaks[i].airfoil_id, zeta, typed));
         known = known || own.back().has_value();
     }
     if (!known) return {};
@@ -535,8 +552,8 @@ std::vector<double> WoodSparPanel::_station_thickness(const std::vector<std::pai
         out.push_back(std::isfinite(ratio) ? ratio : typed);
     }
     const bool all_known = std::all_of(own.begin(), own.end(), [](const auto& t) { return t.has_value(); });
-    thickness_label = all_known ? QStringLiteral("各翼型の最大翼厚比（翼幅方向に変化）")
-                                : QStringLiteral("各翼型の最大翼厚比（不明な翼型は入力した翼厚比）");
+    thickness_label = all_known ? QStringLiteral("各翼型の構造主軸 ζ での翼厚（翼幅方向に変化）")
+                                : QStringLiteral("各翼型の構造主軸 ζ での翼厚（不明な翼型は入力した翼厚比）");
     return out;
 }
 
@@ -785,8 +802,9 @@ void WoodSparPanel::_fill_summary(const SparInputs& in, const SparResult& r) {
             fixed_text(total, 2) + QStringLiteral(" kg"),
         QStringLiteral("翼型の極曲線: ") + polar_label,
     };
-    // The spar's height follows the airfoils' own thickness where they are
-    // known; the summary says so, the typed ratio standing otherwise.
+    // The spar's height follows the airfoils' own depth at the structural
+    // axis where they are known; the summary says so, the typed ratio
+    // standing otherwise.
     if (!in.station_thickness_ratios.empty()) lines << QStringLiteral("桁高さの翼厚比: ") + thickness_label;
     if (!r.warnings.empty()) {
         QStringList warnings;

@@ -128,8 +128,9 @@ private:
     void _material_changed();
     void _check_speeds();
     std::vector<std::pair<double, double>> _station_table() const;
-    // The section's thickness ratio at each station of the table where the
-    // airframe's airfoils give it; empty where only the typed ratio is known.
+    // The section's depth at the structural axis ζ over the chord, at each
+    // station of the table, where the airframe's airfoils give it; empty
+    // where only the typed ratio is known.
     std::vector<double> _station_thickness(const std::vector<std::pair<double, double>>& table);
     SectionPolar _polar();
     const aircraft::AircraftSpec* airframe() const;

@@ -38,6 +38,12 @@ Eigen::MatrixX2d naca_symmetric(double t, int n = 61) {
     return p;
 }
 
+// The depth over the chord of that section at the chord fraction x, twice
+// its half-thickness there.
+double naca_depth(double t, double x) {
+    return 10.0 * t * (0.2969 * std::sqrt(x) - 0.1260 * x - 0.3516 * x * x + 0.2843 * x * x * x - 0.1036 * x * x * x * x);
+}
+
 // A two-panel wing, break at 0.4 of the semi-span, the root panel on one
 // catalogue airfoil and the outer panel on another, blended over `blend_m`.
 struct TwoPanelWing {
@@ -130,10 +136,14 @@ TEST(WoodSparSectionThickness, ThinnerOuterAirfoilLowersTheSparThere) {
         // The catalogue's largest thickness of the stored points is the
         // section's to a few parts in 10⁵.
         EXPECT_LE(worst, 1.0 + 1e-3) << c.name;
-        // The root keeps the root airfoil's depth, the tip the outer one's:
-        // the spar is not lowered where the wing is thick.
-        EXPECT_NEAR(r.height_mm[0], c.root * 1200.0 - in.spar_height_margin_mm, 1.0) << c.name;
-        EXPECT_NEAR(r.height_mm[r.height_mm.size() - 1], c.outer * 500.0 - in.spar_height_margin_mm, 1.0) << c.name;
+        // The root keeps the root airfoil's depth at the structural axis ζ,
+        // the tip the outer one's: the spar is not lowered where the wing is
+        // thick.
+        const double zeta = in.axis_position;
+        EXPECT_NEAR(r.height_mm[0], naca_depth(c.root, zeta) * 1200.0 - in.spar_height_margin_mm, 1.0) << c.name;
+        EXPECT_NEAR(r.height_mm[r.height_mm.size() - 1], naca_depth(c.outer, zeta) * 500.0 - in.spar_height_margin_mm,
+                    1.0)
+            << c.name;
         const auto real_height = [&](Eigen::Index i) {
             const double s = r.station_mm[i] / half;
             return wing.ratio_at(s) * wing.spec.chord_at(s) * 1000.0 - in.spar_height_margin_mm;
@@ -150,7 +160,7 @@ TEST(WoodSparSectionThickness, ThinnerOuterAirfoilLowersTheSparThere) {
                                        [](const QString& l) { return l.startsWith(QStringLiteral("桁高さの翼厚比")); });
         ASSERT_NE(line, lines.end()) << c.name << ": " << w.summary->text().toStdString();
         EXPECT_EQ(english_form(line->toStdString()),
-                  "Thickness ratio of the spar height: each airfoil's largest thickness ratio (varying along the span)")
+                  "Thickness ratio of the spar height: each airfoil's depth at the structural axis ζ (varying along the span)")
             << c.name;
     }
 }
