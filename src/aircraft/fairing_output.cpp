@@ -32,31 +32,39 @@ std::optional<SectionParams> widthless_station(const Ring& ring) {
     return p;
 }
 
-// A ring of three corners, a triangle as the editor takes one (closed, its
-// first corner repeated) or as a stored airframe may hold it (open, three
-// points), and as the body lofts either, has too few points for the section
-// fit: its sides are split into equal parts, corners kept, so that the fit
-// sees the triangle. Left out, the section would be gone from the fuselage
-// written back, and at an end the fuselage would be shortened to the next
-// station. Three rows whose last repeats the first are two points, no triangle.
-std::optional<Ring> triangle_on_its_sides(const Ring& ring) {
+// A ring of few corners, a polygon typed by its corners: a triangle as the
+// editor takes one (closed, its first corner repeated) or as a stored airframe
+// may hold it (open, three points), a box or a diamond of four corners, up to
+// an octagon. The body lofts it with straight sides. Its corners alone are too
+// few for the section fit: a triangle is refused (fewer than four points), and
+// a polygon of four to eight corners leaves a half fewer than three points
+// inside it, so that the fit falls back to the ellipse (a diamond faired with
+// 57 % more area than it has, a box of four corners with 22 % less) or takes a
+// hexagon for a box. Its sides are split into equal parts, corners kept, so
+// that the fit sees the outline the body shows. Left out, a triangle would be
+// gone from the fuselage written back, and at an end the fuselage would be
+// shortened to the next station. Three rows whose last repeats the first are
+// two points, no polygon.
+std::optional<Ring> polygon_on_its_sides(const Ring& ring) {
+    constexpr Eigen::Index MOST_CORNERS = 8;
     const auto rows = ring.rows();
-    if ((rows != 3 && rows != 4) || !ring.allFinite()) return std::nullopt;
+    if (rows < 3 || rows > MOST_CORNERS + 1 || !ring.allFinite()) return std::nullopt;
     bool closed = true;
     for (int c = 0; c < 2; ++c) {
         const double first = ring(0, c), last = ring(rows - 1, c);
         closed = closed && std::abs(first - last) <= 1e-08 + 1e-05 * std::abs(last);
     }
-    if (closed != (rows == 4)) return std::nullopt;
+    const Eigen::Index corners = closed ? rows - 1 : rows;
+    if (corners < 3 || corners > MOST_CORNERS) return std::nullopt;
     constexpr int PARTS = 8;
-    Ring sides(3 * PARTS + 1, 2);
-    for (int k = 0; k < 3; ++k) {
+    Ring sides(corners * PARTS + 1, 2);
+    for (Eigen::Index k = 0; k < corners; ++k) {
         for (int j = 0; j < PARTS; ++j) {
             const double s = static_cast<double>(j) / PARTS;
-            sides.row(k * PARTS + j) = (1 - s) * ring.row(k) + s * ring.row((k + 1) % 3);
+            sides.row(k * PARTS + j) = (1 - s) * ring.row(k) + s * ring.row((k + 1) % corners);
         }
     }
-    sides.row(3 * PARTS) = ring.row(0);
+    sides.row(corners * PARTS) = ring.row(0);
     return sides;
 }
 
@@ -74,8 +82,8 @@ FuselageFit fit_fuselage(aircraft::AircraftSpec& spec) {
             continue;
         }
         try {
-            const std::optional<Ring> triangle = triangle_on_its_sides(ring);
-            fit.stations.push_back({t * length, fit_station(triangle ? *triangle : ring)});
+            const std::optional<Ring> polygon = polygon_on_its_sides(ring);
+            fit.stations.push_back({t * length, fit_station(polygon ? *polygon : ring)});
         } catch (const InvalidValue&) {
             ++fit.refused;
         }

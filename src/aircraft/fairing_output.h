@@ -27,8 +27,9 @@ struct FuselageFit {
 // stored in it first when it has none): x = t times the fuselage length.
 // A ring on the centre line (no width, as a pointed end) gives a station of
 // width 0 with its points' heights and the exponents of the nearest fitted
-// station. A ring of three corners, open or closed, is fitted on its sides
-// split into equal parts. Rings the fit refuses are counted; other failures pass to the caller.
+// station. A ring of three to eight corners, open or closed (a polygon typed
+// by its corners, which the body lofts with straight sides), is fitted on its
+// sides split into equal parts. Rings the fit refuses are counted; other failures pass to the caller.
 FuselageFit fit_fuselage(aircraft::AircraftSpec& spec);
 // Arithmetic mean of the stations' rms, in millimetres (0 for none).
 double mean_rms_mm(const std::vector<FairingStation>& stations);

@@ -3942,6 +3942,7 @@ constexpr TranslationEntry EXACT[] = {
     {"  上限のコードで止まった点 ", ", points stopped at the upper chord bound "},
     {"警告: 写像が許容誤差に達せず前縁の端条件 (2.12)(2.13) の残差が 1e-3 を超えたため、全点を未収束として扱います。", "Warning: the mapping missed its tolerance and the residuals of the leading-edge end conditions (2.12)(2.13) exceed 1e-3. Every point is treated as not converged."},
     {"係数表に数値として読めない行があります。\nその行を除いて胴体へ反映し、閉じますか?", "Some rows of the coefficient table do not read as numbers.\nApply the fuselage without them and close?"},
+    {"係数表に数値として読めない行があります。\nその行を除いて胴体へ反映しますか?", "Some rows of the coefficient table do not read as numbers.\nApply the fuselage without them?"},
     {"係数表で数値として読める行が 2 行より少ないため、胴体へ反映できません。", "Fewer than two rows of the coefficient table read as numbers, so the fuselage cannot be applied."},
     {"係数表で数値として読める行が 2 行より少ないため、胴体へ反映できません。\n胴体へ反映せずに閉じますか?", "Fewer than two rows of the coefficient table read as numbers, so the fuselage cannot be applied.\nClose without applying it?"},
     {"係数表の変更はまだ胴体へ反映されていません。\n変更を捨てて、いまの胴体から当てはめ直しますか?", "The changes to the coefficient table have not been applied to the fuselage yet.\nDiscard them and fit again from the current fuselage?"},

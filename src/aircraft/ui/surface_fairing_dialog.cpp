@@ -142,7 +142,18 @@ SurfaceFairingDialog::SurfaceFairingDialog(QWidget* glwidget, QWidget* parent, P
             return;
         fetch_from_model();
     });
-    connect(btn_apply, &QPushButton::clicked, this, [this] { _apply_from_button(); });
+    connect(btn_apply, &QPushButton::clicked, this, [this] {
+        // Rows that do not read are left out of the sections written, as on
+        // closing: their stations would be gone from the fuselage (at an end,
+        // the fuselage shortened to the next station) without a word.
+        const TableReading read = _read_back();
+        if (read.stations.size() >= 2 && read.rows.size() != static_cast<size_t>(table->rowCount()) &&
+            !_prompts->ask_yes_no(this, halvane::tr(QStringLiteral("機体表面整形")),
+                                  halvane::tr(QStringLiteral("係数表に数値として読めない行があります。\n"
+                                                             "その行を除いて胴体へ反映しますか?"))))
+            return;
+        _apply_from_button();
+    });
     btn_row->addWidget(btn_csv);
     btn_row->addWidget(btn_fetch);
     btn_row->addWidget(btn_apply);
