@@ -4620,6 +4620,8 @@ constexpr TranslationEntry PHRASES[] = {
     {" はこの種類のデータベースではありません（知らない表 ", " is not this kind of database (unknown table "},
     {"データベースのファイル ", "The database file "},
     {" を開けませんでした。ファイルには手を加えていません。", " could not be opened. The file has not been changed. "},
+    // A store file found locked by another program, open here or not.
+    {" は、ほかのプログラムがロックしていて使用中です。ファイルとデータはそのままです。", " is locked: another program is using it. The file and its data are kept as they are. "},
     {"このデータベースを使わない機能は、そのまま使えます。", "Everything that does not use these databases works as before."},
     {"データベースを開けないため、保存できません。", "The database cannot be opened, so nothing can be saved."},
     {"翼型解析モードを使えません。", "The airfoil analysis mode is not available. "},

@@ -1,5 +1,7 @@
 #include "common/ui/db_panel_base.h"
 
+#include <sqlite3.h>
+
 #include <QApplication>
 #include <QCursor>
 #include <QEnterEvent>
@@ -70,6 +72,14 @@ QString store_problem_text(const std::filesystem::path& file, const std::excepti
     if (dynamic_cast<const sqlite::StoreDamaged*>(&error) != nullptr ||
         dynamic_cast<const sqlite::SchemaTooNew*>(&error) != nullptr) {
         return QString::fromUtf8(error.what());
+    }
+    // A file another program holds locked is neither missing nor damaged:
+    // said as busy, whether the store was open already or not.
+    if (const auto* db_error = dynamic_cast<const sqlite::DatabaseError*>(&error);
+        db_error != nullptr && (db_error->code() == SQLITE_BUSY || db_error->code() == SQLITE_LOCKED)) {
+        return QStringLiteral("データベースのファイル ") + QString::fromStdString(file.string()) +
+               QStringLiteral(" は、ほかのプログラムがロックしていて使用中です。ファイルとデータはそのままです。") +
+               QString::fromUtf8(error.what());
     }
     return QStringLiteral("データベースのファイル ") + QString::fromStdString(file.string()) +
            QStringLiteral(" を開けませんでした。ファイルには手を加えていません。") + QString::fromUtf8(error.what());

@@ -71,10 +71,13 @@ void warn_defaults_used(QWidget* parent, Prompts& prompts, const QString& name,
 // start would put the row back to its preset without a word.
 QString builtin_airframe_refusal(const QString& name);
 
-// What the user is told of a store file that could not be opened: the
-// store's own message for a damaged file or one of a newer program (it
+// What the user is told of a store file that could not be opened or used:
+// the store's own message for a damaged file or one of a newer program (it
 // names the file and says what the user can do), else a sentence naming
-// the file around the library's text. The file is never changed.
+// the file around the library's text: for a file another program holds
+// locked, that it is in use (never that it could not be opened: the store
+// may well be open here), else that it could not be opened. The file is
+// never changed.
 QString store_problem_text(const std::filesystem::path& file, const std::exception& error);
 // Writes the message to the application log.
 void log_store_problem(const QString& text);
