@@ -1,6 +1,7 @@
 #include "airfoil/analysis_csv.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <set>
 
@@ -115,13 +116,20 @@ std::string base_name(const database::RunRecord& run, const std::string& airfoil
     // Only the airfoil part is shortened: the engine and Reynolds parts keep
     // the files of two runs of one airfoil apart.
     std::string rest = "_" + safe_name(run.solver_name, "solver");
-    if (viscous(run) && run.reynolds != 0.0) rest += "_Re" + format_g(run.reynolds, 6);
+    // A figure that is no finite number (a damaged row's) is no condition
+    // the name can give: its part is left out, as the windows show a dash
+    // for it ("_Reinf" named no Reynolds number). The files keep apart from
+    // another run's all the same: a name taken by other text gets the run's
+    // id (export_run).
+    const auto figure = [](double v) { return std::isfinite(v); };
+    if (viscous(run) && figure(run.reynolds) && run.reynolds != 0.0) rest += "_Re" + format_g(run.reynolds, 6);
     if (viscous(run)) {
         // The Eppler engine files its transition mode where XFOIL files Ncrit.
         const bool eppler = run.solver_name.starts_with("Eppler");
-        if (run.mach != 0.0) rest += "_M" + format_g(run.mach, 6);
-        if (run.ncrit != (eppler ? 4.0 : 9.0)) rest += (eppler ? "_mu" : "_N") + format_g(run.ncrit, 6);
-        if (run.xtr_top != 1.0 || run.xtr_bot != 1.0)
+        if (figure(run.mach) && run.mach != 0.0) rest += "_M" + format_g(run.mach, 6);
+        if (figure(run.ncrit) && run.ncrit != (eppler ? 4.0 : 9.0))
+            rest += (eppler ? "_mu" : "_N") + format_g(run.ncrit, 6);
+        if (figure(run.xtr_top) && figure(run.xtr_bot) && (run.xtr_top != 1.0 || run.xtr_bot != 1.0))
             rest += "_Xtr" + format_g(run.xtr_top, 6) + "-" + format_g(run.xtr_bot, 6);
     }
     constexpr size_t limit = 120;
