@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QString>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cmath>
@@ -742,6 +743,40 @@ void refuse_store_destination(const ExportRequest& request, const OtherStores& s
     if (sqlite::store_in_use(request.out_path)) throw InvalidValue(sqlite::store_in_use_text(request.out_path));
 }
 
+// Removes from `folder` the files exports left there: a "<archive>.b2c.part"
+// of an export killed midway (its writer's lock free, unchanged for a
+// minute: a program of an earlier version renamed its finished file to it
+// and at once away, taking no lock), and a libzip temporary
+// "<archive>.part.XXXXXX" of an earlier version, which took no lock either:
+// a writer fills it without a pause, so only one unchanged for a day is
+// taken for left behind. The file `own_part` is left to the export's writer,
+// which takes it over. A file that cannot be removed stays, without a word.
+void clear_abandoned_parts(const Path& folder, const Path& own_part) {
+    using std::chrono::hours;
+    using std::chrono::seconds;
+    const std::string own = own_part.filename().string();
+    const auto archive_part = [&](const std::string& name) {
+        return name == own || lower(name).ends_with(std::string(data_archive::SUFFIX) + ".part");
+    };
+    const auto libzip_temporary = [&](const std::string& name) {
+        if (name.size() < 8 || name[name.size() - 7] != '.') return false;
+        const std::string tail = name.substr(name.size() - 6);
+        return std::all_of(tail.begin(), tail.end(), [](unsigned char c) { return std::isalnum(c) != 0; }) &&
+               archive_part(name.substr(0, name.size() - 7));
+    };
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder.empty() ? Path(".") : folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind_error;
+        if (it->symlink_status(kind_error).type() != std::filesystem::file_type::regular) continue;
+        const std::string name = it->path().filename().string();
+        bool removed = false;
+        if (name != own && archive_part(name)) removed = zip_file::remove_abandoned(it->path(), seconds(60));
+        else if (libzip_temporary(name)) removed = zip_file::remove_abandoned(it->path(), hours(24));
+        if (removed)
+            log_message(LogLevel::info, "analysis_archive", "書き出しの残したファイルを消しました: " + it->path().string());
+    }
+}
+
 Json point_array(const Row& point, bool include_cp) {
     Json out = Json::array();
     for (const char* name : POINT_COLUMNS) {
@@ -792,6 +827,7 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
     // Beside the file that is replaced: for a link, the file it points at.
     const Path replaced = file_replaced_by_save(destination);
     const Path part = replaced.parent_path() / (replaced.filename().string() + ".part");
+    clear_abandoned_parts(part.parent_path(), part);
 
     // The other stores' rows are read now; a flight's samples only while its
     // line is written.

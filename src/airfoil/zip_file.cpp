@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 
 #include <algorithm>
@@ -315,6 +316,31 @@ ZipWriter::~ZipWriter() {
     // An incomplete ZIP goes; a complete one stays for the caller to move.
     if (!committed_ && same_inode(fd_, path_)) ::unlink(path_.c_str());
     ::close(fd_);
+}
+
+bool remove_abandoned(const std::filesystem::path& path, std::chrono::seconds unchanged_for) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct Close {
+        int fd;
+        ~Close() { ::close(fd); }
+    } close_fd{fd};
+    // A live writer holds its file's lock: that file is never touched. The
+    // lock is kept until the file is gone, so no writer takes it meanwhile.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    const std::time_t now = std::time(nullptr);
+    if (now - st.st_mtime < static_cast<std::time_t>(unchanged_for.count())) return false;
+    // A ZIP begun (its first local header) or nothing written yet: another
+    // program's file of the same name holds anything else.
+    if (st.st_size > 0) {
+        char head[4] = {};
+        if (::pread(fd, head, sizeof head, 0) != static_cast<ssize_t>(sizeof head) || std::memcmp(head, "PK\x03\x04", 4) != 0)
+            return false;
+    }
+    if (!same_inode(fd, path)) return false;
+    return ::unlink(path.c_str()) == 0;
 }
 
 void ZipWriter::fail(const std::string& what) {

@@ -7,6 +7,7 @@
 // everything; nothing is left at its path.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <exception>
@@ -64,6 +65,14 @@ private:
     std::exception_ptr failure_;  // the first exception thrown inside the close
     const std::function<bool()>* cancelled_ = nullptr;  // the cancel test while closing
 };
+
+// Removes the file at `path` when it is a writer's file left behind: no
+// writer holds its lock, it is a regular file of this user's, unchanged for
+// at least `unchanged_for`, and empty or begun as a ZIP. True when it was
+// removed. A file a live writer holds is never touched; a writer that takes
+// no lock (a program of an earlier version) is told apart only by the time
+// its file went unchanged.
+bool remove_abandoned(const std::filesystem::path& path, std::chrono::seconds unchanged_for);
 
 // A ZIP file read with libzip, for files from outside. The size and member
 // count that the end-of-directory records declare are checked before libzip
