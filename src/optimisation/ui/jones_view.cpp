@@ -344,7 +344,15 @@ void JonesPanel::run_xfoil() {
                                    std::shared_ptr<const std::vector<wing::SectionCase>> cases) {
                     _xfoil_delivered(generation, std::move(family), *cases);
                 });
-        connect(xfoil_worker, &XfoilPolarWorker::failed, this, &JonesPanel::_xfoil_failed);
+        // A preparation overtaken meanwhile (another airframe, the polars
+        // dropped) ends as one whose family arrives late: its error is not
+        // the shown airframe's, and no warning tells it as such.
+        connect(xfoil_worker, &XfoilPolarWorker::failed, this, [this, generation](const QString& message) {
+            if (generation == _polar_generation)
+                _xfoil_failed(message);
+            else
+                _xfoil_delivered(generation, nullptr, {});
+        });
         connect(xfoil_worker, &QThread::finished, this, &JonesPanel::_xfoil_finished);
         xfoil_worker->start();
     } catch (const std::exception& e) {
@@ -531,7 +539,12 @@ void JonesPanel::run_analysis() {
                     // Calculated for an airframe or conditions no longer shown: dropped.
                     if (generation == _run_generation) _completed(std::move(result));
                 });
-        connect(worker, &JonesWorker::failed, this, &JonesPanel::_failed);
+        // Nor its failure: the error of a run on the airframe before, shown
+        // now, would be read as this airframe's (and would write over why
+        // its result went).
+        connect(worker, &JonesWorker::failed, this, [this, generation](const QString& message) {
+            if (generation == _run_generation) _failed(message);
+        });
         connect(worker, &QThread::finished, this, &JonesPanel::_worker_finished);
         worker->start();
     } catch (const std::exception& e) {
