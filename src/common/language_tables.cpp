@@ -6036,6 +6036,18 @@ constexpr TranslationEntry PHRASES[] = {
     {"桟橋・発進台の上", "On the pier / launch platform"},
     // The pilot search's aircraft line: the modelled airframe flown with the simulator's settings.
     {"フライトシミュレータの飛行設定で飛ばします: ", "Flown with the flight simulator's settings: "},
+    // The pilot search: saving onto a row changed since the run started, and a step too coarse for the aircraft.
+    {"」は、この GA最適化を始めたあとで変更されています。", "」 has been changed since this GA optimization started."},
+    {"飛行データ(質量・抗力・揚力・寸法)が変わりました。見つかった操縦は変わる前の機体で求めたもので、いまの機体の最良とは限りません。", "Its flight data (mass, drag, lift, dimensions) changed. The piloting found was worked out for the aircraft as it was and need not be the best for it now."},
+    {"保存されている操縦パラメータが変わりました。保存すると、それは失われます。", "The pilot parameters stored on it changed. Saving would lose them."},
+    {"それでもこの操縦を機体データベースへ保存しますか?", "Save this piloting to the aircraft database all the same?"},
+    {"この機体の飛行は、計算刻み ", "At a time step of "},
+    {" s ではモデルが追いきれません(操縦なしの基準飛行が、刻みを 1/4 にしたときと大きく違います)。", " s the model cannot follow this aircraft's flight (the reference flight without steering differs widely from the one at a quarter of the step). "},
+    {"その失速や飛距離はこの機体のものではありません。", "A stall or a distance found at it is not this aircraft's. "},
+    {"この機体に要る計算刻みは ", "The time step this aircraft needs is "},
+    {" s 以下です。", " s or less."},
+    {"選べる最小の計算刻み ", "Even at the smallest time step offered, "},
+    {" s でも追いきれません。機体の質量と寸法を確かめてください。", " s, it cannot be followed. Check the aircraft's mass and dimensions."},
 };
 
 constexpr TranslationEntry WORDS[] = {

@@ -260,7 +260,7 @@ FlightOutcome fly_genome(const FlightCondition& condition, const Genome& genome,
     params.launch_height_m = condition.launch_height_m;
     flight::ZIRI6DOFState state(params, pilot.psi0);
 
-    const double dt = std::max(condition.dt, 0.001);
+    const double dt = std::max(condition.dt, MIN_FLIGHT_STEP_S);
     const long steps = std::max(1L, static_cast<long>(round_half_even(condition.time_max_s / dt)));
     // The engine takes the negated wind velocity: +x against a flight
     // heading north is a head wind, which raises the launch airspeed.
@@ -316,12 +316,18 @@ FlightOutcome fly_genome(const FlightCondition& condition, const Genome& genome,
             // rudder command already has the model's sense.
             state.step(dt, wind, 0.0, -elevator, rudder);
         } catch (const InvalidValue&) {
+            followed_to = position;
             out.termination = "diverged";
             break;
         }
         const double elapsed_before = elapsed;
         elapsed += dt;
         if (!state.state.allFinite()) {
+            // Where a step ends with a speed of no number, its position may
+            // still be a number, of no meaning: the human-powered airframe
+            // at 0.1 kg and 0.05 s claimed 2.9e263 m in its first step.
+            elapsed = elapsed_before;
+            followed_to = position;
             out.termination = "diverged";
             break;
         }
@@ -368,6 +374,56 @@ double evaluate_genome(const FlightCondition& condition, const Genome& genome,
     } catch (const std::exception&) {
         return 0.0;
     }
+}
+
+namespace {
+
+// The share of the longer of two flights by which their distances, and
+// their durations, may differ for them to tell one flight: above what a
+// step's size changes in a flight the model follows (0.1 % for the preset
+// glider from 0.1 s to 0.025 s, 7 % for it at 50 g from 0.005 s to
+// 0.00125 s), far below what it changes in one that falls apart (0.017 m in
+// 0.02 s against 34 m in 60 s).
+constexpr double STEP_AGREEMENT = 0.10;
+
+bool same_flight(const FlightOutcome& a, const FlightOutcome& b) {
+    const auto close = [](double x, double y, double least) {
+        return std::abs(x - y) <= std::max(STEP_AGREEMENT * std::max(std::abs(x), std::abs(y)), least);
+    };
+    return close(a.distance_m, b.distance_m, 0.5) && close(a.duration_s, b.duration_s, 0.5);
+}
+
+}  // namespace
+
+StepCheck check_step(const FlightCondition& condition, const Genome& genome, const FlightOutcome& flown,
+                     double finest_s, const std::function<bool()>& should_stop) {
+    const auto fly_at = [&](double dt) {
+        FlightCondition c = condition;
+        c.dt = dt;
+        FlightOutcome out = fly_genome(c, genome, {.should_stop = should_stop});
+        if (out.termination == "cancelled") throw CalculationCancelled();
+        return out;
+    };
+    const auto resolved = [&](double dt, const FlightOutcome& at) {
+        if (at.termination == "diverged") return false;
+        const double finer = std::max(dt / 4.0, MIN_FLIGHT_STEP_S);
+        return finer >= dt || same_flight(at, fly_at(finer));
+    };
+    StepCheck check;
+    const double flown_dt = std::max(condition.dt, MIN_FLIGHT_STEP_S);
+    if (resolved(flown_dt, flown)) return check;
+    check.resolved = false;
+    for (double step = flown_dt;;) {
+        // Whole milliseconds, as the window sets a step.
+        const double next = std::max(std::floor(step / 2.0 * 1000.0 + 1e-9) / 1000.0, finest_s);
+        if (!(next < step)) break;
+        step = next;
+        if (resolved(step, fly_at(step))) {
+            check.needed_s = step;
+            break;
+        }
+    }
+    return check;
 }
 
 // ------------------------------------------------------- genetic algorithm

@@ -158,14 +158,37 @@ struct FlyOptions {
 // Flies one full genome. Throws InvalidValue for a condition with a value
 // that is not finite (naming it) or a genome of the wrong length. A step
 // after which the flight holds more energy (height and air speed) than it had
-// and the wind's gradient gave, beyond the steps' own error, ends it as
-// "diverged" at the position before that step, which is not counted.
+// and the wind's gradient gave, beyond the steps' own error, or a value that
+// is no number, or that the model refuses, ends it as "diverged" at the
+// position before that step, which is not counted.
 FlightOutcome fly_genome(const FlightCondition& condition, const Genome& genome, const FlyOptions& options = {});
 
 // The distance of one flight, 0.0 when the flight fails. The one scoring
 // function of the serial search and of the worker-process job.
 double evaluate_genome(const FlightCondition& condition, const Genome& genome,
                        const std::function<bool()>& should_stop = {});
+
+// The finest step a flight is flown at (s); a condition's finer step is
+// flown at this one.
+inline constexpr double MIN_FLIGHT_STEP_S = 0.001;
+
+// Whether the model follows a flight at the condition's step, or the step is
+// too coarse for the aircraft (a light airframe's flight falls apart in its
+// first steps, as a stall or a divergence, where a finer step flies on).
+struct StepCheck {
+    // The flight at the condition's step agrees with the flight at a
+    // quarter of that step: in distance and in duration within 10 % of the
+    // larger (or 0.5 m and 0.5 s), and it did not diverge.
+    bool resolved = true;
+    // When not: the largest of the steps from halving the condition's step,
+    // in whole milliseconds, down to `finest_s`, that is resolved so; none
+    // when none is.
+    std::optional<double> needed_s;
+};
+// Checks the step of `flown`, the flight of `genome` under `condition`.
+// Throws CalculationCancelled when `should_stop` ends a flight.
+StepCheck check_step(const FlightCondition& condition, const Genome& genome, const FlightOutcome& flown,
+                     double finest_s, const std::function<bool()>& should_stop = {});
 
 // ------------------------------------------------------- genetic algorithm
 

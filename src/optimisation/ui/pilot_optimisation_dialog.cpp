@@ -156,7 +156,7 @@ QWidget* PilotOptimisationDialog::_settings_panel() {
     QFormLayout* flight = group("飛行条件");
     launch_height = spin(10.0, 1.0, 60.0, 1, QStringLiteral(" m"));
     time_max = spin(60.0, 5.0, 300.0, 0, QStringLiteral(" s"));
-    time_step = spin(0.02, 0.005, 0.1, 3, QStringLiteral(" s"));
+    time_step = spin(0.02, FINEST_TIME_STEP_S, 0.1, 3, QStringLiteral(" s"));
     wind = spin(0.0, -10.0, 10.0, 1, QStringLiteral(" m/s"));
     flight->addRow(t("発進高度"), launch_height);
     flight->addRow(t("打ち切り時間"), time_max);
@@ -273,15 +273,17 @@ std::optional<sqlite::Row> PilotOptimisationDialog::_current_record() const {
     }
 }
 
+PilotOptimisationDialog::Flight PilotOptimisationDialog::_row_flight(const sqlite::Row& row, const std::string& kind) {
+    aircraft::AircraftSpec frame = AircraftDB::to_spec(row);
+    flight::GliderSpec spec = flight::airframe_flight_spec(frame, kind == aircraft_db::KIND_HPA ? "prop" : "glider");
+    return Flight{std::move(frame), std::move(spec), false};
+}
+
 std::optional<PilotOptimisationDialog::Flight> PilotOptimisationDialog::_current_flight() const {
     const std::string_view engine_kind = _kind == aircraft_db::KIND_HPA ? "prop" : "glider";
     // A stored aircraft is flown as stored: the simulator's settings belong
     // to whatever it flies now, and a 60 kg row flew at their 95 kg.
-    if (const auto row = _current_record()) {
-        aircraft::AircraftSpec frame = AircraftDB::to_spec(*row);
-        flight::GliderSpec spec = flight::airframe_flight_spec(frame, engine_kind);
-        return Flight{std::move(frame), std::move(spec), false};
-    }
+    if (const auto row = _current_record()) return _row_flight(*row, _kind);
     if (!_gui_airframe) return std::nullopt;
     if (_flight_spec) return Flight{*_gui_airframe, *_flight_spec, true};
     return Flight{*_gui_airframe, flight::airframe_flight_spec(*_gui_airframe, engine_kind), false};

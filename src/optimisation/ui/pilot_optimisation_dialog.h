@@ -118,6 +118,8 @@ private:
         bool simulator_settings = false;
     };
     std::optional<Flight> _current_flight() const;
+    // A stored row of the kind flown with its own flight data.
+    static Flight _row_flight(const sqlite::Row& row, const std::string& kind);
     // The information line of what is flown: the mass is the one flown.
     static std::string _flight_line(const Flight& flown);
     void _on_aircraft_changed();
@@ -144,6 +146,11 @@ private:
     void _show_settings(const OptimizeWorker& worker);
     void _restore_last_result();
     void _save_to_db();
+    // Whether the result of `context` may go onto `row` as it is stored now:
+    // true without a question while the row gives the flight the run flew and
+    // holds the parameters it started from (or the result itself); otherwise
+    // the user is asked, saying what changed.
+    bool _may_save_onto(const sqlite::Row& row, const RunContext& context, const std::string& kind);
 
     Prompts& _prompts;
     OptimizeWorker* _worker = nullptr;

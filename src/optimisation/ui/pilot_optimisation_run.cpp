@@ -27,6 +27,7 @@
 
 namespace halvane::pilot_ga {
 
+using aircraft_db::AircraftDB;
 using ziri6_ga::GENOME_SIZE;
 
 namespace {
@@ -108,7 +109,8 @@ void PilotOptimisationDialog::_start() {
                                  std::nullopt,
                                  config.generations,
                                  base,
-                                 flown ? _flight_line(*flown) : std::string()};
+                                 flown ? _flight_line(*flown) : std::string(),
+                                 worker->condition.params};
     _estimate_note.clear();
     _attach_note.clear();
     progress->setRange(0, std::max(worker->evaluations_total, 1));
@@ -312,6 +314,42 @@ void PilotOptimisationDialog::_restore_last_result() {
 
 // ------------------------------------------------------------------ saving
 
+bool PilotOptimisationDialog::_may_save_onto(const sqlite::Row& row, const RunContext& context,
+                                             const std::string& kind) {
+    // The row's flight data edited since the start (a mass, a drag, a span):
+    // the parameters found are another aircraft's best, not this one's.
+    bool flight_changed = false;
+    if (context.flown_params) {
+        const Flight now = _row_flight(row, kind);
+        try {
+            const FlightCondition condition = FlightCondition::from_airframe(
+                now.airframe, now.spec, {.launch_height_m = context.flown_params->launch_height_m});
+            flight_changed = !(condition.params == *context.flown_params);
+        } catch (const std::exception&) {
+            flight_changed = true;  // no longer flown at all
+        }
+    }
+    // Parameters stored on the row since the start (by an import, say) would
+    // be written over; those the run started from, or this result saved
+    // before, would not be lost.
+    const Genome stored = AircraftDB::to_ziri6_genome(row).value_or(Genome(GENOME_SIZE, 0.0));
+    const bool parameters_changed =
+        !context.base_genome.empty() && stored != context.base_genome && !(_best_genome && stored == *_best_genome);
+    if (!flight_changed && !parameters_changed) return true;
+    QString question = QStringLiteral("「") +
+                       LanguageManager::user_part(QString::fromStdString(row.text("name"))) +
+                       QStringLiteral("」は、この GA最適化を始めたあとで変更されています。");
+    if (flight_changed) {
+        question += QStringLiteral("\n飛行データ(質量・抗力・揚力・寸法)が変わりました。"
+                                   "見つかった操縦は変わる前の機体で求めたもので、いまの機体の最良とは限りません。");
+    }
+    if (parameters_changed) {
+        question += QStringLiteral("\n保存されている操縦パラメータが変わりました。保存すると、それは失われます。");
+    }
+    question += QStringLiteral("\nそれでもこの操縦を機体データベースへ保存しますか?");
+    return _prompts.ask_yes_no(this, t("保存"), question);
+}
+
 void PilotOptimisationDialog::_save_to_db() {
     if (!_best_genome) return;
     const RunContext context = _best_context.value_or(RunContext{});
@@ -324,6 +362,12 @@ void PilotOptimisationDialog::_save_to_db() {
     try {
         // A row deleted since the run started takes nothing: that is a
         // failure to save, not a success.
+        const std::optional<sqlite::Row> row = _dbs.at(kind)->get(*record_id);
+        if (!row) {
+            _prompts.warn(this, t("保存"), t("保存先の機体がありません。"));
+            return;
+        }
+        if (!_may_save_onto(*row, context, kind)) return;
         if (_dbs.at(kind)->save_ziri6_genome(*record_id, *_best_genome) == 0) {
             _prompts.warn(this, t("保存"), t("保存先の機体がありません。"));
             return;

@@ -79,8 +79,22 @@ ReferenceFlight fly_reference(FlightCondition& condition, const std::function<bo
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     if (outcome.termination == "cancelled") throw CalculationCancelled();
     if (outcome.termination == "diverged") throw InvalidValue(REFERENCE_DIVERGED_TEXT);
+    // A stall or a landing after a step the model does not follow is no
+    // flight of the aircraft: a search from it would score only the step.
+    const ziri6_ga::StepCheck step =
+        ziri6_ga::check_step(condition, Genome(ziri6_ga::GENOME_SIZE, 0.0), outcome, FINEST_TIME_STEP_S, should_stop);
+    if (!step.resolved) throw InvalidValue(step_too_coarse_text(condition.dt, step.needed_s));
     condition.reference_time_s = outcome.duration_s > 0.5 ? outcome.duration_s : condition.time_max_s;
     return ReferenceFlight{outcome.distance_m, elapsed};
+}
+
+std::string step_too_coarse_text(double dt_s, std::optional<double> needed_s) {
+    std::string text = "この機体の飛行は、計算刻み " + format_fixed(dt_s, 3) +
+                       " s ではモデルが追いきれません(操縦なしの基準飛行が、刻みを 1/4 にしたときと大きく違います)。"
+                       "その失速や飛距離はこの機体のものではありません。";
+    if (needed_s) return text + "この機体に要る計算刻みは " + format_fixed(*needed_s, 3) + " s 以下です。";
+    return text + "選べる最小の計算刻み " + format_fixed(FINEST_TIME_STEP_S, 3) +
+           " s でも追いきれません。機体の質量と寸法を確かめてください。";
 }
 
 OptimizeWorker::OptimizeWorker(FlightCondition condition_, GenomeAdapter adapter_, std::vector<double> lower_,

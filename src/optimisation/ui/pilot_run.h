@@ -64,6 +64,10 @@ struct RunContext {
     // The window's information line of the aircraft as flown (its mass the
     // one flown); empty reads as missing.
     std::string aircraft_line;
+    // The model's parameters of the aircraft as flown (mass, drag, lift,
+    // dimensions, launch height): what the row's flight data must still give
+    // for the result to be that row's. None: not known.
+    std::optional<flight::ZIRI6DOFParams> flown_params;
 };
 
 // A finished run's result that has not been saved yet.
@@ -91,9 +95,21 @@ struct ReferenceFlight {
 // Throws InvalidValue (REFERENCE_DIVERGED_TEXT) when the model loses the
 // flight of the unsteered pilot: a search on such a model would only score
 // its breakdowns.
+//
+// A reference flight that the model does not follow at the condition's step
+// (a light airframe "stalled" after one step of 0.02 s and flew 60 s at a
+// quarter of it) would make every distance of the search an artefact of
+// the step: it throws InvalidValue (step_too_coarse_text) instead, naming
+// the step the aircraft needs, if one from FINEST_TIME_STEP_S up does.
 ReferenceFlight fly_reference(FlightCondition& condition, const std::function<bool()>& should_stop = {});
 inline constexpr const char* REFERENCE_DIVERGED_TEXT =
     "操縦なしの基準飛行が発散しました。計算刻みを小さくするか、機体の質量と寸法を確かめてください。";
+// The smallest time step the window offers (s).
+inline constexpr double FINEST_TIME_STEP_S = 0.005;
+// Why a search at the step `dt_s` (s) is not run: the model does not follow
+// the aircraft's flight there; `needed_s` the step it needs, none when no
+// step from FINEST_TIME_STEP_S up is enough.
+std::string step_too_coarse_text(double dt_s, std::optional<double> needed_s);
 
 // A copy of a run's counters at one moment, and the run's status texts.
 using ziri6_ga::ProgressState;
