@@ -150,7 +150,20 @@ void GlideCase::finish() {
     // the speed-to-fly C_L); the reference's is over the ground, which wind
     // and rising air turn away from it, and would start the glide out of trim.
     if (!gamma0_deg) gamma0_deg = -std::atan(drag_coefficient(ref.C_L, cd0, k) / ref.C_L) * 180.0 / std::numbers::pi;
-    (void)terminal_speed();  // refuses an end speed that is no positive number
+    const double v_end = terminal_speed();  // refuses an end speed that is no positive number
+    // A start or an end outside the programme's bounds leaves it no feasible point: the minimiser
+    // stops after a few iterations on words of its own. The reference speed lies there when the
+    // polar's best glide is at almost no lift (no zero-lift drag and C_L,min 0 fly it at some
+    // 10⁵ m/s).
+    const auto beyond_speed = [](const char* what, double v) {
+        return InvalidValue(std::string(what) + format_g(v, 4) + " m/s が速度の上限 " + format_g(MAX_AIRSPEED, 4) +
+                            " m/s を超えているため、解ける経路がありません");
+    };
+    if (*V0 > MAX_AIRSPEED) throw beyond_speed("初速 ", *V0);
+    if (v_end > MAX_AIRSPEED) throw beyond_speed("終端速度 ", v_end);  // false for "free" (NaN)
+    if (h_max && h0 > *h_max)
+        throw InvalidValue("初期高度 " + format_g(h0, 4) + " m が高度の上限 " + format_g(*h_max, 4) +
+                           " m を超えているため、解ける経路がありません");
 }
 
 GlideCase make_case(GlideCase fields) {
@@ -197,7 +210,7 @@ OCP GlideCase::to_ocp() const {
     // from a few hundred metres.
     const double x_bound = std::max(10000.0, 10.0 * ref.range);
     ocp.x_bounds = std::make_pair((Vector(4) << v_lo, -1.4, -x_bound, 0.0).finished(),
-                                  (Vector(4) << 80.0, 1.4, x_bound, h_hi).finished());
+                                  (Vector(4) << MAX_AIRSPEED, 1.4, x_bound, h_hi).finished());
     ocp.u_bounds = std::make_pair(Vector::Constant(1, cl_min), Vector::Constant(1, cl_max));
     ocp.free_tf = true;
     ocp.tf_bounds = {0.2 * tf_guess, 20.0 * tf_guess};

@@ -54,6 +54,8 @@ inline constexpr double V0_TTT = 20.0;
 inline const double GAMMA0_TTT = -std::atan(1.0 / LD_MIN_SINK);
 inline constexpr double CL0_TTT_PAPER = 0.99;
 inline constexpr double CL_MIN = 0.05;
+// The largest airspeed of the glide case's programme (m/s): its bound on the speed state.
+inline constexpr double MAX_AIRSPEED = 80.0;
 
 // (B.4)/(B.12): C_D = C_D0 + K C_L².
 double drag_coefficient(double cl, double cd0 = CD0_PAPER, double k = K_PAPER);
@@ -140,8 +142,10 @@ struct GlideCase {
     // Builds the model and the reference and fills V0 and gamma0_deg.
     // Refuses a field that is not a finite number (a height, weight, density,
     // area, g, C_L,max, V0, h_max or end speed Vf that is not positive; a drag
-    // figure or C_L,min below zero; C_L,min above C_L,max), and rising air at
-    // or above the reference sink rate.
+    // figure or C_L,min below zero; C_L,min above C_L,max), rising air at
+    // or above the reference sink rate, and a start the programme's bounds
+    // leave no path from: V0 (given, or the reference's speed) or a given end
+    // speed above MAX_AIRSPEED, or h0 above a given h_max.
     void finish();
     // V0 for "same", NaN for "free", else the speed Vf gives; InvalidValue for
     // a text that holds no number and for a speed that is not a positive number.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/errors.h"
+#include "common/language.h"
 #include "optimisation/vizizi_glide.h"
 
 using namespace halvane::vizizi;
@@ -380,5 +381,61 @@ TEST(GlideOptimum, KeptAttemptHasTheSmallestNumberDefect) {
     for (const Row& row : {Row{1e-3, nan, true}, Row{nan, 1e-3, false}, Row{nan, nan, false},
                            Row{1e-6, 1e-3, true}, Row{1e-3, 1e-6, false}, Row{1e-3, 1e-3, false}}) {
         EXPECT_EQ(smaller_defect(row.defect, row.kept), row.replaces) << row.defect << " over " << row.kept;
+    }
+}
+
+// A start or end that the programme's bounds (airspeed at most MAX_AIRSPEED, height at most h_max)
+// leave no path from is refused when the case is made, with its cause. A polar without zero-lift
+// drag whose C_L may fall to 0 glides ever better as C_L falls: its reference speed was some
+// 1.2e5 m/s, and the window's collocation stopped after three iterations on NLopt's "bug: more
+// than iter SQP iterations".
+TEST(GlideOptimum, StartsOutsideTheBoundsAreRefused) {
+    struct Row {
+        const char* what;
+        void (*set)(GlideCase&);
+        const char* opening;  // the refusal's first words
+    };
+    const Row rows[] = {
+        {"no zero-lift drag, C_L,min 0",
+         [](GlideCase& c) {
+             c.cd0 = 0.0;
+             c.cl_min = 0.0;
+         },
+         "初速 "},
+        {"V0 85 m/s", [](GlideCase& c) { c.V0 = 85.0; }, "初速 85 m/s が速度の上限 80 m/s"},
+        {"Vf 90 m/s", [](GlideCase& c) { c.Vf = 90.0; }, "終端速度 90 m/s が速度の上限 80 m/s"},
+        {"Vf text 90", [](GlideCase& c) { c.Vf = std::string("90"); }, "終端速度 90 m/s が速度の上限 80 m/s"},
+        {"h0 above h_max", [](GlideCase& c) { c.h_max = 5.0; }, "初期高度 10 m が高度の上限 5 m"},
+    };
+    for (const Row& row : rows) {
+        GlideCase c = named(row.what);
+        row.set(c);
+        try {
+            (void)make_case(c);
+            ADD_FAILURE() << row.what << ": made";
+        } catch (const halvane::InvalidValue& e) {
+            const std::string said = e.what();
+            EXPECT_EQ(said.rfind(row.opening, 0), 0u) << row.what << ": " << said;
+            EXPECT_NE(said.find("を超えているため、解ける経路がありません"), std::string::npos) << said;
+            EXPECT_FALSE(halvane::contains_japanese(halvane::english_form(said))) << halvane::english_form(said);
+        }
+    }
+    // At the bounds, a free end, and the same polar with C_L,min above 0 (its best glide at the
+    // bound, 1/(k·C_L,min)) are cases.
+    using Set = void (*)(GlideCase&);
+    const Set within[] = {
+        [](GlideCase& c) { c.V0 = MAX_AIRSPEED; },
+        [](GlideCase& c) { c.Vf = MAX_AIRSPEED; },
+        [](GlideCase& c) { c.Vf = std::string("free"); },
+        [](GlideCase& c) { c.h_max = c.h0; },
+        [](GlideCase& c) {
+            c.cd0 = 0.0;
+            c.cl_min = 0.2;
+        },
+    };
+    for (const Set set : within) {
+        GlideCase c = named("within");
+        set(c);
+        EXPECT_NO_THROW((void)make_case(c));
     }
 }

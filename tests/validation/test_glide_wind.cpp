@@ -368,6 +368,77 @@ TEST(GlideWindValidation, SpeedToFlyAgainstTheTangentToThePolar) {
     row(high, "head wind 5 m/s, density of 3000 m", -5.0, 0.0);
 }
 
+namespace {
+
+// The least sink of the level-flight polar within [C_L,min, C_L,max]: w_s = √(2W/(ρSC_L))·C_D/C_L
+// falls with C_L up to √(3C_D0/k) (dw_s/dC_L = 0 there) and rises beyond it.
+struct MinimumSink {
+    double cl, airspeed, sink;
+};
+
+MinimumSink minimum_sink(const Craft& craft) {
+    const vizizi::Aircraft& a = craft.a;
+    const double cl = std::clamp(std::sqrt(3.0 * a.cd0 / a.k), craft.cl_min, craft.cl_max);
+    const double v = std::sqrt(2.0 * a.weight / (a.rho * a.s * cl));
+    return {cl, v, v * (a.cd0 + a.k * cl * cl) / cl};
+}
+
+}  // namespace
+
+// MacCready in rising air: the tangent from (0, w) to the polar touches it at a lower speed than
+// the best glide, between that and the speed of least sink. Each craft flies in air rising at
+// 60 % of its least sink, and, for the sailplane, in air rising to within a millionth of it,
+// where the tangent's point is the minimum-sink point itself, C_L = √(3C_D0/k) and
+// w_min = 4C_D0·√(2W/(ρS))/C_L^{3/2}.
+TEST(GlideWindValidation, SpeedToFlyInRisingAir) {
+    for (const Craft& craft : {MODEL_GLIDER, SAILPLANE, HUMAN_POWERED}) {
+        const double updraft = 0.6 * minimum_sink(craft).sink;
+        const vizizi::AnalyticGlide g = vizizi::analytic_range(100.0, 0.0, updraft, craft.cl_min, craft.cl_max, craft.a);
+        const TangentGlide t = tangent_to_the_polar(craft.a, craft.cl_min, craft.cl_max, 0.0, updraft);
+        const Case c{"glide", "Speed-to-fly reference",
+                     std::string(craft.what) + ", air rising at 60 % of the least sink (" + format_fixed(updraft, 3) +
+                         " m/s)"};
+        VALIDATE_RELATIVE(c, "airspeed [m/s]", g.V, ref(t.airspeed, TANGENT), 1e-6);
+        VALIDATE_RELATIVE(c, "ground glide ratio", g.glide_ratio, ref(t.ratio, TANGENT), 1e-9);
+    }
+    const vizizi::Aircraft& a = SAILPLANE.a;
+    const double cl_ms = std::sqrt(3.0 * a.cd0 / a.k);
+    const double w_min = 4.0 * a.cd0 * std::sqrt(2.0 * a.weight / (a.rho * a.s)) / std::pow(cl_ms, 1.5);
+    const vizizi::AnalyticGlide g =
+        vizizi::analytic_range(100.0, 0.0, (1.0 - 1e-6) * w_min, SAILPLANE.cl_min, SAILPLANE.cl_max, a);
+    const Case c{"glide", "Speed-to-fly reference",
+                 std::string(SAILPLANE.what) + ", air rising to within 1e-6 of the least sink"};
+    const char* const LIMIT = "limiting case: the tangent from the least sink touches the polar at its minimum";
+    VALIDATE_RELATIVE(c, "C_L", g.C_L, ref(cl_ms, std::string(LIMIT) + ", C_L = √(3C_D0/k)"), 1e-4);
+    VALIDATE_RELATIVE(c, "airspeed [m/s]", g.V,
+                      ref(std::sqrt(2.0 * a.weight / (a.rho * a.s * cl_ms)), std::string(LIMIT) + ", √(2W/(ρS·C_L))"),
+                      1e-4);
+    VALIDATE_RELATIVE(c, "sink [m/s]", g.sink, ref(w_min, std::string(LIMIT) + ", w_min = 4C_D0·√(2W/(ρS))/C_L^1.5"),
+                      1e-8);
+}
+
+// The ends of the parabolic polar's family in still air: without induced drag (k = 0) the glide
+// ratio C_L/C_D0 rises with C_L, so the best glide lies at C_L,max; without zero-lift drag
+// (C_D0 = 0) it is 1/(k·C_L), and the best glide lies at C_L,min.
+TEST(GlideWindValidation, SpeedToFlyOfAPolarWithoutOneOfItsDrags) {
+    vizizi::Aircraft no_induced = SAILPLANE.a;
+    no_induced.k = 0.0;
+    const vizizi::AnalyticGlide ni = vizizi::analytic_range(100.0, 0.0, 0.0, 0.2, 1.4, no_induced);
+    const Case ci{"glide", "Speed-to-fly reference",
+                  "sailplane 350 kgf without induced drag (k = 0), C_L in [0.2, 1.4]"};
+    VALIDATE_RELATIVE(ci, "C_L", ni.C_L, ref(1.4, "limiting case k → 0: C_L/C_D0 rises up to C_L,max"), 1e-7);
+    VALIDATE_RELATIVE(ci, "glide ratio", ni.glide_ratio, ref(1.4 / no_induced.cd0, "limiting case k → 0: C_L,max/C_D0"),
+                      1e-7);
+    vizizi::Aircraft no_profile = SAILPLANE.a;
+    no_profile.cd0 = 0.0;
+    const vizizi::AnalyticGlide np = vizizi::analytic_range(100.0, 0.0, 0.0, 0.2, 1.4, no_profile);
+    const Case cp{"glide", "Speed-to-fly reference",
+                  "sailplane 350 kgf without zero-lift drag (C_D0 = 0), C_L in [0.2, 1.4]"};
+    VALIDATE_RELATIVE(cp, "C_L", np.C_L, ref(0.2, "limiting case C_D0 → 0: 1/(k·C_L) falls from C_L,min"), 1e-6);
+    VALIDATE_RELATIVE(cp, "glide ratio", np.glide_ratio,
+                      ref(1.0 / (no_profile.k * 0.2), "limiting case C_D0 → 0: 1/(k·C_L,min)"), 1e-6);
+}
+
 // Similarity: the speeds of the polar go as √(W/ρ), so four times the weight in twice the head
 // wind and twice the sinking air flies twice as fast at the same ground glide ratio, and at a
 // density σ times as much the air's speeds scaled by 1/√σ are flown 1/√σ as fast.

@@ -209,6 +209,25 @@ TEST(OptimizationWorker, CollocationsBestGlideStaysWithinThePolar) {
     EXPECT_NEAR(o.result->ld_max, cl_max / (cd0 + k * cl_max * cl_max), 1e-6 * o.result->ld_max);
 }
 
+// A flight spec without zero-lift drag whose C_L,min is 0 (an airframe's stored figures allow
+// both) has its best glide at no lift: a start at some 1.2e5 m/s, past the collocation's speed
+// bound. The run fails with that cause; it ended "not converged" on NLopt's own words
+// ("bug: more than iter SQP iterations") after three iterations.
+TEST(OptimizationWorker, CollocationFromBeyondItsSpeedBoundIsRefused) {
+    const aircraft::AircraftSpec a = glider();
+    const OptimizationParams p = {{"method", "DCNLP"}, {"N", 24}, {"max_iter", 180}, {"aircraft_label", "テスト機"},
+                                  {"wing_area", a.wing_area()}, {"aspect_ratio", a.aspect_ratio()},
+                                  {"mass_kg", 95.0}, {"cd0", 0.0}, {"oswald", 0.9}, {"cl_min", 0.0},
+                                  {"cl_max", 1.45}, {"hold_final_gamma", false}};
+    OptimizationWorker worker(p);
+    const Outcome o = run_here(worker);
+    EXPECT_EQ(o.emitted, 1);
+    ASSERT_FALSE(o.result) << o.result->convergence.message();
+    EXPECT_TRUE(o.failure.startsWith(QStringLiteral("InvalidValue: 初速 "))) << o.failure.toStdString();
+    EXPECT_TRUE(o.failure.endsWith(QStringLiteral(" m/s が速度の上限 80 m/s を超えているため、解ける経路がありません")))
+        << o.failure.toStdString();
+}
+
 // SCGRA2 and DCNLP fly one modelled glider: the same polar, so the same (L/D)max and C_L*.
 TEST(OptimizationDialog, OneModelledGliderForBothMethods) {
     qRegisterMetaType<ResultPtr>();
