@@ -23,16 +23,40 @@ Eigen::Map<const Eigen::VectorXd> as_vector(const std::array<double, N>& values)
     return Eigen::Map<const Eigen::VectorXd>(values.data(), static_cast<Eigen::Index>(N));
 }
 
-// n points on the square of half-side r, equally spaced along its perimeter
-// from the corner (r, r) counter-clockwise (top edge first).
+// n points counter-clockwise round the square of half-side r from (r, 0),
+// as circle_ring's run from +X. An even count of six or more holds the four
+// corners, so that the ring is the square itself (its area 4 r^2), with
+// round(n / 8) equal steps on each half side and the rest on the top and the
+// bottom: the ring is its own mirror image across x = 0 (point j that of
+// point n/2 - j, as on the circle) and across y = 0, and a boom lofted from
+// it has no side force at no sideslip. Sampled equally along the perimeter
+// from the corner (r, r), as it was, the ring was neither (at 22 points,
+// its top from x = r to x = -9r/11 and two corners cut, 0.8 % of the area).
+// Other counts are spaced equally along the perimeter from (r, 0).
 Eigen::MatrixX2d square_ring(double r, int n) {
-    const double corners[5][2] = {{r, r}, {-r, r}, {-r, -r}, {r, -r}, {r, r}};
-    const double edge = 2.0 * r;
     Eigen::MatrixX2d ring(n, 2);
+    if (n >= 6 && n % 2 == 0) {
+        const int h = std::max(1, static_cast<int>(std::lround(n / 8.0)));  // steps on a half side
+        const int w = n / 2 - 2 * h;                                         // steps on the top
+        // Coordinates as r times a ratio of integers, each the exact negative
+        // of its mirror image's.
+        auto side = [&](int i) { return r * static_cast<double>(i) / h; };
+        auto across = [&](int i) { return r * static_cast<double>(w - 2 * i) / w; };
+        int k = 0;
+        for (int i = 0; i < h; ++i) ring.row(k++) << r, side(i);
+        for (int i = 0; i < w; ++i) ring.row(k++) << across(i), r;
+        for (int i = 0; i < 2 * h; ++i) ring.row(k++) << -r, side(h - i);
+        for (int i = 0; i < w; ++i) ring.row(k++) << -across(i), -r;
+        for (int i = 0; i < h; ++i) ring.row(k++) << r, side(i - h);
+        return ring;
+    }
+    const double corners[6][2] = {{r, 0.0}, {r, r}, {-r, r}, {-r, -r}, {r, -r}, {r, 0.0}};
+    const double lengths[5] = {r, 2.0 * r, 2.0 * r, 2.0 * r, r};
     for (int k = 0; k < n; ++k) {
         double s = 8.0 * r * k / n;
-        int seg = edge > 0.0 ? std::min(static_cast<int>(std::floor(s / edge)), 3) : 0;
-        double frac = edge > 0.0 ? (s - seg * edge) / edge : 0.0;
+        int seg = 0;
+        while (seg < 4 && s >= lengths[seg]) s -= lengths[seg++];
+        const double frac = lengths[seg] > 0.0 ? std::min(s / lengths[seg], 1.0) : 0.0;
         ring(k, 0) = corners[seg][0] + (corners[seg + 1][0] - corners[seg][0]) * frac;
         ring(k, 1) = corners[seg][1] + (corners[seg + 1][1] - corners[seg][1]) * frac;
     }

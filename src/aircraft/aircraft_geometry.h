@@ -140,7 +140,9 @@ Mesh build_wing(const AircraftSpec& spec, const AirframeTables& tables, double s
 // Default fuselage radius at station t (0 nose, 1 tail end).
 double fuselage_radius_at(const AircraftSpec& spec, double t);
 // The closed default outline: n + 1 points, the last repeating the first,
-// counter-clockwise from +X (a circle, or a square on a square boom).
+// counter-clockwise from +X (a circle, or a square on a square boom: for an
+// even n of six or more through its corners, its own mirror image across
+// x = 0).
 Eigen::MatrixX2d default_fuselage_outline(const AircraftSpec& spec, double t, int n = FUSELAGE_SEG);
 // The largest coordinate of a section outline, in metres.
 inline constexpr double MAX_OUTLINE_COORDINATE_M = 1000.0;

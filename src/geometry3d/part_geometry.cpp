@@ -297,18 +297,28 @@ std::vector<MirrorPairing> mirror_pairings(const PlaneRing& ring) {
 // points the triangle on that chord is split at its middle, the centre, on
 // either side; where it crosses two edges the centre is the middle of the
 // chord between them, a corner of each half, and each crossed edge makes a
-// triangle with it. Nothing where a triangle would not turn the ring's way
-// (a half that is no simple polygon as the points lie).
+// triangle with it. A ring of an odd count has one point on the line and,
+// opposite it, one edge across it: the centre halfway along the chord
+// between that point and the edge's middle is a corner of each half, and
+// the crossed edge makes a triangle with it, its own mirror image. Nothing
+// where a triangle would not turn the ring's way (a half that is no simple
+// polygon as the points lie).
 std::optional<std::vector<std::array<int, 3>>> mirrored_cover(const PlaneRing& ring, int shift, Point2& centre) {
     const std::vector<Point2>& p = ring.points;
     const int n = static_cast<int>(p.size());
     auto at = [&](int i) -> const Point2& { return p[static_cast<size_t>(((i % n) + n) % n)]; };
     auto mirror = [&](int i) { return i < 0 ? i : ((shift - i) % n + n) % n; };
-    if (n % 2 != 0) return std::nullopt;  // one crossing on a point, one on an edge
-    const bool on_points = shift % 2 == 0;
+    const bool odd = n % 2 != 0;  // one crossing on a point, one on an edge
+    const bool on_points = !odd && shift % 2 == 0;
     // The half from one crossing to the other, the way the ring runs.
     std::vector<int> half;
-    if (on_points) {
+    if (odd) {
+        const int f = (shift % 2 == 0 ? shift / 2 : (shift + n) / 2) % n;  // the point on the line
+        const int k = f + (n - 1) / 2;                                      // edge k -> k + 1 crosses it
+        centre = 0.5 * at(f) + 0.25 * (at(k) + at(k + 1));
+        for (int i = f; i <= k; ++i) half.push_back(i % n);
+        half.push_back(-1);
+    } else if (on_points) {
         const int f0 = shift / 2, f1 = shift / 2 + n / 2;
         for (int i = f0; i <= f1; ++i) half.push_back(i % n);
         centre = 0.5 * (at(f0) + at(f1));
@@ -340,6 +350,9 @@ std::optional<std::vector<std::array<int, 3>>> mirrored_cover(const PlaneRing& r
             }
         }
         if (cover.size() != static_cast<size_t>(n / 2)) return std::nullopt;
+    } else if (odd) {
+        const int k = half[half.size() - 2];
+        cover.push_back({k, (k + 1) % n, -1});
     } else {
         const int k = half[1] - 1, j = half.back();
         cover.push_back({(k + n) % n, (k + 1) % n, -1});
@@ -348,7 +361,7 @@ std::optional<std::vector<std::array<int, 3>>> mirrored_cover(const PlaneRing& r
     // The image of (a, b, c) is (b', a', c'): turning the ring's way, with
     // the image of the last corner last, the corner a panel of a triangle
     // repeats, so that mirror panels are collocated at mirror points.
-    const size_t one_side = cover.size() - (on_points ? 0 : 2);
+    const size_t one_side = cover.size() - (on_points ? 0 : odd ? 1 : 2);
     for (size_t t = 0; t < one_side; ++t) {
         const std::array<int, 3> a = cover[t];
         cover.push_back({mirror(a[1]), mirror(a[0]), mirror(a[2])});

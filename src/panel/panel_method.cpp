@@ -83,15 +83,23 @@ struct Triangle {
     Vec3 v0, e1, e2;
 };
 
-// Appends the two triangles of the quadrilateral with corners c (0 1 2 and
-// 0 2 3), and widens lo..hi to its corners.
+// Appends the two triangles of the quadrilateral with corners c, cut along
+// its shorter diagonal (0 2, or 1 3 where that is shorter), and widens
+// lo..hi to its corners. The mirror image of a panel is listed from another
+// corner; cut always along 0 2, a twisted panel and its image were split
+// along diagonals that are no images of each other, and the inside tests
+// and trims against them were lopsided: a square boom's corners trimmed at
+// the pod's twisted last panels 1.2 mm apart on the two sides, SUSCAP CY
+// 8e-5 at no sideslip on the glider (6e-11 with the shorter diagonal).
 void add_quad(const std::array<Vec3, 4>& c, std::vector<Triangle>& tris, Vec3& lo, Vec3& hi) {
     for (const Vec3& p : c) {
         lo = lo.cwiseMin(p);
         hi = hi.cwiseMax(p);
     }
-    tris.push_back({c[0], c[1] - c[0], c[2] - c[0]});
-    tris.push_back({c[0], c[2] - c[0], c[3] - c[0]});
+    const size_t a = (c[2] - c[0]).squaredNorm() <= (c[3] - c[1]).squaredNorm() ? 0 : 1;
+    const Vec3 &p = c[a], &q = c[a + 1], &r = c[a + 2], &s = c[(a + 3) % 4];
+    tris.push_back({p, q - p, r - p});
+    tris.push_back({p, r - p, s - p});
 }
 
 // The four corners of quadrilateral i.
@@ -471,8 +479,11 @@ void reloft_boom(PartMeshMap& parts, const aircraft::AircraftSpec& airframe, con
     }
     const double chord = airframe.tail_chord_m;
     if (!std::isfinite(front) || !(chord > 0.0)) return;
-    const int round =
-        std::max(2 * aircraft::FUSELAGE_SEG, static_cast<int>(std::ceil(11.0 * loft.chord_points / 8.0)));
+    // An even count round: a ring of an odd count is not its own mirror image
+    // across the plane of symmetry (the circle from +X; at 34 points along the
+    // chord, 47 round, the glider had CY 1.5e-5 and Cn -1.1e-5 at no sideslip).
+    int round = std::max(2 * aircraft::FUSELAGE_SEG, static_cast<int>(std::ceil(11.0 * loft.chord_points / 8.0)));
+    round += round % 2;
     const Mesh boom = aircraft::build_tail_boom(airframe, round);
     const Eigen::Index n = round;
     const Eigen::Index rings = (boom.vertices.rows() - 2) / n;

@@ -69,10 +69,19 @@ TEST(Outlines, DefaultCircleAndSquare) {
     spec.boom_shape = "square";
     const double r = 0.35 * 0.045;
     auto sq = default_fuselage_outline(spec, 0.8);
+    ASSERT_EQ(sq.rows(), 23);
+    EXPECT_EXACT(sq.row(0), sq.row(22));
+    // From +X counter-clockwise through the corners: three steps up each
+    // half side, five across the top.
     EXPECT_EXACT(sq(0, 0), r);
-    EXPECT_EXACT(sq(0, 1), r);
-    EXPECT_NEAR(sq(1, 0), r - 8 * r / 22, 1e-15);
-    EXPECT_EXACT(sq(1, 1), r);
+    EXPECT_EXACT(sq(0, 1), 0.0);
+    EXPECT_EXACT(sq(1, 0), r);
+    EXPECT_NEAR(sq(1, 1), r / 3, 1e-15);
+    EXPECT_NEAR(sq(3, 0), r, 1e-15);
+    EXPECT_NEAR(sq(3, 1), r, 1e-15);
+    EXPECT_NEAR(sq(4, 0), 0.6 * r, 1e-15);
+    EXPECT_NEAR(sq(11, 0), -r, 1e-15);
+    EXPECT_NEAR(sq(11, 1), 0.0, 1e-15);
     // The pod stays round even with a square boom.
     EXPECT_NEAR(default_fuselage_outline(spec, 0.3).row(5).norm(), fuselage_radius_at(spec, 0.3), 1e-12);
     // A zero radius is floored.
@@ -267,7 +276,8 @@ TEST(Fuselage, DefaultBodies) {
     glider.boom_shape = "square";
     auto square_end = ring(build_fuselage(glider), 12, 22);
     EXPECT_NEAR(square_end(0, 0) - lx, 0.0168, 1e-12);
-    EXPECT_NEAR(square_end(0, 1) - ly, 0.0168, 1e-12);
+    EXPECT_NEAR(square_end(0, 1) - ly, 0.0, 1e-12);
+    EXPECT_NEAR(square_end(11, 0) - lx, -0.0168, 1e-12);
 }
 
 TEST(Fuselage, SectionTable) {
@@ -393,7 +403,7 @@ TEST(Fuselage, TailBoom) {
     Mesh square = build_tail_boom(spec, 8);
     const double r = 0.048;
     Eigen::MatrixX2d expected(8, 2);
-    expected << r, r, 0, r, -r, r, -r, 0, -r, -r, 0, -r, r, -r, r, 0;
+    expected << r, 0, r, r, 0, r, -r, r, -r, 0, -r, -r, 0, -r, r, -r;
     for (int k = 0; k < 8; ++k) {
         EXPECT_NEAR(square.vertices(k, 0), expected(k, 0), 1e-15);
         EXPECT_NEAR(square.vertices(k, 1) - 0.13, expected(k, 1), 1e-15);

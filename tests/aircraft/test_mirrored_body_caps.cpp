@@ -1,7 +1,8 @@
 // The end caps of a ring loft whose end rings are their own mirror images
 // across the plane X = 0 (a U or a keel across a body's plane of symmetry,
 // that no point sees whole) are their own mirror images too, each triangle's
-// last corner, the one a panel of a triangle repeats, mirrored last.
+// last corner, the one a panel of a triangle repeats, mirrored last; rings
+// of an odd count too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +61,13 @@ TEST(MirroredBodyCaps, AMirrorSymmetricEndRingHasAMirrorSymmetricCap) {
                            {-0.15, 0.05}, {-0.15, 0.0}, {-0.02, 0.0}, {-0.02, -0.2}})},
         {"W", xy_points({{0.0, 0.0}, {0.05, -0.1}, {0.15, 0.1}, {0.1, 0.1}, {0.05, 0.0}, {0.0, 0.1}, {-0.05, 0.0},
                       {-0.1, 0.1}, {-0.15, 0.1}, {-0.05, -0.1}})},
+        // Odd counts: one ring point on the plane, one edge across it.
+        {"U of 9, its bottom's middle on the plane", xy_points({{0.0, -0.1}, {0.12, -0.1}, {0.12, 0.1}, {0.08, 0.1},
+                                                               {0.08, -0.06}, {-0.08, -0.06}, {-0.08, 0.1},
+                                                               {-0.12, 0.1}, {-0.12, -0.1}})},
+        {"U of 11, its notch's middle on the plane",
+         xy_points({{0.05, -0.1}, {0.12, -0.1}, {0.12, 0.1}, {0.08, 0.1}, {0.08, -0.06}, {0.0, -0.06}, {-0.08, -0.06},
+                    {-0.08, 0.1}, {-0.12, 0.1}, {-0.12, -0.1}, {-0.05, -0.1}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

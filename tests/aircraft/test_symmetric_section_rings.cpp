@@ -92,4 +92,29 @@ TEST(SymmetricSectionRings, SkinOfAMirrorSymmetricOutlineIsItsOwnMirrorImage) {
     }
 }
 
+// The square boom, at the body's 22 points round and at the panel loft's
+// finer counts, and the pod that ends in its square: each skin its own
+// mirror image, each boom ring the whole square of half-side r (its corners
+// on the ring; sampled from a corner, two of them were cut, 0.8 % of the
+// area at 22 points).
+TEST(SymmetricSectionRings, ASquareBoomIsItsOwnMirrorImageAndHoldsTheWholeSquare) {
+    AircraftSpec spec = glider_airframe();
+    spec.boom_shape = "square";
+    const double r = spec.boom_radius_m;
+    for (const int n : {22, 10, 46}) {
+        SCOPED_TRACE(n);
+        const Mesh boom = build_tail_boom(spec, n);
+        ASSERT_EQ(boom.vertices.rows(), 6 * n + 2);
+        EXPECT_EQ(unmirrored_quads(boom), 0) << "of " << boom.quads.size();
+        double twice_area = 0.0;
+        for (int j = 0; j < n; ++j) {
+            const int i = (j + 1) % n;
+            twice_area += boom.vertices(j, 0) * boom.vertices(i, 1) - boom.vertices(i, 0) * boom.vertices(j, 1);
+        }
+        EXPECT_NEAR(0.5 * std::fabs(twice_area), 4.0 * r * r, 1e-12 * r * r);
+    }
+    const Mesh pod = build_fuselage(spec);
+    EXPECT_EQ(unmirrored_quads(pod), 0) << "of " << pod.quads.size();
+}
+
 }  // namespace
