@@ -5751,6 +5751,16 @@ constexpr TranslationEntry PHRASES[] = {
     {"初期 C_L = ", "Initial C_L = "},
     {" は CLmax = ", " exceeds the limit CLmax = "},
     {" の範囲外です", " in magnitude"},
+    // A glide optimisation whose fixed start, the trim equilibrium, is past CLmax.
+    {"最良滑空の C_L* = ", "The best-glide C_L* = "},
+    {"釣り合いの C_L (trim) = ", "The trim C_L = "},
+    {" が CLmax = ", " exceeds CLmax = "},
+    {" を超えるため、初期状態の釣り合い滑空 (V0 = ", ", so the equilibrium glide the run starts from (V0 = "},
+    {" m/s) は失速速度 ", " m/s) is slower than the stall speed of "},
+    {" m/s より遅く、飛べません。CLmax での定常滑空が最長です (",
+     " m/s and cannot be flown. The steady glide at CLmax goes farthest ("},
+    {" m、高度 ", " m from a height of "},
+    {" m から)", " m)"},
     {"指定値: ", "Specified: "},
     {" 翼型 / 除外 ", " airfoils / left out "},
     // An airfoil named by its catalogue number inside a message

@@ -199,10 +199,24 @@ std::pair<Mat, double> Glider::_integrate_const_CL(double CL) const {
 GliderGuess Glider::initial_guess(std::optional<double> CL) const {
     GliderGuess g;
     double cl = CL ? *CL : CL_trim, Tf = 0.0;
-    // Beyond the bound the slack angle has no real value and the guess would run as NaN; the
-    // steady start flies CL_trim, which a slender wing's best-glide C_L can put past CLmax.
-    if (!(std::abs(cl) <= CLmax))
+    // Beyond the bound the slack angle has no real value and the guess would run as NaN.
+    if (CL && !(std::abs(cl) <= CLmax))
         throw InvalidValue("初期 C_L = " + format_repr(cl) + " は CLmax = " + format_repr(CLmax) + " の範囲外です");
+    // Every start, steady or not, leaves from the equilibrium glide at CL_trim, which the solver
+    // holds fixed and the default terminal condition returns to. A trim past CLmax (a slender
+    // wing's best glide C_L* can lie there) is a glide slower than the stall speed: no path of
+    // this problem starts from it, whatever C_L the path is given. The refusal names the wing's
+    // figures, and the longest glide the bound leaves, the steady one at CLmax.
+    if (!(CL_trim <= CLmax)) {
+        const double V_stall = std::sqrt(2.0 * mass * g_acc / (rho_air * Sw * CLmax));
+        const double bounded_range = h0 * CLmax / drag_coefficient(CLmax);
+        throw InvalidValue((CL_trim == CL_star ? "最良滑空の C_L* = " : "釣り合いの C_L (trim) = ") +
+                           format_fixed(CL_trim, 3) + " が CLmax = " + format_repr(CLmax) +
+                           " を超えるため、初期状態の釣り合い滑空 (V0 = " + format_fixed(U0 * V_ref, 2) +
+                           " m/s) は失速速度 " + format_fixed(V_stall, 2) +
+                           " m/s より遅く、飛べません。CLmax での定常滑空が最長です (" +
+                           format_fixed(bounded_range, 1) + " m、高度 " + format_g(h0) + " m から)");
+    }
     if (!CL) {
         Tf = 1.0 / (U0 * std::abs(std::sin(gam0)));
         g.x.resize(4, N + 1);

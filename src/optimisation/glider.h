@@ -86,8 +86,9 @@ public:
 
     // The starting trajectory: without CL the exact steady glide at CL_trim, with CL the glide at
     // that constant lift coefficient from the trim state down to the ground (a phugoid). Both start
-    // at (0, 1, U0, gam0), the fixed initial state. Refuses a lift coefficient flown (CL, or
-    // CL_trim without it) beyond CLmax (no slack angle) and a glide that never reaches the ground.
+    // at (0, 1, U0, gam0), the fixed initial state. Refuses a CL beyond CLmax (no slack angle),
+    // a CL_trim beyond it (an equilibrium slower than the stall speed, which no start can leave
+    // from) and a glide that never reaches the ground.
     GliderGuess initial_guess(std::optional<double> CL = std::nullopt) const;
     // SI form of the current point, or of the given one (on this grid).
     PhysicalPath physical() const;

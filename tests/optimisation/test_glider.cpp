@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -240,16 +241,6 @@ TEST(GliderGuess, ConstantLiftGlides) {
         EXPECT_EQ(std::string(e.what()), "初期 C_L = 1.8 は CLmax = 1.5 の範囲外です");
     }
     EXPECT_THROW(gl.initial_guess(-1.6), halvane::InvalidValue);
-    // The steady start flies the trim lift coefficient: on a slender wing whose best-glide C_L
-    // lies past CLmax it has no slack angle either, and is refused instead of handing NaN controls on.
-    const Glider slender(GliderSpec{.span = 30.0, .chord = 0.75, .CD0 = 0.022, .oswald = 0.9, .CLmax = 1.45});
-    ASSERT_GT(slender.CL_trim, slender.CLmax);
-    try {
-        slender.initial_guess();
-        ADD_FAILURE();
-    } catch (const halvane::InvalidValue& e) {
-        EXPECT_EQ(std::string(e.what()), "初期 C_L = " + halvane::format_repr(slender.CL_trim) + " は CLmax = 1.45 の範囲外です");
-    }
     // A glide of L/D near 4000 does not come down by T = 500.
     const Glider floater(GliderSpec{.CD0 = 1e-6});
     try {
@@ -259,6 +250,74 @@ TEST(GliderGuess, ConstantLiftGlides) {
         EXPECT_STREQ(e.kind(), "Error");
         EXPECT_EQ(std::string(e.what()), "C_L = " + halvane::format_repr(floater.CL_trim) + " では地面に到達しませんでした");
     }
+}
+
+// Every start leaves from the equilibrium glide at the trim C_L. On a slender wing whose best
+// glide C_L* lies past CLmax that equilibrium is slower than the stall speed: the steady start was
+// refused as an "initial C_L" the user never typed, and a typed C_L started a phugoid from it that
+// did not converge (394 m at 120 intervals and 200 cycles). Both are refused by the wing's own
+// figures, with the longest glide the bound leaves, h0·CLmax/CD(CLmax).
+TEST(GliderGuess, TrimPastCLmaxIsRefusedByTheWingsFigures) {
+    struct Row {
+        double span, chord, CLmax;
+        std::optional<double> trim, cl;
+        const char* opening;
+    };
+    const double cd0 = 0.022, e = 0.9, m = 80.0, rho = 1.225, g = 9.81, h0 = 10.0;
+    for (const Row& row : {Row{40.0, 0.5, 1.45, std::nullopt, std::nullopt, "最良滑空の C_L* = "},
+                           Row{40.0, 0.5, 1.45, std::nullopt, 1.2, "最良滑空の C_L* = "},
+                           Row{30.0, 0.75, 1.45, std::nullopt, std::nullopt, "最良滑空の C_L* = "},
+                           Row{30.0, 0.75, 1.45, std::nullopt, 1.0, "最良滑空の C_L* = "},
+                           Row{20.0, 1.0, 1.5, 1.6, std::nullopt, "釣り合いの C_L (trim) = "}}) {
+        const Glider gl(GliderSpec{.span = row.span, .chord = row.chord, .CD0 = cd0, .oswald = e,
+                                   .CLmax = row.CLmax, .CL_trim = row.trim});
+        const double S = row.span * row.chord, k = 1.0 / (std::numbers::pi * row.span / row.chord * e);
+        const double trim = row.trim ? *row.trim : std::sqrt(cd0 / k);
+        ASSERT_GT(trim, row.CLmax);
+        // The equilibrium at the trim C_L: tan γ = −CD/CL, L = W cos γ.
+        const double gamma = std::atan((cd0 + k * trim * trim) / trim);
+        const double V0 = std::sqrt(2.0 * m * g * std::cos(gamma) / (rho * S * trim));
+        const double V_stall = std::sqrt(2.0 * m * g / (rho * S * row.CLmax));
+        ASSERT_LT(V0, V_stall);
+        const double longest = h0 * row.CLmax / (cd0 + k * row.CLmax * row.CLmax);
+        const std::string at = std::to_string(row.span) + " m, C_L " + (row.cl ? std::to_string(*row.cl) : "steady");
+        try {
+            gl.initial_guess(row.cl);
+            ADD_FAILURE() << at;
+        } catch (const halvane::InvalidValue& err) {
+            const std::string why = err.what();
+            EXPECT_EQ(why.rfind(std::string(row.opening) + halvane::format_fixed(trim, 3) + " が CLmax = " +
+                                    halvane::format_repr(row.CLmax) + " を超える", 0),
+                      0u)
+                << why;
+            for (const std::string& figure : {"(V0 = " + halvane::format_fixed(V0, 2) + " m/s)",
+                                              "失速速度 " + halvane::format_fixed(V_stall, 2) + " m/s",
+                                              "(" + halvane::format_fixed(longest, 1) + " m、高度 10 m から)"})
+                EXPECT_NE(why.find(figure), std::string::npos) << at << ": " << figure << " in " << why;
+            const std::string english = halvane::english_form(why);
+            EXPECT_NE(english.find("is slower than the stall speed of " + halvane::format_fixed(V_stall, 2) +
+                                   " m/s and cannot be flown"),
+                      std::string::npos)
+                << english;
+            EXPECT_NE(english.find("The steady glide at CLmax goes farthest (" + halvane::format_fixed(longest, 1) +
+                                   " m from a height of 10 m)"),
+                      std::string::npos)
+                << english;
+            EXPECT_FALSE(halvane::contains_japanese(english)) << english;
+        }
+    }
+    // A typed C_L past CLmax is named as typed, first, in both languages.
+    const Glider slender(GliderSpec{.span = 40.0, .chord = 0.5, .CD0 = cd0, .oswald = e, .CLmax = 1.45});
+    try {
+        slender.initial_guess(1.5);
+        ADD_FAILURE();
+    } catch (const halvane::InvalidValue& err) {
+        EXPECT_EQ(std::string(err.what()), "初期 C_L = 1.5 は CLmax = 1.45 の範囲外です");
+        EXPECT_EQ(halvane::english_form(err.what()), "Initial C_L = 1.5 exceeds the limit CLmax = 1.45 in magnitude");
+    }
+    // A trim exactly at CLmax is an equilibrium at the stall speed and is started from.
+    const Glider at_bound(GliderSpec{.span = 40.0, .chord = 0.5, .CD0 = cd0, .oswald = e, .CLmax = 1.45, .CL_trim = 1.45});
+    EXPECT_NO_THROW(at_bound.initial_guess());
 }
 
 TEST(GliderGuess, SummaryLines) {

@@ -118,6 +118,32 @@ TEST(GlideValidation, GradientRestorationOfAFastHeavyWing) {
                                 "80 cycles");
 }
 
+// A slender wing (span 40 m, chord 0.5 m, AR 80) whose best-glide C_L, √(CD0·πAe) = 2.23, lies
+// past its C_L,max of 1.45. The glide ratio of the parabolic polar rises up to √(CD0/k), so within
+// the bound the best glide is the one at C_L,max; from the equilibrium there, with speed and path
+// angle returned to it, no path is longer than h·C_L,max/(CD0 + k·C_L,max²), and the steady glide
+// at C_L,max reaches it.
+TEST(GlideValidation, GradientRestorationOfAWingBoundByItsLiftLimit) {
+    for (const int N : {50, 100}) {
+        scgra::Glider gl(scgra::GliderSpec{.span = 40.0, .chord = 0.5, .CD0 = 0.022, .oswald = 0.9, .CLmax = 1.45,
+                                           .CL_trim = 1.45, .N = N},
+                         scgra::GliderSettings{.max_iter = 80, .verbose = false});
+        const scgra::GliderGuess g = gl.initial_guess();
+        gl.set_initial_guess(g.x, g.u, g.pi);
+        const bool converged = gl.solve();
+        const double k = 1.0 / (M_PI * 80.0 * 0.9);
+        const Case c{"glide", "SCGRA (gradient restoration)",
+                     "slender wing (AR 80) whose best glide lies past C_L,max 1.45, steady start at C_L,max, N = " +
+                         std::to_string(N)};
+        const auto bound = ref(10.0 * 1.45 / (0.022 + k * 1.45 * 1.45),
+                               "closed form h·C_L,max/(CD0 + k·C_L,max²), the best glide within the lift bound");
+        if (converged)
+            VALIDATE_RELATIVE(c, "range [m]", gl.physical().range, bound, 1e-9);
+        else
+            validation::record_withheld(c, "range [m]", bound, gl.convergence.message());
+    }
+}
+
 // The seven cases of the study without ground effect, and the energy bound: a glide that ends at
 // the lowest admissible speed of 18 m/s converts at most (L/D)max·(h0 + (V0² − 18²)/2g) of height.
 TEST(GlideValidation, PaperCasesWithoutGroundEffect) {

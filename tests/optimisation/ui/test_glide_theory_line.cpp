@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
+#include "common/number_text.h"
 #include "optimisation/ui/optimization_view.h"
 
 namespace halvane::optimisation {
@@ -24,21 +26,26 @@ OptimizationParams slender_wing() {
 // The parabolic polar's glide ratio C_L/(CD0 + k·C_L²) rises up to √(CD0/k): with that beyond
 // C_L,max the best glide any allowed C_L gives is the one at C_L,max, and h0 times it is the
 // distance a steady glide reaches. The free optimum 1/(2√(k·CD0)) is no glide of this polar.
+// The run's fixed start, the equilibrium at the free optimum, is slower than the stall speed, so
+// the run is refused, and the longest glide it names is the polar's own at C_L,max.
 TEST(GlideTheoryLine, GradientRestorationsBestGlideStaysWithinThePolar) {
     qRegisterMetaType<ResultPtr>();
     OptimizationWorker worker(slender_wing());
     QSignalSpy finished(&worker, &OptimizationWorker::finished);
     QSignalSpy failed(&worker, &OptimizationWorker::failed);
     worker.run();
-    ASSERT_EQ(finished.count(), 1) << (failed.isEmpty() ? std::string() : failed.first().first().toString().toStdString());
-    const ResultPtr r = finished.first().first().value<ResultPtr>();
+    EXPECT_EQ(finished.count(), 0);
+    ASSERT_EQ(failed.count(), 1);
+    const std::string why = failed.first().first().toString().toStdString();
     const double cd0 = 0.022, cl_max = 1.45, k = 1.0 / (std::numbers::pi * 80.0 * 0.9);
     ASSERT_GT(std::sqrt(cd0 / k), cl_max);
-    EXPECT_NEAR(r->cl_star, cl_max, 1e-9);
-    EXPECT_NEAR(r->ld_max, cl_max / (cd0 + k * cl_max * cl_max), 1e-9 * r->ld_max);
-    // The free optimum it read is some 9 % beyond (50.7 against 46.3: 507 m from 10 m where a
-    // steady glide reaches 463 m).
-    EXPECT_LT(r->ld_max, 1.0 / (2.0 * std::sqrt(k * cd0)) * (1.0 - 0.05));
+    const double longest = 10.0 * cl_max / (cd0 + k * cl_max * cl_max);
+    EXPECT_NE(why.find("CLmax での定常滑空が最長です (" + format_fixed(longest, 1) + " m、高度 10 m から)"),
+              std::string::npos)
+        << why;
+    // The free optimum is some 9 % beyond (50.7 against 46.3: 507 m from 10 m where a steady
+    // glide reaches 463 m).
+    EXPECT_LT(longest, 10.0 / (2.0 * std::sqrt(k * cd0)) * (1.0 - 0.05));
 }
 
 }  // namespace halvane::optimisation

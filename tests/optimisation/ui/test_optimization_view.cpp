@@ -102,21 +102,34 @@ TEST(OptimizationWorker, OneSignalPerRun) {
     missing.remove("N");
     OptimizationParams too_high = scgra_params();
     too_high["guess_cl"] = 1.8;
-    // A slender wing (AR 40) whose best-glide C_L lies past CLmax: the default steady start is refused.
+    // A slender wing (AR 40) whose best-glide C_L lies past CLmax: the start, the equilibrium glide
+    // at that C_L, is slower than the stall speed, and the run is refused by the wing's figures.
     OptimizationParams slender = scgra_params();
     slender["span"] = 30.0;
     slender["chord"] = 0.75;
     slender["cd0"] = 0.022;
     slender["oswald"] = 0.9;
     slender["cl_max"] = 1.45;
-    const double slender_trim =
-        scgra::Glider(scgra::GliderSpec{.span = 30.0, .chord = 0.75, .CD0 = 0.022, .oswald = 0.9, .CLmax = 1.45}).CL_trim;
+    const double k = 1.0 / (M_PI * 40.0 * 0.9), slender_trim = std::sqrt(0.022 / k), S = 30.0 * 0.75;
+    const double gamma = std::atan((0.022 + k * slender_trim * slender_trim) / slender_trim);
+    const double V0 = std::sqrt(2.0 * 80.0 * 9.81 * std::cos(gamma) / (1.225 * S * slender_trim));
+    const double V_stall = std::sqrt(2.0 * 80.0 * 9.81 / (1.225 * S * 1.45));
+    const double longest = 10.0 * 1.45 / (0.022 + k * 1.45 * 1.45);
+    const QString slender_failure = QString::fromStdString(
+        "InvalidValue: 最良滑空の C_L* = " + halvane::format_fixed(slender_trim, 3) +
+        " が CLmax = 1.45 を超えるため、初期状態の釣り合い滑空 (V0 = " + halvane::format_fixed(V0, 2) +
+        " m/s) は失速速度 " + halvane::format_fixed(V_stall, 2) +
+        " m/s より遅く、飛べません。CLmax での定常滑空が最長です (" + halvane::format_fixed(longest, 1) +
+        " m、高度 10 m から)");
+    // A typed start C_L leaves from the same equilibrium.
+    OptimizationParams slender_typed = slender;
+    slender_typed["guess_cl"] = 1.2;
     const OptimizationParams paper = {{"method", "SCGRA3"}, {"paper_ar", 20.0}, {"paper_v0", 27.5},
                                       {"paper_ground_effect", false}, {"N", 10}, {"max_iter", 20}};
     for (const Row& r : {Row{missing, "InvalidValue: パラメータ 'N' がありません"},
                          Row{too_high, "InvalidValue: 初期 C_L = 1.8 は CLmax = 1.5 の範囲外です"},
-                         Row{slender, QString::fromStdString("InvalidValue: 初期 C_L = " + halvane::format_repr(slender_trim) +
-                                                             " は CLmax = 1.45 の範囲外です")},
+                         Row{slender, slender_failure},
+                         Row{slender_typed, slender_failure},
                          Row{paper, "InvalidValue: 論文の27.5 m/s条件はAR=22.5のみです"}}) {
         OptimizationWorker worker(r.params);
         const Outcome o = run_here(worker);
