@@ -99,9 +99,11 @@ std::shared_ptr<const std::vector<RunRow>> runs(int64_t airfoil_id) {
         while (stmt.step()) {
             RunRow r;
             r.id = stmt.get_int("id");
-            r.reynolds = stmt.get_optional_double("reynolds").value_or(0.0);
-            r.mach = stmt.get_optional_double("mach").value_or(0.0);
-            r.ncrit = stmt.get_optional_double("ncrit").value_or(0.0);
+            // Text or a blob there holds no number (NaN, which gives no
+            // curve), where SQLite reads "2e5 Re" as 200000.
+            r.reynolds = stmt.get_number_or("reynolds", 0.0);
+            r.mach = stmt.get_number_or("mach", 0.0);
+            r.ncrit = stmt.get_number_or("ncrit", 0.0);
             r.converged_count = stmt.is_null("converged_count") ? 0 : stmt.get_int("converged_count");
             r.solver = stmt.get_optional_text("solver");
             rows->push_back(std::move(r));

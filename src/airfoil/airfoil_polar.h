@@ -35,7 +35,8 @@ bool available();
 // One completed run with at least one converged point.
 struct RunRow {
     int64_t id = 0;
-    double reynolds = 0.0;  // 0 when not stored
+    // 0 when not stored (NULL); NaN when the store holds text or a blob there.
+    double reynolds = 0.0;
     double mach = 0.0;
     double ncrit = 0.0;
     int64_t converged_count = 0;

@@ -31,7 +31,9 @@ bool viscous(const database::RunRecord& run) {
     return std::find(VISCOUS_SOLVERS.begin(), VISCOUS_SOLVERS.end(), run.solver_name) != VISCOUS_SOLVERS.end();
 }
 
-std::string real(double v) { return format_repr(v); }
+// A figure the store holds no number for (a run condition stored as text
+// reads as NaN) is an empty cell, as a point's missing figure is.
+std::string real(double v) { return std::isnan(v) ? std::string() : format_repr(v); }
 std::string real(const std::optional<double>& v) { return v ? format_repr(*v) : std::string(); }
 
 // The bytes of a file of these records: the byte-order mark, then each

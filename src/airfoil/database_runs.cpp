@@ -146,16 +146,35 @@ std::string settings_key(const Json& settings, const std::vector<std::string>& i
     return out;
 }
 
+namespace {
+
+// The SQL test that a run's stored `column` is a number: text or a blob that
+// another program stored there, which SQL's arithmetic reads as 0 (or as the
+// number the text begins with) and orders above every number, is none.
+std::string stored_number(const char* column) {
+    return std::string("typeof(r.") + column + ") IN ('integer', 'real')";
+}
+
+// The SQL test that a run's stored condition is the parameter's number to
+// within `tolerance`.
+std::string same_condition(const char* column, const char* tolerance) {
+    return "(" + stored_number(column) + " AND ABS(r." + column + " - ?) < " + tolerance + ")";
+}
+
+}  // namespace
+
 std::optional<int64_t> find_analysis_run(const Path& db_path, int64_t airfoil_id, const RunSettings& settings,
                                          const std::string& solver_name, int64_t min_converged) {
     Connection conn = connect(db_path);
     auto stmt = conn.prepare(
         "SELECT r.id FROM analysis_runs r JOIN solvers s ON s.id = r.solver_id "
-        "WHERE r.airfoil_id = ? AND r.status = 'completed' AND s.name = ? AND ABS(r.reynolds - ?) < 0.5 "
-        "AND ABS(r.mach - ?) < 1e-8 AND ABS(r.ncrit - ?) < 1e-8 AND ABS(r.alpha_start - ?) < 1e-8 "
-        "AND ABS(r.alpha_end - ?) < 1e-8 AND ABS(r.alpha_step - ?) < 1e-8 AND ABS(r.xtr_top - ?) < 1e-8 "
-        "AND ABS(r.xtr_bot - ?) < 1e-8 AND r.panel_count = ? AND r.iter_limit = ? AND r.converged_count >= ? "
-        "AND (? IS NULL OR r.settings_key = ?) ORDER BY r.id DESC LIMIT 1");
+        "WHERE r.airfoil_id = ? AND r.status = 'completed' AND s.name = ? AND " + same_condition("reynolds", "0.5") +
+        " AND " + same_condition("mach", "1e-8") + " AND " + same_condition("ncrit", "1e-8") + " AND " +
+        same_condition("alpha_start", "1e-8") + " AND " + same_condition("alpha_end", "1e-8") + " AND " +
+        same_condition("alpha_step", "1e-8") + " AND " + same_condition("xtr_top", "1e-8") + " AND " +
+        same_condition("xtr_bot", "1e-8") + " AND r.panel_count = ? AND r.iter_limit = ? AND " +
+        stored_number("converged_count") +
+        " AND r.converged_count >= ? AND (? IS NULL OR r.settings_key = ?) ORDER BY r.id DESC LIMIT 1");
     stmt.bind_all(airfoil_id, solver_name, settings.reynolds, settings.mach, settings.ncrit, settings.start,
                   settings.end, settings.step, settings.xtr_top, settings.xtr_bot, settings.n_panel,
                   settings.iter_limit, min_converged, settings.settings_key, settings.settings_key);
@@ -177,15 +196,19 @@ RunRecord read_run(const sqlite::Statement& s) {
     r.airfoil_id = s.get_int("airfoil_id");
     r.solver_id = s.get_int("solver_id");
     r.status = s.get_text("status");
-    r.reynolds = s.get_double("reynolds");
-    r.mach = s.get_double("mach");
-    r.ncrit = s.get_double("ncrit");
-    r.xtr_top = s.get_double("xtr_top");
-    r.xtr_bot = s.get_double("xtr_bot");
+    // A condition that another program stored as text or a blob holds no
+    // number: it reads as NaN, which the windows show as a dash and the CSV
+    // files leave empty, not as the 0 (or the number the text begins with)
+    // SQLite makes of it. NULL reads as 0, as it always has.
+    r.reynolds = s.get_number_or("reynolds", 0.0);
+    r.mach = s.get_number_or("mach", 0.0);
+    r.ncrit = s.get_number_or("ncrit", 0.0);
+    r.xtr_top = s.get_number_or("xtr_top", 0.0);
+    r.xtr_bot = s.get_number_or("xtr_bot", 0.0);
     r.iter_limit = s.get_int("iter_limit");
-    r.alpha_start = s.get_double("alpha_start");
-    r.alpha_end = s.get_double("alpha_end");
-    r.alpha_step = s.get_double("alpha_step");
+    r.alpha_start = s.get_number_or("alpha_start", 0.0);
+    r.alpha_end = s.get_number_or("alpha_end", 0.0);
+    r.alpha_step = s.get_number_or("alpha_step", 0.0);
     r.panel_count = s.get_int("panel_count");
     r.converged_count = s.get_int("converged_count");
     r.requested_count = s.get_int("requested_count");
@@ -201,7 +224,7 @@ void read_point_base(const sqlite::Statement& s, PointRecordBase& p) {
     p.id = s.get_int("id");
     p.run_id = s.get_int("run_id");
     p.sequence = s.get_int("sequence");
-    p.request_alpha = s.get_double("request_alpha");
+    p.request_alpha = s.get_number_or("request_alpha", 0.0);
     p.converged = s.get_int("converged") != 0;
     // A figure that is no finite number (an infinity or text that another
     // program wrote) reads as none, as such a figure is stored.

@@ -212,6 +212,10 @@ std::optional<double> Statement::get_finite(int column) const {
     return value;
 }
 
+double Statement::get_number_or(int column, double if_null) const {
+    return is_null(column) ? if_null : get_number(column);
+}
+
 int64_t Statement::get_int(int column) const { return sqlite3_column_int64(stmt_, column); }
 
 std::string Statement::get_text(int column) const {

@@ -148,6 +148,11 @@ public:
     // The column's value when it is a finite number; none for NULL, text, a
     // blob or an infinity (another program's file may hold any of them).
     std::optional<double> get_finite(int column) const;
+    // The column's value when it is stored as a number; `if_null` for NULL,
+    // and NaN for text or a blob, which hold no number (get_double would read
+    // "abc" as 0 and "2e5 Re" as 200000). For a figure a reader keeps as a
+    // plain double with a default for NULL.
+    double get_number_or(int column, double if_null) const;
     std::optional<std::string> get_optional_text(int column) const;
     Value get_value(int column) const;
     // The current row, every column by name.
@@ -161,6 +166,9 @@ public:
         return get_optional_double(column_index(name));
     }
     std::optional<double> get_finite(std::string_view name) const { return get_finite(column_index(name)); }
+    double get_number_or(std::string_view name, double if_null) const {
+        return get_number_or(column_index(name), if_null);
+    }
     std::optional<std::string> get_optional_text(std::string_view name) const {
         return get_optional_text(column_index(name));
     }
