@@ -62,7 +62,12 @@ std::string ConvergenceRecord::message() const {
     if (s == ConvergenceState::converged) return "";
     std::string text = s == ConvergenceState::diverged ? "発散しました" : "収束しませんでした";
     text += " (反復 " + std::to_string(iterations()) + " 回";
-    if (!residuals_.empty()) text += "、残差 " + format_real(last_residual(), 1, 'e');
+    // A residual that is no finite number (the divergence it caused) shows
+    // as the dash, never as "nan" or "inf".
+    if (!residuals_.empty()) {
+        const double last = last_residual();
+        text += "、残差 " + (std::isfinite(last) ? format_real(last, 1, 'e') : std::string(NO_NUMBER_TEXT));
+    }
     text += "、許容値 " + format_real(control_.tolerance, 0, 'e') + ")";
     if (!reason_.empty()) text += " — " + reason_;
     return text;

@@ -70,7 +70,8 @@ public:
     // "" when converged; otherwise the Japanese text a window shows in place
     // of the result, naming the iterations, the last residual and the
     // tolerance: "収束しませんでした (反復 500 回、残差 1.2e-03、許容値 1e-05)",
-    // "発散しました (…)", followed by " — <reason>" when the solver gave one.
+    // "発散しました (…)", followed by " — <reason>" when the solver gave one;
+    // a last residual that is no finite number shows as NO_NUMBER_TEXT.
     std::string message() const;
 
 private:

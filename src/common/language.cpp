@@ -276,6 +276,11 @@ constexpr TranslationEntry SINGULARS[] = {
     {"区間の翼型を更新しました", " section: airfoil updated"},
     {"回で定まりませんでした (設計パワー ", " iteration (the design power of "},
     {"回で収束しませんでした (目標 ", " iteration (target "},
+    // An iterative solve stopped after one pass (common/convergence.h), and
+    // the count of passes a solve took.
+    {" 回、残差 ", " iteration, residual "},
+    {" 回、許容値 ", " iteration, tolerance "},
+    {" 回)", " iteration)"},
 };
 
 // Each singular key right after a lone "1" (not the end of "11", "0.1" or

@@ -96,6 +96,15 @@ TEST(ConvergenceRecord, NonFiniteResidualIsDivergedForGood) {
         EXPECT_FALSE(r.add(0.0));
         EXPECT_EQ(r.state(), ConvergenceState::diverged);
         EXPECT_NE(r.message().find("発散しました"), std::string::npos) << r.message();
+        // Ended on it, the message a window shows names no "nan" or "inf"
+        // for the residual: the dash stands for it, in either language.
+        ConvergenceRecord ended(SolverControl{10, 1e-6});
+        ended.add(1e-3);
+        ended.add(bad);
+        EXPECT_EQ(ended.message(), "発散しました (反復 2 回、残差 —、許容値 1e-06)") << bad;
+        halvane::set_current_language(halvane::LANG_EN);
+        EXPECT_EQ(halvane::tr(ended.message()), "Diverged (2 iterations, residual —, tolerance 1e-06)") << bad;
+        halvane::set_current_language(halvane::LANG_JA);
     }
     // A tolerance of infinity does not let a NaN through either.
     ConvergenceRecord loose(SolverControl{10, Inf});

@@ -206,6 +206,13 @@ TEST_F(English, ACountOfOneTakesTheSingular) {
         {"主翼の翼根と1区間の翼型を更新しました", "Main wing root and 1 section: airfoil updated"},
         {"渦法のパワー合わせ込みが1回で収束しませんでした (目標 300.0 W / 到達 280.5 W)。",
          "The vortex method's power matching did not converge in 1 iteration (target 300.0 W / reached 280.5 W)."},
+        {"× 収束しませんでした (反復 1 回、残差 6.0e-03、許容値 5e-05)",
+         "× Did not converge (1 iteration, residual 6.0e-03, tolerance 5e-05)"},
+        {"× 収束しませんでした (反復 11 回、残差 6.0e-03、許容値 5e-05)",
+         "× Did not converge (11 iterations, residual 6.0e-03, tolerance 5e-05)"},
+        {"発散しました (反復 1 回、残差 —、許容値 1e-06)", "Diverged (1 iteration, residual —, tolerance 1e-06)"},
+        {"収束      : した (1 回)", "Converged : yes (1 iteration)"},
+        {"収束      : した (21 回)", "Converged : yes (21 iterations)"},
     };
     for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
 }

@@ -383,7 +383,7 @@ TEST(QuorvelAnalysis, NoNumberThatIsNotOneReachesAResult) {
     QuorvelResult broken = p.design_larrabee();
     broken.chord[4] = std::nan("");
     const std::string message = error_message<QuorvelError>([&] { p.analyze(broken); });
-    EXPECT_EQ(message.rfind("性能解析の循環分布が収束しませんでした。\n発散しました (反復 1 回、残差 nan", 0), 0u) << message;
+    EXPECT_EQ(message.rfind("性能解析の循環分布が収束しませんでした。\n発散しました (反復 1 回、残差 —", 0), 0u) << message;
 
     // A typed Reynolds-number exponent whose drag overflows after the
     // circulation has settled: refused, not infinite loads shown as converged.
