@@ -103,9 +103,13 @@ std::string format_result_text(const DesignResult& result, int n_table_rows,
         "   r[m]    r/R    chord[mm]  beta[deg]   Re        dT/dr[N/m]  dQ/dr[Nm/m]",
     });
     for (Index i : table_rows(result.r.size(), n_table_rows)) {
-        lines.push_back(cformat(" %7.4f %6.3f %10.2f %10.2f %10.0f %11.2f %12.3f", result.r[i], result.xi[i],
-                                result.chord[i] * 1000.0, degrees(result.beta[i]), result.reynolds[i],
-                                result.dTdr[i], result.dQdr[i]));
+        // Aligned as printf's fields, but a figure that rounds to zero
+        // shows no minus (a root element's dT/dr of -0.003 N/m read -0.00).
+        lines.push_back(" " + format_real_field(result.r[i], 7, 4) + " " + format_real_field(result.xi[i], 6, 3) + " " +
+                        format_real_field(result.chord[i] * 1000.0, 10, 2) + " " +
+                        format_real_field(degrees(result.beta[i]), 10, 2) + " " +
+                        format_real_field(result.reynolds[i], 10, 0) + " " + format_real_field(result.dTdr[i], 11, 2) +
+                        " " + format_real_field(result.dQdr[i], 12, 3));
     }
     return join_lines(lines);
 }

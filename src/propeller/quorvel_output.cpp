@@ -65,9 +65,14 @@ std::string format_result_text(const QuorvelResult& result, std::chrono::system_
     lines.push_back("---- 半径方向の分布 ----");
     lines.push_back("   r[m]    chord[mm]  phi[deg] theta[deg]  gamma      Re        Cl     Cd");
     for (Index i : sampled_stations(result.r.size())) {
-        lines.push_back(cformat(" %7.4f %10.2f %9.2f %10.2f %9.4f %10.0f %6.3f %7.4f", result.r[i],
-                                result.chord[i] * 1000.0, degrees(result.phi[i]), degrees(result.theta[i]),
-                                result.gamma[i], result.reynolds[i], result.cls[i], result.cds[i]));
+        // Aligned as printf's fields, but a figure that rounds to zero
+        // shows no minus.
+        lines.push_back(" " + format_real_field(result.r[i], 7, 4) + " " +
+                        format_real_field(result.chord[i] * 1000.0, 10, 2) + " " +
+                        format_real_field(degrees(result.phi[i]), 9, 2) + " " +
+                        format_real_field(degrees(result.theta[i]), 10, 2) + " " +
+                        format_real_field(result.gamma[i], 9, 4) + " " + format_real_field(result.reynolds[i], 10, 0) +
+                        " " + format_real_field(result.cls[i], 6, 3) + " " + format_real_field(result.cds[i], 7, 4));
     }
     std::string out;
     for (size_t i = 0; i < lines.size(); ++i) {
