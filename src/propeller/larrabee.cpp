@@ -158,11 +158,11 @@ VectorXd lift_slopes(const AirfoilModel& model, const VectorXd& re, const Vector
     return slope;
 }
 
-// The blade's figures with the root vortex of its first station counted
-// (DesignResult::theory), its sections' lift rising at `slope` per radian
-// through their design lift and angle. LarrabeeError where the shares are
-// not found.
-void count_hub_loss(DesignResult& result, const VectorXd& slope) {
+// The shares of its thrust and power that the blade of `result` keeps with
+// the root vortex of its first station counted, its sections' lift rising at
+// `slope` per radian through their design lift and angle. LarrabeeError
+// where the shares are not found.
+HubLossShares blade_hub_shares(const DesignResult& result, const VectorXd& slope) {
     const DesignCondition& c = result.condition;
     const VectorXd& r = result.r;
     const auto element = [&](double at) {
@@ -178,11 +178,65 @@ void count_hub_loss(DesignResult& result, const VectorXd& slope) {
     };
     const HubLossShares shares = hub_loss_shares(c.n_blades, r[0], c.radius_m(), c.velocity_ms, c.omega(), element);
     if (!positive(shares.thrust) || !positive(shares.power)) fail("設計した翼のハブ損失を求められませんでした。");
+    return shares;
+}
+
+// The blade's figures (blade_figures_on_hub()) in place of the theory's
+// (kept in DesignResult::theory).
+void count_hub_loss(DesignResult& result, const HubFigures& blade) {
     result.theory = DesignResult::TheoryFigures{result.thrust, result.torque, result.power, result.efficiency};
-    result.thrust *= shares.thrust;
-    result.torque *= shares.power;
-    result.power *= shares.power;
-    result.efficiency = result.thrust * c.velocity_ms / result.power;
+    result.thrust = blade.thrust;
+    result.power = blade.power;
+    result.torque = blade.power / result.condition.omega();
+    result.efficiency = result.thrust * result.condition.velocity_ms / result.power;
+}
+
+// One design by the theory: its Reynolds-number loop from the model's first
+// guess, the Reynolds numbers the returned pass's coefficients were taken at
+// and its record.
+struct TheoryDesign {
+    std::optional<DesignResult> result;
+    VectorXd re_asked;
+    ConvergenceRecord record;
+};
+
+TheoryDesign design_by_theory(const DesignCondition& cond, const AirfoilModel& model, const VectorXd& cl,
+                              int max_iter, double tol) {
+    TheoryDesign out;
+    out.record = ConvergenceRecord({max_iter, tol});
+    VectorXd re = model.initial_re(cl.size());
+    for (int k = 1; k <= max_iter; ++k) {
+        out.re_asked = re;
+        const auto [cd, alpha_deg] = model.coefficients(re, cl);
+        if (cd.size() != cl.size() || alpha_deg.size() != cl.size()) {
+            throw InvalidValue("翼型モデルの係数の数が分割点の数と一致しません。");
+        }
+        // An angle of attack that is no number gave blade angles of NaN
+        // beside finite thrust and power.
+        if (!cd.allFinite() || !alpha_deg.allFinite()) fail("翼型モデルの抗力係数・迎角に数でないものがあります。");
+        // A drag below zero (a polar file or a stored run that says so)
+        // gave a blade that takes less power than its thrust needs:
+        // efficiencies above the actuator disc's.
+        if ((cd.array() < 0.0).any()) fail("翼型モデルの抗力係数に負の値があります。");
+        out.result = solve(cond, cl, cd, alpha_deg.unaryExpr([](double a) { return radians(a); }));
+        out.result->iterations = k;
+        if (!model.needs_iteration()) {
+            out.record.add(0.0);
+            break;
+        }
+        // Largest relative change over the stations that carry a blade: one
+        // below Re 1 (the tip station, whose chord is zero) has nothing to
+        // settle, and its falling guess would hold the loop to the end.
+        const VectorXd& re_new = out.result->reynolds;
+        double change = 0.0;
+        for (Eigen::Index j = 0; j < re.size(); ++j) {
+            if (re_new[j] >= 1.0) change = std::max(change, std::abs(re_new[j] - re[j]) / re_new[j]);
+        }
+        re = 0.5 * (re + re_new);
+        out.record.add(change);
+        if (change < tol) break;
+    }
+    return out;
 }
 
 }  // namespace
@@ -285,7 +339,43 @@ HubLossShares hub_loss_shares(int blades, double hub, double radius, double spee
         }
     }
     if (!(thrust[0] > 0.0) || !(power[0] > 0.0) || !(thrust[1] > 0.0) || !(power[1] > 0.0)) return {nan, nan};
-    return {thrust[1] / thrust[0], power[1] / power[0]};
+    return {thrust[1] / thrust[0], power[1] / power[0], thrust[0], power[0], thrust[1], power[1]};
+}
+
+HubFigures blade_figures_on_hub(const HubLossShares& blade, const HubLossShares& asked, double theory_thrust,
+                                double theory_power) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    if (!positive(asked.free_thrust) || !positive(asked.free_power)) return {nan, nan};
+    return {blade.hub_thrust * theory_thrust / asked.free_thrust, blade.hub_power * theory_power / asked.free_power};
+}
+
+HubSizing size_for_hub_loss(double asked, double first, double tolerance,
+                            const std::function<std::optional<double>(double figure)>& delivered) {
+    HubSizing out{asked, first, 1, false};
+    if (!positive(asked) || !positive(first)) return out;
+    const auto meets = [&](double given) { return std::abs(given / asked - 1.0) <= tolerance; };
+    out.settled = meets(first);
+    double slope = 1.0;  // d ln(delivered) / d ln(figure)
+    while (!out.settled && out.passes < HUB_SIZING_PASSES) {
+        double step = (std::log(asked) - std::log(out.delivered)) / slope;
+        std::optional<double> given;
+        double trial = out.figure;
+        while (out.passes < HUB_SIZING_PASSES) {
+            trial = out.figure * std::exp(step);
+            given = delivered(trial);
+            ++out.passes;
+            if (given && positive(*given)) break;
+            given.reset();
+            step *= 0.5;
+        }
+        if (!given) return out;
+        const double secant = (std::log(*given) - std::log(out.delivered)) / (std::log(trial) - std::log(out.figure));
+        if (std::isfinite(secant) && secant > 0.2 && secant < 5.0) slope = secant;
+        out.figure = trial;
+        out.delivered = *given;
+        out.settled = meets(*given);
+    }
+    return out;
 }
 
 VectorXd ConstantAirfoil::initial_re(Index n) const { return VectorXd::Constant(std::max<Index>(n, 0), re_init); }
@@ -306,49 +396,42 @@ DesignResult design(const DesignCondition& cond, const AirfoilModel* airfoil, in
     const VectorXd cl = cond.cl();
     if (!(cl.array() > 0.0).all()) fail("局所揚力係数Clは0より大きい値にしてください。");
 
-    VectorXd re = model.initial_re(cl.size());
-    VectorXd re_asked;  // the Reynolds numbers of the last pass's coefficients
-    std::optional<DesignResult> result;
-    ConvergenceRecord record({max_iter, tol});
-    for (int k = 1; k <= max_iter; ++k) {
-        re_asked = re;
-        const auto [cd, alpha_deg] = model.coefficients(re, cl);
-        if (cd.size() != cl.size() || alpha_deg.size() != cl.size()) {
-            throw InvalidValue("翼型モデルの係数の数が分割点の数と一致しません。");
-        }
-        // An angle of attack that is no number gave blade angles of NaN
-        // beside finite thrust and power.
-        if (!cd.allFinite() || !alpha_deg.allFinite()) fail("翼型モデルの抗力係数・迎角に数でないものがあります。");
-        // A drag below zero (a polar file or a stored run that says so)
-        // gave a blade that takes less power than its thrust needs:
-        // efficiencies above the actuator disc's.
-        if ((cd.array() < 0.0).any()) fail("翼型モデルの抗力係数に負の値があります。");
-        result = solve(cond, cl, cd, alpha_deg.unaryExpr([](double a) { return radians(a); }));
-        result->iterations = k;
-        if (!model.needs_iteration()) {
-            record.add(0.0);
-            break;
-        }
-        // Largest relative change over the stations that carry a blade: one
-        // below Re 1 (the tip station, whose chord is zero) has nothing to
-        // settle, and its falling guess would hold the loop to the end.
-        const VectorXd& re_new = result->reynolds;
-        double change = 0.0;
-        for (Eigen::Index j = 0; j < re.size(); ++j) {
-            if (re_new[j] >= 1.0) change = std::max(change, std::abs(re_new[j] - re[j]) / re_new[j]);
-        }
-        re = 0.5 * (re + re_new);
-        record.add(change);
-        if (change < tol) break;
-    }
+    // The theory has no hub factor: it is asked for the thrust that its
+    // blade, with the root vortex of its first station counted, gives as
+    // the condition's.
+    TheoryDesign pass = design_by_theory(cond, model, cl, max_iter, tol);
+    const HubLossShares at_asked = blade_hub_shares(*pass.result, lift_slopes(model, pass.re_asked, cl));
+    const double theory_thrust = pass.result->thrust, theory_power = pass.result->power;
+    const auto figures_of = [&](const HubLossShares& blade) {
+        return blade_figures_on_hub(blade, at_asked, theory_thrust, theory_power);
+    };
+    HubFigures blade = figures_of(at_asked);
+    const HubSizing sizing = size_for_hub_loss(
+        cond.thrust_n, blade.thrust, HUB_THRUST_TOLERANCE, [&](double thrust) -> std::optional<double> {
+            DesignCondition asked = cond;
+            asked.thrust_n = thrust;
+            try {
+                TheoryDesign next = design_by_theory(asked, model, cl, max_iter, tol);
+                const HubFigures kept =
+                    figures_of(blade_hub_shares(*next.result, lift_slopes(model, next.re_asked, cl)));
+                pass = std::move(next);
+                blade = kept;
+                return blade.thrust;
+            } catch (const LarrabeeError&) {
+                return std::nullopt;
+            }
+        });
+    if (!sizing.settled) fail(HUB_SIZING_NOT_SETTLED);
+    DesignResult& result = *pass.result;
     // The lift the returned blade is sized for, at the Reynolds numbers its
     // coefficients were taken at.
-    check_lift_reach(model, re_asked, cl, result->r);
-    count_hub_loss(*result, lift_slopes(model, re_asked, cl));
-    result->airfoil_label = model.describe();
-    result->airfoil_label_marked = model.describe_marked();
-    result->convergence = std::move(record);
-    return std::move(*result);
+    check_lift_reach(model, pass.re_asked, cl, result.r);
+    result.condition = cond;
+    count_hub_loss(result, blade);
+    result.airfoil_label = model.describe();
+    result.airfoil_label_marked = model.describe_marked();
+    result.convergence = std::move(pass.record);
+    return std::move(result);
 }
 
 }  // namespace halvane::larrabee

@@ -103,12 +103,16 @@ struct DesignResult {
     double tc = 0.0;            // thrust coefficient
     // thrust, torque, power and efficiency above are those of the blade with
     // the root vortex of its first station counted (the theory has no hub
-    // factor): the theory's own, kept here, times hub_loss_shares() of the
+    // factor): blade_figures_on_hub() from hub_loss_shares() of the
     // designed blade, its sections' lift rising through each station's
     // design lift and angle at the airfoil model's slope there (2 pi per
     // radian for a model whose angle does not follow the lift, such as
-    // ConstantAirfoil), their drag held. The radial
-    // distributions (dTdr, dQdr) stay the theory's. Set by design().
+    // ConstantAirfoil, which has no slope of its own: a section of 5.7 per
+    // radian keeps 0.7 % more of the theory's thrust on a hub of 0.5 R and
+    // 1.6 % more on 0.75 R), their drag held. The theory is asked for the thrust
+    // that makes that blade give the condition's (size_for_hub_loss()), so
+    // its own thrust here is the larger. The radial distributions (dTdr,
+    // dQdr), zeta and tc stay the theory's. Set by design().
     struct TheoryFigures {
         double thrust = 0.0;      // N
         double torque = 0.0;      // N m
@@ -270,13 +274,67 @@ struct BladeElementAt {
 // the hub to the tip (an element with no balance carries nothing in that
 // analysis). (1, 1) on no
 // hub (hub <= 0); the shares are those of a blade with thrust and power in
-// both analyses, else not finite.
+// both analyses, else not finite. The two analyses' own figures are kept per
+// unit air density (N and W per kg/m^3; 0 on no hub).
 struct HubLossShares {
     double thrust = 1.0;
     double power = 1.0;
+    double free_thrust = 0.0;  // tip factor alone
+    double free_power = 0.0;
+    double hub_thrust = 0.0;  // hub and tip factors
+    double hub_power = 0.0;
 };
 HubLossShares hub_loss_shares(int blades, double hub, double radius, double speed, double omega,
                               const std::function<BladeElementAt(double r)>& blade, int cells = 400);
+
+// The figures of a blade on a hub whose theory is asked more than the
+// condition's figure to make up for the root vortex. That theory design is
+// more heavily loaded than the one for the condition's figure, and a
+// lightly-loaded theory strays from the momentum balance as the loading
+// grows (Larrabee's, asked 2.7 times the power on a hub of 0.875 R at
+// lambda 0.4, zeta 1.26, comes 6 % above the balance of its own blade), so
+// its figures are not scaled by the shares: the blade's are the balance's
+// with the hub factor (`blade`, per unit density), each times the ratio of
+// the theory's figure to the balance's with the tip factor alone for the
+// design at the condition's figure (`asked`, and its theory's thrust and
+// power). At the condition's figure this is the theory's times the shares,
+// and on a vanishing hub the theory's own.
+struct HubFigures {
+    double thrust = 0.0;  // N
+    double power = 0.0;   // W
+};
+HubFigures blade_figures_on_hub(const HubLossShares& blade, const HubLossShares& asked, double theory_thrust,
+                                double theory_power);
+
+// A design on a hub is asked for a thrust or a power that its blade is to
+// give with the root vortex counted; its theory, which leaves that vortex
+// out, is asked for more. The figure to ask of the theory: `delivered(x)`
+// designs the blade for x and returns what that blade gives with its hub
+// loss (nothing where the theory cannot design for x); `first` is what it
+// gave for x = `asked`. From there secant steps on ln(delivered) against
+// ln(x) (a slope of 1 where the secant's is not between 0.2 and 5), a step
+// the theory refuses halved, until |delivered / asked - 1| <= `tolerance`
+// or HUB_SIZING_PASSES designs are made. When `settled`, the last call of
+// `delivered` was that of `figure`.
+struct HubSizing {
+    double figure = 0.0;     // asked of the theory
+    double delivered = 0.0;  // what its blade gives
+    int passes = 1;          // designs made, the first one included
+    bool settled = false;
+};
+inline constexpr int HUB_SIZING_PASSES = 40;
+// How near the thrust of design()'s blade with its hub loss comes to the
+// condition's thrust, relative.
+inline constexpr double HUB_THRUST_TOLERANCE = 1e-5;
+HubSizing size_for_hub_loss(double asked, double first, double tolerance,
+                            const std::function<std::optional<double>(double figure)>& delivered);
+
+// Why a design on a hub gives no blade: the theory cannot design for the
+// figure the hub loss needs, or size_for_hub_loss() did not settle.
+inline constexpr const char* HUB_SIZING_NOT_SETTLED =
+    "ハブ損失を見込んで指定の推力・パワーを出す翼が求まりませんでした"
+    "(必要な推力・パワーを設計理論が設計できないか、その反復が収束しません)。\n"
+    "  ハブ半径を小さくするか、直径・回転数を上げてください。";
 
 // The design theory's own figures of a design on a hub, beside those its
 // blade gives with the hub loss counted (the theory has none).
@@ -314,6 +372,11 @@ public:
 // reach, or a lift coefficient outside the model's lift_reach at a station
 // (at the Reynolds numbers of the returned pass: a chord sized for a lift
 // that the polars do not give); the airfoil model's own errors pass through.
+// The blade gives the condition's thrust with the root vortex of its first
+// station counted (within HUB_THRUST_TOLERANCE): the theory, which leaves
+// that vortex out, is asked for more (DesignResult::theory), each such
+// design with its own Reynolds-number loop; LarrabeeError
+// HUB_SIZING_NOT_SETTLED where no thrust asked of the theory gives that.
 DesignResult design(const DesignCondition& cond, const AirfoilModel* airfoil = nullptr, int max_iter = 25,
                     double tol = 0.001);
 

@@ -120,14 +120,13 @@ VectorXd drag_at_re_ref(const SectionTable& t) {
     return cd;
 }
 
-// The designed blade's figures with the hub loss counted: the design
-// theory's kept in result.theory, thrust and power each scaled by the shares
-// that larrabee::hub_loss_shares() gives the blade at its design point (the
-// sections with the design's drag, at Re 100000). Nothing changes on no hub.
-// QuorvelError where the shares are not found.
-void count_hub_loss(QuorvelResult& result, const SectionTable& foil, const VectorXd& stations) {
+// The shares of its thrust and power that the blade of `result` keeps with
+// the root vortex of its hub counted: larrabee::hub_loss_shares() of the
+// blade at its design point, the sections with the design's drag, at Re
+// 100000. QuorvelError where the shares are not found.
+larrabee::HubLossShares blade_hub_shares(const QuorvelResult& result, const SectionTable& foil,
+                                         const VectorXd& stations) {
     const QuorvelCondition& c = result.condition;
-    if (!(c.radius_in > 0.0)) return;
     const VectorXd& r = result.r;
     const VectorXd& chord = result.chord;
     const VectorXd& theta = result.theta;
@@ -149,10 +148,16 @@ void count_hub_loss(QuorvelResult& result, const SectionTable& foil, const Vecto
     const larrabee::HubLossShares shares =
         larrabee::hub_loss_shares(c.n_blades, c.radius_in, c.radius, c.uinf, c.omega(), element);
     if (!positive(shares.thrust) || !positive(shares.power)) fail("設計した翼のハブ損失を求められませんでした。");
+    return shares;
+}
+
+// The blade's figures (larrabee::blade_figures_on_hub()) in place of the
+// theory's (kept in result.theory).
+void count_hub_loss(QuorvelResult& result, const larrabee::HubFigures& blade) {
     result.theory = QuorvelResult::TheoryFigures{result.thrust, result.power, result.efficiency};
-    result.thrust *= shares.thrust;
-    result.power *= shares.power;
-    result.efficiency = result.thrust * c.uinf / result.power * 100.0;
+    result.thrust = blade.thrust;
+    result.power = blade.power;
+    result.efficiency = result.thrust * result.condition.uinf / result.power * 100.0;
 }
 
 }  // namespace
@@ -283,6 +288,37 @@ VectorXd QuorvelProp::_at_stations(const VectorXd& control_point_values) const {
 
 // ---------------------------------------------------------------- Larrabee
 
+QuorvelResult QuorvelProp::_sized_for_hub(bool by_thrust, double tolerance, const TheoryDesign& theory) const {
+    const double asked = by_thrust ? cond_.thrust : cond_.power;
+    QuorvelResult result = theory(asked);
+    if (!(cond_.radius_in > 0.0)) return result;
+    // The theory has no hub factor: it is asked for the power (or thrust)
+    // that its blade, with the root vortex of its hub counted, takes (or
+    // gives) as the condition's.
+    const larrabee::HubLossShares at_asked = blade_hub_shares(result, foil_, R_);
+    const double theory_thrust = result.thrust, theory_power = result.power;
+    const auto figures_of = [&](const larrabee::HubLossShares& blade) {
+        return larrabee::blade_figures_on_hub(blade, at_asked, theory_thrust, theory_power);
+    };
+    larrabee::HubFigures blade = figures_of(at_asked);
+    const auto delivered = [by_thrust](const larrabee::HubFigures& b) { return by_thrust ? b.thrust : b.power; };
+    const larrabee::HubSizing sizing =
+        larrabee::size_for_hub_loss(asked, delivered(blade), tolerance, [&](double figure) -> std::optional<double> {
+            try {
+                QuorvelResult next = theory(figure);
+                const larrabee::HubFigures kept = figures_of(blade_hub_shares(next, foil_, R_));
+                result = std::move(next);
+                blade = kept;
+                return delivered(blade);
+            } catch (const QuorvelError&) {
+                return std::nullopt;
+            }
+        });
+    if (!sizing.settled) fail(larrabee::HUB_SIZING_NOT_SETTLED);
+    count_hub_loss(result, blade);
+    return result;
+}
+
 QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
     const bool by_thrust = spec == "thrust";
     if (by_thrust) {
@@ -290,6 +326,11 @@ QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
     } else {
         require_positive(cond_.power, "設計パワーは0より大きい値にしてください。");
     }
+    return _sized_for_hub(by_thrust, HUB_FIGURE_TOLERANCE,
+                          [&](double asked) { return _larrabee_theory(by_thrust, asked); });
+}
+
+QuorvelResult QuorvelProp::_larrabee_theory(bool by_thrust, double asked) const {
     const double V = cond_.uinf;
     const double B = cond_.n_blades;
     const double omega = cond_.omega();
@@ -298,8 +339,8 @@ QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
     // the blade then absorbs the requested power (or gives the requested
     // thrust) exactly, hub or not.
     const double disk = PI * R * R;
-    const double Pc = 2.0 * cond_.power / (cond_.rho * V * V * V * disk);
-    const double Tc = larrabee::thrust_coefficient(cond_.thrust, cond_.rho, V, R);
+    const double Pc = 2.0 * asked / (cond_.rho * V * V * V * disk);
+    const double Tc = larrabee::thrust_coefficient(asked, cond_.rho, V, R);
     const double lam = V / omega / R;
 
     // The integrals on a fine grid of the blade (the loading falls to zero
@@ -371,7 +412,6 @@ QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
     result.power = Q * omega;
     result.efficiency = result.power > 0.0 ? T * V / result.power * 100.0 : 0.0;
     result.iterations = 1;
-    count_hub_loss(result, foil_, R_);
     return result;
 }
 
@@ -379,13 +419,20 @@ QuorvelResult QuorvelProp::design_larrabee(std::string_view spec) const {
 
 QuorvelResult QuorvelProp::design_bem(int max_iter, double tol) const {
     require_positive(cond_.power, "設計パワーは0より大きい値にしてください。");
+    // The power of each design is met within sqrt(tol); the blade's with its
+    // hub loss, within a few times that.
+    const double tolerance = std::max(HUB_FIGURE_TOLERANCE, 3.0 * std::sqrt(std::max(tol, 0.0)));
+    return _sized_for_hub(false, tolerance, [&](double power) { return _bem_theory(power, max_iter, tol); });
+}
+
+QuorvelResult QuorvelProp::_bem_theory(double power, int max_iter, double tol) const {
     const double B = cond_.n_blades;
     const double V = cond_.uinf;
     const double omega = cond_.rpm * PI / 30.0;
     const double R = cond_.radius;
     // Referred to the disk of the tip radius, as the reported power below.
     const double q_disk = 0.5 * cond_.rho * PI * R * R;
-    const double Pc = cond_.power / (q_disk * V * V * V);
+    const double Pc = power / (q_disk * V * V * V);
     const double lam = V / (omega * R);
 
     const VectorXd r_grid = fine_grid(cond_.radius_in, R);
@@ -460,7 +507,6 @@ QuorvelResult QuorvelProp::design_bem(int max_iter, double tol) const {
     result.thrust = Tc_zeta * q_disk * V * V;
     result.efficiency = Tc_zeta / Pc_zeta * 100.0;
     result.iterations = converged_at;
-    count_hub_loss(result, foil_, R_);
     return result;
 }
 

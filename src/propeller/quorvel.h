@@ -164,8 +164,12 @@ struct QuorvelResult {
     // The design theory's own figures of a Larrabee or Adkins & Liebeck
     // design on a hub (radius_in above 0): its relations carry Prandtl's tip
     // factor but no hub factor. thrust, power and efficiency above are then
-    // those the blade gives with the root vortex of its hub counted, these
-    // figures each times larrabee::hub_loss_shares() of the designed blade.
+    // those the blade gives with the root vortex of its hub counted
+    // (larrabee::blade_figures_on_hub() of the designed blade, at the
+    // theory's agreement with the momentum balance for the condition's own
+    // figure); the theory was asked for the larger power (or thrust) that
+    // makes the blade's the condition's, and these are its figures. zeta and
+    // the distributions are the theory's.
     // Absent on no hub, and for the vortex design and the analysis, whose
     // wake sheds the root vortex itself.
     struct TheoryFigures {
@@ -215,7 +219,10 @@ public:
     // interpolated onto the stations. QuorvelError when the design power or
     // thrust is not a positive number, the thrust cannot be reached, or the
     // blade would give no thrust or more than the actuator disc for its
-    // power (a condition far past the lightly loaded helix).
+    // power (a condition far past the lightly loaded helix). On a hub the
+    // blade takes the design power (gives the design thrust) with the root
+    // vortex of its hub counted, within HUB_FIGURE_TOLERANCE; the theory,
+    // which leaves that vortex out, is asked for more (_sized_for_hub).
     QuorvelResult design_larrabee(std::string_view spec = "power") const;
 
     // Adkins & Liebeck's design for the design power, on a 1000-point grid
@@ -224,7 +231,8 @@ public:
     // QuorvelError when it does not within max_iter passes, or when the ζ
     // that meets the power gives no thrust, a negative chord or more thrust
     // than the actuator disc allows for the power (section drag past
-    // ε·tan φ = 1, at a low tip speed).
+    // ε·tan φ = 1, at a low tip speed). On a hub the blade takes the design
+    // power with the root vortex of its hub counted (_sized_for_hub).
     QuorvelResult design_bem(int max_iter = 100, double tol = 1e-09) const;
 
     // Harada's vortex-method design for the design power. The visiting order
@@ -260,6 +268,11 @@ public:
                           int max_iter = ANALYSIS_ITERATIONS, const Progress& progress = {}) const;
     static constexpr double ANALYSIS_RELAX = 1.0;
     static constexpr int ANALYSIS_ITERATIONS = 300;
+    // How near the power (or thrust) that the blade of a closed-form design
+    // on a hub gives with its hub loss comes to the condition's, relative
+    // (Adkins & Liebeck's: no nearer than three times the square root of its
+    // tol, within which each of its designs meets its power).
+    static constexpr double HUB_FIGURE_TOLERANCE = 1e-6;
 
 private:
     friend class QuorvelPropTestAccess;
@@ -293,6 +306,19 @@ private:
     };
 
     QuorvelResult _base_result(std::string method) const;
+    // A closed-form design for the power (or thrust) `asked`, its theory's
+    // own figures.
+    using TheoryDesign = std::function<QuorvelResult(double asked)>;
+    QuorvelResult _larrabee_theory(bool by_thrust, double asked) const;
+    QuorvelResult _bem_theory(double power, int max_iter, double tol) const;
+    // `theory` for the condition's thrust (by_thrust) or power; on a hub, for
+    // the figure that larrabee::size_for_hub_loss() finds, within
+    // `tolerance`, for the blade with the root vortex of its hub counted to
+    // give the condition's, with the blade's figures in place of the
+    // theory's (kept in QuorvelResult::theory). QuorvelError
+    // larrabee::HUB_SIZING_NOT_SETTLED where none is found; the theory's own
+    // errors for the condition's figure pass through.
+    QuorvelResult _sized_for_hub(bool by_thrust, double tolerance, const TheoryDesign& theory) const;
     // The free stream alone.
     WakeSpeeds _free_stream(double uinf) const;
     // The free stream plus the velocity that the circulations GG induce at

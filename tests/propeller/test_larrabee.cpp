@@ -35,6 +35,22 @@ DesignResult::TheoryFigures theory_of(const DesignResult& r) {
 
 constexpr double PI = std::numbers::pi;
 
+// The design of `c` whose theory is asked `thrust`: the blade, on the hub of
+// its first station, keeps a share of its theory's thrust, and the design
+// asks its theory for the thrust that makes the blade's the condition's; a
+// condition of `thrust` times that share asks the theory for `thrust`,
+// the share taken again from each design until the theory's thrust meets
+// `thrust` to 1e-11.
+DesignResult design_asking_theory(DesignCondition c, double thrust, const AirfoilModel* model = nullptr) {
+    c.thrust_n = thrust;
+    DesignResult d = design(c, model);
+    for (int k = 0; k < 8 && std::abs(d.theory.value().thrust / thrust - 1.0) > 1e-11; ++k) {
+        c.thrust_n *= thrust / d.theory.value().thrust;
+        d = design(c, model);
+    }
+    return d;
+}
+
 // Constant coefficients that nevertheless ask for the Reynolds loop; counts
 // the calls.
 class ConstantButIterating final : public AirfoilModel {
@@ -167,8 +183,11 @@ TEST(LarrabeeRecords, ConstantAirfoilAndEmptyResult) {
 
 // ------------------------------------------------------------------ solver
 
+// The worked example is the theory's for 26 N; the default condition's
+// blade begins on a hub of 0.1 m, and its theory is asked a little more
+// (DesignGivesTheAskedFigureWithItsHubLoss).
 TEST(LarrabeeDesign, WorkedExampleOfTheDefaultCondition) {
-    const DesignResult r = design(DesignCondition{});
+    const DesignResult r = design_asking_theory(DesignCondition{}, 26.0);
     EXPECT_EQ(r.iterations, 1);
     ASSERT_EQ(r.r.size(), 94);
     EXPECT_NEAR(r.lambda_, 0.34815, 5e-6);
@@ -185,7 +204,7 @@ TEST(LarrabeeDesign, WorkedExampleOfTheDefaultCondition) {
     EXPECT_NEAR(r.pitch_at(), 4.394, 5e-4);
     EXPECT_NEAR(r.pitch_at() / 3.2, 1.373, 5e-4);
     EXPECT_EQ(r.airfoil_label, ConstantAirfoil().describe());
-    EXPECT_EXACT(r.tc, DesignCondition{}.thrust_coefficient());
+    EXPECT_NEAR(r.tc, DesignCondition{}.thrust_coefficient(), 1e-9 * r.tc);
     // Power is thrust times speed over efficiency, and the torque gradient
     // integrates to the torque.
     EXPECT_NEAR(r.power, r.thrust * 7.0 / r.efficiency, 1e-9);
@@ -209,7 +228,7 @@ TEST(LarrabeeDesign, FrictionlessBladeMeetsTheClosedForms) {
     many.r_start_m = 0.0016;
     many.n_div = 2000;
     many.thrust_n = 0.1 * 0.5 * many.rho * PI * 1.6 * 1.6;  // Tc = 0.1
-    const DesignResult ideal = design(many, &frictionless);
+    const DesignResult ideal = design_asking_theory(many, many.thrust_n, &frictionless);
     EXPECT_NEAR(ideal.lambda_, 0.02, 1e-12);
     EXPECT_NEAR(ideal.tc, 0.1, 1e-12);
     EXPECT_NEAR(theory_of(ideal).thrust, many.thrust_n, many.thrust_n * 1e-9);
@@ -219,7 +238,8 @@ TEST(LarrabeeDesign, FrictionlessBladeMeetsTheClosedForms) {
         DesignCondition c;
         c.thrust_n = thrust;
         const DesignResult r = design(c);
-        EXPECT_NEAR(theory_of(r).thrust, thrust, thrust * 1e-9);
+        EXPECT_NEAR(r.thrust, thrust, thrust * HUB_THRUST_TOLERANCE);
+        EXPECT_GT(theory_of(r).thrust, thrust);
         EXPECT_LT(r.efficiency, actuator_disk(r.tc)) << thrust;
     }
 }
@@ -252,11 +272,15 @@ TEST(LarrabeeDesign, TorqueOfEveryElementIsItsLiftAndDragInTheRotationPlane) {
 
 // The design's blade begins at its first station, on a hub whose root vortex
 // the theory leaves out: the design reports the thrust, torque, power and
-// efficiency of the blade with it counted, and keeps the theory's (which
-// meet the required thrust) beside them. The reference is the designed blade
-// analysed by blade-element momentum theory with Prandtl's hub and tip
-// factors, the fixed section's lift rising at 2π per radian through its
-// design point (Cl 0.6 at 4°) and its drag held.
+// efficiency of the blade with it counted, and keeps the theory's beside
+// them; the blade gives the required thrust, the theory is asked the more.
+// The reference is the designed blade analysed by blade-element momentum
+// theory with Prandtl's hub and tip factors, the fixed section's lift rising
+// at 2π per radian through its design point (Cl 0.6 at 4°) and its drag held
+// (it finds 0.9 %, 0.7 % and 1.6 % more thrust than the design on hubs of
+// 0.1, 0.8 and 1.2 m: the blade on 1.2 m, whose theory is asked 43 N at
+// ζ 0.55, is not reported at that theory's figures, which stray 2.7 % below
+// the balance's; its blade, analysed, gives the 26 N asked within as much).
 TEST(LarrabeeDesign, ReportsTheFiguresOfItsBladeWithTheHubLoss) {
     const ConstantAirfoil airfoil(0.01, 4.0);
     for (const double start : {0.1, 0.8, 1.2}) {
@@ -269,10 +293,11 @@ TEST(LarrabeeDesign, ReportsTheFiguresOfItsBladeWithTheHubLoss) {
         const double speed = c.velocity_ms;
         EXPECT_NEAR(d.thrust / loads.thrust, 1.0, 0.02);
         EXPECT_NEAR(d.power / loads.power, 1.0, 0.02);
+        EXPECT_NEAR(loads.thrust / 26.0, 1.0, 0.02);
         EXPECT_NEAR(d.power, d.torque * c.omega(), 1e-9 * d.power);
         EXPECT_NEAR(d.efficiency, d.thrust * speed / d.power, 1e-12);
+        EXPECT_NEAR(d.thrust, 26.0, 26.0 * HUB_THRUST_TOLERANCE);
         ASSERT_TRUE(d.theory.has_value());
-        EXPECT_NEAR(d.theory->thrust, 26.0, 26.0 * 1e-9);
         EXPECT_NEAR(d.theory->power, d.theory->torque * c.omega(), 1e-9 * d.theory->power);
         if (start > 0.5) {
             EXPECT_LT(d.thrust, 0.95 * d.theory->thrust);
@@ -281,12 +306,60 @@ TEST(LarrabeeDesign, ReportsTheFiguresOfItsBladeWithTheHubLoss) {
         const std::string text = format_result_text(d, 11, {});
         EXPECT_NE(text.find("推力T\t\t= " + propeller::figure_text(d.thrust, 2) + " [N]\n"), std::string::npos) << text;
         EXPECT_NE(text.find("効率η\t\t= " + cformat("%.2f", d.efficiency * 100.0) + " [%]\n" + DESIGN_THEORY_FIGURES +
-                            "\t: T = 26.00 [N]   Q = " + propeller::figure_text(d.theory->torque, 2) + " [Nm]   W = " +
+                            "\t: T = " + propeller::figure_text(d.theory->thrust, 2) + " [N]   Q = " +
+                            propeller::figure_text(d.theory->torque, 2) + " [Nm]   W = " +
                             propeller::figure_text(d.theory->power, 1) + " [W]   η = " +
                             cformat("%.2f", d.theory->efficiency * 100.0) + " [%]\n"),
                   std::string::npos)
             << text;
     }
+}
+
+// The figure asked of a theory that leaves the hub loss out: its blade's
+// share falls as the loading grows, and a figure past what the theory can
+// design is stepped back from. Neither the share nor the theory's reach is
+// known to the search, only what each design delivers.
+TEST(LarrabeeDesign, SizingForTheHubLossFindsTheFigureToAskOfTheTheory) {
+    int calls = 0;
+    // delivered(x) = x (0.9 - 0.1 x / 30), 26 N at x = 30.0 exactly.
+    const auto share_falls = [&](double x) -> std::optional<double> {
+        ++calls;
+        return x * (0.9 - 0.1 * x / 30.0) * 26.0 / 24.0;
+    };
+    const HubSizing found = size_for_hub_loss(26.0, *share_falls(26.0), 1e-9, share_falls);
+    ASSERT_TRUE(found.settled);
+    EXPECT_NEAR(found.figure, 30.0, 1e-6);
+    EXPECT_NEAR(found.delivered, 26.0, 26.0 * 1e-9);
+    EXPECT_LE(found.passes, 8);
+    EXPECT_EQ(found.passes, calls);  // the first design was the caller's
+    // The theory refuses anything past 29: the figure lies short of it,
+    // and the search says it did not settle.
+    const auto reach = [](double x) -> std::optional<double> {
+        if (x > 29.0) return std::nullopt;
+        return 0.8 * x;
+    };
+    const HubSizing beyond = size_for_hub_loss(26.0, 0.8 * 26.0, 1e-9, reach);
+    EXPECT_FALSE(beyond.settled);
+    EXPECT_LE(beyond.passes, HUB_SIZING_PASSES);
+    EXPECT_LE(beyond.figure, 29.0);
+    // Where the theory can reach it, a refusal on the way only shortens the
+    // step: a blade keeping 0.9 needs 28.89, inside the reach.
+    const auto near_reach = [](double x) -> std::optional<double> {
+        if (x > 29.0) return std::nullopt;
+        return 0.9 * x;
+    };
+    const HubSizing inside = size_for_hub_loss(26.0, 0.5 * 26.0, 1e-9, near_reach);
+    ASSERT_TRUE(inside.settled);
+    EXPECT_NEAR(inside.figure, 26.0 / 0.9, 1e-6);
+    // A blade that gives nothing has no figure.
+    EXPECT_FALSE(size_for_hub_loss(26.0, 0.0, 1e-9, reach).settled);
+    // The design: on a hub of 1.2 m the theory is asked 43.6 N for the
+    // blade's 26 N (HubLoss's reference figures), and a thrust the theory
+    // cannot give with its hub loss is refused with the plain message.
+    DesignCondition big;
+    big.r_start_m = 1.2;
+    big.thrust_n = 200.0;
+    EXPECT_EQ(error_message<LarrabeeError>([&] { design(big); }), HUB_SIZING_NOT_SETTLED);
 }
 
 // A section whose angle of attack follows its lift, at 4 per radian through
@@ -438,10 +511,12 @@ TEST(LarrabeeDesign, ReynoldsLoopHalvesItsChangeUntilTheTolerance) {
     ConstantButIterating model;
     const DesignResult r = design(DesignCondition{}, &model);
     EXPECT_EQ(r.iterations, 15);
-    // One call a pass, and two for the sections' lift slope at the end.
-    EXPECT_EQ(model.calls, 15 + 2);
+    // One call a pass, and two for the sections' lift slope, in each design
+    // of the theory: the first, and one more for the thrust the hub needs.
+    EXPECT_EQ(model.calls, 2 * (15 + 2));
     EXPECT_EQ(r.airfoil_label, "iterating");
-    EXPECT_NEAR((150000.0 - r.reynolds[0]) / r.reynolds[0], 14.299, 5e-4);
+    const DesignResult for_26 = design_asking_theory(DesignCondition{}, 26.0, &model);
+    EXPECT_NEAR((150000.0 - for_26.reynolds[0]) / for_26.reynolds[0], 14.299, 5e-4);
     EXPECT_TRUE(r.convergence.converged());
     const DesignResult limited = design(DesignCondition{}, &model, 10);
     EXPECT_EQ(limited.iterations, 10);
@@ -466,7 +541,7 @@ TEST(LarrabeeDesign, StoredPolarSetsServeAsAirfoilModels) {
     EXPECT_GT(by_set.iterations, 1);
     EXPECT_LT(by_set.iterations, 25);
     EXPECT_EQ(by_set.airfoil_label, stored.describe());
-    EXPECT_NEAR(theory_of(by_set).thrust, 26.0, 26.0 * 1e-9);
+    EXPECT_NEAR(by_set.thrust, 26.0, 26.0 * HUB_THRUST_TOLERANCE);
     // The drag follows the designed Reynolds numbers between the two polars.
     EXPECT_GT(by_set.cd[0], by_set.cd[60]);
 

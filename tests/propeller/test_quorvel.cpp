@@ -235,8 +235,13 @@ TEST(QuorvelLarrabee, MeetsPowerOrThrustExactlyHubIncluded) {
     QuorvelCondition hub;
     hub.radius_in = 0.2;
     const QuorvelProp h{hub};
-    EXPECT_NEAR(theory_of(h.design_larrabee()).power, 250.0, 250.0 * 1e-12);
-    EXPECT_NEAR(theory_of(h.design_larrabee("thrust")).thrust, 28.0, 28.0 * 1e-12);
+    // On a hub the blade meets them with its hub loss, the theory is asked
+    // for more.
+    const double within = QuorvelProp::HUB_FIGURE_TOLERANCE;
+    EXPECT_NEAR(h.design_larrabee().power, 250.0, 250.0 * within);
+    EXPECT_GT(theory_of(h.design_larrabee()).power, 250.0 * (1.0 + 10.0 * within));
+    EXPECT_NEAR(h.design_larrabee("thrust").thrust, 28.0, 28.0 * within);
+    EXPECT_GT(theory_of(h.design_larrabee("thrust")).thrust, 28.0 * (1.0 + 10.0 * within));
     for (const QuorvelResult& r : {by_power, by_thrust, h.design_larrabee()}) {
         EXPECT_LT(r.efficiency / 100.0, actuator_disk(thrust_coefficient(r)));
     }
@@ -427,13 +432,16 @@ TEST(QuorvelDesigns, OnAHubTheyReportTheFiguresTheirBladeGives) {
         EXPECT_NEAR(r.thrust / loads.thrust, 1.0, 0.01);
         EXPECT_NEAR(r.power / loads.power, 1.0, 0.01);
         EXPECT_NEAR(r.efficiency, r.thrust * c.uinf / r.power * 100.0, 1e-9);
-        // The theory's own figures meet the condition as before, some 12 %
-        // above what the blade gives.
+        // The blade meets the condition with its hub loss, analysed on its
+        // own as well (before, its power fell to 225 W of 250 W, its thrust
+        // to 24.6 N of 28 N); the theory is asked some 12 % more.
         ASSERT_TRUE(r.theory.has_value());
         if (spec == "thrust") {
-            EXPECT_NEAR(r.theory->thrust, 28.0, 28.0 * 1e-12);
+            EXPECT_NEAR(r.thrust, 28.0, 28.0 * QuorvelProp::HUB_FIGURE_TOLERANCE);
+            EXPECT_NEAR(loads.thrust / 28.0, 1.0, 0.01);
         } else {
-            EXPECT_NEAR(r.theory->power, 250.0, 0.01);
+            EXPECT_NEAR(r.power, 250.0, 0.01);
+            EXPECT_NEAR(loads.power / 250.0, 1.0, 0.01);
         }
         EXPECT_GT(r.theory->thrust, 1.1 * r.thrust);
         EXPECT_NEAR(r.theory->efficiency, r.theory->thrust * c.uinf / r.theory->power * 100.0, 1e-9);
@@ -465,6 +473,82 @@ TEST(QuorvelDesigns, OnAHubTheyReportTheFiguresTheirBladeGives) {
         EXPECT_EQ(format_result_text(r).find(halvane::larrabee::DESIGN_THEORY_FIGURES), std::string::npos);
     }
     EXPECT_NEAR(plain.design_larrabee().power, 250.0, 250.0 * 1e-12);
+}
+
+// A designer who asks for 250 W (or 28 N) on a hub gets a blade that takes
+// it at its design point: analysed on its own by blade-element momentum
+// theory with Prandtl's hub and tip factors and the design's section, the
+// blade comes within 1.5 % of the figure asked (before, on a hub of 0.5 R at
+// 120 rpm, 225 W of 250 W and 24.7 N of 28 N; on 0.7 R 194 W and 20.3 N),
+// and the figures the design reports come within 2 % of that analysis's.
+// On 0.875 R the theory is asked 2.7 times the power, at ζ 1.26, where its
+// own figures stray 6 % above the balance of its blade: reported as its
+// figures times the shares, 250 W stood for a blade that takes 236 W.
+// A hub whose loss the theory cannot make up is refused, not designed short.
+TEST(QuorvelDesigns, OnAHubTheBladeGivesWhatWasAsked) {
+    SectionAirfoil section;
+    section.re_exp = 0.0;
+    SectionAirfoil tip = section;
+    tip.position = 1.0;
+    reference::Section polar;
+    polar.lift_slope = section.dcl_dalpha;
+    polar.zero_lift = section.zero_lift_deg * PI / 180.0;
+    polar.cl_max = section.max_cl;
+    polar.cl_min = section.min_cl;
+    polar.cd_min = section.min_cd;
+    polar.cl_at_cd_min = section.cl_at_min_cd;
+    polar.dcd_dcl2 = section.dcd_dcl2;
+    for (const double rpm : {120.0, 300.0}) {
+        for (const double hub_ratio : {0.3, 0.5, 0.7, 0.875}) {
+            if (hub_ratio > 0.8 && rpm > 200.0) continue;
+            QuorvelCondition c;
+            c.rpm = rpm;
+            c.radius_in = hub_ratio * c.radius;
+            const QuorvelProp prop(c, std::vector<SectionAirfoil>{section, tip});
+            for (const std::string spec : {"power", "thrust", "bem"}) {
+                // 28 N on 0.875 R would need more than the theory can give.
+                if (hub_ratio > 0.8 && spec == "thrust") continue;
+                SCOPED_TRACE(spec + ", " + std::to_string(rpm) + " rpm, hub ratio " + std::to_string(hub_ratio));
+                const QuorvelResult r = spec == "bem" ? prop.design_bem() : prop.design_larrabee(spec);
+                reference::Blade blade;
+                blade.blades = c.n_blades;
+                blade.hub = c.radius_in;
+                blade.radius = c.radius;
+                blade.hub_loss = true;
+                blade.chord = [&](double at) { return interp(at, r.r, r.chord); };
+                blade.beta = [&](double at) { return interp(at, r.r, r.theta); };
+                blade.section = [&](double) { return polar; };
+                const reference::Loads loads = reference::bem_analysis(blade, c.uinf, c.omega(), c.rho, 2000);
+                if (spec == "thrust") {
+                    EXPECT_NEAR(loads.thrust / c.thrust, 1.0, 0.015);
+                } else {
+                    EXPECT_NEAR(loads.power / c.power, 1.0, 0.015);
+                }
+                EXPECT_NEAR(r.thrust / loads.thrust, 1.0, 0.02);
+                EXPECT_NEAR(r.power / loads.power, 1.0, 0.02);
+                EXPECT_EXACT(r.condition.power, c.power);
+                EXPECT_EXACT(r.condition.thrust, c.thrust);
+            }
+        }
+    }
+    // At 60 rpm (λ 0.8) the blade on a hub of 0.7 R keeps half its theory's
+    // thrust: 28 N would need more than the theory can give.
+    QuorvelCondition slow;
+    slow.rpm = 60.0;
+    slow.radius_in = 0.7 * slow.radius;
+    EXPECT_EQ(error_message<QuorvelError>([&] { QuorvelProp(slow).design_larrabee("thrust"); }),
+              halvane::larrabee::HUB_SIZING_NOT_SETTLED);
+    EXPECT_FALSE(contains_japanese(english_form(halvane::larrabee::HUB_SIZING_NOT_SETTLED)));
+    // A vanishing hub leaves the design as it is without one.
+    QuorvelCondition bare, tiny;
+    tiny.radius_in = 1e-4 * tiny.radius;
+    for (const std::string spec : {"power", "thrust"}) {
+        const QuorvelResult without = QuorvelProp(bare).design_larrabee(spec);
+        const QuorvelResult with = QuorvelProp(tiny).design_larrabee(spec);
+        EXPECT_NEAR(with.zeta / without.zeta, 1.0, 1e-4) << spec;
+        EXPECT_NEAR(with.thrust / without.thrust, 1.0, 1e-4) << spec;
+        EXPECT_NEAR(with.power / without.power, 1.0, 1e-4) << spec;
+    }
 }
 
 TEST(QuorvelLarrabee, RefusesWhatItCannotDesign) {
@@ -519,7 +603,9 @@ TEST(QuorvelBem, PowerIsTheBladeElementPowerOfItsOwnBlade) {
         const QuorvelProp p{c};
         const QuorvelResult r = p.design_bem();
         EXPECT_EQ(r.method, "BEM(Adkins&Liebeck)");
-        EXPECT_NEAR(theory_of(r).power, 250.0, std::sqrt(1e-9) * 0.5 * 1.225 * 512 * PI * 1.6 * 1.6);
+        // Met by the theory within the square root of tol, and by the blade
+        // with its hub loss within three times that.
+        EXPECT_NEAR(r.power, 250.0, 3.0 * std::sqrt(1e-9) * 250.0);
         // Blade elements: lift rho W Gamma per blade, drag eps times it, the
         // speed W from the Reynolds number and the chord.
         VectorXd dP(c.n_div), dT(c.n_div);
@@ -624,8 +710,9 @@ TEST(QuorvelDesigns, QuickAnalysesOfTheDock) {
         EXPECT_NEAR(q.r[19], 0.127, 1e-12);
         EXPECT_NEAR(q.r[0], 0.012, 1e-12);
         const std::string_view key = row.key;
-        // Power specified: the closed-form designs meet it by their theory,
-        // and the dock shows the figures their blade gives on its hub.
+        // Power specified: the closed-form designs' blades meet it with
+        // their hub loss, their theory asked for more, and the dock shows
+        // the figures the blade gives on its hub.
         std::string theory_line;
         if (key == "harada") {
             EXPECT_NEAR(q.power, 300.0, row.power_tolerance);
@@ -633,10 +720,10 @@ TEST(QuorvelDesigns, QuickAnalysesOfTheDock) {
             const QuorvelProp prop{pa::design_condition(spec, settings)};
             const QuorvelResult design = key == "larrabee" ? prop.design_larrabee() : prop.design_bem();
             ASSERT_TRUE(design.theory.has_value());
-            EXPECT_NEAR(design.theory->power, 300.0, row.power_tolerance);
+            EXPECT_GT(design.theory->power, 300.0 + row.power_tolerance);
             EXPECT_NEAR(q.thrust, design.thrust, 1e-12 * design.thrust);
             EXPECT_NEAR(q.power, design.power, 1e-12 * design.power);
-            EXPECT_LT(q.power, 300.0);
+            EXPECT_NEAR(q.power, 300.0, row.power_tolerance);
             theory_line = std::string("\n") + halvane::larrabee::DESIGN_THEORY_FIGURES + ": T = " +
                           propeller::figure_text(design.theory->thrust, 2) + " N, P = " +
                           propeller::figure_text(design.theory->power, 1) + " W, η = " +

@@ -90,16 +90,20 @@ TEST(PropellerDesign, LarrabeeAgainstItsIntegrals) {
         const ref::LarrabeeIntegrals in =
             ref::larrabee_integrals(c.n_blades, lambda_of(c), c.radius_in / c.radius, [&](double) { return eps; });
         const double q = 0.5 * c.rho * c.uinf * c.uinf * ref::PI * c.radius * c.radius;
-        // Power specified: Pc = J1 z + J2 z^2; thrust specified: Tc = I1 z - I2 z^2.
-        const double pc = c.power / (q * c.uinf);
-        const double zeta_p = ref::larrabee_zeta_for_power(in, pc);
-        const double eta_p = (in.i1 * zeta_p - in.i2 * zeta_p * zeta_p) / pc;
-        const double tc = c.thrust / q;
-        const double zeta_t = ref::larrabee_zeta_for_thrust(in, tc);
-
         const QuorvelProp prop{c};
         const QuorvelResult by_power = prop.design_larrabee("power");
         const QuorvelResult by_thrust = prop.design_larrabee("thrust");
+        // Power specified: Pc = J1 z + J2 z^2; thrust specified: Tc = I1 z -
+        // I2 z^2. On its hub the blade meets the condition's power or thrust
+        // with its hub loss, and the theory is asked the more
+        // (DesignsOnALargeHubAgainstHubAndTipLoss): its figures are the
+        // integrals' for what it was asked.
+        const double pc = theory_of(by_power).power / (q * c.uinf);
+        const double zeta_p = ref::larrabee_zeta_for_power(in, pc);
+        const double eta_p = (in.i1 * zeta_p - in.i2 * zeta_p * zeta_p) / pc;
+        const double tc = theory_of(by_thrust).thrust / q;
+        const double zeta_t = ref::larrabee_zeta_for_thrust(in, tc);
+
         const hv::Case engine{"propeller", "Larrabee (three-method engine, 50 stations)", point.name};
         VALIDATE_RELATIVE(engine, "ζ at " + format_g(c.power, 3) + " W", by_power.zeta,
                           hv::ref(zeta_p, "Larrabee's integrals J1, J2 (Simpson, 4000 cells)"), 1e-3);
@@ -126,8 +130,13 @@ TEST(PropellerDesign, LarrabeeAgainstItsIntegrals) {
         const halvane::larrabee::ConstantAirfoil airfoil(0.6 * eps, 4.0);
         const halvane::larrabee::DesignResult l = halvane::larrabee::design(d, &airfoil);
         const hv::Case dialog{"propeller", "Larrabee (Larrabee design, 100 stations)", point.name};
+        const auto theory_thrust = [](const halvane::larrabee::DesignResult& r) {
+            return r.theory ? r.theory->thrust : r.thrust;
+        };
         VALIDATE_RELATIVE(dialog, "ζ at " + format_g(c.thrust, 3) + " N", l.zeta,
-                          hv::ref(zeta_t, "Larrabee's integrals I1, I2 (Simpson, 4000 cells)"), 0.005);
+                          hv::ref(ref::larrabee_zeta_for_thrust(in, theory_thrust(l) / q),
+                                  "Larrabee's integrals I1, I2 (Simpson, 4000 cells)"),
+                          0.005);
         VALIDATE_AT_MOST(dialog, "η at " + format_g(c.thrust, 3) + " N", l.efficiency,
                          hv::ref(ref::actuator_disc_efficiency(c.thrust, c.uinf, c.radius, c.rho),
                                  "actuator disc 2/(1+√(1+Tc))"));
@@ -135,12 +144,13 @@ TEST(PropellerDesign, LarrabeeAgainstItsIntegrals) {
         // integrals with ε = 0, and the lossless helix turns it into
         // η = 1/(1 + ζ/2); the 100 stations' ζ (held to 0.5 % above) moves η
         // by ζ/(2 + ζ) of its own error.
+        const halvane::larrabee::ConstantAirfoil frictionless(0.0, 4.0);
+        const halvane::larrabee::DesignResult ideal = halvane::larrabee::design(d, &frictionless);
+        const double tc_lossless = theory_thrust(ideal) / q;
         const ref::LarrabeeIntegrals lossless =
             ref::larrabee_integrals(c.n_blades, lambda_of(c), c.radius_in / c.radius, [](double) { return 0.0; });
         const double zeta_lossless =
-            (lossless.i1 - std::sqrt(lossless.i1 * lossless.i1 - 4.0 * lossless.i2 * tc)) / (2.0 * lossless.i2);
-        const halvane::larrabee::ConstantAirfoil frictionless(0.0, 4.0);
-        const halvane::larrabee::DesignResult ideal = halvane::larrabee::design(d, &frictionless);
+            (lossless.i1 - std::sqrt(lossless.i1 * lossless.i1 - 4.0 * lossless.i2 * tc_lossless)) / (2.0 * lossless.i2);
         VALIDATE_RELATIVE(dialog, "η without drag", ideal.theory ? ideal.theory->efficiency : ideal.efficiency,
                           hv::ref(1.0 / (1.0 + zeta_lossless / 2.0),
                                   "1/(1+ζ/2) of the lossless helix, ζ from Larrabee's integrals I1, I2 with ε = 0"),
@@ -152,13 +162,15 @@ TEST(PropellerDesign, AdkinsLiebeckAgainstAnIndependentDesign) {
     for (const DesignPoint& point : {human_powered(), model_airplane()}) {
         const QuorvelCondition& c = point.condition;
         const double eps = default_eps();
-        const ref::AdkinsLiebeckDesign a = ref::adkins_liebeck(
-            c.n_blades, c.uinf, c.omega(), c.radius, c.radius_in, c.power, c.rho, [](double) { return 0.6; },
-            [&](double) { return eps; });
         QuorvelCondition fine = c;
         fine.n_div = 200;
         const QuorvelProp prop{fine};
         const QuorvelResult r = prop.design_bem();
+        // The design for the power its theory was asked: on a hub more than
+        // the condition's, which the blade takes with its hub loss.
+        const ref::AdkinsLiebeckDesign a = ref::adkins_liebeck(
+            c.n_blades, c.uinf, c.omega(), c.radius, c.radius_in, theory_of(r).power, c.rho, [](double) { return 0.6; },
+            [&](double) { return eps; });
         const hv::Case k{"propeller", "Adkins & Liebeck (three-method engine)", point.name};
         VALIDATE_RELATIVE(k, "ζ", r.zeta, hv::ref(a.zeta, "Adkins & Liebeck (1994), fixed point to 1e-13"), 1e-3);
         VALIDATE_RELATIVE(k, "thrust [N]", theory_of(r).thrust, hv::ref(a.thrust, "Adkins & Liebeck: Tc = I1 ζ − I2 ζ²"),
@@ -336,8 +348,9 @@ TEST(PropellerDesign, DesignedBladesDeliverTheirThrustAtTheirPoint) {
 
 // Larrabee's and Adkins & Liebeck's designs lay Betz's loading out with
 // Prandtl's tip factor alone, so a blade that begins on a large hub sheds a
-// root vortex their theory leaves out; they report the figures of their
-// blade with it counted, and the theory's own beside them. The reference is
+// root vortex their theory leaves out; they size the blade so that, with it
+// counted, the blade takes the power asked, report its figures and keep the
+// theory's own (for the larger power) beside them. The reference is
 // the designed blade analysed by blade-element momentum theory with Prandtl's
 // hub factor as well as his tip factor, at the default condition (2 blades,
 // R 1.6 m, 8 m/s, 250 W) at λ 0.40 (120 rpm), 0.16 (300 rpm) and 0.80
@@ -381,8 +394,18 @@ TEST(PropellerDesign, DesignsOnALargeHubAgainstHubAndTipLoss) {
                                  "), 8 m/s, 250 W, hub at r/R " + format_g(h.hub_ratio, 3) +
                                  ", the design's blade at its point"};
             const std::string source = "BEM with Prandtl's hub and tip loss of the designed blade, same polar (4000 cells)";
+            // The theory is asked the power that its blade, with the hub
+            // loss, takes as the condition's: on the hub of 0.875 R 2.7
+            // times it, at ζ 1.26, where Larrabee's own figures stray 6 %
+            // from the balance of its blade. The design's figures are those
+            // of the balance with the hub factor, at the theory's agreement
+            // for the condition's power.
             VALIDATE_RELATIVE(k, "thrust [N]", design.thrust, hv::ref(loads.thrust, source), 0.03);
             VALIDATE_RELATIVE(k, "power [W]", design.power, hv::ref(loads.power, source), 0.03);
+            // The blade is sized for the power asked of it with its hub loss:
+            // analysed on its own it takes that power.
+            VALIDATE_RELATIVE(k, "power of the designed blade, analysed [W]", loads.power,
+                              hv::ref(c.power, "the design condition's power"), 0.03);
             VALIDATE_RELATIVE(k, "design theory's thrust [N]", theory_of(design).thrust, hv::ref(loads.thrust, source),
                               0.03, h.theory_misses ? reason : std::string());
             VALIDATE_AT_MOST(k, "thrust at its power, bound [N]", design.thrust,

@@ -166,8 +166,8 @@ TEST(PropellerQuickDesigns, DesignedBladesAtTheirPointByBladeElementMomentum) {
 // Larrabee's quick design carries Betz's optimum loading: the circulation
 // Γ = 2π V² ζ / (B Ω) · F x² / (1 + x²), x = Ω r / V, with Prandtl's
 // F = (2/π) arccos(exp(−(B/2)(1 − r/R) √(1 + λ²) / λ)) on the undisplaced
-// helix and ζ from the reference's Larrabee integrals at the design power
-// (Larrabee 1979). Held at the stations nearest r/R 0.5, 0.75 and 0.9 to
+// helix and ζ from the reference's Larrabee integrals at the power its
+// theory was asked (Larrabee 1979). Held at the stations nearest r/R 0.5, 0.75 and 0.9 to
 // 0.2 % (the design integrates on 1000 points by the trapezoidal rule, the
 // reference by Simpson's rule on 4000 cells; 0.1 % on ζ).
 TEST(PropellerQuickDesigns, LarrabeeLoadingIsBetzsOptimum) {
@@ -175,7 +175,10 @@ TEST(PropellerQuickDesigns, LarrabeeLoadingIsBetzsOptimum) {
     for (const Loading& load : loadings()) {
         const QuorvelResult d = quick_design("larrabee", load);
         const QuorvelCondition& c = d.condition;
-        const double zeta = larrabee_zeta(c, load.power, eps);
+        // On the dock propeller's hub the blade takes the design power with
+        // its hub loss, its theory asked the more: ζ is the integrals' for
+        // what the theory was asked.
+        const double zeta = larrabee_zeta(c, d.theory ? d.theory->power : d.power, eps);
         const hv::Case k{"propeller", "the dock's quick design \"larrabee\"", load.name + ", Betz's optimum loading"};
         VALIDATE_RELATIVE(k, "ζ", d.zeta, hv::ref(zeta, "Larrabee's integrals J1, J2 (Simpson, 4000 cells)"), 1e-3);
         const double lambda = lambda_of(c), omega = c.omega(), blades = c.n_blades;

@@ -155,16 +155,19 @@ TEST(LarrabeeDialog, CalculatesShowsAndAppliesKeepingTheDiameter) {
     for (QPushButton* b : {d.btn_apply, d.btn_save_txt, d.btn_save_csv, d.btn_save_cad}) EXPECT_TRUE(b->isEnabled());
     EXPECT_TRUE(f.target->last_status().startsWith(QStringLiteral("Larrabee設計を計算しました (η = ")));
     const QString summary = d.lbl_summary->text();
-    // The blade's thrust with its hub loss leads; the theory's, which meets
-    // the required 26 N, follows.
+    // The blade's thrust with its hub loss, the required 26 N, leads; the
+    // theory's, asked the more, follows.
     ASSERT_TRUE(first.theory.has_value());
     EXPECT_TRUE(summary.startsWith(QStringLiteral("<b>推力 T = ") +
                                    QString::fromStdString(propeller::figure_text(first.thrust, 2)) +
                                    QStringLiteral(" N</b>\u3000<b>トルク Q = ")))
         << summary.toStdString();
-    EXPECT_LT(first.thrust, 26.0);
+    EXPECT_NEAR(first.thrust, 26.0, 26.0 * larrabee::HUB_THRUST_TOLERANCE);
+    EXPECT_GT(first.theory->thrust, 26.0 * (1.0 + 10.0 * larrabee::HUB_THRUST_TOLERANCE));
     EXPECT_TRUE(summary.section(QStringLiteral("<br>"), 1, 1)
-                    .startsWith(QString::fromUtf8(larrabee::DESIGN_THEORY_FIGURES) + QStringLiteral(": T = 26.00 N")))
+                    .startsWith(QString::fromUtf8(larrabee::DESIGN_THEORY_FIGURES) + QStringLiteral(": T = ") +
+                                QString::fromStdString(propeller::figure_text(first.theory->thrust, 2)) +
+                                QStringLiteral(" N")))
         << summary.toStdString();
     EXPECT_TRUE(summary.section(QStringLiteral("<br>"), 2, 2).endsWith(QStringLiteral(" 回")));
     EXPECT_TRUE(summary.contains(QStringLiteral("(P/D = ")));
@@ -440,7 +443,9 @@ TEST(LarrabeeDialog, TheSummaryReadsAsSeparateItemsInEitherLanguage) {
     EXPECT_EQ(first[0], QStringLiteral("<b>Thrust T = ") +
                             QString::fromStdString(propeller::figure_text(d.result()->thrust, 2)) +
                             QStringLiteral(" N</b>"));
-    EXPECT_EQ(items[1][0], QStringLiteral("Design theory's figures (no hub loss): T = 26.00 N"));
+    EXPECT_EQ(items[1][0], QStringLiteral("Design theory's figures (no hub loss): T = ") +
+                               QString::fromStdString(propeller::figure_text(d.result()->theory.value().thrust, 2)) +
+                               QStringLiteral(" N"));
     EXPECT_TRUE(first[1].startsWith(QStringLiteral("<b>Torque Q = "))) << first[1].toStdString();
     EXPECT_TRUE(second[1].startsWith(QStringLiteral("λ = "))) << second[1].toStdString();
     EXPECT_TRUE(second[2].startsWith(QStringLiteral("Tc = "))) << second[2].toStdString();
