@@ -10,6 +10,7 @@
 #include "common/errors.h"
 #include "common/log.h"
 #include "common/number_text.h"
+#include "common/text.h"
 #include "propeller/propeller_db.h"
 #include "propeller/propeller_fields.h"
 
@@ -92,9 +93,15 @@ AircraftSpec read_airframe(const Row& row, bool strict, std::vector<std::string>
         const sqlite::Value* value = row.find(field.name);
         if (value == nullptr || std::holds_alternative<std::monostate>(*value)) continue;
         std::optional<FieldValue> converted;
+        bool not_utf8 = false;
         if (auto t = std::get_if<std::string>(value)) {
-            if (field.type == FieldType::Text) converted = *t;
-            else if (strict) {
+            // Bytes of another encoding (Shift-JIS, say) are no text of ours:
+            // shown garbled, they would also make the flight records' and the
+            // archive's JSON of this airframe unreadable.
+            if (field.type == FieldType::Text) {
+                if (is_valid_utf8(*t)) converted = *t;
+                else not_utf8 = true;
+            } else if (strict) {
                 // A number written as text is taken as the number.
                 if (auto d = parse_double(*t)) converted = *d;
             }
@@ -105,7 +112,10 @@ AircraftSpec read_airframe(const Row& row, bool strict, std::vector<std::string>
         std::string problem;
         if (!converted) {
             problem = "機体諸元の " + std::string(field.name) + " の値が使えません（" +
-                      (field.type == FieldType::Text ? "文字列ではありません" : "数値ではありません") + "）";
+                      (not_utf8                         ? "UTF-8 の文字列ではありません"
+                       : field.type == FieldType::Text ? "文字列ではありません"
+                                                       : "数値ではありません") +
+                      "）";
         } else {
             try {
                 aircraft::set_field(spec, field.name, *converted);
@@ -134,6 +144,13 @@ AircraftSpec read_airframe(const Row& row, bool strict, std::vector<std::string>
     // of the row (and of an archive) is the user's. So is a row of the table
     // that is no section at all (a value that is no number, too few points).
     if (problems != nullptr) {
+        // A planform or centreline table of rows read as the default one: the
+        // whole of the user's wing or spine would be gone unsaid. The text
+        // itself is kept and travels with the row, as above.
+        if (aircraft::planform_table_unread(spec.planform_json))
+            problems->push_back("機体諸元の planform_json の値が使えません（平面形の表の行が折れ点として読めません）");
+        if (aircraft::spine_table_unread(spec.fuselage_spine_json))
+            problems->push_back("機体諸元の fuselage_spine_json の値が使えません（中心線の表の行が制御点として読めません）");
         for (const std::size_t number : spec.fuselage_unreadable_rows()) {
             problems->push_back("機体諸元の fuselage_json の値が使えません（断面の表の行 " + std::to_string(number) +
                                 " が断面として読めません）");
@@ -298,6 +315,14 @@ sqlite::Columns stored_columns(const AircraftSpec& spec, const std::optional<Pro
     return columns;
 }
 
+// The name and the note of a row of another file, stored as they are read:
+// InvalidValue for bytes that are no UTF-8 text, as for the airframe's texts.
+void check_name_and_note(const std::string& name, const std::string& note) {
+    for (const auto& [column, text] : {std::pair<const char*, const std::string&>{"name", name}, {"note", note}}) {
+        if (!is_valid_utf8(text)) throw InvalidValue(std::string(column) + " が UTF-8 の文字列ではありません");
+    }
+}
+
 }  // namespace
 
 int64_t AircraftDB::save(const std::string& name, const AircraftSpec& spec, const std::optional<PropellerSpec>& prop_spec,
@@ -391,6 +416,7 @@ std::vector<std::string> AircraftDB::import_conflicts(const std::filesystem::pat
 ImportReport AircraftDB::import_from(const std::filesystem::path& source, bool overwrite) {
     return rows_.import_rows(rows_.rows_of_file(source), overwrite, "取り込むファイルの aircraft 表に name 列がありません",
                              [this](const Row& row, const std::string& name) {
+                                 check_name_and_note(name, row.text("note"));
                                  return sqlite::NamedRowTable::Entry{
                                      name, row.text("note"),
                                      stored_columns(read_airframe(row, true), read_propeller(row, true)),
@@ -458,6 +484,7 @@ bool AircraftDB::_import_legacy() {
     bool taken = false;
     for (const Row& row : rows) {
         try {
+            check_name_and_note(row.text("name"), row.text("note"));
             save(row.text("name"), read_airframe(row, true), to_prop_spec(row), row.text("note"));
             taken = true;
         } catch (const InvalidValue& e) {

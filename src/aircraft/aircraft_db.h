@@ -138,14 +138,16 @@ public:
 
     // The airframe of a row: the declared defaults with every field that
     // has a non-null column of its name taken over (a value of another kind
-    // than its field, or one that aircraft::field_problem refuses, keeps the
-    // default). Never fails.
+    // than its field, text that is no UTF-8, or a number that
+    // aircraft::field_problem refuses, keeps the default). Never fails.
     static AircraftSpec to_spec(const Row& row);
     // As to_spec; every value that kept its default because it could not be
-    // used is described in `problems`.
+    // used is described in `problems`, and so is a stored table read as the
+    // default or left in part (planform, body sections, centreline).
     static AircraftSpec to_spec(const Row& row, std::vector<std::string>& problems);
     // InvalidValue naming the first value of the row that cannot be used:
-    // an airframe field of another kind or outside its range, a prop_json
+    // an airframe field of another kind, outside its range or of text that
+    // is no UTF-8, a prop_json
     // that is no usable propeller or holds a member outside its range, a
     // ziri6_genome_json that to_ziri6_genome would not read (NULL and empty
     // text pass: they mean no parameters).
@@ -170,8 +172,8 @@ public:
     void export_to(const std::filesystem::path& target) const override;
     std::vector<std::string> import_conflicts(const std::filesystem::path& source) const override;
     // Every row of the other file, as a row of this store's kind; rows whose
-    // values cannot be used are left out with a message. All rows are written
-    // or none.
+    // values cannot be used (check_row's, and a name or note that is no
+    // UTF-8 text) are left out with a message. All rows are written or none.
     ImportReport import_from(const std::filesystem::path& source, bool overwrite = true) override;
 
     // The built-in rows of a new file of this kind.

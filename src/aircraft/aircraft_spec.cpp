@@ -92,28 +92,44 @@ std::uint64_t InstanceSerial::next() {
 
 // ---------------------------------------------------------- planform
 
-std::vector<PlanformStation> AircraftSpec::planform_stations() const {
-    auto rows = stored_array(planform_json);
-    if (!rows) return default_stations(*this);
+namespace {
+
+// The break points of the stored rows of a planform table, ascending with the
+// ends pinned: nothing when a row is no station or there are fewer than two.
+std::optional<std::vector<PlanformStation>> stored_stations(const Json& rows) {
     std::vector<PlanformStation> stations;
-    for (const auto& row : *rows) {
-        if (!row.is_array() || row.size() < 2) return default_stations(*this);
+    for (const auto& row : rows) {
+        if (!row.is_array() || row.size() < 2) return std::nullopt;
         auto s = item_finite(row[0]);
         auto chord = item_length(row[1]);
-        if (!s || !chord) return default_stations(*this);
+        if (!s || !chord) return std::nullopt;
         int id = 0;
         if (row.size() > 2) {
             auto parsed = json_item_id(row[2]);
-            if (!parsed) return default_stations(*this);
+            if (!parsed) return std::nullopt;
             id = *parsed;
         }
         stations.push_back({std::clamp(*s, 0.0, 1.0), std::max(*chord, MIN_STATION_CHORD_M), id});
     }
-    if (stations.size() < 2) return default_stations(*this);
+    if (stations.size() < 2) return std::nullopt;
     sort_stations(stations);
     stations.front().s = 0.0;
     stations.back().s = 1.0;
     return stations;
+}
+
+}  // namespace
+
+std::vector<PlanformStation> AircraftSpec::planform_stations() const {
+    auto rows = stored_array(planform_json);
+    if (!rows) return default_stations(*this);
+    if (auto stations = stored_stations(*rows)) return std::move(*stations);
+    return default_stations(*this);
+}
+
+bool planform_table_unread(const std::string& text) {
+    auto rows = stored_array(text);
+    return rows && !rows->empty() && !stored_stations(*rows);
 }
 
 bool table_text_readable(const std::string& text) { return strip(text).empty() || stored_array(text).has_value(); }
@@ -361,6 +377,11 @@ std::vector<SpinePoint> default_spine(const std::vector<FuselageSection>& sectio
 }
 
 }  // namespace
+
+bool spine_table_unread(const std::string& text) {
+    auto rows = stored_array(text);
+    return rows && !rows->empty() && !stored_spine(text);
+}
 
 std::vector<SpinePoint> AircraftSpec::fuselage_spine_stations() const {
     if (auto points = stored_spine(fuselage_spine_json)) return std::move(*points);

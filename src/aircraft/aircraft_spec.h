@@ -289,6 +289,14 @@ struct AirframeTables {
 // JSON array. Rows that cannot be used fall back when read; text that is
 // no array (cut short, overwritten) is damage the stores report.
 bool table_text_readable(const std::string& text);
+// Whether a planform table (planform_json) or a spine curve
+// (fuselage_spine_json) that is a list of rows is read as the default all
+// the same: a row is no station or point (a value that is no finite number,
+// a length beyond a kilometre, an airfoil that is no identifier), or too few
+// rows are left. Blank text, an empty list and text that is no list
+// (table_text_readable) are not such a table.
+bool planform_table_unread(const std::string& text);
+bool spine_table_unread(const std::string& text);
 
 // The planform table text in its stored form, as set_planform_sections writes
 // it: chords to four decimals (0.1 mm), semispan ratios to

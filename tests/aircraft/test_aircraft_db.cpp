@@ -640,8 +640,9 @@ TEST_F(AircraftStore, ValuesThatMakeNoAirframeAreRefusedWithTheFieldsName) {
 // points) is left out: the reading says so, naming the column, and keeps the
 // text; the check of an imported row refuses a table that is no table, and
 // takes a left-out section in (a figure eight typed before such sections were
-// refused: the rest of the row, and of an archive, is the user's). A blank
-// text or an empty table is the default without a word.
+// refused: the rest of the row, and of an archive, is the user's). So is a
+// planform or centreline list read as the default for a row it cannot take.
+// A blank text or an empty table is the default without a word.
 TEST_F(AircraftStore, ATableTextThatIsNoTableIsSaid) {
     const struct {
         const char* field;
@@ -657,8 +658,19 @@ TEST_F(AircraftStore, ATableTextThatIsNoTableIsSaid) {
         {"fuselage_json", "[[0,[[1,0],[0,1],[-1,0],[1,0]]],[0.5,[[1,0],[-1,0]]],[1,[[1,0],[0,1],[-1,0],[1,0]]]]", true,
          false},
         {"fuselage_spine_json", "{\"t\": 0}", true, true},
+        // A list whose rows the wing or the centreline cannot take reads as
+        // the default one: said, and the text taken in as it is.
+        {"planform_json", "[[0,NaN,0],[0.5,1.0,0],[1,0.5,0]]", true, false},
+        {"planform_json", "[[0,1.2,0],[0.5,5000,0],[1,0.5,0]]", true, false},
+        {"planform_json", "[[0,1.2,0],[0.5,\"x\",0],[1,0.5,0]]", true, false},
+        {"planform_json", "[[0,1.2,0],[1,0.5,1.5e10]]", true, false},
+        {"planform_json", "[[0,1.2,3]]", true, false},
+        {"fuselage_spine_json", "[[0,0,0.01],[0.5,Infinity,0.1],[1,0,-0.05]]", true, false},
+        {"fuselage_spine_json", "[[0,0,0.01],[0.5,0]]", true, false},
         {"planform_json", "  ", false, false},
         {"fuselage_json", "[]", false, false},
+        {"planform_json", "[]", false, false},
+        {"fuselage_spine_json", "[]", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " = " + c.text);
@@ -681,6 +693,82 @@ TEST_F(AircraftStore, ATableTextThatIsNoTableIsSaid) {
             EXPECT_NO_THROW(AircraftDB::check_row(row));
         }
     }
+}
+
+// Texts written in another encoding (here Shift-JIS, as older Japanese
+// Windows programs wrote them) are no text of this program: a row holding
+// one in its name, its note or a text field is left out of an import and of
+// the take-over of the older file, naming the column, and the rows beside it
+// come in; read from a store, such a field keeps its default and is said.
+TEST_F(AircraftStore, TextsThatAreNoUtf8AreLeftOutAndSaid) {
+    // 機体 and メモ in Shift-JIS.
+    const std::string kitai = "\x8b\x40\x91\xcc", memo = "\x83\x81\x83\x82";
+    const struct {
+        const char* label;
+        std::string name, note, text_field, text;
+        const char* column;  // named in the refusal; nullptr: taken
+    } rows[] = {{"good", "good", "メモ", "label", "機体 «α»", nullptr},
+                {"name", kitai, "", "label", "x", "name"},
+                {"note", "bad note", memo, "label", "x", "note"},
+                {"label", "bad label", "", "label", kitai + "A", "label"},
+                {"airfoil name", "bad airfoil", "", "wing_airfoil_name", "NACA " + kitai, "wing_airfoil_name"}};
+    const auto write_rows = [&](const Path& file, bool with_kind) {
+        exec(file, std::string("CREATE TABLE aircraft (") + (with_kind ? "kind TEXT, " : "") +
+                       "name TEXT, note TEXT, label TEXT, wing_airfoil_name TEXT)");
+        sqlite::Connection conn(file);
+        for (const auto& row : rows) {
+            const std::string label = row.text_field == "label" ? row.text : "機体";
+            const std::string airfoil = row.text_field == "wing_airfoil_name" ? row.text : "";
+            conn.prepare(std::string("INSERT INTO aircraft VALUES (") + (with_kind ? "'glider', " : "") + "?, ?, ?, ?)")
+                .bind_all(row.name, row.note, label, airfoil)
+                .run();
+        }
+    };
+    const auto expect_taken = [&](const AircraftDB& store) {
+        ASSERT_TRUE(store.find("good").has_value());
+        EXPECT_EQ(store.find("good")->text("note"), "メモ");
+        EXPECT_EQ(AircraftDB::to_spec(*store.find("good")).label, "機体 «α»");
+        for (const Row& row : store.list()) {
+            for (const char* column : {"name", "note", "label", "wing_airfoil_name"})
+                EXPECT_TRUE(is_valid_utf8(row.text(column))) << row.text("name") << " " << column;
+        }
+    };
+
+    const Path source = dir / "shift_jis.db";
+    write_rows(source, false);
+    AircraftDB store(KIND_GLIDER);
+    const int64_t before = store.count();
+    const ImportReport report = store.import_from(source);
+    EXPECT_EQ(report.saved, 1);
+    ASSERT_EQ(report.problems.size(), std::size(rows) - 1);
+    for (size_t i = 1; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].label);
+        EXPECT_NE(report.problems[i - 1].find(rows[i].column), std::string::npos) << report.problems[i - 1];
+        EXPECT_NE(report.problems[i - 1].find("UTF-8"), std::string::npos) << report.problems[i - 1];
+    }
+    EXPECT_EQ(store.count(), before + 1);
+    expect_taken(store);
+
+    // The older single file: the same rows come over, or stay behind.
+    std::filesystem::create_directories(dir / "older");
+    set_store_folder(dir / "older");
+    write_rows(legacy_db_path(), true);
+    AircraftDB taken_over(KIND_GLIDER);
+    EXPECT_EQ(taken_over.count(), 3);  // "good" and the two built-in glider rows
+    expect_taken(taken_over);
+
+    // Read from a store, a field of such bytes keeps its default and is said.
+    Row row;
+    row.set("label", kitai);
+    row.set("tail_airfoil_name", std::string("NACA 0009"));
+    std::vector<std::string> problems;
+    const AircraftSpec read = AircraftDB::to_spec(row, problems);
+    EXPECT_EQ(read.label, AircraftSpec().label);
+    EXPECT_EQ(read.tail_airfoil_name, "NACA 0009");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems.front().find("label"), std::string::npos) << problems.front();
+    EXPECT_FALSE(contains_japanese(english_form(problems.front()))) << english_form(problems.front());
+    EXPECT_THROW(AircraftDB::check_row(row), InvalidValue);
 }
 
 TEST_F(AircraftStore, ExportImportAndVacuum) {
