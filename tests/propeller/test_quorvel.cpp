@@ -50,6 +50,30 @@ SectionAirfoil at(double position, double cl = 0.6) {
     return s;
 }
 
+// A designed blade analysed on its own by blade-element momentum theory with
+// Prandtl's hub and tip factors, every station on the design's `section` (at
+// one Reynolds number, as the designs take it).
+reference::Loads analysed_with_hub_loss(const QuorvelResult& r, const SectionAirfoil& section) {
+    const QuorvelCondition& c = r.condition;
+    reference::Section polar;
+    polar.lift_slope = section.dcl_dalpha;
+    polar.zero_lift = section.zero_lift_deg * PI / 180.0;
+    polar.cl_max = section.max_cl;
+    polar.cl_min = section.min_cl;
+    polar.cd_min = section.min_cd;
+    polar.cl_at_cd_min = section.cl_at_min_cd;
+    polar.dcd_dcl2 = section.dcd_dcl2;
+    reference::Blade blade;
+    blade.blades = c.n_blades;
+    blade.hub = c.radius_in;
+    blade.radius = c.radius;
+    blade.hub_loss = true;
+    blade.chord = [&](double at) { return interp(at, r.r, r.chord); };
+    blade.beta = [&](double at) { return interp(at, r.r, r.theta); };
+    blade.section = [&](double) { return polar; };
+    return reference::bem_analysis(blade, c.uinf, c.omega(), c.rho, 2000);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ section model
@@ -405,14 +429,6 @@ TEST(QuorvelDesigns, OnAHubTheyReportTheFiguresTheirBladeGives) {
     section.re_exp = 0.0;
     SectionAirfoil tip = section;
     tip.position = 1.0;
-    reference::Section polar;
-    polar.lift_slope = section.dcl_dalpha;
-    polar.zero_lift = section.zero_lift_deg * PI / 180.0;
-    polar.cl_max = section.max_cl;
-    polar.cl_min = section.min_cl;
-    polar.cd_min = section.min_cd;
-    polar.cl_at_cd_min = section.cl_at_min_cd;
-    polar.dcd_dcl2 = section.dcd_dcl2;
     QuorvelCondition c;
     c.radius_in = 0.5 * c.radius;
     const QuorvelProp prop(c, std::vector<SectionAirfoil>{section, tip});
@@ -420,15 +436,7 @@ TEST(QuorvelDesigns, OnAHubTheyReportTheFiguresTheirBladeGives) {
     for (const std::string spec : {"power", "thrust", "bem"}) {
         SCOPED_TRACE(spec);
         const QuorvelResult r = spec == "bem" ? prop.design_bem() : prop.design_larrabee(spec);
-        reference::Blade blade;
-        blade.blades = c.n_blades;
-        blade.hub = c.radius_in;
-        blade.radius = c.radius;
-        blade.hub_loss = true;
-        blade.chord = [&](double at) { return interp(at, r.r, r.chord); };
-        blade.beta = [&](double at) { return interp(at, r.r, r.theta); };
-        blade.section = [&](double) { return polar; };
-        const reference::Loads loads = reference::bem_analysis(blade, c.uinf, c.omega(), c.rho, 2000);
+        const reference::Loads loads = analysed_with_hub_loss(r, section);
         EXPECT_NEAR(r.thrust / loads.thrust, 1.0, 0.01);
         EXPECT_NEAR(r.power / loads.power, 1.0, 0.01);
         EXPECT_NEAR(r.efficiency, r.thrust * c.uinf / r.power * 100.0, 1e-9);
@@ -490,14 +498,6 @@ TEST(QuorvelDesigns, OnAHubTheBladeGivesWhatWasAsked) {
     section.re_exp = 0.0;
     SectionAirfoil tip = section;
     tip.position = 1.0;
-    reference::Section polar;
-    polar.lift_slope = section.dcl_dalpha;
-    polar.zero_lift = section.zero_lift_deg * PI / 180.0;
-    polar.cl_max = section.max_cl;
-    polar.cl_min = section.min_cl;
-    polar.cd_min = section.min_cd;
-    polar.cl_at_cd_min = section.cl_at_min_cd;
-    polar.dcd_dcl2 = section.dcd_dcl2;
     for (const double rpm : {120.0, 300.0}) {
         for (const double hub_ratio : {0.3, 0.5, 0.7, 0.875}) {
             if (hub_ratio > 0.8 && rpm > 200.0) continue;
@@ -510,15 +510,7 @@ TEST(QuorvelDesigns, OnAHubTheBladeGivesWhatWasAsked) {
                 if (hub_ratio > 0.8 && spec == "thrust") continue;
                 SCOPED_TRACE(spec + ", " + std::to_string(rpm) + " rpm, hub ratio " + std::to_string(hub_ratio));
                 const QuorvelResult r = spec == "bem" ? prop.design_bem() : prop.design_larrabee(spec);
-                reference::Blade blade;
-                blade.blades = c.n_blades;
-                blade.hub = c.radius_in;
-                blade.radius = c.radius;
-                blade.hub_loss = true;
-                blade.chord = [&](double at) { return interp(at, r.r, r.chord); };
-                blade.beta = [&](double at) { return interp(at, r.r, r.theta); };
-                blade.section = [&](double) { return polar; };
-                const reference::Loads loads = reference::bem_analysis(blade, c.uinf, c.omega(), c.rho, 2000);
+                const reference::Loads loads = analysed_with_hub_loss(r, section);
                 if (spec == "thrust") {
                     EXPECT_NEAR(loads.thrust / c.thrust, 1.0, 0.015);
                 } else {
