@@ -6071,6 +6071,16 @@ constexpr TranslationEntry PHRASES[] = {
     {" s 以下です。", " s or less."},
     {"選べる最小の計算刻み ", "Even at the smallest time step offered, "},
     {" s でも追いきれません。機体の質量と寸法を確かめてください。", " s, it cannot be followed. Check the aircraft's mass and dimensions."},
+    // The pilot search: a best whose distance does not hold at a quarter of the step.
+    {"完了。", "Finished. "},
+    {"最良の操縦の飛距離 ", "The best piloting's distance of "},
+    {" m(計算刻み ", " m (time step "},
+    {" s)は、刻みを 1/4 の ", " s) does not hold: at a quarter of the step, "},
+    {" s にすると ", " s, it is "},
+    {" m になり、保たれません。この飛距離は計算刻みの産物で、この機体のものではありません。", " m. That distance is an artefact of the time step, not this aircraft's. "},
+    {"探し直すには計算刻みを ", "To search again, set the time step to "},
+    {" s 以下にしてください。", " s or less."},
+    {"選べる最小の計算刻みでも保たれません。機体の質量と寸法を確かめてください。", "It does not hold even at the smallest time step offered. Check the aircraft's mass and dimensions."},
 };
 
 constexpr TranslationEntry WORDS[] = {

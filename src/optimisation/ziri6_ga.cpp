@@ -411,7 +411,12 @@ StepCheck check_step(const FlightCondition& condition, const Genome& genome, con
     };
     StepCheck check;
     const double flown_dt = std::max(condition.dt, MIN_FLIGHT_STEP_S);
-    if (resolved(flown_dt, flown)) return check;
+    const double finer_dt = std::max(flown_dt / 4.0, MIN_FLIGHT_STEP_S);
+    if (finer_dt < flown_dt) {
+        check.finer_dt_s = finer_dt;
+        check.finer = fly_at(finer_dt);
+    }
+    if (flown.termination != "diverged" && (!check.finer || same_flight(flown, *check.finer))) return check;
     check.resolved = false;
     for (double step = flown_dt;;) {
         // Whole milliseconds, as the window sets a step.

@@ -184,6 +184,10 @@ struct StepCheck {
     // in whole milliseconds, down to `finest_s`, that is resolved so; none
     // when none is.
     std::optional<double> needed_s;
+    // The flight compared with: the same genome at a quarter of the
+    // condition's step (s); none when that step is already the least flown.
+    std::optional<double> finer_dt_s;
+    std::optional<FlightOutcome> finer;
 };
 // Checks the step of `flown`, the flight of `genome` under `condition`.
 // Throws CalculationCancelled when `should_stop` ends a flight.

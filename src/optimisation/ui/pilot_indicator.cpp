@@ -85,9 +85,13 @@ void StatusIndicator::run_finished(OptimizeWorker* worker) {
     give_back(worker);
     if (const auto& result = worker->result()) {
         store_result(*worker);
-        const std::string text = "GA最適化が完了しました: 「" + halvane::user_part(worker->context.name) +
-                                 "」 最良 " + format_fixed(result->distance, 2) + " m " +
-                                 gain_text(result->distance, worker->context.baseline) +
+        // A best whose distance the finer step contradicted is said so in
+        // place of the distance.
+        const std::string best = result->step_note.empty()
+                                     ? "」 最良 " + format_fixed(result->distance, 2) + " m " +
+                                           gain_text(result->distance, worker->context.baseline)
+                                     : "」 " + result->step_note;
+        const std::string text = "GA最適化が完了しました: 「" + halvane::user_part(worker->context.name) + best +
                                  " — GA最適化のウィンドウを開くと機体データベースへ保存できます";
         _message(QString::fromStdString(text), 30000);
     } else if (worker->error() && !worker->error()->empty()) {

@@ -197,6 +197,10 @@ void PilotOptimisationDialog::run_finished(OptimizeWorker* worker) {
     if (const auto& result = worker->result()) {
         store_result(*worker);
         _show_result(result->genome, result->history, worker->context);
+        if (!result->step_note.empty()) {
+            _show_status({QStringLiteral("完了。"), QString::fromStdString(result->step_note)});
+            return;
+        }
         _show_status({QStringLiteral("完了。最良飛距離 "),
                       QString::fromStdString(format_fixed(result->distance, 2) + " m  " +
                                              gain_text(result->distance, _baseline_distance))});
@@ -305,10 +309,14 @@ void PilotOptimisationDialog::_restore_last_result() {
     _show_flown_line(record.context);
     _baseline_distance = record.context.baseline;
     _show_result(record.genome, record.history, record.context);
+    // A best whose distance the finer step contradicted is said so again,
+    // with no distance of its own.
+    const std::string best = record.step_note.empty() ? "」 最良 " + format_fixed(record.distance, 2) + " m " +
+                                                            gain_text(record.distance, _baseline_distance)
+                                                      : "」 " + record.step_note;
     _show_status({QStringLiteral("前回の GA最適化の結果です(まだ機体データベースへ保存していません): "),
                   QStringLiteral("「") + LanguageManager::user_part(QString::fromStdString(record.context.name)) +
-                      QString::fromStdString("」 最良 " + format_fixed(record.distance, 2) + " m " +
-                                             gain_text(record.distance, _baseline_distance)),
+                      QString::fromStdString(best),
                   QStringLiteral(" — "), QStringLiteral("「この操縦を機体データベースへ保存」で保存できます")});
 }
 

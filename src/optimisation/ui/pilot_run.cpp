@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <utility>
 
 #include "common/error_message.h"
@@ -97,6 +98,26 @@ std::string step_too_coarse_text(double dt_s, std::optional<double> needed_s) {
            " s でも追いきれません。機体の質量と寸法を確かめてください。";
 }
 
+std::string check_best_step(const FlightCondition& condition, const Genome& best,
+                            const std::function<bool()>& should_stop) {
+    const ziri6_ga::FlightOutcome flown = ziri6_ga::fly_genome(condition, best, {.should_stop = should_stop});
+    if (flown.termination == "cancelled") throw CalculationCancelled();
+    const ziri6_ga::StepCheck step = ziri6_ga::check_step(condition, best, flown, FINEST_TIME_STEP_S, should_stop);
+    if (step.resolved || !step.finer) return {};
+    return best_step_text(std::max(condition.dt, ziri6_ga::MIN_FLIGHT_STEP_S), flown.distance_m, *step.finer_dt_s,
+                          step.finer->distance_m, step.needed_s);
+}
+
+std::string best_step_text(double dt_s, double distance_m, double finer_dt_s, double finer_distance_m,
+                           std::optional<double> needed_s) {
+    std::string text = "最良の操縦の飛距離 " + format_fixed(distance_m, 2) + " m(計算刻み " + format_fixed(dt_s, 3) +
+                       " s)は、刻みを 1/4 の " + format_g(finer_dt_s) + " s にすると " +
+                       format_fixed(finer_distance_m, 2) +
+                       " m になり、保たれません。この飛距離は計算刻みの産物で、この機体のものではありません。";
+    if (needed_s) return text + "探し直すには計算刻みを " + format_fixed(*needed_s, 3) + " s 以下にしてください。";
+    return text + "選べる最小の計算刻みでも保たれません。機体の質量と寸法を確かめてください。";
+}
+
 OptimizeWorker::OptimizeWorker(FlightCondition condition_, GenomeAdapter adapter_, std::vector<double> lower_,
                                std::vector<double> upper_, GAConfig config_, std::vector<Genome> seed_genomes_)
     : condition(std::move(condition_)),
@@ -171,7 +192,12 @@ void OptimizeWorker::run() {
             outcome = ga.run([this](int done, int total, double best) { _progress(done, total, best); },
                              [this] { return isInterruptionRequested(); }, seed_genomes);
         }
-        _result = RunResult{outcome->best_genome, outcome->best_distance, outcome->history};
+        _result = RunResult{outcome->best_genome, outcome->best_distance, outcome->history, {}};
+        // The best flown again at a finer step: a distance the step made is
+        // said to be one, never shown as the aircraft's.
+        if (std::isfinite(_result->distance)) {
+            _result->step_note = check_best_step(flown, _result->genome, [this] { return stop_requested(); });
+        }
         emit completed(_result->genome, _result->distance, _result->history);
     } catch (const Cancelled&) {
         _error = STOPPED_TEXT;
@@ -265,7 +291,7 @@ void clear_last_result() { last_result_slot().reset(); }
 void store_result(const OptimizeWorker& worker) {
     if (!worker.result()) return;
     const RunResult& r = *worker.result();
-    last_result_slot() = LastResult{worker.context, r.genome, r.distance, r.history};
+    last_result_slot() = LastResult{worker.context, r.genome, r.distance, r.history, r.step_note};
 }
 
 long long evaluation_count(long long population, long long elite, long long generations) {

@@ -76,13 +76,33 @@ struct LastResult {
     Genome genome;
     double distance = 0.0;
     std::vector<double> history;
+    // As RunResult::step_note.
+    std::string step_note;
 };
 
 struct RunResult {
     Genome genome;
     double distance = 0.0;
     std::vector<double> history;
+    // Empty when the best's flight holds at a quarter of the run's step;
+    // else why its distance is no distance of the aircraft
+    // (best_step_text), shown in its place.
+    std::string step_note;
 };
+
+// The best of a run flown again at a quarter of the run's step
+// (ziri6_ga::check_step): a pilot whose flight the model does not follow at
+// the run's step can score a distance that is only the step's. Empty when
+// the flight holds; else best_step_text. Throws CalculationCancelled when
+// `should_stop` ends a flight.
+std::string check_best_step(const FlightCondition& condition, const Genome& best,
+                            const std::function<bool()>& should_stop = {});
+// Why the best's distance `distance_m` at the step `dt_s` (s) is not the
+// aircraft's: at the step `finer_dt_s` it flies `finer_distance_m`;
+// `needed_s` the step it holds at, none when no step from
+// FINEST_TIME_STEP_S up is enough.
+std::string best_step_text(double dt_s, double distance_m, double finer_dt_s, double finer_distance_m,
+                           std::optional<double> needed_s);
 
 // The reference flight of a run: the zero genome flown under `condition`.
 // Its duration (the time limit for a flight of 0.5 s or less) becomes the

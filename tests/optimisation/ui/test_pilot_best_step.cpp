@@ -1,0 +1,140 @@
+// The pilot search's best is flown again at a quarter of the run's step:
+// a best whose distance is only the step's is said to be one, in either
+// language, and never shown as the aircraft's best distance.
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/data_location.h"
+#include "common/language.h"
+#include "common/ui/language_manager.h"
+#include "flight/glider_spec.h"
+#include "optimisation/ui/pilot_indicator.h"
+#include "optimisation/ui/pilot_optimisation_dialog.h"
+#include "support/test_support.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/scripted_prompts.h"
+
+namespace halvane::pilot_ga {
+namespace {
+
+using testing::pump_until;
+
+// A pilot of the human-powered airframe loaded with 0.5 kg: its unsteered
+// reference holds at 0.02 s, but this pilot's flight falls apart there and
+// reaches about 90 m, where 0.005 s and 0.00125 s agree on about 59 m.
+const Genome STEP_PILOT{0,      -3.258, 0,     8.13,  11.796, 6.095, -20.211, -0.042, 9.107, 0.829, 0.102,
+                        0.644,  0.32,   0.471, 0.844, 0.516,  0.739, 0.273,   0.059,  0,     0};
+
+FlightCondition light_airframe(double dt) {
+    flight::GliderSpec spec = flight::glider_spec();
+    spec.mass_kg = 0.5;
+    return FlightCondition::from_airframe(aircraft::human_powered_airframe(), spec, {.time_max_s = 60.0, .dt = dt});
+}
+
+class PilotBestStep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_store_folder(stores.path());
+        clear_last_result();
+        window.statusBar();
+        window.show();
+    }
+    void TearDown() override {
+        stop_running_optimization();
+        EXPECT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+        clear_last_result();
+        set_current_language(LANG_JA);
+        set_store_folder({});
+    }
+
+    // The status the window shows once a run of `condition`, whose two
+    // individuals are the zero pilot and `best`, has finished.
+    std::string finished_status(PilotOptimisationDialog& dialog, const FlightCondition& condition, const Genome& best) {
+        finish(&dialog, condition, best);
+        return dialog.status->text().toStdString();
+    }
+    // Such a run, followed by `owner`.
+    void finish(RunOwner* owner, const FlightCondition& condition, const Genome& best) {
+        auto adapter = GenomeAdapter::blog17(Genome(ziri6_ga::GENOME_SIZE, 0.0));
+        auto [lower, upper] = ziri6_ga::source_bounds(condition.time_max_s, adapter);
+        auto run = std::make_unique<OptimizeWorker>(
+            condition, adapter, lower, upper,
+            GAConfig({.population_size = 2, .elite_count = 1, .generations = 0, .seed = 5}),
+            std::vector<Genome>{best, Genome(ziri6_ga::GENOME_SIZE, 0.0)});
+        OptimizeWorker* w = run.get();
+        register_run(std::move(run));
+        w->set_owner(owner);
+        w->start();
+        EXPECT_TRUE(pump_until([] { return pending_run() == nullptr; }, std::chrono::minutes(2)));
+    }
+
+    halvane::testing::TempDir stores;
+    testing::ScriptedPrompts prompts;
+    QMainWindow window;
+};
+
+TEST_F(PilotBestStep, ABestWhoseDistanceIsTheStepsIsSaidToBeOne) {
+    // The fixture is a step artefact: at 0.02 s the pilot flies far beyond
+    // what the converged flight (0.005 s against 0.00125 s) gives.
+    const double coarse = ziri6_ga::fly_genome(light_airframe(0.02), STEP_PILOT).distance_m;
+    const double fine = ziri6_ga::fly_genome(light_airframe(0.005), STEP_PILOT).distance_m;
+    const double finest = ziri6_ga::fly_genome(light_airframe(0.00125), STEP_PILOT).distance_m;
+    ASSERT_NEAR(fine, finest, 0.01 * finest);
+    ASSERT_GT(coarse, 1.3 * finest);
+
+    auto dialog = std::make_unique<PilotOptimisationDialog>(&window, "glider", std::nullopt, flight::glider_spec(),
+                                                            &prompts);
+    const std::string status = finished_status(*dialog, light_airframe(0.02), STEP_PILOT);
+    EXPECT_EQ(status.find("最良飛距離"), std::string::npos) << status;
+    EXPECT_NE(status.find("保たれません"), std::string::npos) << status;
+    EXPECT_NE(status.find("0.005 s にすると"), std::string::npos) << status;
+    EXPECT_NE(status.find("産物"), std::string::npos) << status;
+
+    LanguageManager* manager = LanguageManager::install(qApp);
+    manager->set_language("en", false);
+    const std::string english = dialog->status->text().toStdString();
+    EXPECT_FALSE(contains_japanese(english)) << english;
+    EXPECT_NE(english.find("does not hold"), std::string::npos) << english;
+    EXPECT_NE(english.find("artefact of the time step"), std::string::npos) << english;
+    manager->set_language("ja", false);
+    delete manager;
+
+    // The result offered by the next window says the same.
+    auto next = std::make_unique<PilotOptimisationDialog>(&window, "glider", std::nullopt, flight::glider_spec(),
+                                                          &prompts);
+    const std::string offered = next->status->text().toStdString();
+    EXPECT_NE(offered.find("保たれません"), std::string::npos) << offered;
+    EXPECT_EQ(offered.find("最良 "), std::string::npos) << offered;
+    next.reset();
+    dialog.reset();
+
+    // A run followed from the status bar ends with the same words there.
+    clear_last_result();
+    StatusIndicator* bar = indicator(true);
+    ASSERT_NE(bar, nullptr);
+    finish(bar, light_airframe(0.02), STEP_PILOT);
+    const std::string message = window.statusBar()->currentMessage().toStdString();
+    EXPECT_NE(message.find("保たれません"), std::string::npos) << message;
+    EXPECT_EQ(message.find("最良 "), std::string::npos) << message;
+}
+
+// A best that holds at the finer step is shown as before: its distance.
+TEST_F(PilotBestStep, ABestThatHoldsShowsItsDistance) {
+    auto dialog = std::make_unique<PilotOptimisationDialog>(&window, "glider", std::nullopt, flight::glider_spec(),
+                                                            &prompts);
+    const std::string status = finished_status(*dialog, light_airframe(0.005), STEP_PILOT);
+    EXPECT_EQ(status.rfind("完了。最良飛距離 ", 0), 0u) << status;
+    EXPECT_EQ(status.find("保たれません"), std::string::npos) << status;
+}
+
+}  // namespace
+}  // namespace halvane::pilot_ga
