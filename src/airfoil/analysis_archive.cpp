@@ -933,7 +933,21 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
         for (const char* name : RUN_COLUMNS) run_json[name] = value_json(value(name));
         if (const Value& later = value(RUN_LATER_COLUMN); !std::holds_alternative<std::monostate>(later))
             run_json[RUN_LATER_COLUMN] = value_json(later);
+        // Text or a blob in a number column, or an infinity, is no finite
+        // number: carried as null and named, never as a value an import
+        // would refuse the whole archive for.
+        auto carried_as_is = [](const Value& v) {  // a finite number, or null
+            if (const double* x = std::get_if<double>(&v)) return std::isfinite(*x);
+            return std::holds_alternative<int64_t>(v) || std::holds_alternative<std::monostate>(v);
+        };
+        Json no_number = Json::array();
+        for (const char* name : RUN_NUMBER_COLUMNS)
+            if (!carried_as_is(value(name))) {
+                run_json[name] = nullptr;
+                no_number.push_back(name);
+            }
         record["run"] = std::move(run_json);
+        if (!no_number.empty()) record[RUN_NO_NUMBER] = std::move(no_number);
         const long long n = static_cast<long long>(points.size());
         record["points"] = std::move(points);
         append_line(out, record);

@@ -79,6 +79,19 @@ inline constexpr std::array<const char*, 16> RUN_COLUMNS = {
 // record as before, and stores written without it give the same records).
 inline constexpr const char* AIRFOIL_LATER_COLUMN = "original_text";
 inline constexpr const char* RUN_LATER_COLUMN = "settings_key";
+// The run's number columns that a store may hold text, a blob or an infinity
+// in (another program's file): the catalogue reads such a value as no finite
+// number and shows a dash. An export
+// writes it as null and names the column in the analysis record's list under
+// RUN_NO_NUMBER (carried only where it names one), and an import leaves such
+// a run out with a note, since the catalogue holds a number in each of them
+// and a default would stand for a condition the run was never computed at.
+// A reader that does not know the list reads the record as one lacking those
+// values.
+inline constexpr std::array<const char*, 10> RUN_NUMBER_COLUMNS = {
+    "reynolds",  "mach",      "ncrit",      "xtr_top",         "xtr_bot",
+    "alpha_start", "alpha_end", "alpha_step", "converged_count", "requested_count"};
+inline constexpr const char* RUN_NO_NUMBER = "no_number";
 // The airfoil's id in the catalogue an archive was written from, carried in
 // each airfoil record beside its columns: the aircraft, propeller and
 // automatic-calculation rows name airfoils by that id, and an import maps it

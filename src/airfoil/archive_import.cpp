@@ -1,6 +1,7 @@
 #include "airfoil/archive_import.h"
 
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -1246,6 +1247,22 @@ void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& 
                     point_row.push_back(i < p.size() ? checked_member(p[i], point_columns_here, name, where) : Value{});
             }
         }
+        // The conditions the writing store held no finite number for (text,
+        // a blob or an infinity there): they come as null, and no default
+        // stands in for them.
+        std::string no_number;
+        if (const auto listed = record.find(RUN_NO_NUMBER); listed != record.end() && !listed->is_null()) {
+            if (!listed->is_array()) damaged(where + " の " + RUN_NO_NUMBER + " が一覧ではありません");
+            for (const Json& name : *listed) {
+                if (!name.is_string()) damaged(where + " の " + RUN_NO_NUMBER + " に欄の名前でないものがあります");
+                const std::string column = name.get<std::string>();
+                const bool known = std::find(RUN_NUMBER_COLUMNS.begin(), RUN_NUMBER_COLUMNS.end(), column) !=
+                                   RUN_NUMBER_COLUMNS.end();
+                const auto given = analysis.find(column);
+                if (known && (given == analysis.end() || given->is_null()) && no_number.find(column) == std::string::npos)
+                    no_number += (no_number.empty() ? "" : ", ") + column;
+            }
+        }
         const RunTarget* airfoil = run_targets.find(as_written, filename);
         if (airfoil == nullptr) {
             ++c["runs_skipped"];
@@ -1259,6 +1276,12 @@ void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& 
         const std::string computed = run_key(Value(stored_filename), solver_name, solver_version, row_of(values));
         if ((!given.empty() && keys.contains(given)) || keys.contains(computed)) {
             ++c["runs_skipped"];
+            continue;
+        }
+        if (!no_number.empty()) {
+            run.result.notes.push_back("解析: 「" + user_part(text_of(solver, "name")) + " / " + user_part(filename) +
+                                       "」 の条件 " + no_number +
+                                       " は書き出したデータベースで有限の数値でなかったので、この解析は取り込みませんでした");
             continue;
         }
         const std::pair solver_pair{text_of(solver, "name"), text_of(solver, "version")};
