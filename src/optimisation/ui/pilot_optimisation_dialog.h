@@ -137,7 +137,10 @@ private:
     void _show_status(QStringList marked);
     void _render_status();
     void _cancel();
-    void _show_result(const Genome& genome, const std::vector<double>& history, const RunContext& context);
+    // `step_note`: RunResult::step_note of the result, empty when its
+    // distance holds at a finer step.
+    void _show_result(const Genome& genome, const std::vector<double>& history, const RunContext& context,
+                      const std::string& step_note);
 
     // ---- closing, reattaching and saving
     void _hand_off_running_worker();
@@ -148,8 +151,9 @@ private:
     void _save_to_db();
     // Whether the result of `context` may go onto `row` as it is stored now:
     // true without a question while the row gives the flight the run flew and
-    // holds the parameters it started from (or the result itself); otherwise
-    // the user is asked, saying what changed.
+    // holds the parameters it started from (or the result itself), and the
+    // result's distance held at a finer step; otherwise the user is asked,
+    // saying what changed or that the distance was only the step's.
     bool _may_save_onto(const sqlite::Row& row, const RunContext& context, const std::string& kind);
 
     Prompts& _prompts;
@@ -157,6 +161,7 @@ private:
     std::optional<double> _baseline_distance;
     std::optional<Genome> _best_genome;
     std::optional<RunContext> _best_context;
+    std::string _best_step_note;
     std::optional<flight::GliderSpec> _flight_spec;
     std::string _kind;
     std::map<std::string, std::unique_ptr<aircraft_db::AircraftDB>> _dbs;

@@ -93,6 +93,7 @@ void PilotOptimisationDialog::_start() {
     }
     _best_genome.reset();
     _best_context.reset();
+    _best_step_note.clear();
     save_button->setEnabled(false);
     clear_last_result();
     _history.clear();
@@ -196,7 +197,7 @@ void PilotOptimisationDialog::run_finished(OptimizeWorker* worker) {
     _set_running(false);
     if (const auto& result = worker->result()) {
         store_result(*worker);
-        _show_result(result->genome, result->history, worker->context);
+        _show_result(result->genome, result->history, worker->context, result->step_note);
         if (!result->step_note.empty()) {
             _show_status({QStringLiteral("完了。"), QString::fromStdString(result->step_note)});
             return;
@@ -210,9 +211,10 @@ void PilotOptimisationDialog::run_finished(OptimizeWorker* worker) {
 }
 
 void PilotOptimisationDialog::_show_result(const Genome& genome, const std::vector<double>& history,
-                                           const RunContext& context) {
+                                           const RunContext& context, const std::string& step_note) {
     _best_genome = genome;
     _best_context = context;
+    _best_step_note = step_note;
     _history = history;
     plot->set_history(_history, _baseline_distance);
     const Genome base = context.base_genome.empty() ? _db_genome() : context.base_genome;
@@ -308,7 +310,7 @@ void PilotOptimisationDialog::_restore_last_result() {
     _select_record(record.context.kind, record.context.record_id);
     _show_flown_line(record.context);
     _baseline_distance = record.context.baseline;
-    _show_result(record.genome, record.history, record.context);
+    _show_result(record.genome, record.history, record.context, record.step_note);
     // A best whose distance the finer step contradicted is said so again,
     // with no distance of its own.
     const std::string best = record.step_note.empty() ? "」 最良 " + format_fixed(record.distance, 2) + " m " +
@@ -343,16 +345,25 @@ bool PilotOptimisationDialog::_may_save_onto(const sqlite::Row& row, const RunCo
     const Genome stored = AircraftDB::to_ziri6_genome(row).value_or(Genome(GENOME_SIZE, 0.0));
     const bool parameters_changed =
         !context.base_genome.empty() && stored != context.base_genome && !(_best_genome && stored == *_best_genome);
-    if (!flight_changed && !parameters_changed) return true;
-    QString question = QStringLiteral("「") +
-                       LanguageManager::user_part(QString::fromStdString(row.text("name"))) +
-                       QStringLiteral("」は、この GA最適化を始めたあとで変更されています。");
+    // A best whose distance did not hold at a quarter of the step is no
+    // best of this aircraft either: saved only after saying so.
+    const bool step_artefact = !_best_step_note.empty();
+    if (!flight_changed && !parameters_changed && !step_artefact) return true;
+    QString question;
+    if (flight_changed || parameters_changed) {
+        question = QStringLiteral("「") + LanguageManager::user_part(QString::fromStdString(row.text("name"))) +
+                   QStringLiteral("」は、この GA最適化を始めたあとで変更されています。");
+    }
     if (flight_changed) {
         question += QStringLiteral("\n飛行データ(質量・抗力・揚力・寸法)が変わりました。"
                                    "見つかった操縦は変わる前の機体で求めたもので、いまの機体の最良とは限りません。");
     }
     if (parameters_changed) {
         question += QStringLiteral("\n保存されている操縦パラメータが変わりました。保存すると、それは失われます。");
+    }
+    if (step_artefact) {
+        if (!question.isEmpty()) question += QLatin1Char('\n');
+        question += QString::fromStdString(_best_step_note);
     }
     question += QStringLiteral("\nそれでもこの操縦を機体データベースへ保存しますか?");
     return _prompts.ask_yes_no(this, t("保存"), question);
