@@ -105,6 +105,17 @@ void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe, doub
     const double tail_area = std::max(tail_planform.area_m2(), 0.05);
     const double yt = std::max(tail_planform.area_centroid_fraction() * 0.5 * tail_planform.span_m, 0.05);
     const double lt = lon.lt();
+    // The wing panels act at the wing's aerodynamic centre, which the
+    // airframe places lhg - lhnw ahead of the centre of gravity: put at the
+    // centre of gravity they would keep the pitch stiffness of a wing there
+    // wherever the centre of gravity was moved. A wing without a horizontal
+    // tail balances by its sweep and reflex, which the tables do not hold:
+    // its panels stay at the centre of gravity, where the pilot's weight
+    // shift pitches it.
+    const bool has_tail = airframe.tail_span_m > 0.0 && airframe.tail_chord_m > 0.0;
+    const double xw = has_tail ? lon.lhg - lon.lhnw() : 0.0;
+    wing_moment_coefficient = has_tail ? lon.wcmac : 0.0;
+    wing_aspect_ratio = has_tail ? b * b / s : 0.0;
     const Eigen::Vector3d up(0.0, 0.0, -1.0);
     // Induced drag of the wing (its span efficiency from the record) and of
     // the tail, as the linear wing and tail have it.
@@ -118,10 +129,10 @@ void Game6DOFState::_build_elements(const aircraft::AircraftSpec& airframe, doub
     fuselage_drag_coefficient = drag_left_after_surface(lon.cdpara, rudder_coefficients(0.0).second, fin_area, s);
 
     elements = {
-        {"左外翼", {0.0, -OUTER_PANEL_STATION * half, -0.1}, wing_normal(-1.0, outer), 0.23 * s, "wing", -1.0, wing_k},
-        {"左内翼", {0.0, -INNER_PANEL_STATION * half, -0.1}, wing_normal(-1.0, inner), 0.27 * s, "wing", 0.0, wing_k},
-        {"右内翼", {0.0, INNER_PANEL_STATION * half, -0.1}, wing_normal(1.0, inner), 0.27 * s, "wing", 0.0, wing_k},
-        {"右外翼", {0.0, OUTER_PANEL_STATION * half, -0.1}, wing_normal(1.0, outer), 0.23 * s, "wing", 1.0, wing_k},
+        {"左外翼", {xw, -OUTER_PANEL_STATION * half, -0.1}, wing_normal(-1.0, outer), 0.23 * s, "wing", -1.0, wing_k},
+        {"左内翼", {xw, -INNER_PANEL_STATION * half, -0.1}, wing_normal(-1.0, inner), 0.27 * s, "wing", 0.0, wing_k},
+        {"右内翼", {xw, INNER_PANEL_STATION * half, -0.1}, wing_normal(1.0, inner), 0.27 * s, "wing", 0.0, wing_k},
+        {"右外翼", {xw, OUTER_PANEL_STATION * half, -0.1}, wing_normal(1.0, outer), 0.23 * s, "wing", 1.0, wing_k},
         {"左昇降舵", {lt, -yt, -0.05}, up, 0.5 * tail_area, "elevator", 0.0, tail_k},
         {"右昇降舵", {lt, yt, -0.05}, up, 0.5 * tail_area, "elevator", 0.0, tail_k},
         {"方向舵", {lt, 0.0, -fin_arm}, {0.0, 1.0, 0.0}, fin_area, "rudder", 0.0, 0.0},
@@ -176,7 +187,18 @@ BodyLoads Game6DOFState::_loads(const Eigen::Vector3d& wind_ned, double thrust) 
 
     for (const GameAeroElement& e : elements) {
         if (e.kind == "elevator" && !horizontal_tail_enabled) continue;
-        const Eigen::Vector3d vl = va + rates.cross(e.position);
+        Eigen::Vector3d vl = va + rates.cross(e.position);
+        if (e.kind == "elevator" && wing_area > 0.0 && wing_aspect_ratio > 0.0) {
+            // The wing's downwash, 2 C_L / (pi A) of the air speed in the plane
+            // of symmetry (the wing panels come first in the layout), turns
+            // the flow at the tail down; the lift coefficient is held to the
+            // tables' range, so that air from the side gives no runaway angle.
+            const double planar = std::hypot(va[0], va[2]);
+            const double cl = clip(wing_lift / std::max(0.5 * rho * planar * planar * wing_area, SMALLEST_WING_AREA),
+                                   -2.0, 2.0);
+            const double epsilon = 2.0 * cl / (PI * wing_aspect_ratio);
+            vl += epsilon * Eigen::Vector3d(va[2], 0.0, -va[0]);
+        }
         const double speed = vl.norm();
         if (speed < 0.5) continue;
         const Eigen::Vector3d d = -vl / speed;
@@ -203,6 +225,10 @@ BodyLoads Game6DOFState::_loads(const Eigen::Vector3d& wind_ned, double thrust) 
             auto [cl, cd] = surface_coefficients(alpha, input);
             if (e.kind == "wing") cd = wing_profile_drag(cd);
             f = (cl * l + (cd + e.induced_drag * cl * cl) * d) * qa;
+            // The wing section's own pitching moment about its aerodynamic
+            // centre (the record's, of the airframe's camber), which the
+            // tables of lift and drag do not hold.
+            if (e.kind == "wing") moment[1] += wing_moment_coefficient * qa * lon.wchord;
             if (e.kind == "wing") {
                 wing_lift += -f[2];
                 wing_area += e.area;

@@ -9,7 +9,10 @@
 // particular section or Reynolds number), and the fuselage element carries the
 // rest of the airframe's drag as the linear wing does (the record's cdpara
 // on the wing area, less the fin's own drag, which the fin element carries),
-// so that the engine glides on the flight data's polar.
+// so that the engine glides on the flight data's polar. The wing panels act at
+// the wing's aerodynamic centre as the airframe places it from the centre of
+// gravity with the section's moment about it, the elevators and the fin at the
+// tail arm in the wing's downwash.
 // Frames and units as in the quaternion engine (NED earth axes; body x
 // forward, y right, z down).
 #pragma once
@@ -94,6 +97,11 @@ public:
     // balances in level flight at the trim speed with the elevators neutral,
     // so that the hands-off trim leaves the manual tail its travel both ways.
     double elevator_incidence_deg = 0.0;
+    // The wing section's moment coefficient about its aerodynamic centre
+    // (the record's) and the wing's aspect ratio, whose downwash the
+    // elevators meet; both nought for a wing without a horizontal tail.
+    double wing_moment_coefficient = 0.0;
+    double wing_aspect_ratio = 0.0;
 
 protected:
     // Aerodynamic and thrust force and moment (outside moment included) for

@@ -8,12 +8,17 @@
 //   Clp = -2 a I2 / (S b²)                      (the descending wing lifts more)
 //   Clr = 4 cl I2 / (S b²) + 2 af Sf lf hf / (S b²)  (the advancing wing lifts more)
 //   Cnp = -2 (cl - dcd/dα) I2 / (S b²) + 2 af Sf lf hf / (S b²)  (adverse yaw)
+//         - 2 a xw I1 / (S b²)      (the leaning lift of the wing ahead of the
+//                                    centre of gravity, a side force at xw)
 //   Cnr = -4 cd I2 / (S b²) - 2 af Sf lf² / (S b²)
-//   Cmq = -2 at St lt² / (S c²) = -2 at VH lt / c
-// with I2 = ∫ c y² dy over the whole span, a, cl, cd the wing section's slope
+//   Cmq = -2 at St lt² / (S c²) - 2 a xw² / c²
+// with I2 = ∫ c y² dy and I1 = ∫ c |y| sin Γ dy (Γ the dihedral at the
+// station) over the whole span, xw the wing's aerodynamic centre ahead of the
+// centre of gravity, a, cl, cd the wing section's slope
 // and coefficients at the trim angle (cd the engine's wing profile drag with
 // the induced drag k cl²), af and at the fin's and the elevators' section
-// slopes, Sf, St their areas, lf, lt their arms behind the centre of gravity
+// slopes (the elevators' at their angle in the wing's downwash), Sf, St their
+// areas, lf, lt their arms behind the centre of gravity
 // and hf the fin's centroid height.
 #pragma once
 
@@ -79,11 +84,13 @@ inline RateDerivatives strip_rate_derivatives(const GameTrim& trim, const aircra
     const double s = frame.wing_area(), b = frame.span_m, c = lon.wchord, sb2 = s * b * b;
     // The second moment of the planform's chord over the span (midpoint rule).
     constexpr int N = 400;
-    double i2 = 0.0;
+    double i2 = 0.0, i1 = 0.0;
     for (int k = 0; k < N; ++k) {
         const double f = (k + 0.5) / N, y = 0.5 * b * f;
         i2 += 2.0 * frame.chord_at(f) * y * y * 0.5 * b / N;
+        i1 += 2.0 * frame.chord_at(f) * y * std::sin(aircraft::dihedral_at(frame, f) * DEG) * 0.5 * b / N;
     }
+    const double xw = lon.lhg - lon.lhnw();
     auto slope = [&](auto coefficient, double alpha_deg) {
         return (coefficient(alpha_deg + STEP_DEG) - coefficient(alpha_deg - STEP_DEG)) / (2.0 * STEP_DEG * DEG);
     };
@@ -99,13 +106,15 @@ inline RateDerivatives strip_rate_derivatives(const GameTrim& trim, const aircra
     const aircraft::TailPlanform fin = aircraft::fin_planform(frame), tail = aircraft::h_tail_planform(frame);
     const double arm = -lon.lt(), fin_height = fin.span_m * fin.area_centroid_fraction();
     const double fin_slope = slope([](double x) { return rudder_coefficients(x).first; }, 0.0);
-    const double tail_slope = slope(wing_cl, trim.state.elevator_incidence_deg);
+    // The elevators meet the flow turned down by the wing's downwash 2 cl / (pi A).
+    const double downwash_deg = 2.0 * cl / (std::numbers::pi * b * b / s) / DEG;
+    const double tail_slope = slope(wing_cl, trim.state.elevator_incidence_deg - downwash_deg);
     const double fin_roll = 2.0 * fin_slope * fin.area_m2() * arm * fin_height / sb2;
     return {-2.0 * a * i2 / sb2,
-            -2.0 * (cl - cd_alpha) * i2 / sb2 + fin_roll,
+            -2.0 * (cl - cd_alpha) * i2 / sb2 + fin_roll - 2.0 * a * xw * i1 / sb2,
             4.0 * cl * i2 / sb2 + fin_roll,
             -4.0 * cd * i2 / sb2 - 2.0 * fin_slope * fin.area_m2() * arm * arm / sb2,
-            -2.0 * tail_slope * tail.area_m2() * arm * arm / (s * c * c)};
+            -2.0 * tail_slope * tail.area_m2() * arm * arm / (s * c * c) - 2.0 * a * xw * xw / (c * c)};
 }
 
 }  // namespace halvane::flight::testing

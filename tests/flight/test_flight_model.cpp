@@ -1301,12 +1301,12 @@ TEST(FlightEngines, ADivergedEngineEndsTheFlightWithoutARecord) {
 }
 
 // An engine whose fixed step goes unstable on an airframe the fields accept
-// (a root chord of 500 m) runs away at finite numbers: past the speed of
+// (a root chord of 700 m) runs away at finite numbers: past the speed of
 // sound the flight is diverged and disqualified where it was landed at
 // 5.7e73 m/s with its distance counted.
 TEST(FlightEngines, AnEngineThatRunsAwayAtFiniteSpeedIsDiverged) {
     aircraft::AircraftSpec airframe = aircraft::glider_airframe();
-    aircraft::set_field(airframe, "root_chord_m", 500.0);
+    aircraft::set_field(airframe, "root_chord_m", 700.0);
     ASSERT_FALSE(aircraft::airframe_problem(airframe).has_value());
     FlightModel m(SceneConfig(), airframe_flight_spec(airframe, "glider"));
     m.set_airframe(airframe, "glider");

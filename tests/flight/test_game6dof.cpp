@@ -117,6 +117,81 @@ TEST_F(GameEngine, WingPanelsLeanByTheDihedralAtTheirStation) {
     }
 }
 
+// The surfaces' forces belong to the airframe, not to the centre of
+// gravity: with the centre of gravity moved aft by d, every surface's force
+// acts d further ahead of it, so the pitching moment's slope in the angle of
+// attack rises by d times the slope of the surfaces' upward force, and a
+// centre of gravity at the neutral point leaves no pitch stiffness. With the
+// wing panels held at the centre of gravity, only the tail's share (an eighth
+// of it on the glider) followed the move, and the neutral point did not move
+// with the wing.
+TEST_F(GameEngine, PitchStiffnessFollowsTheCentreOfGravity) {
+    const double speed = speed_for(0.85);
+    params.longitudinal.vel0 = speed;
+    // Moment about y and upward force at the body angle alpha (rad), no
+    // rates, neutral elevators.
+    const auto moment_and_lift = [&](Game6DOFState& s, double alpha) {
+        s.velocity_body = Vector3d(speed * std::cos(alpha), 0.0, speed * std::sin(alpha));
+        s.rates.setZero();
+        s.tail_angle_deg = 0.0;
+        const BodyLoads l = loads(s);
+        return std::pair{l.moment[1], -l.force[2]};
+    };
+    const auto slopes = [&](Game6DOFState& s) {
+        const double h = 0.2 * D2R;
+        const auto [m1, z1] = moment_and_lift(s, h);
+        const auto [m0, z0] = moment_and_lift(s, -h);
+        return std::pair{(m1 - m0) / (2.0 * h), (z1 - z0) / (2.0 * h)};
+    };
+    Game6DOFState forward(params, airframe);
+    const auto [stiffness, lift_slope] = slopes(forward);
+    ASSERT_LT(stiffness, 0.0);
+    for (double d : {0.05, 0.15}) {
+        Zephrim6DOFParams moved = params;
+        moved.longitudinal.lhg += d;
+        Game6DOFState aft(moved, airframe);
+        // The same elevator setting, so that only the centre of gravity differs.
+        for (std::size_t k = 0; k < aft.elements.size(); ++k) aft.elements[k].normal = forward.elements[k].normal;
+        EXPECT_NEAR(slopes(aft).first, stiffness + d * lift_slope, 0.01 * d * lift_slope) << d;
+    }
+    // The neutral point: the centre of gravity moved aft by -stiffness / lift slope.
+    Zephrim6DOFParams neutral = params;
+    neutral.longitudinal.lhg += -stiffness / lift_slope;
+    Game6DOFState at_neutral(neutral, airframe);
+    for (std::size_t k = 0; k < at_neutral.elements.size(); ++k) at_neutral.elements[k].normal = forward.elements[k].normal;
+    EXPECT_NEAR(slopes(at_neutral).first, 0.0, 0.01 * std::abs(stiffness));
+}
+
+// Level at the trim speed, zero body angle: the elevators meet the flow
+// turned down by the wing's downwash 2 C_L / (pi A), so their lift is the
+// table's at their setting less that angle; and without the tail the wing
+// pitches the aircraft by its lift on the arm xw and its section's moment
+// C_mac q S c (a nose-down moment the lift and drag tables do not hold).
+TEST_F(GameEngine, TailInTheDownwashAndTheWingsOwnMoment) {
+    const double speed = speed_for(0.85);
+    params.longitudinal.vel0 = speed;
+    Game6DOFState s(params, airframe);
+    s.velocity_body = Vector3d(speed, 0.0, 0.0);
+    s.rates.setZero();
+    s.tail_angle_deg = 0.0;
+    const BodyLoads with_tail = loads(s);
+    s.horizontal_tail_enabled = false;
+    const BodyLoads without_tail = loads(s);
+    const ZephrimParams& lon = params.longitudinal;
+    const double q = 0.5 * lon.rho * speed * speed, area = airframe.wing_area(), b = airframe.span_m;
+    const double wing_cl = without_tail.telemetry.number("wing_cl");
+    const double tail_area = s.elements[4].area + s.elements[5].area;
+    const double tail_cl = -(with_tail.force[2] - without_tail.force[2]) / (q * tail_area);
+    const double downwash_deg = 2.0 * wing_cl / (PI * b * b / area) * 180.0 / PI;
+    EXPECT_NEAR(tail_cl, table_value(s.elevator_incidence_deg - downwash_deg, TABLE_CL_NEUTRAL, 0.0), 0.01);
+    const double xw = lon.lhg - lon.lhnw();
+    const double wing_lift = -without_tail.force[2];
+    // The drag's moment on the panels' and the fin's height above the centre
+    // of gravity (some 3 N m) lies within a tenth of the section's moment.
+    EXPECT_NEAR(without_tail.moment[1], xw * wing_lift + lon.wcmac * q * area * lon.wchord,
+                0.1 * std::abs(lon.wcmac * q * area * lon.wchord));
+}
+
 TEST_F(GameEngine, LoadsAtRestThrustAndTail) {
     params.longitudinal.vel0 = 0.0;
     Game6DOFState rest(params, airframe);
@@ -253,7 +328,9 @@ TEST_F(GameEngine, FlightStaysFiniteAndReportsStall) {
 // Trimmed at the trim speed, the wing carries the weight at zero body angle
 // and the elevators balance it in their neutral setting: the hands-off trim
 // needs almost none of the manual tail's travel, and a glide from there keeps
-// its trim lift coefficient.
+// its trim lift coefficient: the wing, ahead of the centre of gravity by xw
+// with its section's moment C_mac, carries (C_L |lt| - C_mac c) / (|lt| + xw)
+// of it, the tail the rest.
 TEST_F(GameEngine, HandsOffTrimLeavesTheElevatorNeutral) {
     const double cl = EngineFlightSpec{}.cl_trim, speed = speed_for(cl);
     Game6DOFState s(params, airframe, 0.0, speed);
@@ -264,7 +341,9 @@ TEST_F(GameEngine, HandsOffTrimLeavesTheElevatorNeutral) {
     s.velocity_body = Vector3d(speed, 0.0, 0.0);
     s.quaternion = quat_from_euler(0.0, -3.0 * D2R, 0.0);
     for (int i = 0; i < 1800; ++i) s.step(1.0 / 60.0);
-    EXPECT_NEAR(s.last.number("wing_cl"), cl, 0.05 * cl);
+    const ZephrimParams& lon = params.longitudinal;
+    const double xw = lon.lhg - lon.lhnw(), lt = std::abs(lon.lt());
+    EXPECT_NEAR(s.last.number("wing_cl"), (cl * lt - lon.wcmac * lon.wchord) / (lt + xw), 0.05 * cl);
     EXPECT_LT(s.rates.norm(), 0.01);
 }
 

@@ -47,9 +47,9 @@ const char* const POINT_MASS_PHUGOID =
 const char* const LAUNCH_BELOW_TRIM =
     "the point mass's launch (its angle of attack held at trim while the path bends down) loses 15 % to a phugoid "
     "damped by ζ 0.05; the rigid body pitches with its path against its tail's pitch damping, which on this light "
-    "airframe damps the phugoid by ζ 0.32 (3DOF, 6DOF) and 0.44 (nonlinear), as the classical linear model of "
-    "each has it (their mode rows), so it flies close to the energy-height glide; launched at the trim airspeed "
-    "the two agree within 7 % (3DOF -0.8 %, 6DOF -1.0 %, nonlinear +6.7 %)";
+    "airframe damps the phugoid by ζ 0.32 (3DOF, 6DOF), 0.44 (nonlinear) and 0.19 (element), as the classical "
+    "linear model of each has it (their mode rows), so it flies close to the energy-height glide; launched at the "
+    "trim airspeed the two agree within 7 % (3DOF -0.8 %, 6DOF -1.0 %, nonlinear +6.7 %, element -3.1 %)";
 
 using Aircraft = hv::FlightAircraft;
 
@@ -159,14 +159,11 @@ std::string known_miss(const std::string& engine, const std::string& kind, const
     };
     static const Miss misses[] = {
         {"point_mass", "glider", "energy-height", POINT_MASS_PHUGOID},
-        {"game6dof", "glider", "energy-height",
-         "the launch at 9.6 m/s airspeed, 2.3 m/s under the trim speed: the element engine's phugoid, damped by "
-         "ζ 0.07 only (its mode rows), meets the water in a dive as the point mass's does; launched at its trim "
-         "airspeed it flies the energy-height glide within 2.1 %"},
         {"nonlinear6dof", "glider", "glide ratio", NONLINEAR_SPAN_EFFICIENCY},
         {"zephrim3dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
         {"zephrim6dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
         {"nonlinear6dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
+        {"game6dof", "glider", "point mass", LAUNCH_BELOW_TRIM},
         {"ziri6dof", "prop", "point mass",
          "ground effect, which ZIRI6 alone models: the long powered flight stays within a span of the water "
          "(without it ZIRI6 flies within 2 % of the point mass)"},

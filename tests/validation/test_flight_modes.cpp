@@ -202,14 +202,14 @@ const char* const RIGID_PHUGOID =
     "the rigid body's pitch damping couples into the phugoid of these light aircraft (7.5 and 4.1 kg/m² of "
     "wing loading): the angle of attack that balances the tail's l_t q/V at q ≈ γ̇ moves C_L with the bend of the "
     "path and the phugoid's ω² falls by 1 + K; measured K = (T/T_L)² − 1 on the glider 8.2 (3DOF and 6DOF), "
-    "15.5 (nonlinear), 2.9 (ZIRI6), 1.8 (element), on the human-powered aircraft 9.7, 12.9, 6.6 and 3.3; the "
-    "mode is then heavily damped (ζ 0.07 to 0.44). The engines match the classical (u, w, q, θ) linear model of "
+    "15.5 (nonlinear), 2.9 (ZIRI6), 6.0 (element), on the human-powered aircraft 9.7, 12.9, 6.6 and 5.4; the "
+    "mode is then heavily damped (ζ 0.10 to 0.44). The engines match the classical (u, w, q, θ) linear model of "
     "the aircraft each states, closed-form derivatives: glider T 16.46 s against 16.40 (3DOF, 6DOF), 22.00 "
-    "against 22.39 (nonlinear), 10.62 against 10.62 (ZIRI6), 9.10 against 9.18 (element), ζ 0.325 against "
-    "0.316, 0.436 against 0.431, 0.097 against 0.093, 0.070 against 0.072; human-powered T 12.14 against "
-    "12.19, 13.84 against 14.00, 10.13 against 10.12, 7.76 against 7.84, ζ 0.344 against 0.341, 0.375 "
-    "against 0.372, 0.196 against 0.194, 0.149 against 0.155. K falls with the air density as ρ S l_t/2m has "
-    "it (3DOF on the human-powered aircraft: 0.378, 0.092, 0.024 at 1/25, 1/100, 1/400 of it), and the "
+    "against 22.39 (nonlinear), 10.62 against 10.62 (ZIRI6), 14.39 against 14.39 (element), ζ 0.325 against "
+    "0.316, 0.436 against 0.431, 0.097 against 0.093, 0.192 against 0.187; human-powered T 12.14 against "
+    "12.19, 13.84 against 14.00, 10.13 against 10.12, 9.43 against 9.46, ζ 0.344 against 0.341, 0.375 "
+    "against 0.372, 0.196 against 0.194, 0.235 against 0.235. K falls with the air density as ρ S l_t/2m "
+    "has it (3DOF on the human-powered aircraft: 0.378, 0.092, 0.024 at 1/25, 1/100, 1/400 of it), and the "
     "thin-air periods meet Lanchester";
 // The human-powered aircraft's phugoid damping in thin air.
 const char* const THIN_AIR_DAMPING =
@@ -252,6 +252,13 @@ std::string known_miss(const std::string& engine, const std::string& kind, const
          "the lifting line's −0.62 at its aspect ratio of 14.1; on its own section tables' slope it damps the "
          "roll 17 % more than the lifting line (τ 0.084 s); on the human-powered aircraft's aspect ratio of 30 the "
          "induced angle matters less and it meets the row"},
+        {"game6dof", "prop", "roll subsidence time constant [s]",
+         "the element engine's wing damps the roll on the slope of its section table at the panels' angle, 5.0 per "
+         "rad below 8° and 4.2 above it, where the lifting line takes 2π: at the human-powered aircraft's trim "
+         "(the wing at 9.4°) its strip form gives C_lp −0.56 and the engine −0.58 against the lifting line's "
+         "−0.724, 25 % less damping; ten seconds into the glide the kick finds the wing near the table's 8° "
+         "break, and τ is 10 % to 11 % long (9.4 % before the wing panels were placed ahead of the centre of "
+         "gravity with the tail in their downwash)"},
     };
     for (const Miss& m : misses) {
         if (engine == m.engine && kind == m.kind && quantity == m.quantity) return m.why;
@@ -336,9 +343,10 @@ hv::LongitudinalAircraft record_aircraft(const ZephrimParams& p, double a0, doub
 //  - the nonlinear engine: the same record with the stated section polar's
 //    thin-airfoil slope 2π for the wing;
 //  - the element engine: the record's mass, I_yy, centre of gravity and tail
-//    arm; its wing panels at the centre of gravity and its elevators at the
-//    tail arm, each with the slope of its own section table at its trim
-//    incidence and no induced angle and no downwash, and the drag polar of
+//    arm; its wing panels at the wing's aerodynamic centre lhnw and its
+//    elevators at the tail arm, each with the slope of its own section table at its trim
+//    incidence and no induced angle, the downwash 2C_L/(πA) of that slope
+//    without its lag, and the drag polar of
 //    the same tables (their profile drag, each surface's k C_L², the fin's
 //    and the fuselage's zero-lift drag) with its slope in α;
 //  - ZIRI6: its record's slopes (per degree), areas, tail arm (to the centre
@@ -379,7 +387,6 @@ std::optional<hv::LongitudinalAircraft> stated_aircraft(const FlightModel& m, do
     if (!m.game6dof)
         return record_aircraft(p, m.nonlinear6dof ? 2.0 * PI : LIFT_SLOPE * std::cos(p.wsweep_deg * PI / 180.0), speed);
     a = record_aircraft(p, LIFT_SLOPE, speed);
-    a.downwash_gradient = 0.0;
     a.downwash_length = 0.0;
     const double cl = p.mass * p.g / (0.5 * p.rho * speed * speed * p.warea());
     const Game6DOFState& game = *m.game6dof;
@@ -415,13 +422,13 @@ std::optional<hv::LongitudinalAircraft> stated_aircraft(const FlightModel& m, do
     }
     a.wing_slope = table_slope(TABLE_ALPHA, TABLE_CL_NEUTRAL, alpha + game.wing_incidence_deg);
     a.tail_slope = table_slope(TABLE_ALPHA, TABLE_CL_NEUTRAL, alpha + game.elevator_incidence_deg);
-    a.wing_arm = 0.0;
     double tail_area = 0.0;
     for (const GameAeroElement& e : game.elements) {
         if (e.kind == "elevator") tail_area += e.area;
     }
     a.tail_area = tail_area;
     a.aspect = m.airframe.span_m * m.airframe.span_m / a.wing_area;
+    a.downwash_gradient = 2.0 * a.wing_slope / (PI * a.aspect);
     const double h = 0.01;
     a.lift_to_drag = cl / coefficients(alpha).second;
     a.drag_slope = (coefficients(alpha + h).second - coefficients(alpha - h).second) / (2.0 * h) * 180.0 / PI;
