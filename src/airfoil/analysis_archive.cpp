@@ -137,6 +137,13 @@ std::string run_key(const Value& airfoil_filename, const Value& solver_name, con
     return digest.toHex().left(20).toStdString();
 }
 
+sqlite::Row keyed_run(const Row& run) {
+    Row keyed = run;
+    for (const char* name : RUN_WHOLE_KEY_COLUMNS)
+        if (!run.is_null(name) && !run.integer(name)) keyed.set(name, Value{});
+    return keyed;
+}
+
 std::string app_version() { return data_archive::operations().app_version; }
 
 Json value_json(const Value& value) {
@@ -782,7 +789,13 @@ Json point_array(const Row& point, bool include_cp) {
     for (const char* name : POINT_COLUMNS) {
         const Value* v = point.find(name);
         const bool dropped = !include_cp && (std::string_view(name) == "cp_json" || std::string_view(name) == "bl_json");
-        out.push_back(v == nullptr || dropped ? Json(nullptr) : value_json(*v));
+        // A figure held as text or a blob is no figure (an infinity stays the
+        // real it is).
+        const bool figure = std::find(POINT_FIGURE_COLUMNS.begin(), POINT_FIGURE_COLUMNS.end(), std::string_view(name)) !=
+                            POINT_FIGURE_COLUMNS.end();
+        const bool no_figure = figure && v != nullptr && !std::holds_alternative<int64_t>(*v) &&
+                               !std::holds_alternative<double>(*v) && !std::holds_alternative<std::monostate>(*v);
+        out.push_back(v == nullptr || dropped || no_figure ? Json(nullptr) : value_json(*v));
     }
     return out;
 }
@@ -924,7 +937,8 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
             const Value* v = run.find(name);
             return v ? *v : none;
         };
-        record["key"] = run_key(value("airfoil_filename"), value("solver_name"), value("solver_version"), run);
+        const Row keyed = keyed_run(run);
+        record["key"] = run_key(value("airfoil_filename"), value("solver_name"), value("solver_version"), keyed);
         record["airfoil"] = value_json(value("airfoil_filename"));
         record["solver"] = Json::object({{"name", value_json(value("solver_name"))},
                                          {"version", value_json(value("solver_version"))},
@@ -934,7 +948,8 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
         if (const Value& later = value(RUN_LATER_COLUMN); !std::holds_alternative<std::monostate>(later))
             run_json[RUN_LATER_COLUMN] = value_json(later);
         // Text or a blob in a number column, or an infinity, is no finite
-        // number: carried as null and named, never as a value an import
+        // number (nor is a fraction in a whole-number key field): carried as
+        // null and named, never as a value an import
         // would refuse the whole archive for.
         auto carried_as_is = [](const Value& v) {  // a finite number, or null
             if (const double* x = std::get_if<double>(&v)) return std::isfinite(*x);
@@ -942,7 +957,7 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
         };
         Json no_number = Json::array();
         for (const char* name : RUN_NUMBER_COLUMNS)
-            if (!carried_as_is(value(name))) {
+            if (!carried_as_is(value(name)) || keyed.is_null(name) != run.is_null(name)) {
                 run_json[name] = nullptr;
                 no_number.push_back(name);
             }

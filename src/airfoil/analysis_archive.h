@@ -88,10 +88,17 @@ inline constexpr const char* RUN_LATER_COLUMN = "settings_key";
 // and a default would stand for a condition the run was never computed at.
 // A reader that does not know the list reads the record as one lacking those
 // values.
-inline constexpr std::array<const char*, 10> RUN_NUMBER_COLUMNS = {
-    "reynolds",  "mach",      "ncrit",      "xtr_top",         "xtr_bot",
-    "alpha_start", "alpha_end", "alpha_step", "converged_count", "requested_count"};
+inline constexpr std::array<const char*, 12> RUN_NUMBER_COLUMNS = {
+    "reynolds",  "mach",      "ncrit",      "xtr_top",         "xtr_bot",     "alpha_start",
+    "alpha_end", "alpha_step", "converged_count", "requested_count", "iter_limit", "panel_count"};
 inline constexpr const char* RUN_NO_NUMBER = "no_number";
+// The whole-number fields of the run key: one holding no whole number (text,
+// a blob, a fraction, an infinity) is one of the run's no-number columns.
+inline constexpr std::array<const char*, 2> RUN_WHOLE_KEY_COLUMNS = {"iter_limit", "panel_count"};
+// The point columns that hold NULL where a point has no such figure: text or
+// a blob a store holds in one is written as null, and reads so.
+inline constexpr std::array<const char*, 7> POINT_FIGURE_COLUMNS = {"alpha", "cl",      "cd",     "cdp",
+                                                                    "cm",    "top_xtr", "bot_xtr"};
 // The airfoil's id in the catalogue an archive was written from, carried in
 // each airfoil record beside its columns: the aircraft, propeller and
 // automatic-calculation rows name airfoils by that id, and an import maps it
@@ -123,6 +130,10 @@ inline constexpr std::array<AutocalcChild, 2> AUTOCALC_CHILDREN = {
 // number (text "100.0" included), raises InvalidValue.
 std::string run_key(const sqlite::Value& airfoil_filename, const sqlite::Value& solver_name,
                     const sqlite::Value& solver_version, const sqlite::Row& run);
+// The stored run as its key reads it: a whole-number key field holding no
+// whole number reads as null (the key's "0"), so a damaged run has one key in
+// an export, in the catalogue it came from and in an import of the archive.
+sqlite::Row keyed_run(const sqlite::Row& run);
 
 // The version this program records in an archive ("0.05"): the one the
 // application installed with its archive operations, else empty.

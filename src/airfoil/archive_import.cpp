@@ -481,7 +481,7 @@ std::set<std::string> existing_keys(sqlite::Connection& conn) {
             const Value* p = row.find(n);
             return p ? *p : none;
         };
-        keys.insert(run_key(v("airfoil_filename"), v("solver_name"), v("solver_version"), row));
+        keys.insert(run_key(v("airfoil_filename"), v("solver_name"), v("solver_version"), keyed_run(row)));
     }
     return keys;
 }
