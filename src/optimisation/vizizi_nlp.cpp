@@ -495,15 +495,18 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
         result.message = "converged";
     } catch (const nlopt::forced_stop&) {
         result.message = context.settled ? "converged" : "iteration limit";
-        if (context.settled) code = nlopt::FTOL_REACHED;
+        code = context.settled ? nlopt::FTOL_REACHED : nlopt::FORCED_STOP;
     } catch (const nlopt::roundoff_limited&) {
         result.message = "roundoff limited";
+        code = nlopt::ROUNDOFF_LIMITED;
     } catch (const std::runtime_error& e) {
         // NLopt's own failures; the problem's errors are Halvane errors and pass.
         if (dynamic_cast<const Error*>(&e)) throw;
         result.message = e.what();
+        code = nlopt::FAILURE;
     } catch (const std::invalid_argument& e) {
         result.message = e.what();
+        code = nlopt::INVALID_ARGS;
     }
     if (context.stopped) throw Cancelled::for_method("直接コロケーション");
     if (context.settled && context.best_x.size() == z.size()) z = context.best_x;
@@ -517,17 +520,38 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
                            code == nlopt::STOPVAL_REACHED;
     if (result.convergence.state() == ConvergenceState::diverged)
         result.convergence.mark_diverged("目的関数または拘束条件が有限値ではありません");
-    else if (!converged || result.message != "converged")
-        result.convergence.mark_not_converged(result.message == "iteration limit"    ? "反復上限に達しました"
-                                              : result.message == "roundoff limited" ? "丸め誤差のため停止しました"
-                                              : result.message == "converged"        ? "最適化が途中で終了しました"
-                                                                                     : "最適化に失敗しました: " + result.message);
+    else if (!converged) {
+        const bool own_words = code == nlopt::FAILURE || code == nlopt::INVALID_ARGS;
+        result.convergence.mark_not_converged(nlopt_stop_reason(static_cast<int>(code), own_words ? result.message : std::string()));
+    }
     result.success = result.convergence.converged();
     result.transcription = this;
     result.solution = unpack(result.x);
     const Vector d = n_seg == 0 ? Vector() : defects(result.x);
     result.max_defect = d.size() == 0 ? 0.0 : (d.allFinite() ? d.abs().maxCoeff() : std::numeric_limits<double>::quiet_NaN());
     return result;
+}
+
+std::string nlopt_stop_reason(int code, const std::string& detail) {
+    const char* words = nullptr;
+    switch (code) {
+        case nlopt::SUCCESS:
+        case nlopt::STOPVAL_REACHED:
+        case nlopt::FTOL_REACHED:
+        case nlopt::XTOL_REACHED: return {};
+        // The evaluation budget is the collocation's iteration limit; forced stops other than a
+        // settled answer or a cancel come from that limit too.
+        case nlopt::MAXEVAL_REACHED:
+        case nlopt::FORCED_STOP: words = "反復上限に達しました"; break;
+        case nlopt::MAXTIME_REACHED: words = "時間の上限に達したため収束前に停止しました"; break;
+        case nlopt::ROUNDOFF_LIMITED: words = "丸め誤差のため停止しました"; break;
+        case nlopt::INVALID_ARGS: words = "最適化の設定が不正なため解けませんでした"; break;
+        case nlopt::OUT_OF_MEMORY: words = "メモリが足りないため最適化できませんでした"; break;
+        default: words = "最適化が収束前に失敗しました"; break;
+    }
+    std::string reason = words;
+    if (!detail.empty()) reason += " (NLopt: " + detail + ")";
+    return reason;
 }
 
 }  // namespace halvane::vizizi

@@ -135,4 +135,9 @@ struct TranscriptionResult {
 
 int n_nlp_variables(const Transcription& t);
 
+// Our own words for why NLopt stopped short, from its result code (nlopt::result as int); the
+// solver's own text, when it gave one, follows only as a parenthesised detail. Empty for the
+// codes that mean convergence.
+std::string nlopt_stop_reason(int code, const std::string& detail = {});
+
 }  // namespace halvane::vizizi

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/errors.h"
+#include "common/language.h"
 #include "optimisation/vizizi_nlp.h"
 #include "support/vizizi_transcription_access.h"
 
@@ -187,5 +188,60 @@ TEST(CollocationTranscription, ContradictoryBoundsAreRefused) {
         EXPECT_FALSE(r.success) << row.what;
         EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::not_converged) << row.what;
         EXPECT_FALSE(r.convergence.message().empty()) << row.what;
+    }
+}
+
+// Every way NLopt can stop short reaches the user in our words, in both languages; NLopt's own
+// English text is at most a parenthesised detail, and the converging codes give no reason at all.
+TEST(CollocationTranscription, NloptOutcomesAreToldInOurOwnWords) {
+    for (int code : {1, 2, 3, 4}) EXPECT_TRUE(nlopt_stop_reason(code, "ignored").empty()) << code;
+    struct Case {
+        int code;
+        const char* detail;
+        const char* japanese;
+        const char* english;
+    };
+    const Case cases[] = {
+        {5, "", "反復上限に達しました", "the iteration limit was reached"},
+        {-5, "", "反復上限に達しました", "the iteration limit was reached"},
+        {6, "", "時間の上限に達したため収束前に停止しました", "stopped on the time limit before converging"},
+        {-4, "", "丸め誤差のため停止しました", "stopped by round-off"},
+        {-1, "bug: more than iter SQP iterations", "最適化が収束前に失敗しました (NLopt: bug: more than iter SQP iterations)",
+         "the optimizer failed before converging (NLopt: bug: more than iter SQP iterations)"},
+        {-2, "invalid argument", "最適化の設定が不正なため解けませんでした (NLopt: invalid argument)",
+         "could not be solved because the optimizer's settings are invalid (NLopt: invalid argument)"},
+        {-3, "", "メモリが足りないため最適化できませんでした", "could not be optimized for lack of memory"},
+        {-99, "", "最適化が収束前に失敗しました", "the optimizer failed before converging"},
+    };
+    for (const Case& c : cases) {
+        const std::string said = nlopt_stop_reason(c.code, c.detail);
+        EXPECT_EQ(said, c.japanese) << c.code;
+        EXPECT_EQ(halvane::english_form(said), c.english) << c.code;
+        EXPECT_FALSE(halvane::contains_japanese(halvane::english_form(said))) << c.code;
+    }
+}
+
+// A problem NLopt cannot meet (a state that may not change yet must go from 0 to 1): whatever
+// way the solver gives up, the window's text is ours in both languages, never NLopt's bare words.
+TEST(CollocationTranscription, AnInfeasibleProblemFailsInOurOwnWords) {
+    OCP ocp = small_problem(1, 1, false);
+    ocp.x0 = Vector::Constant(1, 0.0);
+    ocp.xf = Vector::Constant(1, 1.0);
+    ocp.mayer = [](const Vector& x) { return x[0]; };
+    const Transcription tr(ocp, 2, "dcnlp");
+    Pieces guess;
+    guess.X = Array::Constant(3, 1, 0.5);
+    guess.U = Array::Constant(3, 1, 0.8);
+    for (const char* method : {"SLSQP", "AUGLAG"}) {
+        const TranscriptionResult r = tr.solve(tr.pack(guess), method, 50, 1e-12);
+        EXPECT_FALSE(r.success) << method;
+        EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::not_converged) << method;
+        std::string english = halvane::english_form(r.convergence.message());
+        EXPECT_FALSE(halvane::contains_japanese(english)) << english;
+        // NLopt's own words may stand only inside the parenthesised detail.
+        const auto detail = english.find(" (NLopt: ");
+        if (detail != std::string::npos) english.erase(detail);
+        for (const char* raw : {"nlopt", "failure", "bug", "roundoff"})
+            EXPECT_EQ(english.find(raw), std::string::npos) << method << ": " << english;
     }
 }
