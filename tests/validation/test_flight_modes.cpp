@@ -256,9 +256,11 @@ std::string known_miss(const std::string& engine, const std::string& kind, const
          "the element engine's wing damps the roll on the slope of its section table at the panels' angle, 5.0 per "
          "rad below 8° and 4.2 above it, where the lifting line takes 2π: at the human-powered aircraft's trim "
          "(the wing at 9.4°) its strip form gives C_lp −0.56 and the engine −0.58 against the lifting line's "
-         "−0.724, 25 % less damping; ten seconds into the glide the kick finds the wing near the table's 8° "
-         "break, and τ is 10 % to 11 % long (9.4 % before the wing panels were placed ahead of the centre of "
-         "gravity with the tail in their downwash)"},
+         "−0.724, 25 % less damping; ten seconds into the glide the kick finds the wing panels at 8.93°, "
+         "above the table's 8° break (4.15 per rad against 5.01 below), and the kick's ±3.5° at the outer panels "
+         "reaches below it on the rising side only: the strip form on the table gives τ 17.5 % to 21 % long and "
+         "the engine 10.5 % (the panels stood at 8.59° and the row at 9.4 % before the wing was placed ahead of "
+         "the centre of gravity with the tail in its downwash, at 8.444 against 8.255 m/s)"},
     };
     for (const Miss& m : misses) {
         if (engine == m.engine && kind == m.kind && quantity == m.quantity) return m.why;
