@@ -18,6 +18,7 @@
 #include "airfoil/zip_file.h"
 #include "common/language.h"
 #include "support/test_support.h"
+#include "support/sqlite_by_hand.h"
 
 using namespace halvane;
 using namespace halvane::analysis_archive;
@@ -27,16 +28,7 @@ namespace {
 
 const std::set<std::string> ANALYSES_ONLY = {SECTION_ANALYSES};
 
-void write_by_hand(const Path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error != nullptr ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message << "\n" << sql;
-}
+using halvane::testing::write_by_hand;
 
 // One airfoil, two runs of one point each (run 1 at Mach 0.1, run 2 at 0.2).
 void make_catalogue(const Path& db) {

@@ -19,6 +19,7 @@
 #include "airfoil/zip_file.h"
 #include "common/language.h"
 #include "support/test_support.h"
+#include "support/sqlite_by_hand.h"
 
 using namespace halvane;
 using namespace halvane::analysis_archive;
@@ -29,18 +30,7 @@ namespace {
 
 const std::set<std::string> ANALYSES_ONLY = {SECTION_ANALYSES};
 
-// Runs `sql` on the file through SQLite's own interface, as the other
-// program would write it.
-void write_by_hand(const Path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error != nullptr ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message << "\n" << sql;
-}
+using halvane::testing::write_by_hand;
 
 // A catalogue of one airfoil with two runs of one point each: run 1 at Mach
 // 0.1 and run 2 at Mach 0.2, both at Re 200000.

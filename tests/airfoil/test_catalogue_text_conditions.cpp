@@ -21,23 +21,14 @@
 #include "airfoil/database.h"
 #include "airfoil/naca_coordinates.h"
 #include "support/floating_compare.h"
+#include "support/sqlite_by_hand.h"
 
 namespace halvane {
 namespace {
 
 using testing::ScopedCatalogue;
 
-// Runs `sql` on the file through SQLite's own interface.
-void write_by_hand(const std::filesystem::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error != nullptr ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message << "\n" << sql;
-}
+using halvane::testing::write_by_hand;
 
 // The stored type of one run column, as SQLite reports it.
 std::string stored_type(const std::filesystem::path& file, const std::string& column, int64_t run_id) {

@@ -13,21 +13,13 @@
 #include "airfoil/ui/catalogue_plots.h"
 #include "airfoil/ui/solver_polar_page.h"
 #include "catalogue_window_support.h"
+#include "support/sqlite_by_hand.h"
 #include "support/test_support.h"
 
 namespace halvane::airfoil_database_main {
 namespace {
 
-void write_by_hand(const std::filesystem::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error != nullptr ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
+using halvane::testing::write_by_hand;
 
 TEST(CatalogueTextConditions, TheRunListAndThePolarHeadingShowADash) {
     struct Case {
