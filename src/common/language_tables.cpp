@@ -5816,6 +5816,9 @@ constexpr TranslationEntry PHRASES[] = {
     {"上昇気流 ", "Updraft "},
     {" m/s が沈下率 ", " m/s is not below the sink rate "},
     {" m/s 以上のため、滑空は地面に届きません", " m/s, so the glide never reaches the ground"},
+    // A glide case whose polar has no drag at its best lift coefficient.
+    {"極曲線の抗力が 0 です (C_D0 = ", "The polar has no drag (C_D0 = "},
+    {")。沈下しないため、滑空は地面に届きません", "): the glider never sinks, so the glide never reaches the ground"},
     {"終端速度 Vf は \"same\"、\"free\" または数値です: ", "The terminal speed Vf must be \"same\", \"free\" or a number: "},
     // A glide case whose start or end lies outside the programme's bounds.
     {"初速 ", "The start speed "},
@@ -6089,6 +6092,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"探し直すには計算刻みを ", "To search again, set the time step to "},
     {" s 以下にしてください。", " s or less."},
     {"選べる最小の計算刻みでも保たれません。機体の質量と寸法を確かめてください。", "It does not hold even at the smallest time step offered. Check the aircraft's mass and dimensions."},
+    // The pilot search stopped while its best was flown again at a quarter of the step.
+    {" s)は、刻みを 1/4 にして確かめる前に停止したため、この機体のものか確かめていません。", " s) is unchecked: the run was stopped before the best was flown at a quarter of the step, so it may be an artefact of the time step, not this aircraft's."},
 };
 
 constexpr TranslationEntry WORDS[] = {

@@ -30,6 +30,9 @@ namespace {
 // allow (about 1 %), far below the growth of a step that has lost the motion.
 constexpr double ENERGY_GAIN_TOLERANCE = 0.05;
 
+// What a stop of the glide, or of the search of its tail setting, says.
+constexpr const char* STOPPED_TEXT = "非線形3DOFの計算を停止しました";
+
 }  // namespace
 
 double ground_effect_factor(double altitude_m, double span_m) {
@@ -344,7 +347,7 @@ Nonlinear3DOFResult simulate(Nonlinear3DOFModel& model, const GlideSettings& set
     bool wing_unsettled = false;
     double t = 0.0;
     for (int step = 0; step <= steps; ++step) {
-        if (settings.is_cancelled && settings.is_cancelled()) throw Cancelled("非線形3DOFの計算を停止しました");
+        if (settings.is_cancelled && settings.is_cancelled()) throw Cancelled(STOPPED_TEXT);
         const double v = std::max(std::hypot(velocity[0], velocity[1]), 1e-06);
         const double h = -position[1];
         // The wing at this sample is the step's first stage as well.
@@ -431,15 +434,22 @@ double steady_downwash(const flight::ZephrimParams& params, double wing_cl) {
     return 2.0 * wing_cl / (std::numbers::pi * std::max(params.waspect(), 0.1));
 }
 
-std::optional<double> balancing_tail_angle(Nonlinear3DOFModel& model, double cl) {
+std::optional<double> balancing_tail_angle(Nonlinear3DOFModel& model, double cl,
+                                           const std::function<bool()>& is_cancelled) {
     const flight::ZephrimParams& p = model.params;
     if (!(cl > 0.0) || !std::isfinite(cl)) return std::nullopt;
     // The lift carries the weight at this speed (the path's slope aside, as
     // the flight engines trim).
     const double speed = std::sqrt(2.0 * p.mass * p.g / (p.rho * p.warea() * cl));
     if (!std::isfinite(speed) || !(speed > 0.0)) return std::nullopt;
+    // Each load is a nonlinear wing solve: a stop is heard between them, as
+    // the glide hears it between its passes.
     return flight::trim_tail_setting(
-        [&model, speed](double alpha, double tail) { return model.steady_coefficients(alpha, tail, speed); }, cl);
+        [&model, speed, &is_cancelled](double alpha, double tail) {
+            if (is_cancelled && is_cancelled()) throw Cancelled(STOPPED_TEXT);
+            return model.steady_coefficients(alpha, tail, speed);
+        },
+        cl);
 }
 
 TailSetting balancing_tail_setting(const flight::ZephrimParams& params, const aircraft::AircraftSpec& airframe,
@@ -448,7 +458,7 @@ TailSetting balancing_tail_setting(const flight::ZephrimParams& params, const ai
     // A model of its own, so that the glide's wing starts as it always has.
     Nonlinear3DOFModel model(params, airframe, cases, settings.strips, false, settings.viscosity);
     TailSetting out;
-    out.balance_deg = balancing_tail_angle(model, cl);
+    out.balance_deg = balancing_tail_angle(model, cl, settings.is_cancelled);
     if (out.balance_deg && std::abs(*out.balance_deg) <= params.tang_limit) {
         out.tail_deg = *out.balance_deg;
         return out;

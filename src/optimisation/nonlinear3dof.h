@@ -268,13 +268,16 @@ double steady_downwash(const flight::ZephrimParams& params, double wing_cl);
 // (flight::trim_tail_setting) on the model's steady_coefficients. Nothing
 // when the search finds no balance or cl is not positive; whatever the wing
 // throws passes on. The wing's warm start moves on with the search.
-std::optional<double> balancing_tail_angle(Nonlinear3DOFModel& model, double cl);
+// `is_cancelled` is polled before every load the search asks of the model:
+// Cancelled ("非線形3DOFの計算を停止しました") on a stop.
+std::optional<double> balancing_tail_angle(Nonlinear3DOFModel& model, double cl,
+                                           const std::function<bool()>& is_cancelled = {});
 
 // The tail setting of a glide whose parameters carry no tail setting of the
 // user's: the balance of a fresh model of these parameters, airframe and
 // cases (the settings' strips and viscosity) at `cl` when it lies within
 // +-params.tang_limit, else the parameters' own tsetang, with the note that
-// says so (tail_kept_note).
+// says so (tail_kept_note). The search stops on the settings' is_cancelled.
 struct TailSetting {
     double tail_deg = 0.0;
     std::optional<double> balance_deg;  // the balance found, within the range or beyond it

@@ -141,10 +141,15 @@ void GlideCase::finish() {
     ref = analytic_range(h0, wx, updraft, cl_min, cl_max, aircraft());
     // Air rising as fast as the glider sinks gives no descent to optimise:
     // an infinite glide ratio, a flight time of h0·1e9 s and an infinite
-    // start trajectory.
-    if (!(ref.sink - updraft > 1e-9))
+    // start trajectory. A polar without drag at its best C_L sinks not at all,
+    // in still air too: that is its own fault, not the air's.
+    if (!(ref.sink - updraft > 1e-9)) {
+        if (!(ref.sink > 1e-9))
+            throw InvalidValue("極曲線の抗力が 0 です (C_D0 = " + format_g(cd0, 4) + " / K = " + format_g(k, 4) +
+                               " / C_L = " + format_g(ref.C_L, 4) + ")。沈下しないため、滑空は地面に届きません");
         throw InvalidValue("上昇気流 " + format_g(updraft, 4) + " m/s が沈下率 " + format_g(ref.sink, 4) +
                            " m/s 以上のため、滑空は地面に届きません");
+    }
     if (!V0) V0 = ref.V;
     // The model's path angle is the air's (tan γ = −D/L in a steady glide at
     // the speed-to-fly C_L); the reference's is over the ground, which wind

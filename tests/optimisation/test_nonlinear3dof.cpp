@@ -791,3 +791,33 @@ TEST(GlideTailBalance, MatchesTheClosedFormBalance) {
         EXPECT_FALSE(balancing_tail_angle(tailless, row.cl)) << row.cg_aft_of_ac_m;
     }
 }
+
+// The tail-setting search before a glide hears the glide's stop: each load it
+// asks of the model is a nonlinear wing solve, and a stop pressed during the
+// search was heard only once the glide itself began.
+TEST(GlideTailBalance, TheSearchHearsTheGlidesStop) {
+    const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+    const flight::ZephrimParams params = flight::params_from_airframe(airframe, flight::EngineFlightSpec{});
+    const std::vector<wing::SectionCase> cases = optimisation::testing::glider_cases(airframe);
+    GlideSettings s;
+    s.strips = 20;
+    int polls = 0;
+    s.is_cancelled = [&] {
+        ++polls;
+        return false;
+    };
+    const TailSetting found = balancing_tail_setting(params, airframe, cases, 0.85, s);
+    ASSERT_TRUE(found.balance_deg.has_value());
+    ASSERT_GT(polls, 2);
+    // A stop halfway through the search ends it at its next load.
+    const int halfway = polls / 2;
+    polls = 0;
+    s.is_cancelled = [&] { return ++polls > halfway; };
+    try {
+        (void)balancing_tail_setting(params, airframe, cases, 0.85, s);
+        ADD_FAILURE() << "the search ran on past the stop";
+    } catch (const Cancelled& e) {
+        EXPECT_STREQ(e.what(), "非線形3DOFの計算を停止しました");
+    }
+    EXPECT_EQ(polls, halfway + 1);
+}

@@ -439,3 +439,35 @@ TEST(GlideOptimum, StartsOutsideTheBoundsAreRefused) {
         EXPECT_NO_THROW((void)make_case(c));
     }
 }
+
+// A glide that never reaches the ground is refused with its cause: air rising
+// at least as fast as the glider sinks, or a polar without drag, which sinks
+// not at all in any air (it was told it met an updraft of 0 m/s).
+TEST(GlideOptimum, AGlideThatNeverLandsIsRefusedWithItsCause) {
+    struct Row {
+        const char* what;
+        double cd0, k, updraft;
+        const char* opening;  // the refusal's first words
+    };
+    const Row rows[] = {
+        {"no drag, still air", 0.0, 0.0, 0.0, "極曲線の抗力が 0 です (C_D0 = 0 / K = 0 / C_L = "},
+        {"no drag, rising air", 0.0, 0.0, 0.3, "極曲線の抗力が 0 です (C_D0 = 0 / K = 0 / C_L = "},
+        {"rising air", CD0_PAPER, K_PAPER, 1.0, "上昇気流 1 m/s が沈下率 "},
+    };
+    for (const Row& row : rows) {
+        GlideCase c = named(row.what);
+        c.cd0 = row.cd0;
+        c.k = row.k;
+        c.updraft = row.updraft;
+        try {
+            (void)make_case(c);
+            ADD_FAILURE() << row.what << ": made";
+        } catch (const halvane::InvalidValue& e) {
+            const std::string said = e.what();
+            EXPECT_EQ(said.rfind(row.opening, 0), 0u) << row.what << ": " << said;
+            EXPECT_NE(said.find("滑空は地面に届きません"), std::string::npos) << said;
+            const std::string english = halvane::english_form(said);
+            EXPECT_FALSE(halvane::contains_japanese(english)) << english;
+        }
+    }
+}

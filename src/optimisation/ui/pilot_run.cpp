@@ -118,6 +118,11 @@ std::string best_step_text(double dt_s, double distance_m, double finer_dt_s, do
     return text + "選べる最小の計算刻みでも保たれません。機体の質量と寸法を確かめてください。";
 }
 
+std::string unchecked_step_text(double dt_s, double distance_m) {
+    return "最良の操縦の飛距離 " + format_fixed(distance_m, 2) + " m(計算刻み " + format_fixed(dt_s, 3) +
+           " s)は、刻みを 1/4 にして確かめる前に停止したため、この機体のものか確かめていません。";
+}
+
 OptimizeWorker::OptimizeWorker(FlightCondition condition_, GenomeAdapter adapter_, std::vector<double> lower_,
                                std::vector<double> upper_, GAConfig config_, std::vector<Genome> seed_genomes_)
     : condition(std::move(condition_)),
@@ -196,7 +201,14 @@ void OptimizeWorker::run() {
         // The best flown again at a finer step: a distance the step made is
         // said to be one, never shown as the aircraft's.
         if (std::isfinite(_result->distance)) {
-            _result->step_note = check_best_step(flown, _result->genome, [this] { return stop_requested(); });
+            try {
+                _result->step_note = check_best_step(flown, _result->genome, [this] { return stop_requested(); });
+            } catch (const Cancelled&) {
+                // The search itself has ended: a stop during the check keeps
+                // the best it found, said to be unchecked, and is no failure.
+                _result->step_note =
+                    unchecked_step_text(std::max(flown.dt, ziri6_ga::MIN_FLIGHT_STEP_S), _result->distance);
+            }
         }
         emit completed(_result->genome, _result->distance, _result->history);
     } catch (const Cancelled&) {

@@ -86,7 +86,8 @@ struct RunResult {
     std::vector<double> history;
     // Empty when the best's flight holds at a quarter of the run's step;
     // else why its distance is no distance of the aircraft
-    // (best_step_text), shown in its place.
+    // (best_step_text), or is not known to be one because a stop came
+    // while it was checked (unchecked_step_text), shown in its place.
     std::string step_note;
 };
 
@@ -103,6 +104,10 @@ std::string check_best_step(const FlightCondition& condition, const Genome& best
 // FINEST_TIME_STEP_S up is enough.
 std::string best_step_text(double dt_s, double distance_m, double finer_dt_s, double finer_distance_m,
                            std::optional<double> needed_s);
+// Why the best's distance `distance_m` at the step `dt_s` (s) is not known
+// to be the aircraft's: the run was stopped before the best was flown again
+// at a quarter of the step.
+std::string unchecked_step_text(double dt_s, double distance_m);
 
 // The reference flight of a run: the zero genome flown under `condition`.
 // Its duration (the time limit for a flight of 0.5 s or less) becomes the

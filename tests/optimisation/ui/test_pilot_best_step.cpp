@@ -7,7 +7,9 @@
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -62,8 +64,9 @@ protected:
         finish(&dialog, condition, best);
         return dialog.status->text().toStdString();
     }
-    // Such a run, followed by `owner`.
-    void finish(RunOwner* owner, const FlightCondition& condition, const Genome& best) {
+    // Such a run, followed by `owner`; `before_start` sees the worker before its thread starts.
+    void finish(RunOwner* owner, const FlightCondition& condition, const Genome& best,
+                const std::function<void(OptimizeWorker&)>& before_start = {}) {
         auto adapter = GenomeAdapter::blog17(Genome(ziri6_ga::GENOME_SIZE, 0.0));
         auto [lower, upper] = ziri6_ga::source_bounds(condition.time_max_s, adapter);
         auto run = std::make_unique<OptimizeWorker>(
@@ -73,6 +76,7 @@ protected:
         OptimizeWorker* w = run.get();
         register_run(std::move(run));
         w->set_owner(owner);
+        if (before_start) before_start(*w);
         w->start();
         EXPECT_TRUE(pump_until([] { return pending_run() == nullptr; }, std::chrono::minutes(2)));
     }
@@ -134,6 +138,44 @@ TEST_F(PilotBestStep, ABestThatHoldsShowsItsDistance) {
     const std::string status = finished_status(*dialog, light_airframe(0.005), STEP_PILOT);
     EXPECT_EQ(status.rfind("完了。最良飛距離 ", 0), 0u) << status;
     EXPECT_EQ(status.find("保たれません"), std::string::npos) << status;
+}
+
+// A stop that comes once the search has found its best, while the best is
+// flown again at a quarter of the step, keeps that best: the run ends with
+// its result, said to be unchecked, not as stopped with nothing.
+TEST_F(PilotBestStep, AStopDuringTheCheckKeepsTheBestUnchecked) {
+    auto dialog = std::make_unique<PilotOptimisationDialog>(&window, "glider", std::nullopt, flight::glider_spec(),
+                                                            &prompts);
+    std::atomic<int> completed{0}, failed{0};
+    finish(dialog.get(), light_airframe(0.02), STEP_PILOT, [&](OptimizeWorker& w) {
+        // The search's last report comes after its last flight, on the run's
+        // own thread: the stop lands in the check of the best.
+        QObject::connect(
+            &w, &OptimizeWorker::advanced, &w,
+            [&w](int done, int total, double) {
+                if (done == total) w.request_stop();
+            },
+            Qt::DirectConnection);
+        QObject::connect(&w, &OptimizeWorker::completed, &w, [&] { ++completed; }, Qt::DirectConnection);
+        QObject::connect(&w, &OptimizeWorker::failed, &w, [&] { ++failed; }, Qt::DirectConnection);
+    });
+    EXPECT_EQ(completed.load(), 1);
+    EXPECT_EQ(failed.load(), 0);
+    const std::string status = dialog->status->text().toStdString();
+    EXPECT_NE(status.find("確かめる前に停止したため"), std::string::npos) << status;
+    EXPECT_EQ(status.find("最良飛距離"), std::string::npos) << status;
+    EXPECT_EQ(status.find("停止しました"), std::string::npos) << status;
+    ASSERT_TRUE(last_result().has_value());
+    EXPECT_EQ(last_result()->genome.size(), STEP_PILOT.size());
+    EXPECT_NE(last_result()->step_note.find("確かめていません"), std::string::npos) << last_result()->step_note;
+
+    LanguageManager* manager = LanguageManager::install(qApp);
+    manager->set_language("en", false);
+    const std::string english = dialog->status->text().toStdString();
+    EXPECT_FALSE(contains_japanese(english)) << english;
+    EXPECT_NE(english.find("unchecked"), std::string::npos) << english;
+    manager->set_language("ja", false);
+    delete manager;
 }
 
 }  // namespace
