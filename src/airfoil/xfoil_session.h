@@ -220,15 +220,17 @@ private:
 // layer) towards the start, as one sweeps by hand; a point that does not
 // converge is retried `retries` times from where it stopped and once more
 // from a fresh boundary layer (unless it started from one), and the point
-// after a failed one starts fresh. The points stay in sweep order. A point on which XFOIL stalls,
-// times out or dies (also a child found dead when the point's first line is
-// sent, or lost while the point is dumped) is left unconverged, or keeps its
-// solution without the dumps, and the next point gets a new child
-// (restart()); a third stall or death running on a leg (none of its points
-// converged in between), or a new child that dies on its first point, ends
-// that leg (past the stall XFOIL mostly diverges at every further value), its
-// values not tried kept as unconverged points, and the sweep goes on with the
-// other leg. A sweep in which no child answered a point and one died ends
+// after a failed one starts fresh. The points stay in sweep order. A child
+// found gone before a point (it died while it waited between points) is
+// replaced before that point is sent, which then counts as a new child's
+// first. A point on which XFOIL stalls, times out or dies (also a child found
+// dead when the point's first line is sent, or lost while the point is
+// dumped) is left unconverged, or keeps its solution without the dumps, and
+// the next point gets a new child (restart()); a third stall or death
+// running on a leg (none of its points converged in between), or a new child
+// that dies on its first point, ends that leg (past the stall XFOIL mostly
+// diverges at every further value), its values not tried kept as unconverged
+// points, and the sweep goes on with the other leg. A sweep in which no child answered a point and one died ends
 // with the last death's text in `failure`, one in which no child answered and
 // none died with EVERY_POINT_STALLED; any other XfoilError (a new child that
 // cannot be given the airfoil and flow) ends the sweep with the points solved

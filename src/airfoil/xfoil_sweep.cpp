@@ -138,6 +138,11 @@ RunResult run_sweep(XfoilSession& session, const RunConfig& cfg, const ProgressF
                 solved.emplace_back(i, OperPoint(v));
                 continue;
             }
+            // A child that died while it waited for this point (killed
+            // between points, or gone with its display) never saw it: a new
+            // child solves it, as one does after a stall. Only a death seen
+            // once the point's lines are on their way counts against it.
+            if (!child_ended && !session.alive()) child_ended = true;
             if (child_ended) {
                 session.restart();
                 session.setup_flow(cfg.viscous, cfg.reynolds, cfg.mach, cfg.ncrit, cfg.xtr_top, cfg.xtr_bot,

@@ -576,27 +576,29 @@ TEST_F(FakeXfoil, ASweepGoesOnWithANewChildAfterAStall) {
     }
 }
 
-// A child lost between points (killed while it waits for its next line) is
-// seen by the next line sent, before a fresh boundary layer or an angle; one
-// lost while it dumps a solved point costs that point its dump only. Either
-// way the point is left unconverged as after a death on it, and the sweep
-// goes on with a new child: sweep_naca0012 solves 0, 2, then -2 from a
-// fresh boundary layer; the new child (resumed_naca0012) solves -2 (in a
-// sweep to 0 where the first child is lost on 0).
-TEST_F(FakeXfoil, AChildLostBetweenPointsIsReplacedAsAfterADeath) {
+// A child lost between points (killed while it waits for its next line)
+// never saw the next point: a new child solves it, whether it was to start
+// with an angle or a fresh boundary layer. One lost while it dumps a solved
+// point costs that point its dump only, and the next point gets a new child.
+// sweep_naca0012 solves 0, 2, then -2 from a fresh boundary layer; the new
+// child (resumed_naca0012) solves -2, or, retold, 2.
+TEST_F(FakeXfoil, AChildLostBetweenPointsIsReplacedBeforeTheNextPoint) {
     struct Case {
         const char* name;
         const char* killed_after;  // the command whose answer the first child is killed after
         const char* dies_on;       // the command the first child dies on
         std::vector<std::string> launches;  // the children after it
-        std::vector<bool> converged;        // alpha -2, 0 (, 2)
+        double start;                       // the first angle, then in steps of 2
+        std::vector<bool> converged;
         bool alive;
     };
     const std::string resumed = transcript("resumed_naca0012");
+    const std::string solves_two = resumed_retold("solves_two", {{"ALFA -2.00000", "ALFA 2.00000"}},
+                                                  {{"  -2.000  -0.2138", "   2.000   0.2138"}});
     const Case cases[] = {
-        {"before an angle", "DUMP bl0003.txt", nullptr, {resumed}, {true, true, false}, true},
-        {"before a fresh boundary layer", "DUMP bl0005.txt", nullptr, {}, {false, true, true}, false},
-        {"while dumping", nullptr, "DUMP bl0003.txt", {resumed}, {true, true}, true},
+        {"before an angle", "DUMP bl0003.txt", nullptr, {solves_two}, 0.0, {true, true}, true},
+        {"before a fresh boundary layer", "DUMP bl0003.txt", nullptr, {resumed}, -2.0, {true, true}, true},
+        {"while dumping", nullptr, "DUMP bl0003.txt", {resumed}, -2.0, {true, true}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -633,7 +635,8 @@ TEST_F(FakeXfoil, AChildLostBetweenPointsIsReplacedAsAfterADeath) {
             s.load_file(input_);
             s.repanel({.npan = 100});
             RunConfig cfg = captured_sweep(input_);
-            cfg.end = -2.0 + 2.0 * static_cast<double>(c.converged.size() - 1);
+            cfg.start = c.start;
+            cfg.end = c.start + 2.0 * static_cast<double>(c.converged.size() - 1);
             const RunResult r = run_sweep(s, cfg);
             EXPECT_EQ(killed, c.killed_after != nullptr);
             EXPECT_EQ(r.failure, "");
@@ -641,7 +644,7 @@ TEST_F(FakeXfoil, AChildLostBetweenPointsIsReplacedAsAfterADeath) {
             ASSERT_EQ(r.points.size(), c.converged.size());
             for (size_t k = 0; k < r.points.size(); ++k) {
                 const OperPoint& p = r.points[k];
-                const double request = -2.0 + 2.0 * static_cast<double>(k);
+                const double request = c.start + 2.0 * static_cast<double>(k);
                 EXPECT_NEAR(p.request, request, 1e-12);
                 EXPECT_EQ(p.converged, c.converged[k]) << request;
                 if (!p.converged) continue;
@@ -656,6 +659,23 @@ TEST_F(FakeXfoil, AChildLostBetweenPointsIsReplacedAsAfterADeath) {
         EXPECT_TRUE(running_children().empty());
         EXPECT_TRUE(tmp_is_empty());
     }
+    // A child gone before a line reaches it is seen by that line as a death
+    // (the sweep's point in that case is left unconverged), not as a failed
+    // write that would end the sweep.
+    ::unsetenv("FAKE_XFOIL_STOP_AFTER");
+    forget_later_launches();
+    use("sweep_naca0012");
+    {
+        XfoilSession s(FAKE_XFOIL, std::nullopt, {}, HEADLESS);
+        s.start();
+        s.load_file(input_);
+        const long pid = s.child_pid();
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        EXPECT_TRUE(halvane::testing::wait_until_ended(pid, std::chrono::seconds(10)));
+        EXPECT_THROW(s.cmd("PPAR"), XfoilDied);
+        EXPECT_FALSE(s.alive());
+    }
+    EXPECT_TRUE(running_children().empty());
 }
 
 // XFOIL printing nothing for longer than the quiet time-out, or a drag that

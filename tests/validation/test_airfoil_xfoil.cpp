@@ -5,7 +5,10 @@
 // at least the points the hand sweep converges.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -13,6 +16,7 @@
 #include "airfoil/database.h"
 #include "airfoil/xfoil_analysis.h"
 #include "airfoil/xfoil_by_hand.h"
+#include "airfoil/xfoil_session.h"
 #include "support/test_support.h"
 #include "validation/validation.h"
 
@@ -217,5 +221,63 @@ TEST_F(AirfoilXfoil, TheAnglesPastTwoFailuresAtTheStallAreStillSwept) {
                               hv::ref(hand.table(hand_row(hand, alpha), column(hand, "CL")), where), 1e-4);
         }
         EXPECT_GE(by_hand, 1);
+    }
+}
+
+// The driver's child lost while it waits between two angles (killed from
+// outside): the angle it never saw is solved by a new child, at the lift
+// XFOIL gives by hand on the same points started afresh at that angle,
+// instead of being filed as an angle XFOIL could not solve. e62 at Re 3e5,
+// 160 panels, 200 iterations, 0…3° by 1°, the first child killed once it
+// has answered 1°: 0° and 1° against "ALFA 0", "ALFA 1" by hand, 2° and 3°
+// against a fresh start's "ALFA 2", "ALFA 3".
+TEST_F(AirfoilXfoil, AnAngleAfterAChildLostBetweenAnglesIsSolvedByANewChild) {
+    HALVANE_NEED_AIRFOIL_DATA("e62.dat");
+    const auto data = (halvane::testing::airfoil_data_dir() / "e62.dat").string();
+    const std::string input = (dir_ / "input.dat").string();
+    xfoil::write_airfoil_dat(input, "e62", catalogue_points("e62.dat", false));
+    const xfoil::RunConfig cfg = xfoil::config_from_settings(sweep_settings(3e5, 0.0, 3.0, 1.0, 160, 200), "e62", input);
+
+    xfoil::XfoilSession* session = nullptr;
+    bool armed = false;
+    long killed = 0;
+    const auto echo = [&](const std::string& text) {
+        if (killed != 0) return;
+        if (!armed) {
+            armed = text == "ALFA 1.00000\n";
+            return;
+        }
+        // The answer to 1° is read: the child now waits for its next line.
+        killed = session->child_pid();
+        ::kill(static_cast<pid_t>(killed), SIGKILL);
+        EXPECT_TRUE(halvane::testing::wait_until_ended(killed, std::chrono::seconds(10)));
+    };
+    xfoil::XfoilSession s(*xfoil::find_xfoil_exe(), std::nullopt, echo);
+    session = &s;
+    s.start();
+    s.load_file(input);
+    s.repanel({.npan = cfg.n_panel});
+    const xfoil::RunResult r = xfoil::run_sweep(s, cfg);
+    ASSERT_NE(killed, 0);
+    EXPECT_EQ(r.failure, "");
+    ASSERT_EQ(r.points.size(), 4u);
+
+    const auto by_hand = [this, &data](const std::vector<std::string>& sequence) {
+        return halvane::testing::xfoil_by_hand(dir_.path(),
+                                               halvane::testing::hand_polar_commands(data, 160, 3e5, 200, sequence));
+    };
+    const xfoil::PolarFile first = by_hand({"ALFA 0", "ALFA 1"});
+    const xfoil::PolarFile second = by_hand({"ALFA 2", "ALFA 3"});
+    for (const xfoil::OperPoint& p : r.points) {
+        const bool fresh_child = p.request > 1.5;
+        const xfoil::PolarFile& hand = fresh_child ? second : first;
+        const hv::Case c{"airfoil", "XFOIL driver",
+                         "e62 Re 3e5, child lost between 1° and 2°, α " + format_g(p.request) + "°"};
+        const Eigen::Index row = hand_row(hand, p.request), cl = column(hand, "CL");
+        ASSERT_TRUE(row >= 0 && cl >= 0) << "xfoil by hand does not converge " << c.name;
+        ASSERT_TRUE(p.converged) << c.name;
+        const std::string where = std::string("xfoil by hand: LOAD e62.dat, PPAR N 160, VISC 300000, ITER 200, ") +
+                                  (fresh_child ? "ALFA 2, ALFA 3" : "ALFA 0, ALFA 1");
+        VALIDATE_ABSOLUTE(c, "CL", *p.values.at("CL"), hv::ref(hand.table(row, cl), where), 1e-4);
     }
 }
