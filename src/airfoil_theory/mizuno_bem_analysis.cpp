@@ -85,6 +85,11 @@ MizunoRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
     // An open trailing edge would put the Kutta condition on one corner.
     const double gap = ta::close_loop_trailing_edge(loop);
     const std::vector<cd> nodes = closed_resample(loop, n);
+    // Both surfaces of a section of no thickness put their nodes on one
+    // another: the elements' system is singular (a flat plate of 11 evenly
+    // spaced points a surface), or it solves to a flow that the panel check
+    // then refuses. Either way the section is refused by its cause.
+    ta::refuse_section_of_no_thickness(loop);
     double chord = 0.0;
     for (Eigen::Index i = 0; i < loop.rows(); ++i)
         for (Eigen::Index j = i + 1; j < loop.rows(); ++j) chord = std::max(chord, (loop.row(i) - loop.row(j)).norm());

@@ -58,7 +58,8 @@ struct MizunoRun {
 
 // One run over the sweep: progress (i, n) before each angle and (n, n) at the
 // end; the cancel test before each angle (the points made so far, marked
-// aborted).
+// aborted). A section of no thickness is refused by its cause
+// (theory_adapter::refuse_section_of_no_thickness).
 MizunoRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const Json& settings,
               const ProgressFn& progress = {}, const CancelFn& is_cancelled = {});
 

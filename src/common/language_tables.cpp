@@ -5563,6 +5563,9 @@ constexpr TranslationEntry PHRASES[] = {
     {"局所循環法: 機速・回転数は0以上、空気密度は0より大きい有限の値にしてください", "Local circulation method: the airspeed and rotational speed must be finite and 0 or more, the air density finite and above 0"},
     {"プロペラ諸元の ", "Propeller specification "},
     {" は使えるブレード設計ではありません", " is not a usable blade design"},
+    // A propeller design that the propeller store could not keep, refused when it is applied.
+    {"設計したプロペラは保存できる範囲を超えるため、3Dモデルへ適用しません。",
+     "The designed propeller lies outside what the propeller store keeps, so it is not applied to the 3D model."},
     {"プロペラ諸元に項目 ", "The propeller specifications have no field "},
     {" は使えません（1 以上 ", " cannot be used (a whole number from 1 to "},
     {"渦法のパワー合わせ込みが", "The vortex method's power matching did not converge in "},

@@ -34,6 +34,17 @@ namespace {
 const char* const NO_THICKNESS =
     "翼型に厚みがありません（上面と下面が重なっています）。厚みのない翼型はこの方法では解析できません";
 
+// A flat plate of chord 1 on `n` evenly spaced stations a surface, each x
+// the number nearest i / (n - 1), as a coordinate file's "0.3" reads.
+Eigen::MatrixX2d flat_plate_of_even_stations(int n) {
+    naca4::Surfaces s;
+    s.xu = Eigen::ArrayXd::NullaryExpr(n, [n](Eigen::Index i) { return static_cast<double>(i) / (n - 1); });
+    s.yu = Eigen::ArrayXd::Zero(n);
+    s.xl = s.xu;
+    s.yl = s.yu;
+    return section_loop(s);
+}
+
 struct Section {
     std::string name;
     Eigen::MatrixX2d points;
@@ -46,6 +57,10 @@ const std::vector<Section>& sections() {
     const double h = 0.02, m = 0.06, p = 0.4;
     static const std::vector<Section> s = {
         {"flat plate", section_loop(naca4::surfaces({0, 0, 0}, 81)), true, {}},
+        // Evenly spaced stations, as a hand-written file gives a plate: the
+        // boundary elements' nodes of both surfaces fall on one another and
+        // their system was singular ("境界要素法の連立方程式が特異で解けません").
+        {"flat plate, 11 even stations", flat_plate_of_even_stations(11), true, {}},
         {"parabolic arc, 2 % camber", mean_line_traced_twice([=](double x) { return 4 * h * x * (1 - x); }), true,
          thin_airfoil([=](double x) { return 4 * h * (1 - 2 * x); })},
         {"NACA 6400 mean line", section_loop(naca4::surfaces({m, p, 0}, 81)), true,

@@ -29,6 +29,7 @@
 #include "common/ui/text_room.h"
 #include "common/ui/progress_job.h"
 #include "common/ui/qt_tr.h"
+#include "propeller/propeller_db.h"
 #include "propeller/ui/propeller_view.h"
 
 namespace halvane {
@@ -289,6 +290,14 @@ bool guarded_action(DesignPrompts& prompts, QWidget* parent, const QString& titl
     } catch (const std::exception& e) {
         prompts.warn(parent, title, QString::fromUtf8(e.what()));
         return false;
+    }
+}
+
+void check_design_storable(const geometry::PropellerSpec& changed) {
+    try {
+        propeller_db::check_bounds(changed);
+    } catch (const InvalidValue& e) {
+        throw InvalidValue(std::string(DESIGN_NOT_STORABLE) + "\n" + e.what());
     }
 }
 

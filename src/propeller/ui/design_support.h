@@ -129,6 +129,15 @@ QString error_type_name(const std::exception& e);
 bool guarded_action(DesignPrompts& prompts, QWidget* parent, const QString& title,
                     const std::function<void()>& action);
 
+// A design applied to the model must leave a propeller the store keeps: at
+// the far corners of the dialogs' ranges (3.2 m at 120 rpm and 200 m/s) the
+// nominal pitch passes the store's 1 km, and the model took it only for its
+// save to be refused later. InvalidValue with this sentence and the store's
+// reason (propeller_db::check_bounds) on the next line.
+inline constexpr const char* DESIGN_NOT_STORABLE =
+    "設計したプロペラは保存できる範囲を超えるため、3Dモデルへ適用しません。";
+void check_design_storable(const geometry::PropellerSpec& changed);
+
 // Rethrows `error` and shows it: CalculationCancelled runs `on_cancel` only;
 // ModuleError is a warning titled `warn_title` with its message; anything
 // else a critical box titled `error_title` with "<type>: <message>".

@@ -583,6 +583,7 @@ void LarrabeeDialog::_apply_to_model() {
         geometry::PropellerSpec changed = spec;
         changed.n_blades = r.condition.n_blades;
         geometry::apply_blade_design(changed, rr, chord, beta, "Larrabee");
+        check_design_storable(changed);
         spec = std::move(changed);
     });
     if (!ok) return;

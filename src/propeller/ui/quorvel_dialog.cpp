@@ -608,6 +608,7 @@ void QuorvelDialog::_apply_to_model() {
         geometry::PropellerSpec changed = _target->spec();
         changed.n_blades = r.condition.n_blades;
         geometry::apply_blade_design(changed, rr, chord, theta, "空力");
+        check_design_storable(changed);
         _target->spec() = std::move(changed);
     });
     if (!ok) return;

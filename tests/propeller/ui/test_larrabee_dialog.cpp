@@ -28,6 +28,7 @@
 #include "common/ui/qt_tr.h"
 #include "propeller/figure_text.h"
 #include "propeller/propeller_db.h"
+#include "propeller/propeller_fields.h"
 #include "propeller/ui/design_test_support.h"
 #include "propeller/ui/larrabee_dialog.h"
 #include "propeller/ui/prop_planform_editor.h"
@@ -289,6 +290,38 @@ TEST(LarrabeeDialog, TheAppliedBladeIsClosedAtTheTipAndReadsBackFromTheStore) {
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->r_m.size(), spec.design->r_m.size());
     }
+}
+
+// At the far corner of the dialog's ranges (200 m/s at 120 rpm on 3.2 m)
+// the blade's nominal pitch is about 2 km, past the 1 km the propeller store
+// keeps: applied, the model took it and only its save was refused. Applying
+// refuses it in words and leaves the model as it was.
+TEST(LarrabeeDialog, ADesignTheStoreCannotKeepIsNotApplied) {
+    Fixture f;
+    LarrabeeDialog& d = *f.dialog;
+    click(d, QStringLiteral("既定値 (Larrabee_input)"));
+    d.in_velocity->setValue(200.0);
+    d.calculate();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    ASSERT_GT(d.result()->pitch_at(0.75), 1000.0);
+    const geometry::PropellerSpec before = f.target->the_spec;
+    const QStringList statuses = f.target->statuses;
+    f.prompts.shown.clear();
+    d.btn_apply->click();
+    ASSERT_EQ(f.prompts.shown.size(), 1);
+    const QString lead = QStringLiteral("適用できません|") + QString::fromUtf8(DESIGN_NOT_STORABLE) +
+                         QStringLiteral("\nプロペラ諸元の pitch_mm の値 ");
+    EXPECT_TRUE(f.prompts.shown[0].startsWith(lead)) << f.prompts.shown[0].toStdString();
+    EXPECT_FALSE(f.target->the_spec.design);
+    EXPECT_EQ(geometry::propeller_snapshot(f.target->the_spec), geometry::propeller_snapshot(before));
+    EXPECT_EQ(f.target->resets, 0);
+    EXPECT_EQ(f.target->statuses, statuses);
+    // In English in full.
+    const std::string text = f.prompts.shown[0].section(QLatin1Char('|'), 1).toStdString();
+    EXPECT_FALSE(contains_japanese(english_form(text))) << english_form(text);
+    EXPECT_EQ(english_form(DESIGN_NOT_STORABLE),
+              "The designed propeller lies outside what the propeller store keeps, so it is not applied to the 3D "
+              "model.");
 }
 
 // Opened on a model propeller of another size and speed, the design point

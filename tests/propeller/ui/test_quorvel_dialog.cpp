@@ -33,6 +33,7 @@
 #include "propeller/figure_text.h"
 #include "propeller/larrabee.h"
 #include "propeller/propeller_analysis.h"
+#include "propeller/propeller_fields.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/field_texts.h"
@@ -360,6 +361,30 @@ TEST(QuorvelDialog, QuickDesignsApplyAndAnalyseOffDesign) {
     f.prompts.paths.push_back(QString::fromStdString((dir / "p.csv").string()));
     d.btn_save_csv->click();
     EXPECT_TRUE(std::filesystem::exists(dir / "p.csv"));
+}
+
+// At a far corner of the ranges (a 10 m radius at 1 rpm and 7 m/s) the
+// power-specified Larrabee blade's nominal pitch is kilometres, past what
+// the propeller store keeps: applying refuses it in words and leaves the
+// model as it was (it took the blade, and only its save was refused).
+TEST(QuorvelDialog, ADesignTheStoreCannotKeepIsNotApplied) {
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    d.cmb_method->setCurrentIndex(1);
+    d.in_radius->setValue(10.0);
+    d.in_rpm->setValue(1.0);
+    d.in_uinf->setValue(7.0);
+    d.calculate();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    const Json before = geometry::propeller_snapshot(f.target->the_spec);
+    f.prompts.shown.clear();
+    d.btn_apply->click();
+    ASSERT_EQ(f.prompts.shown.size(), 1);
+    EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("適用できません|") + QString::fromUtf8(DESIGN_NOT_STORABLE) +
+                                              QStringLiteral("\nプロペラ諸元の pitch_mm の値 ")))
+        << f.prompts.shown[0].toStdString();
+    EXPECT_EQ(geometry::propeller_snapshot(f.target->the_spec), before);
+    EXPECT_EQ(f.target->resets, 0);
 }
 
 // The thrust-specified Larrabee design is drawn for the thrust typed in the
