@@ -74,10 +74,9 @@ FuselageFit fit_fuselage(aircraft::AircraftSpec& spec) {
     const std::vector<aircraft::FuselageSection> rings = aircraft::seed_fuselage_stations(spec);
     const double length = spec.fuselage_len_m;
     FuselageFit fit;
-    std::vector<size_t> widthless;
     for (const auto& [t, ring] : rings) {
         if (const std::optional<SectionParams> line = widthless_station(ring)) {
-            widthless.push_back(fit.stations.size());
+            fit.widthless.push_back(fit.stations.size());
             fit.stations.push_back({t * length, *line});
             continue;
         }
@@ -90,8 +89,8 @@ FuselageFit fit_fuselage(aircraft::AircraftSpec& spec) {
     }
     // The exponents of the nearest fitted station, so that the sections
     // between them keep its shape while they close to the line.
-    const auto fitted = [&](size_t i) { return !std::ranges::binary_search(widthless, i); };
-    for (size_t i : widthless) {
+    const auto fitted = [&](size_t i) { return !std::ranges::binary_search(fit.widthless, i); };
+    for (size_t i : fit.widthless) {
         for (size_t d = 1; d < fit.stations.size(); ++d) {
             const SectionParams* near = nullptr;
             if (i >= d && fitted(i - d)) near = &fit.stations[i - d].params;
@@ -105,11 +104,16 @@ FuselageFit fit_fuselage(aircraft::AircraftSpec& spec) {
     return fit;
 }
 
-double mean_rms_mm(const std::vector<FairingStation>& stations) {
-    if (stations.empty()) return 0.0;
+std::optional<double> mean_rms_mm(const FuselageFit& fit) {
     double sum = 0.0;
-    for (const auto& s : stations) sum += s.params.rms;
-    return sum / static_cast<double>(stations.size()) * 1000.0;
+    size_t count = 0;
+    for (size_t i = 0; i < fit.stations.size(); ++i) {
+        if (std::ranges::binary_search(fit.widthless, i)) continue;
+        sum += fit.stations[i].params.rms;
+        ++count;
+    }
+    if (count == 0) return std::nullopt;
+    return sum / static_cast<double>(count) * 1000.0;
 }
 
 // ------------------------------------------------------------------ table
@@ -240,7 +244,23 @@ std::vector<aircraft::FuselageSection> fuselage_rows(const std::vector<Section>&
 void write_fuselage(aircraft::AircraftSpec& spec, const std::vector<aircraft::FuselageSection>& rows) {
     const bool stored_spine = !strip(spec.fuselage_spine_json).empty();
     const std::vector<aircraft::SpinePoint> spine = spec.fuselage_spine_stations();
+    const std::string kept = spec.fuselage_json;
     spec.set_fuselage_stations(rows);
+    // Rounded to the stored decimals, a sliver's two halves fall onto one
+    // another and its outline meets itself: the airframe would read the
+    // fuselage without that section (at an end, shortened to the next one).
+    const std::vector<double> lost = spec.fuselage_crossing_stations();
+    if (!lost.empty()) {
+        spec.fuselage_json = kept;
+        std::string where;
+        for (double t : lost) {
+            if (!where.empty()) where += ", ";
+            where += format_fixed(t * spec.fuselage_len_m, 3);
+        }
+        throw InvalidValue("断面 x = " + where +
+                           " m は保存する桁 (0.01 mm) に対して薄すぎ、輪郭が自身と重なるため胴体に残りません。"
+                           "係数表の半幅 a と高さ b_u・b_l を見直してください。");
+    }
     if (!stored_spine) return;
     // The stations as stored (t rounded), so that each point meets its section.
     std::vector<aircraft::SpinePoint> points;

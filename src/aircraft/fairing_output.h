@@ -22,6 +22,7 @@ namespace halvane::fairing {
 struct FuselageFit {
     std::vector<FairingStation> stations;  // one per fitted ring, nose first
     int refused = 0;                       // rings the fit could not take
+    std::vector<size_t> widthless;         // ascending indices of the stations of no width
 };
 // Fits every fuselage cross-section of the airframe (the default sections are
 // stored in it first when it has none): x = t times the fuselage length.
@@ -31,8 +32,11 @@ struct FuselageFit {
 // by its corners, which the body lofts with straight sides), is fitted on its
 // sides split into equal parts. Rings the fit refuses are counted; other failures pass to the caller.
 FuselageFit fit_fuselage(aircraft::AircraftSpec& spec);
-// Arithmetic mean of the stations' rms, in millimetres (0 for none).
-double mean_rms_mm(const std::vector<FairingStation>& stations);
+// The mean deviation of a fit from the formula: the arithmetic mean of the rms
+// of the stations fitted to their rings, in millimetres. A station of no width
+// had nothing fitted (its rms of 0 is no agreement) and is not counted.
+// Nothing when no station was fitted.
+std::optional<double> mean_rms_mm(const FuselageFit& fit);
 
 // -------------------------------------------------- the coefficient table
 
@@ -111,7 +115,11 @@ FairingSummary summary(const std::vector<FairingStation>& stations);
 
 // The sections as fuselage rows: t = x / max(length, 1e-06), limited to 0..1.
 std::vector<aircraft::FuselageSection> fuselage_rows(const std::vector<Section>& sections, double length);
-// Writes `rows` as the airframe's fuselage sections. A stored spine curve is
+// Writes `rows` as the airframe's fuselage sections. A section the table's five
+// decimals would store as an outline that meets itself (a sliver a few
+// hundredths of a millimetre high or wide), which the airframe then leaves out,
+// is refused: InvalidValue naming its position, and the airframe keeps its
+// fuselage. A stored spine curve is
 // given one point per new section, its own offsets there, so that no section
 // moves and each keeps the height box the fuselage editor pairs with a
 // section of the same t (the old points, at the old sections, would no

@@ -320,20 +320,31 @@ SectionParams fit_station(const Ring& raw) {
     p.a = a;
     p.z0 = z0;
     std::vector<double> ue, uz, le, lz;
+    // Which sides of the centre line each half has points on.
+    const double side = 1e-9 * a;
+    bool upper_left = false, upper_right = false, lower_left = false, lower_right = false;
     for (Eigen::Index i = 0; i < n; ++i) {
         if (z[i] >= z0) {
             ue.push_back(abs_y[i] / a);
             uz.push_back(bu > 0 ? (z[i] - z0) / bu : 0.0);
+            upper_left = upper_left || y[i] < -side;
+            upper_right = upper_right || y[i] > side;
         } else {
             le.push_back(abs_y[i] / a);
             lz.push_back(bl > 0 ? (z0 - z[i]) / bl : 0.0);
+            lower_left = lower_left || y[i] < -side;
+            lower_right = lower_right || y[i] > side;
         }
     }
     // The exponents of one half from the scan, its height from its highest
-    // point; where that point stands off the centre line the crest lies
-    // between points, and the fitted crest is taken when it is no lower than
-    // the highest point and follows the half's points more closely.
-    auto fit_half = [](const std::vector<double>& eta, const std::vector<double>& zeta, double height) {
+    // point; where that point stands off the centre line and the half has
+    // points on both sides of it, the crest lies between points, and the
+    // fitted crest is taken when it is no lower than the highest point and
+    // follows the half's points more closely. A half on one side only (a
+    // lopsided sliver) has no crest between its points: one fitted there
+    // would rise far above every point, to several times the half's height.
+    auto fit_half = [](const std::vector<double>& eta, const std::vector<double>& zeta, double height,
+                       bool both_sides) {
         if (eta.size() < 3 || !(height > 1e-06)) return HalfFit{};
         HalfFit plain;
         double scan_rms = 0.0;
@@ -355,14 +366,14 @@ SectionParams fit_station(const Ring& raw) {
                 top_eta = eta[k];
             }
         }
-        if (top_eta <= 0.02) return plain;
+        if (top_eta <= 0.02 || !both_sides) return plain;
         const std::optional<HalfFit> crest = crest_between_points(eta, zeta);
         if (crest && crest->b >= 1.0 && half_deviation(eta, zeta, *crest) < half_deviation(eta, zeta, plain))
             return *crest;
         return plain;
     };
-    const HalfFit upper = fit_half(ue, uz, bu);
-    const HalfFit lower = fit_half(le, lz, bl);
+    const HalfFit upper = fit_half(ue, uz, bu, upper_left && upper_right);
+    const HalfFit lower = fit_half(le, lz, bl, lower_left && lower_right);
     p.bu = std::max(bu * upper.b, 1e-06);
     p.bl = std::max(bl * lower.b, 1e-06);
     p.mu = upper.m;

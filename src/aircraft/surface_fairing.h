@@ -79,8 +79,10 @@ std::tuple<double, double, double> fit_exponents(const Eigen::VectorXd& eta, con
 // ring against them. a is the largest |y|; z0 lies midway between the two
 // widest points, or midway up a flat side that holds more points as wide;
 // each half's height is that of its highest point, or, where that point
-// stands off the centre line (the crest falls between two points), the
-// height fitted with the exponents when it follows the points more closely.
+// stands off the centre line and the half has points on both sides of it
+// (the crest falls between two points), the height fitted with the exponents
+// when it follows the points more closely; a half on one side only keeps the
+// height of its highest point.
 // A box half (points only on its flat top and straight sides, none inside
 // it for the scan) takes the boxiest exponents, the top of M_RANGE and the
 // bottom of N_RANGE.

@@ -6097,6 +6097,11 @@ constexpr TranslationEntry PHRASES[] = {
     {"選べる最小の計算刻みでも保たれません。機体の質量と寸法を確かめてください。", "It does not hold even at the smallest time step offered. Check the aircraft's mass and dimensions."},
     // The pilot search stopped while its best was flown again at a quarter of the step.
     {" s)は、刻みを 1/4 にして確かめる前に停止したため、この機体のものか確かめていません。", " s) is unchecked: the run was stopped before the best was flown at a quarter of the step, so it may be an artefact of the time step, not this aircraft's."},
+    // The fairing window: a faired section too thin to be stored, and closing without applying.
+    {"断面 x = ", "The section at x = "},
+    {" m は保存する桁 (0.01 mm) に対して薄すぎ、輪郭が自身と重なるため胴体に残りません。係数表の半幅 a と高さ b_u・b_l を見直してください。",
+     " m is too thin for the stored digits (0.01 mm): its outline would meet itself, so it would not stay in the fuselage. Check the half width a and the heights b_u and b_l in the coefficient table."},
+    {"胴体へ反映せずに閉じますか?", "Close without applying it?"},
 };
 
 constexpr TranslationEntry WORDS[] = {

@@ -4,10 +4,12 @@
 // checked against the closed-form spheroid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <numbers>
 #include <sstream>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/fairing_distribution.h"
 #include "aircraft/fairing_output.h"
+#include "common/errors.h"
 #include "common/text.h"
 #include "support/failing_saves.h"
 #include "support/test_support.h"
@@ -644,6 +647,93 @@ TEST(FairingSpheroid, CirclesOnTheBodyAndItsVolume) {
     EXPECT_LT(mesh60, mesh13);
     EXPECT_LT(areas60, 0.005);
     EXPECT_LT(mesh60, 0.02);  // 22-sided rings hold 1.35 % less than their circles
+}
+
+// Faired sections written into the airframe come back as written: a section
+// of no height is stored flat and kept; one too thin for the stored decimals,
+// whose outline would meet itself and be left out when read, is refused and
+// the airframe keeps its fuselage.
+TEST(FairingStorage, SectionsComeBackOrAreRefused) {
+    const struct {
+        const char* name;
+        bool first;  // the nose station, else the tail station
+        double a, bu, bl, m, n;
+        bool stored;
+    } cases[] = {
+        {"flat section at the tail (no height)", false, 0.1, 0.0, 0.0, 2.0, 0.5, true},
+        {"point at the nose", true, 0.0, 0.0, 0.0, 2.0, 0.5, true},
+        {"flat deck over a 0.1 mm keel at the tail", false, 0.1, 0.0, 0.0001, 2.0, 3.0, false},
+        {"diamond 0.02 mm high at the nose", true, 0.1, 0.00001, 0.00001, 1.05, 0.5, false},
+        {"section 0.2 mm high at the tail", false, 0.1, 0.0001, 0.0001, 2.0, 3.0, false},
+        {"ellipse 2 mm high at the tail", false, 0.1, 0.001, 0.001, 2.0, 0.5, true},
+    };
+    for (const auto& c : cases) {
+        AircraftSpec spec;
+        std::vector<FairingStation> stations = fit_fuselage(spec).stations;
+        ASSERT_GE(stations.size(), 3u);
+        FairingStation& edited = c.first ? stations.front() : stations.back();
+        SectionParams& p = edited.params;
+        std::tie(p.a, p.bu, p.bl, p.mu, p.nu, p.ml, p.nl) = std::tie(c.a, c.bu, c.bl, c.m, c.n, c.m, c.n);
+        const std::vector<aircraft::FuselageSection> rows =
+            fuselage_rows(faired_sections(stations, output_positions(stations, 9), OUTPUT_SAMPLES), spec.fuselage_len_m);
+        const std::string kept = spec.fuselage_json;
+        if (c.stored) {
+            write_fuselage(spec, rows);
+            const std::vector<aircraft::FuselageSection> back = spec.fuselage_stations();
+            ASSERT_EQ(back.size(), rows.size()) << c.name;
+            const Ring& ring = c.first ? back.front().outline : back.back().outline;
+            EXPECT_NEAR(ring.col(0).maxCoeff() - ring.col(0).minCoeff(), 2 * std::max(c.a, 0.0001), 1e-5) << c.name;
+            EXPECT_NEAR(ring.col(1).maxCoeff() - ring.col(1).minCoeff(), c.bu + c.bl, 1e-5) << c.name;
+            continue;
+        }
+        try {
+            write_fuselage(spec, rows);
+            ADD_FAILURE() << c.name << ": written, read back with " << spec.fuselage_stations().size() << " of "
+                          << rows.size() << " sections";
+        } catch (const InvalidValue& e) {
+            const std::string where = c.first ? "x = 0.000 m" : "x = 7.800 m";
+            EXPECT_NE(std::string(e.what()).find(where), std::string::npos) << c.name << ": " << e.what();
+        }
+        EXPECT_EQ(spec.fuselage_json, kept) << c.name;
+    }
+}
+
+// A lopsided sliver of three points, all on one side of the centre line, as a
+// stored airframe may hold one: the section formula mirrors it about the
+// centre line, as it does every section, but keeps its heights. Its highest
+// point is the top of the faired section and its lowest the keel; no crest is
+// fitted at the centre line, where the sliver has no point.
+TEST(FairingLopsided, ASliverOnOneSideKeepsItsHeights) {
+    const struct {
+        const char* name;
+        double corners[3][2];
+    } cases[] = {
+        {"leaning left, high", {{-0.1779, 0.1309}, {-0.2052, 0.2280}, {-0.2324, 0.3237}}},
+        {"leaning right, low", {{0.1760, -0.0481}, {0.1557, -0.0880}, {0.1305, -0.1280}}},
+        {"close to the centre line", {{0.0791, 0.1168}, {0.0665, 0.2100}, {0.0585, 0.3057}}},
+    };
+    for (const auto& c : cases) {
+        Ring sliver(3, 2);
+        for (int k = 0; k < 3; ++k) sliver.row(k) << c.corners[k][0], c.corners[k][1];
+        AircraftSpec spec;
+        std::vector<aircraft::FuselageSection> rows;
+        for (int i = 0; i < 9; ++i) {
+            const double r = 0.1 + 0.02 * i;
+            rows.push_back({i / 8.0, section_points(r, r, 2, 0.5, r, 2, 0.5, 0.0, 9)});
+        }
+        rows[4].outline = sliver;
+        spec.set_fuselage_stations(rows);
+        const FuselageFit fit = fit_fuselage(spec);
+        ASSERT_EQ(fit.stations.size(), 9u) << c.name;
+        const SectionParams& p = fit.stations[4].params;
+        EXPECT_NEAR(p.a, sliver.col(0).cwiseAbs().maxCoeff(), 1e-9) << c.name;
+        EXPECT_NEAR(p.z0 + p.bu, sliver.col(1).maxCoeff(), 1e-9) << c.name;
+        EXPECT_NEAR(p.z0 - p.bl, sliver.col(1).minCoeff(), 1e-9) << c.name;
+        // The faired section, too, stands within the sliver's heights.
+        const Ring faired = section_points(p, OUTPUT_SAMPLES);
+        EXPECT_LE(faired.col(1).maxCoeff(), sliver.col(1).maxCoeff() + 1e-9) << c.name;
+        EXPECT_GE(faired.col(1).minCoeff(), sliver.col(1).minCoeff() - 1e-9) << c.name;
+    }
 }
 
 }  // namespace

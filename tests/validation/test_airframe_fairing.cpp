@@ -337,7 +337,7 @@ TEST(AirframeFairing, PresetFuselagesFitAsTheirCircles) {
         VALIDATE_ABSOLUTE(c, "largest |n − 0.5|", n_error, hv::ref(0, "circle: n = 0.5"), 2e-3);
         VALIDATE_AT_MOST(c, "largest rms deviation [m]", rms_max,
                          hv::ref(1e-5, "points on circles, 5-decimal storage"));
-        VALIDATE_AT_MOST(c, "mean rms deviation [mm]", mean_rms_mm(fit.stations),
+        VALIDATE_AT_MOST(c, "mean rms deviation [mm]", mean_rms_mm(fit).value_or(std::nan("")),
                          hv::ref(1e-2, "points on circles, 5-decimal storage"));
     }
 }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 #include "aircraft/aircraft_geometry.h"
@@ -308,8 +309,11 @@ void SurfaceFairingDialog::fetch_from_model() {
     _fill_table();
     _refresh_preview();
     QString text = QStringLiteral("胴体の断面 ") + QString::number(_stations.size()) +
-                   QStringLiteral(" 個から係数を当てはめました (式との平均ずれ ") + fixed(mean_rms_mm(_stations), 2) +
-                   QStringLiteral(" mm");
+                   QStringLiteral(" 個から係数を当てはめました (式との平均ずれ ");
+    // Only the stations fitted to their rings: one of no width agrees with
+    // nothing, and counting it as no deviation would flatter the fit.
+    const std::optional<double> mean = mean_rms_mm(fit);
+    text += (mean ? fixed(*mean, 2) : QStringLiteral("—")) + QStringLiteral(" mm");
     if (fit.refused > 0) text += QStringLiteral("、当てはめられない断面 ") + QString::number(fit.refused) + QStringLiteral(" 個");
     status->setText(halvane::tr(text + QStringLiteral(")")));
 }
@@ -499,26 +503,35 @@ bool SurfaceFairingDialog::_may_close() {
                                                            "その行を除いて胴体へ反映し、閉じますか?")));
 }
 
-void SurfaceFairingDialog::_apply_on_close() {
-    if (_closed_applied) return;
+bool SurfaceFairingDialog::_apply_on_close() {
+    if (_closed_applied) return true;
     _closed_applied = true;
     // Closing after only looking leaves the airframe as it was.
-    if (_stations.size() < 2 || !_changed) return;
-    _apply_from_button();
+    if (_stations.size() < 2 || !_changed) return true;
+    try {
+        _apply_to_model();
+        return true;
+    } catch (const std::exception& e) {
+        // Closed, the window would take the edits that could not be applied
+        // with it: the user decides, and on No mends the table.
+        if (_prompts->ask_yes_no(this, halvane::tr(QStringLiteral("胴体へ反映できません")),
+                                 QString::fromUtf8(e.what()) + QStringLiteral("\n胴体へ反映せずに閉じますか?")))
+            return true;
+        _closed_applied = false;
+        return false;
+    }
 }
 
 void SurfaceFairingDialog::closeEvent(QCloseEvent* event) {
-    if (!_may_close()) {
+    if (!_may_close() || !_apply_on_close()) {
         event->ignore();
         return;
     }
-    _apply_on_close();
     QDialog::closeEvent(event);
 }
 
 void SurfaceFairingDialog::done(int result) {
-    if (!_may_close()) return;
-    _apply_on_close();
+    if (!_may_close() || !_apply_on_close()) return;
     QDialog::done(result);
 }
 

@@ -104,7 +104,10 @@ private:
     // The button: _apply_to_model with a failure shown as a warning; a table
     // of fewer than two readable rows is refused with a warning.
     void _apply_from_button();
-    void _apply_on_close();
+    // Applies once on closing, after a change. A failure is shown with the
+    // question whether to close without applying; false when the answer is
+    // No, and the window stays with its table as it was.
+    bool _apply_on_close();
     // Takes over the text of a cell whose editor is still open.
     void _commit_open_edit();
     // Whether the window may end: after a question when rows of the table do
