@@ -96,9 +96,17 @@ inline constexpr const char* RUN_NO_NUMBER = "no_number";
 // a blob, a fraction, an infinity) is one of the run's no-number columns.
 inline constexpr std::array<const char*, 2> RUN_WHOLE_KEY_COLUMNS = {"iter_limit", "panel_count"};
 // The point columns that hold NULL where a point has no such figure: text or
-// a blob a store holds in one is written as null, and reads so.
+// a blob a store holds in one is written as null, and reads so. An infinity
+// goes out as it is (the catalogue reads it as no figure); an import stores
+// such a figure (or a NaN) as null, as the catalogue files a figure that is
+// no finite number, and says so in a note naming the point.
 inline constexpr std::array<const char*, 7> POINT_FIGURE_COLUMNS = {"alpha", "cl",      "cd",     "cdp",
                                                                     "cm",    "top_xtr", "bot_xtr"};
+// The point columns every stored point holds a number in. A store may hold
+// text, a blob or an infinity there (another program's file), which an
+// export writes as it is: an import leaves such a point out with a note
+// naming it and takes the run's other points.
+inline constexpr std::array<const char*, 3> POINT_REQUIRED_COLUMNS = {"sequence", "request_alpha", "converged"};
 // The airfoil's id in the catalogue an archive was written from, carried in
 // each airfoil record beside its columns: the aircraft, propeller and
 // automatic-calculation rows name airfoils by that id, and an import maps it

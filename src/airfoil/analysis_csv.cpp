@@ -158,7 +158,9 @@ std::vector<Record> condition_rows(const database::RunRecord& run, const std::st
         rows.push_back({"# 前提", "非粘性・Reynolds数は非適用"});
     }
     rows.push_back({"# 迎角 [deg] 開始・終了・刻み", real(run.alpha_start), real(run.alpha_end), real(run.alpha_step)});
-    if (run.panel_count != 0) rows.push_back({"# パネル数", std::to_string(run.panel_count)});
+    // A panel count the store holds no whole number for is left out, as one
+    // not stored is.
+    if (run.panel_count.value_or(0) != 0) rows.push_back({"# パネル数", std::to_string(*run.panel_count)});
     if (!run.created_at.empty()) rows.push_back({"# 解析日時", run.created_at});
     if (point != nullptr) {
         rows.push_back({"# この表の迎角 [deg]", real(point->alpha)});

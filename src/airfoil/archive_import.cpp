@@ -1197,6 +1197,21 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn, AirfoilIds& 
     return run_targets;
 }
 
+template <size_t N>
+bool is_one_of(const std::array<const char*, N>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), std::string_view(name)) != names.end();
+}
+
+// The points of a run a note names, by their numbers in the record (the
+// first ten, then how many more), and the column: "2, 5 番目の cd".
+std::string points_and_column(const std::vector<size_t>& numbers, const std::string& column) {
+    constexpr size_t SHOWN = 10;
+    std::string out;
+    for (size_t k = 0; k < numbers.size() && k < SHOWN; ++k) out += (k == 0 ? "" : ", ") + std::to_string(numbers[k]);
+    if (numbers.size() > SHOWN) return out + " 番目ほか " + std::to_string(numbers.size() - SHOWN) + " 点の " + column;
+    return out + " 番目の " + column;
+}
+
 // Stage 4, catalogue: the archive's runs with their points, onto the airfoils
 // they belong to. A run present under the archive's key or under the key of
 // its values as stored here is passed over.
@@ -1237,14 +1252,48 @@ void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& 
         const Value solver_executable =
             solver.contains("executable") ? stored(solver["executable"], solver_text, where) : Value{};
         std::vector<std::vector<Value>> point_values;
+        // The points (numbered from 1 in the record) left out, and those
+        // whose figure went in as none, by column.
+        std::map<std::string, std::vector<size_t>> left_out, no_figure;
         if (const auto points = record.find("points"); points != record.end() && !points->is_null()) {
             if (!points->is_array()) damaged("points が一覧ではありません");
             point_values.reserve(points->size());
+            size_t number = 0;
             for (const Json& p : *points) {
+                ++number;
                 if (!p.is_array()) damaged("計算点が配列ではありません");
-                std::vector<Value>& point_row = point_values.emplace_back();
-                for (const auto& [i, name] : point_pick)
-                    point_row.push_back(i < p.size() ? checked_member(p[i], point_columns_here, name, where) : Value{});
+                std::vector<Value> point_row;
+                std::optional<std::string> unusable;
+                for (const auto& [i, name] : point_pick) {
+                    if (i >= p.size()) {
+                        point_row.emplace_back();
+                        continue;
+                    }
+                    // What an export writes of a store that holds text, a
+                    // blob or an infinity in a point's sequence, requested
+                    // angle or flag leaves that point out; an infinity in a
+                    // figure stands for none. The point's other values are
+                    // checked all the same.
+                    const Json& v = p[i];
+                    const bool non_finite = v.is_number_float() && !std::isfinite(v.get<double>());
+                    if (is_one_of(POINT_REQUIRED_COLUMNS, name) && (v.is_string() || non_finite)) {
+                        if (!unusable) unusable = name;
+                        point_row.emplace_back();
+                    } else if (non_finite && is_one_of(POINT_FIGURE_COLUMNS, name)) {
+                        no_figure[name].push_back(number);
+                        point_row.emplace_back();
+                    } else {
+                        point_row.push_back(checked_member(v, point_columns_here, name, where));
+                    }
+                }
+                if (unusable) {
+                    left_out[*unusable].push_back(number);
+                    // A figure of a point left out is no figure stored.
+                    for (auto& [name, numbers] : no_figure)
+                        if (!numbers.empty() && numbers.back() == number) numbers.pop_back();
+                } else {
+                    point_values.push_back(std::move(point_row));
+                }
             }
         }
         // The conditions the writing store held no finite number for (text,
@@ -1278,9 +1327,9 @@ void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& 
             ++c["runs_skipped"];
             continue;
         }
+        const std::string analysis_name = "解析: 「" + user_part(text_of(solver, "name")) + " / " + user_part(filename) + "」";
         if (!no_number.empty()) {
-            run.result.notes.push_back("解析: 「" + user_part(text_of(solver, "name")) + " / " + user_part(filename) +
-                                       "」 の条件 " + no_number +
+            run.result.notes.push_back(analysis_name + " の条件 " + no_number +
                                        " は書き出したデータベースで有限の数値でなかったので、この解析は取り込みませんでした");
             continue;
         }
@@ -1295,6 +1344,13 @@ void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& 
             solver_id = solver_ids.emplace(solver_pair, find.get_int(0)).first;
         }
         values[1].second = solver_id->second;
+        for (const auto& [name, numbers] : left_out)
+            run.result.notes.push_back(analysis_name + " の計算点 " + points_and_column(numbers, name) +
+                                       " は有限の数値でなかったので、その計算点を取り込みませんでした");
+        for (const auto& [name, numbers] : no_figure)
+            if (!numbers.empty())
+                run.result.notes.push_back(analysis_name + " の計算点 " + points_and_column(numbers, name) +
+                                           " は有限の数値でなかったので、空にしました");
         const int64_t run_id = insert(conn, "analysis_runs", values);
         long long n = 0;
         for (const std::vector<Value>& point_row : point_values) {

@@ -214,11 +214,14 @@ void remove_coordinates_listener(int handle);
 
 // ------------------------------------------------------- lookup and search
 
+// A whole-number field that another program left holding text, a blob, a
+// fraction or an infinity reads as none (unknown, shown as a dash), never as
+// the 0 SQLite makes of it; the row is kept. NULL reads as 0.
 struct SearchRecord {
     int64_t id = 0;
     std::string name;
     std::string filename;
-    int64_t point_count = 0;
+    std::optional<int64_t> point_count = 0;  // none: the store holds no whole number there
     std::optional<double> max_thickness;
     std::optional<double> max_thickness_x;
     std::optional<double> max_camber;
@@ -231,7 +234,7 @@ struct AirfoilRecord {
     std::string filename;
     std::string source;
     std::string source_format;
-    int64_t point_count = 0;
+    std::optional<int64_t> point_count = 0;  // none: no whole number stored (see SearchRecord)
     std::optional<double> max_thickness;
     std::optional<double> max_thickness_x;
     std::optional<double> max_camber;
@@ -248,7 +251,7 @@ struct AirfoilSummary {
     int64_t id = 0;
     std::string name;
     std::string filename;
-    int64_t point_count = 0;
+    std::optional<int64_t> point_count = 0;  // none: no whole number stored (see SearchRecord)
 };
 
 // Name or file name containing `query` (trimmed, as typed, of any length;
@@ -378,6 +381,11 @@ std::optional<int64_t> find_analysis_run(const Path& db_path, int64_t airfoil_id
 
 // ----------------------------------------------------- run reading, deletion
 
+// A stored run. A condition that another program left holding text or a
+// blob reads as NaN (a dash in the windows, an empty CSV cell), and a
+// whole-number field holding text, a blob, a fraction or an infinity as none
+// (a dash, never the 0 SQLite makes of it); the run is listed all the same.
+// NULL reads as 0 in both.
 struct RunRecord {
     int64_t id = 0;
     int64_t airfoil_id = 0;
@@ -388,13 +396,13 @@ struct RunRecord {
     double ncrit = 0.0;
     double xtr_top = 0.0;
     double xtr_bot = 0.0;
-    int64_t iter_limit = 0;
+    std::optional<int64_t> iter_limit = 0;
     double alpha_start = 0.0;
     double alpha_end = 0.0;
     double alpha_step = 0.0;
-    int64_t panel_count = 0;
-    int64_t converged_count = 0;
-    int64_t requested_count = 0;
+    std::optional<int64_t> panel_count = 0;
+    std::optional<int64_t> converged_count = 0;
+    std::optional<int64_t> requested_count = 0;
     std::string log;
     std::string error_message;
     std::string created_at;

@@ -61,7 +61,8 @@ void read_identity(const sqlite::Statement& s, Record& r) {
     r.id = s.get_int("id");
     r.name = s.get_text("name");
     r.filename = s.get_text("filename");
-    r.point_count = s.get_int("point_count");
+    // Text, a blob or a fraction there holds no count: none (a dash), not 0.
+    r.point_count = s.get_whole_or("point_count", 0);
     if constexpr (requires { r.max_thickness; }) {
         // A measure that is no finite number (an infinity or text another
         // program wrote) reads as none, which the windows show as a dash.

@@ -205,13 +205,15 @@ RunRecord read_run(const sqlite::Statement& s) {
     r.ncrit = s.get_number_or("ncrit", 0.0);
     r.xtr_top = s.get_number_or("xtr_top", 0.0);
     r.xtr_bot = s.get_number_or("xtr_bot", 0.0);
-    r.iter_limit = s.get_int("iter_limit");
+    r.iter_limit = s.get_whole_or("iter_limit", 0);
     r.alpha_start = s.get_number_or("alpha_start", 0.0);
     r.alpha_end = s.get_number_or("alpha_end", 0.0);
     r.alpha_step = s.get_number_or("alpha_step", 0.0);
-    r.panel_count = s.get_int("panel_count");
-    r.converged_count = s.get_int("converged_count");
-    r.requested_count = s.get_int("requested_count");
+    // A whole-number field holding text, a blob or a fraction holds none
+    // (unknown, a dash), not the 0 (or 2 of 2.5) SQLite makes of it.
+    r.panel_count = s.get_whole_or("panel_count", 0);
+    r.converged_count = s.get_whole_or("converged_count", 0);
+    r.requested_count = s.get_whole_or("requested_count", 0);
     r.log = s.get_text("log");
     r.error_message = s.get_text("error_message");
     r.created_at = s.get_text("created_at");

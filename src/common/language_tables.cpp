@@ -4575,6 +4575,13 @@ constexpr TranslationEntry PHRASES[] = {
     {" は書き出したデータベースで有限の数値でなかったので、この解析は取り込みませんでした", " held no finite number in the database the archive was written from, so this analysis was not imported"},
     {" の no_number が一覧ではありません", ": no_number is not a list"},
     {" の no_number に欄の名前でないものがあります", ": no_number holds something that is no column name"},
+    // Archive import: a run's points left out, or their figures left empty.
+    {"」 の計算点 ", "」: points "},
+    {" 番目の ", ": "},
+    {" 番目ほか ", " and "},
+    {" 点の ", " more: "},
+    {" は有限の数値でなかったので、その計算点を取り込みませんでした", " held no finite number, so those points were not imported"},
+    {" は有限の数値でなかったので、空にしました", " held no finite number and was left empty"},
     {" の区間 ", " section "},
     {" 件・機体 ", " / aircraft "},
     {" 件・プロペラ ", " / propellers "},

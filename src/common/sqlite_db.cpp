@@ -70,16 +70,22 @@ bool Row::is_null(std::string_view name) const {
     return v == nullptr || std::holds_alternative<std::monostate>(*v);
 }
 
+namespace {
+
+// A whole number kept as a real is that number; 2.5 (or an infinity) in a
+// whole-number column is damage, not 2.
+std::optional<int64_t> whole_of(double d) {
+    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18 || std::trunc(d) != d) return std::nullopt;
+    return static_cast<int64_t>(trunc_to_int(d));
+}
+
+}  // namespace
+
 std::optional<int64_t> Row::integer(std::string_view name) const {
     const Value* v = find(name);
     if (v == nullptr) return std::nullopt;
     if (auto i = std::get_if<int64_t>(v)) return *i;
-    if (auto d = std::get_if<double>(v)) {
-        // A whole number kept as a real is that number; 2.5 in a whole-number
-        // column is damage, not 2.
-        if (!std::isfinite(*d) || std::fabs(*d) >= 9.2e18 || std::trunc(*d) != *d) return std::nullopt;
-        return static_cast<int64_t>(trunc_to_int(*d));
-    }
+    if (auto d = std::get_if<double>(v)) return whole_of(*d);
     if (auto t = std::get_if<std::string>(v)) {
         auto parsed = parse_int(*t);
         if (parsed) return static_cast<int64_t>(*parsed);
@@ -214,6 +220,15 @@ std::optional<double> Statement::get_finite(int column) const {
 
 double Statement::get_number_or(int column, double if_null) const {
     return is_null(column) ? if_null : get_number(column);
+}
+
+std::optional<int64_t> Statement::get_whole_or(int column, int64_t if_null) const {
+    switch (sqlite3_column_type(stmt_, column)) {
+        case SQLITE_NULL: return if_null;
+        case SQLITE_INTEGER: return get_int(column);
+        case SQLITE_FLOAT: return whole_of(get_double(column));
+        default: return std::nullopt;  // text or a blob
+    }
 }
 
 int64_t Statement::get_int(int column) const { return sqlite3_column_int64(stmt_, column); }

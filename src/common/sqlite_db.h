@@ -153,6 +153,12 @@ public:
     // "abc" as 0 and "2e5 Re" as 200000). For a figure a reader keeps as a
     // plain double with a default for NULL.
     double get_number_or(int column, double if_null) const;
+    // The column's value when it is stored as a whole number (an integer, or
+    // a real without a fraction); `if_null` for NULL, and none for a
+    // fraction, an infinity, text or a blob, which hold no whole number
+    // (get_int would read "many" and "" as 0, 2.5 as 2). For a count or a
+    // setting a reader shows as unknown (a dash) rather than as 0.
+    std::optional<int64_t> get_whole_or(int column, int64_t if_null) const;
     std::optional<std::string> get_optional_text(int column) const;
     Value get_value(int column) const;
     // The current row, every column by name.
@@ -168,6 +174,9 @@ public:
     std::optional<double> get_finite(std::string_view name) const { return get_finite(column_index(name)); }
     double get_number_or(std::string_view name, double if_null) const {
         return get_number_or(column_index(name), if_null);
+    }
+    std::optional<int64_t> get_whole_or(std::string_view name, int64_t if_null) const {
+        return get_whole_or(column_index(name), if_null);
     }
     std::optional<std::string> get_optional_text(std::string_view name) const {
         return get_optional_text(column_index(name));

@@ -92,6 +92,12 @@ std::string condition_g(double value, int precision) {
     return std::isfinite(value) ? format_g(value, precision) : std::string(NO_NUMBER_TEXT);
 }
 
+// A stored count or whole-number setting, or a dash when the file holds no
+// whole number there (text another program wrote), never the 0 SQLite reads.
+std::string count_text(const std::optional<int64_t>& value) {
+    return value ? std::to_string(*value) : std::string(NO_NUMBER_TEXT);
+}
+
 // An import or a repair of the whole catalogue the user stopped.
 class UserCancelled : public Error {
 public:
@@ -221,7 +227,7 @@ QVariant AirfoilTableModel::data(const QModelIndex& index, int role) const {
         case 1:
             return qtext(r.filename);
         case 2:
-            return QString::number(r.point_count);
+            return qtext(count_text(r.point_count));
         case 3:
             return qtext(MainWindow::percent_text(r.max_thickness));
         case 4:
@@ -625,7 +631,7 @@ QString MainWindow::_info_html(const database::AirfoilRecord& r) const {
     }
     return QStringLiteral("<b>") + esc(r.name) + QStringLiteral("</b><br>") + qtext(T("ファイル: ")) + esc(r.filename) +
            QStringLiteral("<br>") + qtext(T("形式: ")) + esc(r.source_format) + QStringLiteral("<br>") +
-           qtext(T("座標点: ")) + QString::number(r.point_count) + QStringLiteral("<br><br>") +
+           qtext(T("座標点: ") + count_text(r.point_count)) + QStringLiteral("<br><br>") +
            qtext(T("最大翼厚: ") + percent_text(r.max_thickness) + "%" + position(r.max_thickness_x)) +
            QStringLiteral("<br>") +
            qtext(T("最大キャンバー: ") + percent_text(r.max_camber) + "%" + position(r.max_camber_x)) +
@@ -670,7 +676,7 @@ void MainWindow::_load_runs() {
         const std::string condition = viscous(run) ? "Re=" + condition_g(run.reynolds, 3) + ", M=" + condition_g(run.mach, 2)
                                                    : T("非粘性・Re非適用");
         const std::string cells[] = {std::to_string(run.id), run.solver_name + " " + run.solver_version, condition,
-                                     std::to_string(run.converged_count) + "/" + std::to_string(run.requested_count)};
+                                     count_text(run.converged_count) + "/" + count_text(run.requested_count)};
         for (int c = 0; c < 4; ++c) {
             auto* item = new QTableWidgetItem(qtext(cells[c]));
             item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(run.id));

@@ -224,7 +224,8 @@ void AirfoilPickerDialog::_show_choice() {
     }
     preview->set_airfoil(q(record->name), std::move(points));
     info->setText(q(record->name) + QStringLiteral("  (") + q(record->filename) + QStringLiteral(")   座標点 ") +
-                  QString::number(record->point_count) + QStringLiteral("   最大翼厚 ") +
+                  (record->point_count ? QString::number(*record->point_count) : QStringLiteral("—")) +
+                  QStringLiteral("   最大翼厚 ") +
                   percent(record->max_thickness, true) + QStringLiteral("   最大キャンバー ") +
                   percent(record->max_camber, true));
 }

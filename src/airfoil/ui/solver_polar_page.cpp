@@ -256,7 +256,9 @@ void SolverPolarPage::_show_cp() {
 
 int SolverPolarPage::_inviscid_panels() const {
     if (!_run || _run->solver_name != xfoil::SOLVER_NAME) return 200;
-    return _run->panel_count != 0 ? static_cast<int>(_run->panel_count) : 200;
+    // A panel count the store holds no whole number for counts as none stored.
+    const int64_t stored = _run->panel_count.value_or(0);
+    return stored != 0 ? static_cast<int>(stored) : 200;
 }
 
 double SolverPolarPage::_inviscid_mach() const { return _run ? _run->mach : 0.0; }
