@@ -83,6 +83,32 @@ void check_dihedral(const AircraftSpec& spec) {
         throw InvalidValue(aircraft::DIHEDRAL_RANGE_MESSAGE);
 }
 
+// What of the readable tables of an airframe its reading leaves out, the
+// text itself kept. A section that crosses itself is left out of the body,
+// as one that cannot be read; lofted, it would turn a lobe of the body inside
+// out. It is said where the row is read, and an import takes the row in
+// (the import of another store file says it too): such a section could be
+// typed before typed ones were refused, and the rest of the row (and of an
+// archive) is the user's. So is a row of the table that is no section at all
+// (a value that is no number, too few points).
+void table_problems(const AircraftSpec& spec, std::vector<std::string>& problems) {
+    // A planform or centreline table of rows read as the default one: the
+    // whole of the user's wing or spine would be gone unsaid. The text itself
+    // is kept and travels with the row.
+    if (aircraft::planform_table_unread(spec.planform_json))
+        problems.push_back("機体諸元の planform_json の値が使えません（平面形の表の行が折れ点として読めません）");
+    if (aircraft::spine_table_unread(spec.fuselage_spine_json))
+        problems.push_back("機体諸元の fuselage_spine_json の値が使えません（中心線の表の行が制御点として読めません）");
+    for (const std::size_t number : spec.fuselage_unreadable_rows()) {
+        problems.push_back("機体諸元の fuselage_json の値が使えません（断面の表の行 " + std::to_string(number) +
+                           " が断面として読めません）");
+    }
+    for (const double t : spec.fuselage_crossing_stations()) {
+        problems.push_back("機体諸元の fuselage_json の値が使えません（断面 t = " + format_g(t, 6) +
+                           " が自分と交差しています）");
+    }
+}
+
 // The airframe of a row. `strict`: a value that cannot be used (of another
 // kind than its field, not finite, outside the field's range) raises
 // InvalidValue naming it; otherwise such a value leaves the field at its
@@ -137,45 +163,39 @@ AircraftSpec read_airframe(const Row& row, bool strict, std::vector<std::string>
         if (strict) throw InvalidValue(problem);
         if (problems != nullptr) problems->push_back(problem);
     }
-    // A section that crosses itself is left out of the body, as one that
-    // cannot be read; lofted, it would turn a lobe of the body inside out.
-    // It is said where the row is read, and an import takes the row in: such
-    // a section could be typed before typed ones were refused, and the rest
-    // of the row (and of an archive) is the user's. So is a row of the table
-    // that is no section at all (a value that is no number, too few points).
-    if (problems != nullptr) {
-        // A planform or centreline table of rows read as the default one: the
-        // whole of the user's wing or spine would be gone unsaid. The text
-        // itself is kept and travels with the row, as above.
-        if (aircraft::planform_table_unread(spec.planform_json))
-            problems->push_back("機体諸元の planform_json の値が使えません（平面形の表の行が折れ点として読めません）");
-        if (aircraft::spine_table_unread(spec.fuselage_spine_json))
-            problems->push_back("機体諸元の fuselage_spine_json の値が使えません（中心線の表の行が制御点として読めません）");
-        for (const std::size_t number : spec.fuselage_unreadable_rows()) {
-            problems->push_back("機体諸元の fuselage_json の値が使えません（断面の表の行 " + std::to_string(number) +
-                                " が断面として読めません）");
-        }
-        for (const double t : spec.fuselage_crossing_stations()) {
-            problems->push_back("機体諸元の fuselage_json の値が使えません（断面 t = " + format_g(t, 6) +
-                                " が自分と交差しています）");
-        }
-    }
+    if (problems != nullptr) table_problems(spec, *problems);
     if (strict) check_dihedral(spec);
     return spec;
 }
 
+// Why a member of prop_json cannot be used, naming the member and, when it
+// is a plain value, the value.
+std::string propeller_member_problem(std::string_view name, const Json& value) {
+    if (value.is_number()) {
+        if (auto problem = geometry::propeller_field_problem(name, value.get<double>())) return *problem;
+    }
+    const std::string subject = "プロペラ諸元の " + std::string(name);
+    if (value.is_structured()) return subject + " の値が使えません";
+    return subject + " の値 " + dump_json(value, {.ensure_ascii = false}) + " は使えません";
+}
+
 // The propeller of prop_json. `strict`: text that is no usable propeller
 // raises InvalidValue; otherwise it gives nothing, and a member whose value
-// does not fit keeps the default.
-std::optional<PropellerSpec> read_propeller(const Row& row, bool strict) {
+// does not fit keeps the default; either is described in `problems` (when
+// given).
+std::optional<PropellerSpec> read_propeller(const Row& row, bool strict, std::vector<std::string>* problems = nullptr) {
     const auto text = row.optional_text("prop_json");
     if (!text || text->empty()) {
-        if (strict && !row.is_null("prop_json") && !text) throw InvalidValue("prop_json が文字列ではありません");
+        if (!row.is_null("prop_json") && !text) {
+            if (strict) throw InvalidValue("prop_json が文字列ではありません");
+            if (problems != nullptr) problems->push_back("prop_json が文字列ではありません");
+        }
         return std::nullopt;
     }
     const Json decoded = try_parse_json(*text);
     if (decoded.is_discarded() || !decoded.is_object()) {
         if (strict) throw InvalidValue("prop_json が読めるプロペラ諸元ではありません");
+        if (problems != nullptr) problems->push_back("prop_json が読めるプロペラ諸元ではありません");
         return std::nullopt;
     }
     PropellerSpec prop = geometry::default_propeller_spec();
@@ -189,10 +209,13 @@ std::optional<PropellerSpec> read_propeller(const Row& row, bool strict) {
             auto design = propeller_db::design_from_json(value.get<std::string>());
             value = design ? geometry::design_json(*design) : Json("unusable");
         }
-        if (geometry::set_propeller_field(prop, field.name, value) || !strict) continue;
-        const auto problem = value.is_number() ? geometry::propeller_field_problem(field.name, value.get<double>())
-                                               : std::nullopt;
-        throw InvalidValue(problem.value_or("プロペラ諸元の " + std::string(field.name) + " の値が使えません"));
+        if (geometry::set_propeller_field(prop, field.name, value)) continue;
+        // A designed blade is named alone: its value is a whole table.
+        const std::string problem = field.kind == geometry::PropellerFieldKind::Design
+                                        ? "プロペラ諸元の " + std::string(field.name) + " の値が使えません"
+                                        : propeller_member_problem(field.name, value);
+        if (strict) throw InvalidValue(problem);
+        if (problems != nullptr) problems->push_back(problem);
     }
     return prop;
 }
@@ -414,14 +437,23 @@ std::vector<std::string> AircraftDB::import_conflicts(const std::filesystem::pat
 }
 
 ImportReport AircraftDB::import_from(const std::filesystem::path& source, bool overwrite) {
-    return rows_.import_rows(rows_.rows_of_file(source), overwrite, "取り込むファイルの aircraft 表に name 列がありません",
-                             [this](const Row& row, const std::string& name) {
-                                 check_name_and_note(name, row.text("note"));
-                                 return sqlite::NamedRowTable::Entry{
-                                     name, row.text("note"),
-                                     stored_columns(read_airframe(row, true), read_propeller(row, true)),
-                                     {{"kind", kind_}}};
-                             });
+    // What the reading of a row taken in will leave out is said now, once
+    // the row is sure to be written.
+    std::vector<std::string> notes;
+    ImportReport report = rows_.import_rows(
+        rows_.rows_of_file(source), overwrite, "取り込むファイルの aircraft 表に name 列がありません",
+        [this, &notes](const Row& row, const std::string& name) {
+            check_name_and_note(name, row.text("note"));
+            const AircraftSpec spec = read_airframe(row, true);
+            sqlite::NamedRowTable::Entry entry{
+                name, row.text("note"), stored_columns(spec, read_propeller(row, true)), {{"kind", kind_}}};
+            std::vector<std::string> left_out;
+            table_problems(spec, left_out);
+            for (const std::string& problem : left_out) notes.push_back("「" + name + "」: " + problem);
+            return entry;
+        });
+    report.notes = std::move(notes);
+    return report;
 }
 
 // ------------------------------------------------- built-in rows, migration
@@ -481,15 +513,31 @@ bool AircraftDB::_import_legacy() {
     // hold is left in the old file, and the rows after it still come over.
     // The row is read strictly, so that a value no airframe takes leaves it
     // behind rather than coming over as the field's default.
+    // The propeller is read as before, a member that does not fit keeping
+    // its default; each such value is said, as a row left behind is.
+    // Of rows whose names are the same once trimmed ("A" and "A "), only the
+    // first comes over: the later one would be saved over it.
     bool taken = false;
+    std::vector<std::string> names;
     for (const Row& row : rows) {
+        const std::string name = sqlite::NamedRowTable::normalised_name(row.text("name"));
+        const std::string said = "旧ファイルの機体「" + row.text("name") + "」";
         try {
+            if (std::find(names.begin(), names.end(), name) != names.end())
+                throw InvalidValue(sqlite::NamedRowTable::SAME_NAME_IN_FILE);
             check_name_and_note(row.text("name"), row.text("note"));
-            save(row.text("name"), read_airframe(row, true), to_prop_spec(row), row.text("note"));
+            std::vector<std::string> propeller_problems;
+            const auto prop = read_propeller(row, false, &propeller_problems);
+            save(row.text("name"), read_airframe(row, true), prop, row.text("note"));
+            names.push_back(name);
             taken = true;
+            for (const std::string& problem : propeller_problems) {
+                log_message(LogLevel::warning, "aircraft_db",
+                            said + ": " + problem +
+                                (prop ? "。その値は既定値にして取り込みました" : "。プロペラなしで取り込みました"));
+            }
         } catch (const InvalidValue& e) {
-            log_message(LogLevel::warning, "aircraft_db",
-                        "旧ファイルの機体「" + row.text("name") + "」は取り込めませんでした: " + e.what());
+            log_message(LogLevel::warning, "aircraft_db", said + " は取り込めませんでした: " + e.what());
         }
     }
     return taken;

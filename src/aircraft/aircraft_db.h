@@ -10,8 +10,11 @@
 // raises sqlite::StoreDamaged before anything is written to it), creates or
 // widens the table, fills the flight data that rows of older versions lack,
 // fills a new file (missing, empty or without tables: from the older single
-// file "aircraft.db", leaving behind its rows that make no usable airframe,
-// else with built-in rows) and, for gliders, keeps the
+// file "aircraft.db", leaving behind its rows that make no usable airframe
+// and those named as an earlier row once trimmed, each said in the model
+// log, as is a propeller value that comes over as its default or a prop_json
+// that comes over as no propeller; else with built-in rows) and, for
+// gliders, keeps the
 // built-in hang glider and tessaro rows present and current. Built-in rows
 // cannot be deleted.
 //
@@ -173,7 +176,10 @@ public:
     std::vector<std::string> import_conflicts(const std::filesystem::path& source) const override;
     // Every row of the other file, as a row of this store's kind; rows whose
     // values cannot be used (check_row's, and a name or note that is no
-    // UTF-8 text) are left out with a message. All rows are written or none.
+    // UTF-8 text) are left out with a message. A row taken in with a table
+    // that its reading leaves out in part (to_spec's: a section that crosses
+    // itself or is no section, a planform or centreline read as the default)
+    // is said in the report's notes. All rows are written or none.
     ImportReport import_from(const std::filesystem::path& source, bool overwrite = true) override;
 
     // The built-in rows of a new file of this kind.

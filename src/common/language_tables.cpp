@@ -4976,6 +4976,10 @@ constexpr TranslationEntry PHRASES[] = {
     {" 件は値が使えないため取り込みませんでした:\n", " records were not imported because their values cannot be used:\n"},
     {" 件は取り込みませんでした:\n", " records were not imported:\n"},
     {"取り込むファイルの先の行と名前が同じです（名前の前後の空白は除きます）", "An earlier row of the imported file has the same name (blanks around names aside)"},
+    // A store import: rows taken in with values their reading leaves out, and a propeller member that is no number.
+    {"取り込んだ行に使えない値があります", "Some Imported Rows Hold Unusable Values"},
+    {"次の値はそのまま取り込みましたが、読み込むときには使われません:\n", "These values were imported as they are, but loading the rows does not use them:\n"},
+    {" は使えません", " cannot be used"},
     {"このデータベースと同じ名前の行が ", "Rows with the same names as in this database: "},
     {" 件あります:\n", "\n"},
     {"\n上書きしますか?\n(「いいえ」では同じ名前の行を取り込みません)", "\nOverwrite them?\n(\"No\" leaves the rows with the same names out)"},

@@ -31,6 +31,11 @@ struct ImportReport {
     // with overwriting on, because an earlier row of the other file has its
     // name (the row's name, then the reason).
     std::vector<std::string> problems;
+    // One message per value of a row taken in that reading the row will not
+    // use (a table row that is no section, say): the value is stored as it
+    // came, and said here as it will be where the row is read (the row's
+    // name, then the value).
+    std::vector<std::string> notes;
 };
 
 class LibraryStore {

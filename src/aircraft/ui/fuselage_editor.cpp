@@ -18,7 +18,9 @@
 #include "aircraft/aircraft_spec.h"
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/tspline_launcher.h"
+#include "common/json_text.h"
 #include "common/number_text.h"
+#include "common/text.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
 #include "propeller/ui/view_overlay.h"
@@ -55,6 +57,41 @@ constexpr double SHIFT_RADII = 0.42;
 // rounding does not depend on the C library's locale.
 bool shows_value(const QDoubleSpinBox* box, double value) {
     return box->value() == std::clamp(round_decimals(value, box->decimals()), box->minimum(), box->maximum());
+}
+
+// The rows of a stored fuselage table that the body leaves out (a section
+// that crosses itself, a row that is no section), as they are stored. They
+// have no box here; the loading of the airframe has said them.
+std::vector<Json> left_out_rows(const std::string& table) {
+    std::vector<Json> out;
+    const Json rows = try_parse_json(strip(table));
+    if (rows.is_discarded() || !rows.is_array()) return out;
+    for (const Json& row : rows) {
+        aircraft::AircraftSpec alone;
+        alone.fuselage_json = dump_json(Json::array({row}));
+        if (!alone.fuselage_crossing_stations().empty() || !alone.fuselage_unreadable_rows().empty()) out.push_back(row);
+    }
+    return out;
+}
+
+// An edit of the sections the body has rewrites the table from them alone:
+// the rows it leaves out are kept after them, untouched, so that an edit of
+// another section loses none of the user's table.
+void keep_left_out_rows(aircraft::AircraftSpec& airframe, const std::vector<Json>& kept) {
+    if (kept.empty()) return;
+    Json rows = try_parse_json(strip(airframe.fuselage_json));
+    if (rows.is_discarded() || !rows.is_array()) rows = Json::array();
+    for (const Json& row : kept) rows.push_back(row);
+    airframe.fuselage_json = dump_json(rows);
+}
+
+// The body's sections, the default ones laid out first for a body that has
+// none (fewer than two readable), keeping the rows the body leaves out.
+std::vector<aircraft::FuselageSection> seeded_stations(aircraft::AircraftSpec& airframe) {
+    const std::string before = airframe.fuselage_json;
+    std::vector<aircraft::FuselageSection> stations = aircraft::seed_fuselage_stations(airframe);
+    if (airframe.fuselage_json != before) keep_left_out_rows(airframe, left_out_rows(before));
+    return stations;
 }
 
 }  // namespace
@@ -210,7 +247,7 @@ void FuselageEditor::set_active(bool on, std::optional<DrawingView>) {
     if (!on) commit_pending();
     setVisible(on);
     if (on) {
-        aircraft::seed_fuselage_stations(*airframe);
+        seeded_stations(*airframe);
         _shift_view(true);
         raise();
         _update_launchers();
@@ -247,7 +284,7 @@ void FuselageEditor::_on_hide_toggled(bool hidden) {
 void FuselageEditor::refresh() {
     aircraft::AircraftSpec* airframe = spec();
     if (!airframe) return;
-    const std::vector<aircraft::FuselageSection> stations = aircraft::seed_fuselage_stations(*airframe);
+    const std::vector<aircraft::FuselageSection> stations = seeded_stations(*airframe);
     if (stations.size() != rows.size()) {
         _rebuild_rows(stations);
     } else {
@@ -329,6 +366,7 @@ void FuselageEditor::_commit(int index) {
     try {
         stations[static_cast<size_t>(index)].outline = aircraft::parse_outline(text.toStdString());
         airframe->set_fuselage_stations(stations);
+        keep_left_out_rows(*airframe, left_out_rows(kept));
         // The table keeps five decimals: a ring a few micrometres across is
         // stored as one point, which the model would replace by the default
         // ring without a word.

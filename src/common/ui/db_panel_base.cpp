@@ -702,6 +702,16 @@ void LibraryPanelBase::import_db() {
                       QStringLiteral("次の %1 件は取り込みませんでした:\n").arg(report.problems.size()) +
                           lines.join(QLatin1Char('\n')));
     }
+    // Rows taken in with values their reading will not use: the values are
+    // stored as they came, and the user hears of them now, not only later.
+    if (!report.notes.empty()) {
+        QStringList lines;
+        for (size_t i = 0; i < report.notes.size() && i < 10; ++i) lines << q(report.notes[i]);
+        if (report.notes.size() > 10) lines << QStringLiteral("ほか %1 件").arg(report.notes.size() - 10);
+        prompts->warn(this, QStringLiteral("取り込んだ行に使えない値があります"),
+                      QStringLiteral("次の値はそのまま取り込みましたが、読み込むときには使われません:\n") +
+                          lines.join(QLatin1Char('\n')));
+    }
 }
 
 void LibraryPanelBase::vacuum_db() {

@@ -26,6 +26,7 @@
 #include "common/data_location.h"
 #include "common/number_text.h"
 #include "common/ui/load_progress.h"
+#include "support/sqlite_by_hand.h"
 #include "support/test_support.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/table_columns.h"
@@ -441,6 +442,33 @@ TEST_F(AircraftPanel, SavingStoresThePropellerOnlyWithANosePropeller) {
     EXPECT_FALSE(AircraftDB(aircraft_db::KIND_GLIDER).find("without").has_value());
 }
 
+
+// A row taken in whose fuselage table the body reads in part: the import says
+// which values loading the row will not use, after telling what it took in
+// (it said nothing until the row was loaded), in English too.
+TEST_F(AircraftPanel, AnImportSaysTheValuesTheRowsItTookInWillNotUse) {
+    AircraftLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    const std::filesystem::path source = dir / "other.db";
+    { sqlite::Connection create(source); }
+    halvane::testing::write_by_hand(source,
+        "CREATE TABLE aircraft (name TEXT, note TEXT, fuselage_json TEXT);"
+        "INSERT INTO aircraft VALUES ('patched', '', '[[0,[[0.1,0],[0,0.1],[-0.1,0],[0.1,0]]],[0.5,[[0.1,0],[-0.1,0]]],"
+        "[1,[[0.1,0],[0,0.1],[-0.1,0],[0.1,0]]]]');");
+    prompts.paths = {QString::fromStdString(source.string())};
+    panel.import_db();
+    ASSERT_TRUE(panel.store().find("patched"));
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    const QString said = prompts.shown.back();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("取り込んだ行に使えない値があります|"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("「patched」: "))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("断面の表の行 2 "))) << said.toStdString();
+    for (const QString& part : said.split('|')) {
+        const std::string english = english_form(part.toStdString());
+        EXPECT_FALSE(contains_japanese(english)) << english;
+    }
+}
 
 // An edit the next start would put back to the preset is refused before the
 // overwrite question, both ways of saving over the built-in row, and the row

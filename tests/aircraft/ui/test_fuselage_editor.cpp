@@ -22,6 +22,7 @@
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/ui/aircraft_dialog.h"
 #include "aircraft/ui/aircraft_view_test_support.h"
+#include "common/json_text.h"
 #include "common/language.h"
 #include "common/number_text.h"
 #include "propeller/ui/view_overlay.h"
@@ -634,6 +635,52 @@ TEST_F(FuselageEditorTest, ARingTypedAfterThePresetIsRestoredReachesThePreset) {
     editor->rows[1].edit->setPlainText(QString::fromStdString(aircraft::format_outline(square)));
     EditorAccess::commit(*editor, 1);
     EXPECT_TRUE(view->airframe.fuselage_stations()[1].outline.isApprox(square));
+}
+
+// Rows of the stored table that the body leaves out (a ring that crosses
+// itself, a t that is no number, a ring of two points) have no box; the
+// loading of the airframe has said them. An edit of another section keeps
+// them as they are (it rewrote the table from the boxes alone, and they were
+// gone without a word), and so does the laying out of the default sections
+// for a table with fewer than two it can use.
+TEST_F(FuselageEditorTest, RowsTheBodyLeavesOutSurviveAnEditOfAnotherSection) {
+    const Json left_out = parse_json(
+        "[[0.55,[[0.2,-0.1],[0.2,0.1],[-0.1,-0.05],[-0.1,0.05],[0.2,-0.1]]],"
+        "[\"x\",[[0.1,0],[0,0.1],[-0.1,0],[0,-0.1],[0.1,0]]],[0.4,[[0.1,0],[-0.1,0]]]]");
+    const auto with_left_out = [&](const std::string& table) {
+        Json rows = parse_json(table);
+        for (const Json& row : left_out) rows.push_back(row);
+        return dump_json(rows);
+    };
+    const auto expect_kept = [&](const aircraft::AircraftSpec& airframe) {
+        const Json rows = parse_json(airframe.fuselage_json);
+        ASSERT_GE(rows.size(), left_out.size());
+        for (std::size_t i = 0; i < left_out.size(); ++i)
+            EXPECT_EQ(rows[rows.size() - left_out.size() + i], left_out[i]) << airframe.fuselage_json;
+        EXPECT_EQ(airframe.fuselage_crossing_stations().size(), 1u);
+        EXPECT_EQ(airframe.fuselage_unreadable_rows().size(), 2u);
+    };
+
+    auto view = make();
+    const std::vector<aircraft::FuselageSection> stations = aircraft::seed_fuselage_stations(view->airframe);
+    ASSERT_GE(stations.size(), 3u);
+    view->airframe.fuselage_json = with_left_out(view->airframe.fuselage_json);
+    FuselageEditor* editor = open_side(*view);
+    ASSERT_EQ(editor->rows.size(), stations.size());
+    const Eigen::MatrixX2d square = square_ring(0.2);
+    editor->rows[1].edit->setPlainText(QString::fromStdString(aircraft::format_outline(square)));
+    EditorAccess::commit(*editor, 1);
+    ASSERT_EQ(view->airframe.fuselage_stations().size(), stations.size());
+    EXPECT_TRUE(view->airframe.fuselage_stations()[1].outline.isApprox(square));
+    expect_kept(view->airframe);
+
+    // One usable section: the editor lays out the default ones, keeping the rest.
+    auto lone = make();
+    lone->airframe.fuselage_json = with_left_out("[[0.3,[[0.1,0],[0,0.1],[-0.1,0],[0,-0.1],[0.1,0]]]]");
+    FuselageEditor* seeded = open_side(*lone);
+    EXPECT_GE(seeded->rows.size(), 3u);
+    EXPECT_EQ(seeded->rows.size(), lone->airframe.fuselage_stations().size());
+    expect_kept(lone->airframe);
 }
 
 // A desktop that writes a decimal comma: the height boxes show one, while the
