@@ -214,23 +214,37 @@ void spaced_lengths(std::string& text) {
     text = std::move(out);
 }
 
-// "ほか 3 件" closing a list ("and 3 more"): the rest of the list counted,
-// its number between the two halves of the phrase.
-constexpr std::string_view REST_OPEN = "ほか ";
-constexpr std::string_view REST_CLOSE = " 件";
+// A figure between the two halves of a Japanese phrase, which English says
+// around it in its own order: "ほか 3 件" closing a list is "and 3 more" (the
+// rest of the list counted), "半スパンの 4.9%" a share of the semi-span,
+// "4.9% of the semi-span". The figure is digits with group separators and
+// decimals.
+struct NumberBetween {
+    std::string_view open;
+    std::string_view close;
+    std::string_view before;
+    std::string_view after;
+};
+constexpr NumberBetween NUMBERS_BETWEEN[] = {
+    {"ほか ", " 件", "and ", " more"},
+    {"半スパンの ", "%", "", "% of the semi-span"},
+};
 
-void count_the_rest(std::string& text) {
-    for (size_t pos = text.find(REST_OPEN); pos != std::string::npos; pos = text.find(REST_OPEN, pos)) {
-        const size_t digits = pos + REST_OPEN.size();
-        size_t end = digits;
-        while (end < text.size() && std::string_view("0123456789,").find(text[end]) != std::string_view::npos) ++end;
-        if (end == digits || std::string_view(text).substr(end, REST_CLOSE.size()) != REST_CLOSE) {
-            pos = digits;
-            continue;
+void numbers_between(std::string& text) {
+    for (const NumberBetween& e : NUMBERS_BETWEEN) {
+        for (size_t pos = text.find(e.open); pos != std::string::npos; pos = text.find(e.open, pos)) {
+            const size_t digits = pos + e.open.size();
+            size_t end = digits;
+            while (end < text.size() && std::string_view("0123456789,.").find(text[end]) != std::string_view::npos) ++end;
+            if (end == digits || !is_digit_at(text, digits) || std::string_view(text).substr(end, e.close.size()) != e.close) {
+                pos = digits;
+                continue;
+            }
+            const std::string english =
+                std::string(e.before) + text.substr(digits, end - digits) + std::string(e.after);
+            text.replace(pos, end + e.close.size() - pos, english);
+            pos += english.size();
         }
-        const std::string english = "and " + text.substr(digits, end - digits) + " more";
-        text.replace(pos, end + REST_CLOSE.size() - pos, english);
-        pos += english.size();
     }
 }
 
@@ -577,7 +591,7 @@ std::string english_form(std::string_view text) {
     if (auto it = p.exact.find(text); it != p.exact.end()) return std::string(it->second);
     std::string result(text);
     spaced_lengths(result);
-    count_the_rest(result);
+    numbers_between(result);
     move_counters(result);
     panel_ordinals(result);
     space_numbered_words(result);

@@ -3970,6 +3970,8 @@ constexpr TranslationEntry EXACT[] = {
     {"BOX桁の計算はこの値を使いません（円筒桁の寸法です）", "The box spar calculation does not read this value (it is a dimension of the tube spar)"},
     {"翼型カタログに翼型が登録されていません。モード「airfoil解析」の2D翼型データベースで、「ファイル」→「UIUC DATフォルダを取り込む…」か「データを一括読み込み…（*.b2c）」で翼型を取り込んでください。",
      "The airfoil catalogue holds no airfoils. Add some in the 2D Airfoil Database (Mode > Airfoil Analysis) with File > Import UIUC DAT Folder... or File > Import All Data... (*.b2c)."},
+    // The aeroelastic wing's refusal of a wing bent down to the ground.
+    {"変形した翼が地面に達します。地面高さを大きくしてください", "The deflected wing reaches the ground. Increase the height above the ground"},
 };
 
 constexpr TranslationEntry PHRASES[] = {
@@ -6113,6 +6115,10 @@ constexpr TranslationEntry PHRASES[] = {
     {" m は保存する桁 (0.01 mm) に対して薄すぎ、輪郭が自身と重なるため胴体に残りません。係数表の半幅 a と高さ b_u・b_l を見直してください。",
      " m is too thin for the stored digits (0.01 mm): its outline would meet itself, so it would not stay in the fuselage. Check the half width a and the heights b_u and b_l in the coefficient table."},
     {"胴体へ反映せずに閉じますか?", "Close without applying it?"},
+    // A flight record whose replay samples are damaged, read back from its store.
+    {"飛行記録 #", "Flight record #"},
+    {" の再生用時系列が壊れています（", ": its replay time series is damaged ("},
+    {" の state が飛行状態ではありません", ", state: not a flight state"},
 };
 
 constexpr TranslationEntry WORDS[] = {

@@ -439,7 +439,7 @@ WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, con
         if (o.cancel && o.cancel()) throw Cancelled("空力弾性解析を停止しました");
         g = geometry_from_angles(d.y, d.chord, d.setting, d.dih, bend, twist);
         if ((g.z + flight.ground_height <= 0.0).any())
-            throw InvalidValue("The deflected wing reaches the ground plane.");
+            throw InvalidValue("変形した翼が地面に達します。地面高さを大きくしてください");
         if (!(g.dih_panel.abs() < 90.0).all()) {
             record.mark_diverged("翼が垂直を越えて曲がりました");
             break;

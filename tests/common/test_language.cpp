@@ -162,7 +162,9 @@ TEST_F(English, ComposedSummariesKeepTheirSeparatorsAndCounts) {
         {"翼根フランジ最低厚み: 上 80.9 mm / 下 51.1 mm\u3000断面二次モーメント 1.09e+07 mm⁴",
          "Least root flange thickness: upper 80.9 mm / lower 51.1 mm / second moment of area 1.09e+07 mm⁴"},
         {"最低ボックス幅(翼根) 114.9 mm\u3000翼端たわみ 326 mm （1 G, 半スパンの 4.9%）",
-         "Least box width (root) 114.9 mm / tip deflection 326 mm (1 G, of the semi-span 4.9%)"},
+         "Least box width (root) 114.9 mm / tip deflection 326 mm (1 G, 4.9% of the semi-span)"},
+        // A share of the semi-span reads in English order, whatever its figure.
+        {"（2.5 G, 半スパンの 12.0%）", "(2.5 G, 12.0% of the semi-span)"},
         {"翼幅 13.40 m / 主翼面積 12.73 m² / AR 14.1\n平面形(1 段): 0.00m:1.35m  6.70m:0.55m\nねじり下げ(翼端) -2.5°",
          "Span 13.40 m / Main Wing Area 12.73 m² / AR 14.1\nPlanform (1 panel): 0.00 m:1.35 m 6.70 m:0.55 m\nWashout (tip) -2.5°"},
         {"AR 14.1\n平面形(3 段): 0.00m:1.35m", "AR 14.1\nPlanform (3 panels): 0.00 m:1.35 m"},

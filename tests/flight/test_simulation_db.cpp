@@ -468,6 +468,11 @@ TEST_F(FlightStore, ADamagedSampleIsReportedInsteadOfReplayed) {
         EXPECT_NE(message.find("#" + std::to_string(id)), std::string::npos) << message;
         EXPECT_NE(message.find(c.column), std::string::npos) << message;
         EXPECT_FALSE(contains_japanese(english_form(message))) << english_form(message);
+        // Every word of it has its English: none stands in as "Details".
+        EXPECT_EQ(english_form(message).find("Details"), std::string::npos) << english_form(message);
+        EXPECT_EQ(english_form(message).rfind("Flight record #" + std::to_string(id) + ": its replay time series is damaged (", 0),
+                  0u)
+            << english_form(message);
     }
     EXPECT_EQ(store.get_samples(sound).size(), 10u);
 }

@@ -362,8 +362,12 @@ TEST(WingAeroelasticSolve, StopsAndRefusals) {
     // A wing with anhedral whose tips reach the ground plane.
     std::vector<double> y = {0, 1, 2}, one = {1, 1, 1}, down = {-30, -30, -30};
     flight.ground_height = 0.5;
-    EXPECT_THROW(solve_wing(WingDefinition(y, one, {0, 0, 0}, down, one, one), flight, LinearPolar{}),
-                 halvane::InvalidValue);
+    const std::string grounded = halvane::testing::error_message<halvane::InvalidValue>(
+        [&] { (void)solve_wing(WingDefinition(y, one, {0, 0, 0}, down, one, one), flight, LinearPolar{}); });
+    // Said in Japanese, with its English form.
+    EXPECT_TRUE(halvane::contains_japanese(grounded)) << grounded;
+    EXPECT_EQ(halvane::english_form(grounded),
+              "The deflected wing reaches the ground. Increase the height above the ground");
 }
 
 TEST(WingAeroelasticSolve, DivergenceIsReportedAndBelowItTheDampingDoesNotMatter) {

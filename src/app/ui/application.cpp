@@ -48,7 +48,7 @@ bool HalvaneApplication::notify(QObject* receiver, QEvent* event) {
     } catch (...) {
         qCCritical(lc_app).noquote() << "unknown exception escaped an event handler (" << describe(receiver, event)
                                      << ")";
-        report(QStringLiteral("unknown error"));
+        report(halvane::tr(QStringLiteral("不明なエラー")));
     }
     return false;
 }

@@ -59,7 +59,9 @@ TEST_F(Backstop, AnExceptionFromASlotIsReportedAndTheLoopGoesOn) {
         Qt::QueuedConnection);
     EXPECT_EQ(qApp->exec(), 7);
     EXPECT_TRUE(went_on);
-    EXPECT_EQ(reported, QStringList({QStringLiteral("保存できませんでした"), QStringLiteral("unknown error")}));
+    // An exception of no known kind is reported in the language on show.
+    EXPECT_EQ(reported, QStringList({QStringLiteral("保存できませんでした"), QStringLiteral("不明なエラー")}));
+    EXPECT_EQ(english_form("不明なエラー"), "Unknown error");
     const std::string logged = log.take();
     EXPECT_NE(logged.find("halvane.app: error escaped an event handler"), std::string::npos) << logged;
     EXPECT_NE(logged.find("保存できませんでした"), std::string::npos) << logged;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -224,6 +225,9 @@ TEST(WoodSparPanel, CalculatesAndFillsEverything) {
     const std::string english = halvane::tr(w.summary->text().toStdString());
     halvane::set_current_language(halvane::LANG_JA);
     EXPECT_FALSE(halvane::contains_japanese(english)) << english;
+    // The tip deflection's share of the semi-span in English order.
+    EXPECT_TRUE(QString::fromStdString(english).contains(QRegularExpression(" mm \\(1 G, \\d+\\.\\d% of the semi-span\\)\n")))
+        << english;
     EXPECT_NE(english.find("Flanges sized by (largest extreme-fibre stress / allowable 1.00): upper extreme fibre"),
               std::string::npos)
         << english;
