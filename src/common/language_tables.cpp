@@ -751,6 +751,10 @@ constexpr TranslationEntry EXACT[] = {
      "\"%1\" is a built-in default aircraft: with its span, fuselage length, tail boom or canopy changed it goes back to its default dimensions at the next start. Save it under another name."},
     {"「%1」をGUI機体へ読み込んでいます", "Loading \"%1\" into the model"},
     {"「%1」は組み込みの既定プロペラなので削除できません。", "\"%1\" is a built-in default propeller and cannot be deleted."},
+    // A number box whose text cannot be read when an OK, a run or a command goes on with it.
+    {"「%1」は数値として読めません。%2 から %3 までの数値を入力してください。", "\"%1\" cannot be read as a number. Enter a number from %2 to %3."},
+    {"数値が入力されていません。%1 から %2 までの数値を入力してください。", "No number has been entered. Enter a number from %1 to %2."},
+    {"入力した数値を読めません", "The number entered cannot be read"},
     {"第%1位  #%2  ", "Rank %1  #%2  "},
     {"「%1」の飛行記録を削除しますか?", "Delete the flight record \"%1\"?"},
     {"「%1」の記録再生を開始しました", "Replay of \"%1\" started"},

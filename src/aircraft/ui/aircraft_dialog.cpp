@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -164,6 +165,11 @@ void AircraftDialog::_update_problem() {
 }
 
 void AircraftDialog::accept() {
+    // A number a box cannot read is told, not closed on as the stored value.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     if (problem()) return;
     QDialog::accept();
 }

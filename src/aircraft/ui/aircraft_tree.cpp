@@ -22,6 +22,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
+#include "common/ui/prompts.h"
 #include "view3d/ui/view_constants.h"
 #include "wing/analysis_overlay.h"
 #include "common/ui/qt_number_text.h"
@@ -56,7 +57,16 @@ std::optional<double> ask_dimension(QWidget* parent, const QString& title, doubl
     label->setBuddy(box);
     layout->addWidget(box);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    // A number the box cannot read (empty, beyond its range) is told and the
+    // dialog stays open with it: OK closed on the stored value as if nothing
+    // had been typed.
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog] {
+        if (const std::optional<QString> refusal = typed_numbers_refusal(&dialog)) {
+            Prompts::standard().warn(&dialog, QStringLiteral("入力した数値を読めません"), *refusal);
+            return;
+        }
+        dialog.accept();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
     box->setFocus();

@@ -10,6 +10,7 @@
 #include <QSizePolicy>
 #include <QToolBar>
 
+#include <optional>
 #include <utility>
 
 #include "app/halvane_main.h"
@@ -18,6 +19,7 @@
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "propeller/ui/propeller_view.h"
 #include "view3d/ui/planform_editor_base.h"
 
@@ -622,6 +624,15 @@ void HalvaneMainWindow::_build_sim_menu() {
         QAction* action = make_action(QString::fromUtf8(text), this);
         if (shortcut) action->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
         connect(action, &QAction::triggered, this, [this, command] {
+            // The initial speed typed in the toolbar and not yet entered is
+            // the one a launch flies with: the tool button and the shortcut
+            // leave the focus in the box, so nothing else takes it in.
+            if (flight_engine_status) {
+                if (const std::optional<QString> refusal = typed_numbers_refusal(flight_engine_status)) {
+                    _warn(QStringLiteral("入力した数値を読めません"), *refusal);
+                    return;
+                }
+            }
             if (const auto& run = sim_widget.commands.*command) run();
         });
         target->addAction(action);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 
 #include <QDoubleSpinBox>
 #include <QSpinBox>
@@ -11,32 +12,52 @@
 
 namespace halvane {
 
-// A number box that refuses a number holding the locale's group separator:
-// Qt would drop the separator and read "2,5" typed in a decimal-point locale
-// as 25 (and "2.5" under a decimal comma as 25). Such a text is left to be
-// mended; on Enter or focus loss it gives way to the value the box had before
-// the number was typed (key by key, the box followed the "2" typed before the
-// separator), and Enter on it is kept from the dialog, which stays open with
-// the old value shown. Boxes of their own look derive from it.
+// A number box that reads a point or a comma typed in the number as the
+// decimal separator, whichever the locale uses: "1,5" typed key by key or
+// pasted under a decimal point ends as 1.5, as "1.5" does under a decimal
+// comma; the box shows it with the locale's separator once entered. A
+// grouped number is never read as one (Qt would drop the separator and read
+// "2,5" as 25), nor guessed: "1,234.5", "1,000,000", "1,500" (a thousand and
+// a half as much as one and a half) and a number holding the locale's own
+// group separator where that is neither a point nor a comma are left to be
+// mended; on Enter or focus loss such a text gives way to the value the box
+// had before the number was typed. Enter on a text the box cannot read
+// (grouped, empty, beyond the range) is kept from the dialog, which stays
+// open with the old value shown. Boxes of their own look derive from it.
 class NumberBox : public QDoubleSpinBox {
 public:
     explicit NumberBox(QWidget* parent = nullptr);
 
     QValidator::State validate(QString& text, int& pos) const override;
+    double valueFromText(const QString& text) const override;
     // The base fixup drops group separators, which would let the grouped
     // text through after all.
     void fixup(QString& text) const override;
 
+    // Puts back the text the box last gave way on as the focus left it (one
+    // it could not read, typed since its value last changed) and says
+    // whether there was one: the click on an OK or a run button takes the
+    // focus and so turns the text back just before the form goes on.
+    bool put_back_refused();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    // The number between prefix and suffix holds a group separator.
-    bool _grouped(const QString& text) const;
+    // `text` with the point or comma typed in its number (between prefix and
+    // suffix) as the locale's decimal separator; nothing when the number is
+    // grouped: it holds the locale's group separator where that is neither
+    // a point nor a comma, a point and a comma, two of them, or one before
+    // exactly three digits after one to three others ("1,500").
+    std::optional<QString> _decimal_form(const QString& text) const;
     // The value before the number being typed, and whether one is being
     // typed (from the first key edited to Enter or focus loss).
     double _typed_over = 0.0;
     bool _typing = false;
+    // The text given way on at the last focus loss, until the next edit or
+    // change of value.
+    std::optional<QString> _refused;
 };
 
 // A NumberBox.
@@ -89,8 +110,21 @@ Box* typed_in_full(Box* box) {
 
 // Takes in what is typed but not yet entered in the form's boxes (the focus
 // never left the box, as when Escape or a shortcut closes the form), so that
-// a question about unsaved changes weighs it like any other change.
+// a question about unsaved changes weighs it like any other change. A text a
+// box cannot read gives way to the value it held (see typed_numbers_refusal).
 void take_typed_numbers(QWidget* form);
+
+// What an OK, a run or a command that goes on with a form's numbers does
+// first. When every box of `form` can read what it holds, takes in what is
+// typed but not yet entered (a tool button, a shortcut or a toolbar action
+// leaves the focus in the box, so nothing took it in) and gives nothing.
+// When a box the user can reach (enabled, not hidden) cannot (left empty, a
+// lone sign, a number beyond its range or grouped, which taking in would
+// silently turn back into the value it held), takes in nothing, puts the
+// focus on that box with its text selected and still as typed, and gives the
+// line that tells it with the box's range, for the caller to show before it
+// stops.
+std::optional<QString> typed_numbers_refusal(QWidget* form);
 
 inline QSpinBox* int_spin(int value, int low, int high, const QString& suffix = {}) {
     auto* box = new QSpinBox;

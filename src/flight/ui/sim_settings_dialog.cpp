@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "common/ui/prompts.h"
@@ -124,6 +125,14 @@ DialogValues SimSettingsDialog::values() const {
 }
 
 DialogValues SimSettingsDialog::changed_values() const { return changed_entries(values(), _initial); }
+
+void SimSettingsDialog::accept() {
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
+    QDialog::accept();
+}
 
 void SimSettingsDialog::reject() {
     take_typed_numbers(this);

@@ -39,6 +39,9 @@ public:
     // The fields that differ from what the dialog opened with.
     DialogValues changed_values() const;
 
+    // OK: a number typed in full but not entered is taken in; one that a box
+    // cannot read is told and keeps the dialog open.
+    void accept() override;
     void reject() override;  // Cancel, Escape and the close button
 
     FlightSimWidget* sim;

@@ -15,12 +15,14 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <filesystem>
+#include <optional>
 
 #include "aircraft/aircraft_geometry.h"
 #include "common/ui/language_manager.h"
 #include "common/atomic_file.h"
 #include "common/ui/file_dialogs.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "panel/ui/panel_model_preview.h"
 #include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/span_loading_method_kit.h"
@@ -241,6 +243,12 @@ void PanelTabBase::preview_built() {
 void PanelTabBase::run_analysis() {
     const aircraft::AircraftSpec* airframe = target_airframe();
     if (!airframe || worker_) return;
+    // A setting a box cannot read is told, not run with the value the box
+    // held before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        warn(QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     const PartMeshMap* parts = nullptr;
     try {
         parts = target_parts();

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <map>
 
 #include "airfoil/airfoil_polar.h"
@@ -33,6 +34,7 @@
 #include "propeller/larrabee_xflr.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 
@@ -468,6 +470,12 @@ std::shared_ptr<const larrabee::AirfoilModel> LarrabeeDialog::_database_airfoil(
 // ------------------------------------------------------------ calculate
 
 void LarrabeeDialog::calculate() {
+    // A condition a box cannot read is told, not designed for with the value
+    // the box held before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     std::optional<DesignResult> result;
     const bool ok = run_design_step<LarrabeeError>(
         [&] {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <iterator>
 #include <numbers>
+#include <optional>
 
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -223,6 +224,11 @@ void PropellerDialog::reject() {
 }
 
 void PropellerDialog::accept() {
+    // A number a box cannot read is told, not closed on as the stored value.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     // The propeller as OK would leave it: the fields left alone keep their
     // stored values, so a diameter cut below a stored hub is caught too.
     geometry::PropellerSpec after = _spec;

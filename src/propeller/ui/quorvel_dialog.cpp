@@ -28,6 +28,7 @@
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 #include "propeller/larrabee.h"
@@ -496,6 +497,12 @@ void QuorvelDialog::_load_from_model() {
 
 void QuorvelDialog::calculate() {
     if (busy()) return;
+    // A condition a box cannot read is told, not designed for with the value
+    // the box held before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     std::shared_ptr<const QuorvelProp> prop;
     std::optional<QuorvelResult> result;
     const QString key = method_key();

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "common/csv.h"
 #include "common/eigen_values.h"
@@ -367,6 +368,12 @@ AeroelasticSettings WingAeroelasticPanel::settings() const {
 bool WingAeroelasticPanel::running() const { return worker && worker->isRunning(); }
 
 void WingAeroelasticPanel::calculate() {
+    // A number typed in full and not entered (its boxes take one on Enter or
+    // focus loss) is the one the run goes on with.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        prompts->warn(this, QStringLiteral("入力条件"), *refusal);
+        return;
+    }
     AeroelasticSettings values;
     try {
         values = settings();

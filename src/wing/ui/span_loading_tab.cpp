@@ -20,11 +20,13 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <optional>
 
 #include "common/csv.h"
 #include "common/number_text.h"
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/span_loading_method_kit.h"
 
@@ -182,6 +184,12 @@ void SpanLoadingTab::run_analysis() {
     guarded("run_analysis", [&] {
         const aircraft::AircraftSpec* airframe = target_airframe();
         if (!airframe || worker_) return;
+        // A condition a box cannot read is told, not run with the value the
+        // box held before the typing; one typed and not entered is taken in.
+        if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+            warn(QStringLiteral("入力した数値を読めません"), *refusal);
+            return;
+        }
         SpanLoadingJob job = method_->prepare(*airframe);
         run_target_ = target_;
         run_signature_ = aircraft::airframe_signature(*airframe);

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -227,6 +228,39 @@ TEST(AircraftDialog, DisagreeingFlightDataAreRefused) {
     EXPECT_TRUE(ok->isEnabled());
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// OK clicked on a span the box cannot read (emptied, or "0" below its
+// range) closed the dialog on the stored span, the click's focus change
+// having turned the text back first. It is told with the range and the
+// dialog stays open on the text; a span typed then is taken.
+TEST(AircraftDialog, OkOnANumberABoxCannotReadTellsIt) {
+    for (const char* typed : {"", "0"}) {
+        SCOPED_TRACE(typed);
+        testing::ScriptedPrompts prompts;
+        AircraftDialog dialog(aircraft::glider_airframe(), nullptr, &prompts);
+        dialog.span->setLocale(QLocale::c());
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        dialog.span->setFocus();
+        dialog.span->selectAll();
+        QTest::keyClick(dialog.span, Qt::Key_Delete);
+        QTest::keyClicks(dialog.span, QString::fromLatin1(typed));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|"))) << prompts.shown[0].toStdString();
+        EXPECT_EQ(dialog.span->text(), QString::fromLatin1(typed) + dialog.span->suffix());
+
+        dialog.span->selectAll();
+        QTest::keyClicks(dialog.span, QStringLiteral("16"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_NEAR(dialog.span->value(), 16.0, 1e-9);
+    }
 }
 
 // Cancel, Escape and the window's close button drop changed values only

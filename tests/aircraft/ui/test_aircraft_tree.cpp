@@ -447,12 +447,12 @@ TEST_F(AircraftTreeTest, ValueEditsWriteTheAirframeAndRebuild) {
     EXPECT_EQ(log.texts.size(), reports);
 }
 
-// A number typed in a value row's dialog is read in the user's locale, and
-// one holding the locale's group separator is never read with the separator
-// dropped (Qt's own box made "1.6" typed under a decimal comma a 16 m span,
-// and "1,6" under a decimal point too): Enter gives way to the value shown,
-// and the airframe stays as it was. OK clicked without Enter takes what was
-// typed as well.
+// A number typed in a value row's dialog is read with either decimal
+// separator, and a grouped one is never read with the separator dropped
+// (Qt's own box made "1.6" typed under a decimal comma a 16 m span, and
+// "1,6" under a decimal point too): on a grouped number Enter gives way to
+// the value shown, and the airframe stays as it was. OK clicked without
+// Enter takes what was typed as well.
 TEST_F(AircraftTreeTest, ATypedValueIsReadInTheUsersLocaleOrRefused) {
     struct Case {
         QLocale locale;
@@ -463,8 +463,9 @@ TEST_F(AircraftTreeTest, ATypedValueIsReadInTheUsersLocaleOrRefused) {
     const QLocale german(QLocale::German, QLocale::Germany);
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const std::vector<Case> cases = {
-        {german, "16,5", true, 16.5},  {german, "1.6", true, 13.4},  {english, "16.5", true, 16.5},
-        {english, "1,6", true, 13.4},  {german, "16,5", false, 16.5}, {german, "1.6", false, 13.4},
+        {german, "16,5", true, 16.5},  {german, "1.6", true, 1.6},   {english, "16.5", true, 16.5},
+        {english, "1,6", true, 1.6},   {german, "16,5", false, 16.5}, {german, "1.6", false, 1.6},
+        {english, "16,500", true, 13.4}, {german, "1.234,5", true, 13.4},
     };
     const QLocale previous;
     for (const Case& c : cases) {
@@ -486,6 +487,48 @@ TEST_F(AircraftTreeTest, ATypedValueIsReadInTheUsersLocaleOrRefused) {
         });
         emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("翼幅: ")), 0);
         EXPECT_NEAR(view->airframe.span_m, c.span, 1e-12);
+    }
+    QLocale::setDefault(previous);
+}
+
+// OK on a number the value row's box cannot read (a span of "0" m, below the
+// 1 m it allows, or an emptied box) closed the dialog with the stored span as
+// if nothing had been typed. It is told with the box's range and the dialog
+// stays open on the text as typed; a span typed then is taken.
+TEST_F(AircraftTreeTest, OkOnANumberTheBoxCannotReadTellsItAndKeepsTheDialog) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale::c());
+    for (const char* typed : {"0", ""}) {
+        SCOPED_TRACE(typed);
+        auto view = make(aircraft::AircraftKind::Glider);
+        ASSERT_NEAR(view->airframe.span_m, 13.4, 1e-12);
+        QString warning;
+        bool stayed_open = false;
+        when_modal_opens([&](QWidget* widget) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            auto* box = dialog->findChild<QDoubleSpinBox*>();
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Delete);
+            QTest::keyClicks(box, QString::fromLatin1(typed));
+            when_modal_opens([&warning](QWidget* shown) {
+                auto* message = qobject_cast<QMessageBox*>(shown);
+                ASSERT_NE(message, nullptr);
+                warning = message->text();
+                message->accept();
+            });
+            QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            ok->click();
+            stayed_open = dialog->isVisible();
+            box->selectAll();
+            QTest::keyClicks(box, QStringLiteral("15.5"));
+            ok->click();
+            if (dialog->isVisible()) dialog->reject();  // never left open
+        });
+        emit tree_of(*view)->itemDoubleClicked(find_row(root_of(*view), QStringLiteral("翼幅: ")), 0);
+        EXPECT_TRUE(stayed_open);
+        EXPECT_TRUE(warning.contains(QStringLiteral("1.00 から 60.00 までの数値を入力してください"))) << warning.toStdString();
+        EXPECT_NEAR(view->airframe.span_m, 15.5, 1e-12);
     }
     QLocale::setDefault(previous);
 }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "aircraft/aircraft_geometry.h"
@@ -366,33 +367,42 @@ TEST_F(FuselageEditorTest, WingEditUnderADecimalCommaLocaleLeavesTheOtherField) 
 
 // A number pasted with the other separator into a box that reads as it is
 // typed: Qt dropped the separator ("1,5" moved the wing 15 m aft, "0,2"
-// raised a section 2 m); it is refused now.
-TEST_F(FuselageEditorTest, ANumberPastedWithTheOtherSeparatorMovesNothing) {
+// raised a section 2 m), and later refused it, keeping the old value. It is
+// the decimal separator; a grouped number ("1,500") moves nothing.
+TEST_F(FuselageEditorTest, ANumberPastedWithEitherSeparatorIsItsDecimalAGroupedOneMovesNothing) {
     auto view = make();
-    view->airframe.wing_z_m = -0.3;
     FuselageEditor* editor = open_side(*view);
     ASSERT_FALSE(editor->spine_rows.empty());
-    const std::string spine = view->airframe.fuselage_spine_json;
     struct Case {
-        QDoubleSpinBox* box;
+        bool wing;  // else the second spine row
         const char* locale;
         const char* pasted;
+        std::optional<double> value;  // none: refused
     };
-    for (const Case& c : {Case{editor->wing_z_spin, "C", "1,5"}, Case{editor->wing_z_spin, "de_DE", "1.5"},
-                          Case{editor->spine_rows[1].spin, "C", "0,2"}}) {
-        SCOPED_TRACE(c.pasted);
-        c.box->setLocale(QLocale(QString::fromLatin1(c.locale)));
+    for (const Case& c : {Case{true, "C", "1,5", 1.5}, Case{true, "de_DE", "1.5", 1.5},
+                          Case{true, "C", "1,500", std::nullopt}, Case{false, "C", "1,250", std::nullopt},
+                          Case{false, "C", "0,2", 0.2}}) {
+        SCOPED_TRACE(::testing::Message() << c.locale << " " << c.pasted);
+        view->airframe.wing_z_m = -0.3;
         editor->refresh();
-        c.box->findChild<QLineEdit*>()->setText(QString::fromLatin1(c.pasted) + c.box->suffix());
-        c.box->interpretText();
-        EXPECT_EXACT(view->airframe.wing_z_m, -0.3);
-        EXPECT_EQ(view->airframe.fuselage_spine_json, spine);
+        QDoubleSpinBox* box = c.wing ? editor->wing_z_spin : editor->spine_rows[1].spin;
+        box->setLocale(QLocale(QString::fromLatin1(c.locale)));
+        const double before = box->value();
+        const std::string spine = view->airframe.fuselage_spine_json;
+        box->findChild<QLineEdit*>()->setText(QString::fromLatin1(c.pasted) + box->suffix());
+        box->interpretText();
+        EXPECT_NEAR(box->value(), c.value.value_or(before), 1e-12);
+        if (c.wing) EXPECT_NEAR(view->airframe.wing_z_m, c.value.value_or(-0.3), 1e-12);
+        if (c.wing || !c.value) EXPECT_EQ(view->airframe.fuselage_spine_json, spine);
+        if (!c.wing && c.value) EXPECT_NE(view->airframe.fuselage_spine_json, spine);
     }
 }
 
 // The wing boxes move the wing as each key is typed; a rebuild landing
 // between two keys leaves the text being typed alone: "-0,5" typed slowly
 // under a decimal comma is the wing's -0.5 m, the other field untouched.
+// Either separator is the decimal one: "1,5" under a decimal point kept the
+// "1" typed before it.
 TEST_F(FuselageEditorTest, AWingPositionTypedSlowlyKeyByKeyIsTheOneTaken) {
     struct Case {
         const char* locale;
@@ -402,7 +412,8 @@ TEST_F(FuselageEditorTest, AWingPositionTypedSlowlyKeyByKeyIsTheOneTaken) {
     };
     const QLocale kept;
     for (const Case& c : {Case{"de_DE", true, "-0,5", -0.5}, Case{"en_US", true, "1.25", 1.25},
-                          Case{"C", false, "-0.15", -0.15}}) {
+                          Case{"C", false, "-0.15", -0.15}, Case{"C", false, "1,5", 1.5},
+                          Case{"de_DE", true, "-0.5", -0.5}}) {
         SCOPED_TRACE(::testing::Message() << c.locale << " " << c.typed);
         QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
         auto view = make();

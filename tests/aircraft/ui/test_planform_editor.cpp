@@ -517,21 +517,25 @@ TEST_F(PlanformEditorTest, AValueTypedBeforeAStageButtonIsTakenIn) {
 }
 
 // A decimal comma typed where the box reads a point (the interface's own
-// locale) once came in as a group separator: "2,5" made a 25 m wing.
-TEST_F(PlanformEditorTest, ASpanTypedWithADecimalCommaIsRefusedAndTheWingKept) {
+// locale) once came in as a group separator: "2,5" made a 25 m wing. It is
+// the decimal separator; a grouped span ("12,500") is refused and the wing
+// kept.
+TEST_F(PlanformEditorTest, ASpanTypedWithADecimalCommaIsReadAGroupedOneRefused) {
     const std::pair<const char*, std::function<void(AircraftGLWidget&, PlanformEditor&)>> endings[] = {
         {"Enter", [](AircraftGLWidget&, PlanformEditor& e) { QTest::keyClick(e.span_box, Qt::Key_Return); }},
         {"to the front view", [](AircraftGLWidget& v, PlanformEditor&) { v.apply_planform_mode(true, DrawingView::Front, false); }},
     };
-    for (const auto& [name, end] : endings) {
-        SCOPED_TRACE(name);
-        auto view = make();
-        PlanformEditor* editor = open(*view);
-        editor->span_box->setLocale(QLocale::c());
-        type_span(*view, *editor, QStringLiteral("2,5"));
-        end(*view, *editor);
-        EXPECT_EXACT(view->airframe.span_m, 13.4);
-        EXPECT_NEAR(editor->span_box->value(), 13.4, 1e-12);
+    for (const auto& [typed, span] : {std::pair{"2,5", 2.5}, std::pair{"12,500", 13.4}}) {
+        for (const auto& [name, end] : endings) {
+            SCOPED_TRACE(::testing::Message() << typed << " " << name);
+            auto view = make();
+            PlanformEditor* editor = open(*view);
+            editor->span_box->setLocale(QLocale::c());
+            type_span(*view, *editor, QString::fromLatin1(typed));
+            end(*view, *editor);
+            EXPECT_NEAR(view->airframe.span_m, span, 1e-12);
+            EXPECT_NEAR(editor->span_box->value(), span, 1e-12);
+        }
     }
 }
 

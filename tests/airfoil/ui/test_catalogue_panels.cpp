@@ -115,11 +115,13 @@ TEST(SearchSpinBox, ButtonsStepAndSitInAColumn) {
     spin.down_button->click();
     EXPECT_EXACT(spin.value(), 49);
 
-    // A number holding the locale's group separator is refused, not read as
-    // ten times itself ("2,5" made a 25 % bound); the box goes back to the
-    // number it held before the typing, not the "2" read before the separator.
+    // Either separator is the decimal one ("2,5" made a 25 % bound once, and
+    // was refused later); a grouped number is refused, not read as another,
+    // and the box goes back to the number it held before the typing, not the
+    // "2" read before the separator.
     spin.setLocale(QLocale::c());
-    for (const auto& [typed, value] : {std::pair{"2,5", 49.0}, std::pair{"2.5", 2.5}}) {
+    for (const auto& [typed, value] :
+         {std::pair{"2,500", 49.0}, std::pair{"2,5.5", 49.0}, std::pair{"2,5", 2.5}, std::pair{"2.5", 2.5}}) {
         SCOPED_TRACE(typed);
         spin.setFocus();
         spin.selectAll();

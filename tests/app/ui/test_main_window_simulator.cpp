@@ -5,8 +5,10 @@
 #include <QAbstractButton>
 #include <QDoubleSpinBox>
 #include <QDockWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -113,6 +115,41 @@ TEST_F(MainWindowSimulator, EngineSelectorFollowsTheSimulatorAndTheMode) {
     EXPECT_FALSE(WindowAccess::weight_shift_caption(*window)->isEnabled());
     window->set_mode(AppMode::Walk);
     EXPECT_FALSE(window->flight_engine_toolbar_action->isVisible());
+}
+
+// The initial speed box takes a typed speed on Enter or focus loss only; the
+// launch button of the toolbar and the Space shortcut move no focus, and the
+// launch flew with the speed shown before the typing. Now the launch takes in
+// the speed as typed, with either decimal separator, and a text the box
+// cannot read is told instead of launching.
+TEST_F(MainWindowSimulator, ALaunchFliesWithTheInitialSpeedAsTyped) {
+    window->set_mode(AppMode::Glider);
+    QDoubleSpinBox* speed = window->initial_speed_spin;
+    ASSERT_NE(speed, nullptr);
+    ASSERT_NE(window->act_launch, nullptr);
+    const QLocale shown = speed->locale();
+    speed->setLocale(QLocale::c());
+    sim->set_launch_speed(4.0);
+    WindowAccess::refresh_ui_state(*window);
+    speed->selectAll();
+    QTest::keyClicks(speed, QStringLiteral("6,5"));
+    ASSERT_NEAR(sim->model.spec.launch_speed, 4.0, 1e-12);  // typed, not entered
+    window->act_launch->trigger();
+    EXPECT_TRUE(window->warns.empty());
+    EXPECT_NEAR(sim->model.spec.launch_speed, 6.5, 1e-12);
+    EXPECT_NE(sim->model.state, flight::FlightModel::READY);
+
+    sim->reset_flight();
+    ASSERT_EQ(sim->model.state, flight::FlightModel::READY);
+    speed->selectAll();
+    QTest::keyClicks(speed, QStringLiteral("1"));  // below the 2 m/s the box allows
+    window->act_launch->trigger();
+    ASSERT_EQ(window->warns.size(), 1u);
+    EXPECT_TRUE(window->warns[0].text.contains(QStringLiteral("「1」"))) << window->warns[0].text.toStdString();
+    EXPECT_EQ(sim->model.state, flight::FlightModel::READY);
+    EXPECT_NEAR(sim->model.spec.launch_speed, 6.5, 1e-12);
+    EXPECT_EQ(speed->text(), QStringLiteral("1 m/s"));  // left to be mended
+    speed->setLocale(shown);
 }
 
 TEST_F(MainWindowSimulator, LandedFlightsAreStoredRankedClearedAndReplayed) {

@@ -1,8 +1,11 @@
-// The settings forms' number boxes: a typed number with the locale's group
-// separator is refused, not read as ten times itself.
+// The settings forms' number boxes: a point or a comma is the decimal
+// separator, a number grouped otherwise is refused, not read as ten times
+// itself; what is typed and not yet entered is taken in, or told when it
+// cannot be read, before a form goes on with it.
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -11,67 +14,119 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
+#include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/spin_boxes.h"
 
 namespace halvane {
 namespace {
 
-TEST(SpinBoxes, AGroupedNumberIsRefusedInEveryForm) {
+// A point or a comma typed in the number is the decimal separator in every
+// locale: "1,5" typed key by key under a decimal point ended as 1 (the box
+// followed the "1" and then refused the rest), a pasted "1,5" left the old
+// value. The box shows the number with the locale's own separator.
+TEST(SpinBoxes, EitherDecimalSeparatorIsReadInEveryForm) {
     struct Case {
         const char* locale;
         const char* typed;
-        double value;  // 0: refused
     };
-    for (const Case& c : {Case{"C", "2,5", 0.0}, Case{"C", "2.5", 2.5}, Case{"de_DE", "2.5", 0.0},
-                          Case{"de_DE", "2,5", 2.5}}) {
-        SCOPED_TRACE(::testing::Message() << c.locale << " " << c.typed);
+    for (const Case& c : {Case{"C", "1,5"}, Case{"C", "1.5"}, Case{"ja_JP", "1,5"}, Case{"de_DE", "1.5"},
+                          Case{"de_DE", "1,5"}, Case{"fr_FR", "1.5"}}) {
+        for (const bool pasted : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.locale << " " << c.typed << (pasted ? " pasted" : " typed"));
+            const QLocale locale{QString::fromLatin1(c.locale)};
+            QWidget form;
+            for (QDoubleSpinBox* box :
+                 {double_spin(3.0, 0.0, 100.0, 2, QStringLiteral(" m")), reaching_double_spin(3.0, 0.0, 100.0, 2)}) {
+                box->setParent(&form);
+                box->setLocale(locale);
+                box->setValue(3.0);
+            }
+            form.show();
+            for (QDoubleSpinBox* box : form.findChildren<QDoubleSpinBox*>()) {
+                box->setFocus();
+                box->selectAll();
+                if (pasted) {
+                    box->findChild<QLineEdit*>()->insert(QString::fromLatin1(c.typed));
+                } else {
+                    QTest::keyClicks(box, QString::fromLatin1(c.typed));
+                }
+                // Read as it stands, before any Enter: these boxes follow
+                // every key.
+                EXPECT_NEAR(box->value(), 1.5, 1e-12);
+                QTest::keyClick(box, Qt::Key_Return);
+                EXPECT_NEAR(box->value(), 1.5, 1e-12);
+                EXPECT_EQ(box->text(), locale.toString(1.5, 'f', 2) + box->suffix());
+            }
+        }
+    }
+}
+
+// A grouped number is refused, not read as ten times itself nor guessed:
+// "1,500" is a thousand and a half as much as one and a half. On Enter the
+// box goes back to the number it held before the typing (key by key, it
+// followed the "1,50" typed before the last digit).
+TEST(SpinBoxes, AGroupedNumberIsRefusedInEveryForm) {
+    struct Case {
+        const char* locale;
+        QString typed;
+        bool pasted;
+    };
+    const QString swiss = QStringLiteral("2") + QLocale(QStringLiteral("de_CH")).groupSeparator() + QStringLiteral("5");
+    const QString french = QStringLiteral("2") + QLocale(QStringLiteral("fr_FR")).groupSeparator() + QStringLiteral("5");
+    for (const Case& c : {Case{"C", QStringLiteral("1,500"), false}, Case{"de_DE", QStringLiteral("1.500"), false},
+                          Case{"C", QStringLiteral("1,234.5"), false}, Case{"de_DE", QStringLiteral("1.234,5"), false},
+                          Case{"C", QStringLiteral("1,000,000"), true}, Case{"de_CH", swiss, true},
+                          Case{"fr_FR", french, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.locale << " " << c.typed.toStdString());
+        const QLocale locale{QString::fromLatin1(c.locale)};
         QWidget form;
         for (QDoubleSpinBox* box : {double_spin(3.0, 0.0, 100.0, 2), reaching_double_spin(3.0, 0.0, 100.0, 2)}) {
             box->setParent(&form);
-            box->setLocale(QLocale(QString::fromLatin1(c.locale)));
+            box->setLocale(locale);
             box->setValue(3.0);
         }
         form.show();
         for (QDoubleSpinBox* box : form.findChildren<QDoubleSpinBox*>()) {
             box->setFocus();
             box->selectAll();
-            QTest::keyClicks(box, QString::fromLatin1(c.typed));
-            QTest::keyClick(box, Qt::Key_Return);
-            // Refused, the box goes back to the number it held before the
-            // typing (it read 25 once, then kept the "2" typed before the
-            // separator: these boxes follow every key), and shows it.
-            if (c.value == 0.0) {
-                EXPECT_NEAR(box->value(), 3.0, 1e-12);
+            if (c.pasted) {
+                box->findChild<QLineEdit*>()->insert(c.typed);
             } else {
-                EXPECT_NEAR(box->value(), c.value, 1e-12);
+                QTest::keyClicks(box, c.typed);
             }
+            QTest::keyClick(box, Qt::Key_Return);
+            EXPECT_NEAR(box->value(), 3.0, 1e-12);
             EXPECT_EQ(box->text(), box->textFromValue(box->value()));
         }
     }
 }
 
-// In a dialog, Enter on a refused number leaves the dialog open with the old
-// value shown (it closed on the part typed before the separator: a root chord
-// of 1.2 typed under a decimal comma closed the dialog with 1.00), and a click
-// on OK takes the old value, never that part. A number the box can read is
-// taken by Enter as before.
-TEST(SpinBoxes, ADialogIsNotClosedOnARefusedNumber) {
+// In a dialog, Enter on a number typed with either separator takes it and
+// closes the dialog (a root chord of 1.2 typed under a decimal comma closed
+// it with 1.00 once, and later kept it open on the old value); a click on OK
+// takes it too. Enter on a refused grouped number leaves the dialog open
+// with the old value shown.
+TEST(SpinBoxes, ADialogTakesANumberTypedWithEitherSeparator) {
     struct Case {
         const char* locale;
-        const char* typed;
-        bool enter;   // else a click on OK
-        double value;  // what the dialog ends with
+        const char* typed;  // a blank: the locale's group separator
+        bool enter;         // else a click on OK
+        double value;       // what the dialog ends with
         bool closed;
     };
-    for (const Case& c : {Case{"de_DE", "1.2", true, 0.5, false}, Case{"C", "1,2", true, 0.5, false},
-                          Case{"de_DE", "1.2", false, 0.5, true}, Case{"C", "1,2", false, 0.5, true},
-                          Case{"de_DE", "1,2", true, 1.2, true}, Case{"C", "1.2", true, 1.2, true}}) {
+    for (const Case& c : {Case{"de_DE", "1.2", true, 1.2, true}, Case{"C", "1,2", true, 1.2, true},
+                          Case{"de_DE", "1.2", false, 1.2, true}, Case{"C", "1,2", false, 1.2, true},
+                          Case{"de_DE", "1,2", true, 1.2, true}, Case{"C", "1.2", true, 1.2, true},
+                          Case{"C", "1,500", true, 0.5, false}, Case{"de_CH", "1 2", true, 0.5, false}}) {
         SCOPED_TRACE(::testing::Message() << c.locale << " " << c.typed << (c.enter ? " Enter" : " OK"));
+        const QLocale locale{QString::fromLatin1(c.locale)};
         QDialog dialog;
         auto* layout = new QVBoxLayout(&dialog);
         QDoubleSpinBox* box = double_spin(0.5, 0.0, 10.0, 2, QStringLiteral(" m"));
-        box->setLocale(QLocale(QString::fromLatin1(c.locale)));
+        box->setLocale(locale);
         box->setValue(0.5);
         layout->addWidget(box);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -81,7 +136,12 @@ TEST(SpinBoxes, ADialogIsNotClosedOnARefusedNumber) {
         dialog.show();
         box->setFocus();
         box->selectAll();
-        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        const QString typed = QString::fromLatin1(c.typed).replace(QLatin1Char(' '), locale.groupSeparator());
+        if (typed.contains(locale.groupSeparator())) {
+            box->findChild<QLineEdit*>()->insert(typed);  // not a key of its own
+        } else {
+            QTest::keyClicks(box, typed);
+        }
         if (c.enter) {
             QTest::keyClick(box, Qt::Key_Return);
         } else {
@@ -90,7 +150,101 @@ TEST(SpinBoxes, ADialogIsNotClosedOnARefusedNumber) {
         }
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.closed);
         EXPECT_NEAR(box->value(), c.value, 1e-12);
-        EXPECT_EQ(box->text(), box->textFromValue(box->value()) + QStringLiteral(" m"));
+        if (!c.closed) EXPECT_EQ(box->text(), box->textFromValue(box->value()) + QStringLiteral(" m"));
+    }
+}
+
+// Enter on a number the box cannot read, below its range or emptied, gives
+// way to the value the box held and leaves the dialog open: the dialog
+// closed on that value as if it were the one typed.
+TEST(SpinBoxes, EnterOnANumberTheBoxCannotReadKeepsTheDialogOpen) {
+    for (const char* typed : {"1", ""}) {
+        SCOPED_TRACE(typed);
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        QDoubleSpinBox* box = double_spin(4.0, 2.0, 8.0, 1, QStringLiteral(" m/s"));
+        box->setLocale(QLocale::c());
+        box->setValue(4.0);
+        layout->addWidget(box);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        layout->addWidget(buttons);
+        buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+        dialog.show();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, QString::fromLatin1(typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_NEAR(box->value(), 4.0, 1e-12);
+        EXPECT_EQ(box->text(), QStringLiteral("4.0 m/s"));
+    }
+}
+
+// Before an OK or a run goes on with a form: a number typed in full and not
+// entered (the box takes it on Enter or focus loss, and a shortcut or a tool
+// button moves no focus) is taken in; one the box cannot read (empty, beyond
+// its range) is told with the range and left as typed, the box focused, and
+// nothing is taken in. So is one the box turned back as the focus left it,
+// as a click on the OK or run button moves it: the form went on with the
+// value shown before the typing.
+TEST(SpinBoxes, AFormGoesOnWithWhatIsTypedOrTellsWhatCannotBeRead) {
+    struct Case {
+        const char* typed;
+        bool left;  // the focus left the box before the form goes on
+        std::optional<double> taken;  // none: refused
+        const char* told;
+    };
+    for (const Case& c : {Case{"6,5", false, 6.5, ""}, Case{"7", false, 7.0, ""},
+                          Case{"1", false, std::nullopt, "「1」は数値として読めません"},
+                          Case{"", false, std::nullopt, "数値が入力されていません"},
+                          Case{"1", true, std::nullopt, "「1」は数値として読めません"},
+                          Case{"", true, std::nullopt, "数値が入力されていません"}}) {
+        SCOPED_TRACE(::testing::Message() << c.typed << (c.left ? " focus left" : ""));
+        QWidget form;
+        auto* layout = new QVBoxLayout(&form);
+        QDoubleSpinBox* speed = typed_in_full(double_spin(4.0, 2.0, 8.0, 1, QStringLiteral(" m/s")));
+        speed->setLocale(QLocale::c());
+        speed->setValue(4.0);
+        QDoubleSpinBox* other = typed_in_full(double_spin(20.0, 0.0, 100.0, 0));
+        layout->addWidget(other);
+        layout->addWidget(speed);
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        other->setFocus();
+        other->selectAll();
+        QTest::keyClicks(other, QStringLiteral("30"));
+        speed->setFocus();  // the other box takes its 30 as the focus leaves it
+        speed->selectAll();
+        QTest::keyClick(speed, Qt::Key_Delete);
+        QTest::keyClicks(speed, QString::fromLatin1(c.typed));
+        ASSERT_NEAR(speed->value(), 4.0, 1e-12);  // not yet taken in
+        if (c.left) {
+            other->setFocus();
+            ASSERT_EQ(speed->text(), QStringLiteral("4.0 m/s"));  // turned back
+        }
+        const std::optional<QString> refusal = typed_numbers_refusal(&form);
+        EXPECT_NEAR(other->value(), 30.0, 1e-12);
+        if (c.taken) {
+            EXPECT_FALSE(refusal.has_value());
+            EXPECT_NEAR(speed->value(), *c.taken, 1e-12);
+        } else {
+            ASSERT_TRUE(refusal.has_value());
+            const QString told = LanguageManager::compose(*refusal);
+            EXPECT_TRUE(told.startsWith(QString::fromUtf8(c.told))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("2.0 m/s から 8.0 m/s まで"))) << told.toStdString();
+            EXPECT_NEAR(speed->value(), 4.0, 1e-12);
+            EXPECT_EQ(speed->text(), QString::fromLatin1(c.typed) + QStringLiteral(" m/s"));  // left to be mended
+            EXPECT_TRUE(speed->hasFocus());
+            // In English the line is the table's whole sentence, the numbers as shown.
+            set_current_language("en");
+            const QString english = LanguageManager::compose(*refusal);
+            set_current_language("ja");
+            EXPECT_TRUE(english.endsWith(QStringLiteral("Enter a number from 2.0 m/s to 8.0 m/s."))) << english.toStdString();
+            EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QGraphicsDropShadowEffect>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -676,6 +678,40 @@ TEST_F(SimWidgetTest, SettingsTakeANumberTypedKeyByKeyInFull) {
     EXPECT_EQ(prompts.shown.size(), 1);
     EXPECT_NEAR(dialog.pier_len->value(), 250.0, 1e-9);
     EXPECT_NEAR(dialog.slope_len->value(), 100.0, 1e-9);
+}
+
+// OK on a number the box cannot read (a pier of "1" m, shorter than the
+// 20 m the box allows) says so and keeps the dialog open with the text as
+// typed; it closed with the old length as if nothing had been typed, also
+// when the click on OK took the focus and so turned the text back first. A
+// length typed in full and not entered is the one OK writes.
+TEST_F(SimWidgetTest, SettingsOkTellsANumberItCannotRead) {
+    view->cfg().set_offshore_m(20.0);
+    view->cfg().set_pier_length_m(200.0);
+    view->cfg().set_pier_slope_length_m(100.0);
+    halvane::testing::ScriptedPrompts prompts;
+    SimSettingsDialog dialog(view.get(), nullptr, &prompts);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    dialog.pier_len->setFocus();
+    dialog.pier_len->selectAll();
+    QTest::keyClicks(dialog.pier_len, QStringLiteral("1"));
+    QTest::mouseClick(ok, Qt::LeftButton);  // the focus moves to OK
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    const QString told = LanguageManager::compose(prompts.shown.front());
+    EXPECT_TRUE(told.contains(QStringLiteral("「1」は数値として読めません。20 m から 260 m まで"))) << told.toStdString();
+    EXPECT_EQ(dialog.pier_len->text(), QStringLiteral("1 m"));
+
+    dialog.pier_len->selectAll();
+    QTest::keyClicks(dialog.pier_len, QStringLiteral("250"));
+    ok->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_NEAR(dialog.pier_len->value(), 250.0, 1e-9);
 }
 
 TEST(SimSettingsInfo, GlideDistanceFromTheDeck) {

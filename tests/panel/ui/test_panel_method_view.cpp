@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <QThreadPool>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 #include "aircraft/aircraft_geometry.h"
 #include "common/errors.h"
@@ -68,6 +70,29 @@ TEST(PanelMethodTab, ATargetWhosePartsCannotBeBuiltIsReported) {
     tab.set_target(view.target());
     ASSERT_TRUE(wait_preview(tab));
     EXPECT_NE(tab.preview->note(), QStringLiteral("表示モデルを作れません: ロフトできません"));
+    tab.set_target(PanelTargetPtr{});
+}
+
+// Run clicked on a setting its box cannot read (an emptied angle of attack)
+// ran with the angle shown before the typing, the click having turned the
+// text back as it took the focus. It is told and no run starts.
+TEST(PanelMethodTab, ARunOnASettingItsBoxCannotReadIsToldNotRun) {
+    View view;
+    PanelMethodPanel tab;
+    std::vector<QString> warnings;
+    tab.warn = [&](const QString& title, const QString&) { warnings.push_back(title); };
+    tab.set_target(view.target());
+    ASSERT_TRUE(wait_preview(tab));
+    tab.show();
+    tab.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    tab.alpha->setFocus();
+    tab.alpha->selectAll();
+    QTest::keyClick(tab.alpha, Qt::Key_Delete);
+    QTest::mouseClick(tab.run_button, Qt::LeftButton);
+    EXPECT_EQ(warnings, std::vector<QString>{QStringLiteral("入力した数値を読めません")});
+    EXPECT_EQ(tab.worker(), nullptr);
+    EXPECT_EQ(tab.alpha->text(), tab.alpha->suffix());
     tab.set_target(PanelTargetPtr{});
 }
 

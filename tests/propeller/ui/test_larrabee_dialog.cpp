@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -351,6 +352,25 @@ TEST(LarrabeeDialog, OpensWithADesignPointTheModelCanReach) {
         EXPECT_TRUE(f.prompts.shown.isEmpty()) << f.prompts.shown.join('\n').toStdString();
         EXPECT_TRUE(d.result().has_value()) << c.diameter_mm;
     }
+}
+
+// A condition its box cannot read (an emptied thrust) was designed for with
+// the thrust shown before the typing. It is told and nothing is designed; the
+// thrust typed again designs.
+TEST(LarrabeeDialog, ACalculationOnAConditionItsBoxCannotReadIsToldNotRun) {
+    Fixture f;
+    LarrabeeDialog& d = *f.dialog;
+    const QString thrust = d.in_thrust->cleanText();
+    d.in_thrust->selectAll();
+    QTest::keyClick(d.in_thrust, Qt::Key_Delete);
+    d.calculate();
+    ASSERT_EQ(f.prompts.shown.size(), 1);
+    EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+        << f.prompts.shown[0].toStdString();
+    EXPECT_FALSE(d.result());
+    QTest::keyClicks(d.in_thrust, thrust);
+    d.calculate();
+    EXPECT_TRUE(d.result()) << f.prompts.shown.join(QStringLiteral("\n")).toStdString();
 }
 
 TEST(LarrabeeDialog, FailedCalculationKeepsThePreviousResult) {

@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QMessageBox>
@@ -149,6 +150,40 @@ TEST(PropellerDialog, OkRefusesAHubPastTheTip) {
             const QString text = prompts.shown[0].section(QLatin1Char('|'), 1);
             EXPECT_FALSE(contains_japanese(text.toStdString())) << text.toStdString();
         }
+    }
+}
+
+// OK clicked on a diameter the box cannot read (emptied, or below the 20 mm
+// it allows) closed the dialog on the stored diameter, the click's focus
+// change having turned the text back first. It is told with the range and
+// the dialog stays open on the text; a diameter typed then is taken.
+TEST(PropellerDialog, OkOnANumberABoxCannotReadTellsIt) {
+    for (const char* typed : {"", "5"}) {
+        SCOPED_TRACE(typed);
+        testing::ScriptedPrompts prompts;
+        PropellerDialog dialog(geometry::default_propeller_spec(), nullptr, QStringLiteral("プロペラ諸元を編集"), 1.0,
+                               &prompts);
+        dialog.diameter->setLocale(QLocale::c());
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        dialog.diameter->setFocus();
+        dialog.diameter->selectAll();
+        QTest::keyClick(dialog.diameter, Qt::Key_Delete);
+        QTest::keyClicks(dialog.diameter, QString::fromLatin1(typed));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|"))) << prompts.shown[0].toStdString();
+        EXPECT_EQ(dialog.diameter->text(), QString::fromLatin1(typed) + dialog.diameter->suffix());
+
+        dialog.diameter->selectAll();
+        QTest::keyClicks(dialog.diameter, QStringLiteral("300"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_NEAR(dialog.diameter->value(), 300.0, 1e-9);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -367,6 +368,26 @@ TEST(QuorvelDialog, QuickDesignsApplyAndAnalyseOffDesign) {
 // power-specified Larrabee blade's nominal pitch is kilometres, past what
 // the propeller store keeps: applying refuses it in words and leaves the
 // model as it was (it took the blade, and only its save was refused).
+// A condition its box cannot read (an emptied rotational speed) was designed
+// for with the speed shown before the typing. It is told and nothing is
+// designed; the speed typed again designs.
+TEST(QuorvelDialog, ACalculationOnAConditionItsBoxCannotReadIsToldNotRun) {
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    d.cmb_method->setCurrentIndex(1);
+    const QString rpm = d.in_rpm->cleanText();
+    d.in_rpm->selectAll();
+    QTest::keyClick(d.in_rpm, Qt::Key_Delete);
+    d.calculate();
+    ASSERT_EQ(f.prompts.shown.size(), 1);
+    EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+        << f.prompts.shown[0].toStdString();
+    EXPECT_FALSE(d.result());
+    QTest::keyClicks(d.in_rpm, rpm);
+    d.calculate();
+    EXPECT_TRUE(d.result()) << f.prompts.shown.join(QStringLiteral("\n")).toStdString();
+}
+
 TEST(QuorvelDialog, ADesignTheStoreCannotKeepIsNotApplied) {
     Fixture f;
     QuorvelDialog& d = *f.dialog;

@@ -10,9 +10,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "common/language.h"
 #include "structure/ui/wing_aeroelastic_view.h"
@@ -82,6 +85,38 @@ TEST(WingAeroelasticPanel, TargetPrefillAndValidation) {
     w.calculate();
     EXPECT_EQ(p.prompts.shown.back(), QString("入力条件|Re上限はRe下限より大きくしてください"));
     EXPECT_EQ(w.worker, nullptr);
+}
+
+// The settings' boxes take a number on Enter or focus loss; a run started
+// with the number typed and not entered (a shortcut, a button that takes no
+// focus) went on with the one shown before the typing. Now the run takes it
+// in, either decimal separator, and a box left empty is told, not run.
+TEST(WingAeroelasticPanel, ARunGoesOnWithTheNumbersAsTyped) {
+    Panel p;
+    auto& w = p.panel;
+    w.set_target(glider());
+    QDoubleSpinBox* spar = w.spin("h_spar");
+    ASSERT_NEAR(spar->value(), 0.3, 1e-12);
+    for (const char* typed : {"0.2", "0,2"}) {
+        SCOPED_TRACE(typed);
+        p.prompts.shown.clear();
+        spar->setValue(0.3);
+        spar->selectAll();
+        QTest::keyClicks(spar, QString::fromLatin1(typed));
+        ASSERT_NEAR(spar->value(), 0.3, 1e-12);  // typed, not entered
+        w.calculate();
+        // The elastic axis typed ahead of the aerodynamic centre (0.25 c).
+        EXPECT_EQ(p.prompts.shown, QStringList{QStringLiteral("入力条件|弾性軸は空力中心より後方に設定してください")});
+        EXPECT_NEAR(spar->value(), 0.2, 1e-12);
+        EXPECT_FALSE(w.running());
+    }
+    p.prompts.shown.clear();
+    spar->selectAll();
+    QTest::keyClick(spar, Qt::Key_Delete);
+    w.calculate();
+    ASSERT_EQ(p.prompts.shown.size(), 1);
+    EXPECT_TRUE(p.prompts.shown[0].startsWith(QStringLiteral("入力条件|数値が入力されていません。"))) << p.prompts.shown[0].toStdString();
+    EXPECT_FALSE(w.running());
 }
 
 // The lower and upper bounds of the section lift and of the effective angle

@@ -108,17 +108,18 @@ TEST(OverlayInputs, DefaultBoxIsRightAlignedAndReportsATypedValueOnce) {
 }
 
 // Qt drops a locale's group separator from a typed number: "2,5" under a
-// decimal point read as 25 m, "2.5" under a decimal comma too. Such a text
-// is refused and the box keeps its value; the locale's own decimal reads.
-TEST(OverlayInputs, ANumberWithTheOtherSeparatorIsRefusedNotReadAsTenTimesIt) {
+// decimal point read as 25 m, "2.5" under a decimal comma too. Either
+// separator is the decimal one; a grouped number ("1,000", "1.000,5") is
+// refused and the box keeps its value, never read as another.
+TEST(OverlayInputs, ANumberWithEitherSeparatorIsItsDecimalAGroupedOneRefused) {
     struct Case {
         const char* locale;
         const char* typed;
         double value;  // 10.0: refused, the value the box had
     };
     const Case cases[] = {
-        {"C", "2,5", 10.0},     {"C", "2.5", 2.5},         {"ja_JP", "2,5", 10.0}, {"en_US", "1,000", 10.0},
-        {"de_DE", "2.5", 10.0}, {"de_DE", "2,5", 2.5},     {"C", "25", 25.0},      {"de_DE", "1.000,5", 10.0},
+        {"C", "2,5", 2.5},      {"C", "2.5", 2.5},         {"ja_JP", "2,5", 2.5}, {"en_US", "1,000", 10.0},
+        {"de_DE", "2.5", 2.5},  {"de_DE", "2,5", 2.5},     {"C", "25", 25.0},     {"de_DE", "1.000,5", 10.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.locale << " " << c.typed);

@@ -151,6 +151,33 @@ TEST(KatzVlmTab, RunShowsProgressSummaryTablePlotsOverlayAndCsv) {
     EXPECT_TRUE(tab.plots.at("history")->data);
 }
 
+// Run clicked on a condition its box cannot read (an emptied angle of attack)
+// ran with the angle shown before the typing, the click having turned the
+// text back as it took the focus. It is told, no run starts, and the text
+// stays to be mended; an angle typed then runs.
+TEST(KatzVlmTab, ARunOnAConditionItsBoxCannotReadIsToldNotRun) {
+    HostedTab tab;
+    tab.set_target(std::make_shared<AirframeTarget>(aircraft::glider_airframe()));
+    tab.show();
+    tab.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
+    auto* alpha = field<QDoubleSpinBox>(tab, "迎角 α:");
+    ASSERT_TRUE(alpha);
+    alpha->setValue(3.0);
+    alpha->setFocus();
+    alpha->selectAll();
+    QTest::keyClick(alpha, Qt::Key_Delete);
+    QTest::mouseClick(tab.run_button, Qt::LeftButton);
+    EXPECT_EQ(tab.warnings, 1);
+    EXPECT_EQ(tab.worker(), nullptr);
+    EXPECT_EQ(alpha->text(), alpha->suffix());
+
+    QTest::keyClicks(alpha, QStringLiteral("4.5"));
+    ASSERT_EQ(run_to_end(tab).completed, 1);
+    EXPECT_EQ(tab.warnings, 1);
+    EXPECT_NEAR(alpha->value(), 4.5, 1e-12);
+}
+
 // A user whose desktop writes a decimal comma: the number boxes show and read
 // the comma, as the desktop's other programs do, while the summary and the CSV
 // file keep the point, so that an exported table reads the same everywhere.
