@@ -387,6 +387,12 @@ void AircraftDB::check_row(const Row& row) {
     }
 }
 
+std::vector<std::string> AircraftDB::tables_left_out(const Row& row) {
+    std::vector<std::string> out;
+    table_problems(read_airframe(row, false), out);
+    return out;
+}
+
 bool AircraftDB::genome_unreadable(const Row& row) {
     if (row.is_null("ziri6_genome_json")) return false;
     const auto text = row.optional_text("ziri6_genome_json");

@@ -155,6 +155,12 @@ public:
     // ziri6_genome_json that to_ziri6_genome would not read (NULL and empty
     // text pass: they mean no parameters).
     static void check_row(const Row& row);
+    // What reading the row will leave out of its tables, one message each:
+    // a body section that crosses itself or is no section, a planform or
+    // centreline read as the default (the table messages of to_spec). What
+    // an import of another store file says of a row it takes in; an import
+    // of a data archive says the same. Never fails.
+    static std::vector<std::string> tables_left_out(const Row& row);
     // The stored propeller, or nothing (no column, NULL, empty or unreadable
     // text). Members that are no field, or whose value does not fit their
     // field, are ignored.

@@ -104,7 +104,10 @@ std::shared_ptr<const std::vector<RunRow>> runs(int64_t airfoil_id) {
             r.reynolds = stmt.get_number_or("reynolds", 0.0);
             r.mach = stmt.get_number_or("mach", 0.0);
             r.ncrit = stmt.get_number_or("ncrit", 0.0);
-            r.converged_count = stmt.is_null("converged_count") ? 0 : stmt.get_int("converged_count");
+            // A count that is text (which SQL sorts above every number, so the
+            // test above lets it through), a fraction or an infinity holds no
+            // count: none, not the 0, 2 of 2.5 or largest integer get_int gives.
+            r.converged_count = stmt.get_whole_or("converged_count", 0);
             r.solver = stmt.get_optional_text("solver");
             rows->push_back(std::move(r));
         }
@@ -196,6 +199,10 @@ std::shared_ptr<const Curves> curves(int64_t airfoil_id) {
         if (it == best.end()) {
             best.emplace_back(row.reynolds, &row);
         } else if (row.converged_count > it->second->converged_count) {
+            // A run whose count is unknown loses to every run with a count
+            // (an empty optional orders below every value) and wins over no
+            // other unknown one: its points still make a curve when it is the
+            // only run of its Reynolds number.
             it->second = &row;
         }
     }

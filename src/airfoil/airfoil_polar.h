@@ -39,7 +39,9 @@ struct RunRow {
     double reynolds = 0.0;
     double mach = 0.0;
     double ncrit = 0.0;
-    int64_t converged_count = 0;
+    // None when the store holds no whole number there (text, a fraction, an
+    // infinity): such a run ranks below every run with a count.
+    std::optional<int64_t> converged_count = 0;
     std::optional<std::string> solver;  // absent when the solver row is missing
 };
 
@@ -67,7 +69,8 @@ struct Curves {
 };
 
 // The airfoil's curves: per Reynolds number (finite, > 0) the run with the most
-// converged points (the first listed on a tie), its converged points with cl
+// converged points (the first listed on a tie; a run of unknown count after
+// every run with one), its converged points with cl
 // and cd by angle, dropped with fewer than 3 of them, cut to its rising part
 // (detail::monotonic) and dropped with fewer than 2 left. Empty for id 0,
 // without a catalogue, or without usable runs; cached either way.

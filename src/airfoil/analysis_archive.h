@@ -170,6 +170,10 @@ Json airfoil_record(sqlite::Connection& conn, const sqlite::Row& row);
 // A store's own check of a row that an import gives it: InvalidValue naming
 // the first value the store would not take.
 using RowCheck = std::function<void(const sqlite::Row&)>;
+// What a store's reading of a row an import takes in will leave out of it
+// (a table row that is no section, say), one message each; the row is taken
+// in as it came, and each message becomes a note of the import.
+using RowNotes = std::function<std::vector<std::string>(const sqlite::Row&)>;
 
 // Where the other stores keep their files, and what they rebuild by
 // themselves. A kind is "glider" or "hpa".
@@ -203,6 +207,9 @@ struct OtherStores {
     // the column checks alone).
     RowCheck check_aircraft;
     RowCheck check_propeller;
+    // What the aircraft store's reading of an imported row leaves out of its
+    // tables (empty: nothing is said).
+    RowNotes aircraft_notes;
 };
 
 struct AircraftEntry {

@@ -35,6 +35,11 @@ bool viscous(const database::RunRecord& run) {
 // reads as NaN) is an empty cell, as a point's missing figure is.
 std::string real(double v) { return std::isnan(v) ? std::string() : format_repr(v); }
 std::string real(const std::optional<double>& v) { return v ? format_repr(*v) : std::string(); }
+// A converged flag the store holds no whole number for is an empty cell too,
+// never the "0" of a point that did not converge.
+std::string converged_cell(const std::optional<bool>& converged) {
+    return converged ? std::string(*converged ? "1" : "0") : std::string();
+}
 
 // The bytes of a file of these records: the byte-order mark, then each
 // record.
@@ -52,7 +57,7 @@ std::vector<Record> polar_records(const database::RunRecord& run, const std::vec
     rows.emplace_back(POLAR_COLUMNS.begin(), POLAR_COLUMNS.end());
     for (const database::PointSummary& p : points)
         rows.push_back({real(p.alpha), real(p.cl), real(p.cd), real(p.cdp), real(p.cm), real(p.top_xtr),
-                        real(p.bot_xtr), p.converged ? "1" : "0"});
+                        real(p.bot_xtr), converged_cell(p.converged)});
     return rows;
 }
 
@@ -221,12 +226,17 @@ std::vector<Path> export_run(const Path& db_path, int64_t run_id, const Path& fo
     std::set<std::string> tags;
     const long long total = static_cast<long long>(points.size());
     long long done = 0;
+    long long place = -1;  // the point's place in the run, from 0
     for (const database::PointSummary& p : points) {
         if (is_cancelled && is_cancelled()) throw Cancelled("");
+        ++place;
         if (progress) progress(done++, total, "CSV を書き出しています… " + alpha_tag(p.alpha));
-        if (!p.converged) continue;
+        if (!p.is_converged()) continue;
         std::string tag = alpha_tag(p.alpha);
-        if (!tags.insert(tag).second) tag += "_" + std::to_string(p.sequence);
+        // A sequence the store holds no whole number for is told by the
+        // point's place in the run, so that two such points at one angle do
+        // not share a file name.
+        if (!tags.insert(tag).second) tag += "_" + std::to_string(p.sequence ? *p.sequence : place);
         tags.insert(tag);
         const std::optional<halvane::Table> cp = database::get_point_cp(db_path, p.id);
         if (cp && cp->rows() > 0)

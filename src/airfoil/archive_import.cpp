@@ -285,7 +285,7 @@ std::string unique_name(const std::string& name, const std::set<std::string>& ta
 RowMerge import_rows(sqlite::Connection& conn, const std::string& schema, const std::string& table,
                      const std::vector<Json>& rows, const std::set<std::string>& skip, const std::string& name_column,
                      const std::function<void()>& check, const std::function<void(const Json&)>& report,
-                     const RowCheck& check_row) {
+                     const RowCheck& check_row, const RowNotes& notes_of) {
     RowMerge out;
     const Columns columns = columns_of(conn, schema, table);
     std::vector<Json> candidates;
@@ -325,6 +325,15 @@ RowMerge import_rows(sqlite::Connection& conn, const std::string& schema, const 
             taken.insert(lower(new_name));
         }
         insert(conn, table_of(schema, table), values);
+        if (notes_of) {
+            const auto named = std::find_if(values.begin(), values.end(),
+                                            [&](const auto& v) { return v.first == name_column; });
+            const std::string stored_name =
+                named != values.end() && std::holds_alternative<std::string>(named->second)
+                    ? std::get<std::string>(named->second)
+                    : std::string();
+            for (std::string& message : notes_of(row_of(values))) out.noted.emplace_back(stored_name, std::move(message));
+        }
         candidates.push_back(record);
         ++out.added;
         if (report) report(record);
@@ -1394,11 +1403,16 @@ void merge_attached_stores(ImportRun& run, sqlite::Connection& conn, StorePlan& 
         };
     };
     auto merge_rows = [&](const std::string& schema, const char* table, const std::vector<Json>& rows,
-                          const char* counter, const char* label, const RowCheck& check_row) {
+                          const char* counter, const char* label, const RowCheck& check_row,
+                          const RowNotes& notes_of = {}) {
         sqlite::Savepoint merge(conn, "merge");
-        const RowMerge r =
-            import_rows(conn, schema, table, rows, NAMED_SKIP, "name", run.checker(), row_report(label), check_row);
+        const RowMerge r = import_rows(conn, schema, table, rows, NAMED_SKIP, "name", run.checker(), row_report(label),
+                                       check_row, notes_of);
         merge.release();
+        // A row taken in with values its store's reading leaves out, as the
+        // import of another store file says it: "機体「name」: message".
+        for (const auto& [name, message] : r.noted)
+            run.result.notes.push_back(std::string(label) + "「" + user_part(name) + "」: " + message);
         c[std::string(counter) + "_added"] += r.added;
         c[std::string(counter) + "_skipped"] += r.skipped;
         run.result.dropped_columns.insert(r.dropped.begin(), r.dropped.end());
@@ -1408,7 +1422,8 @@ void merge_attached_stores(ImportRun& run, sqlite::Connection& conn, StorePlan& 
     for (auto& [kind, rows] : plan.aircraft_rows_by_kind)
         for (Json& row : rows) airfoil_ids.map_aircraft(row);
     for (const auto& [kind, schema] : plan.aircraft_schema)
-        merge_rows(schema, "aircraft", plan.aircraft_rows_by_kind[kind], "aircraft", "機体", stores.check_aircraft);
+        merge_rows(schema, "aircraft", plan.aircraft_rows_by_kind[kind], "aircraft", "機体", stores.check_aircraft,
+                   stores.aircraft_notes);
     if (!plan.propeller_schema.empty())
         merge_rows(plan.propeller_schema, "propeller", propeller_rows(), "propellers", "プロペラ", stores.check_propeller);
     for (const auto& [kind, schema] : plan.flight_schema) {

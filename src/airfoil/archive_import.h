@@ -55,6 +55,9 @@ struct RowMerge {
     long long skipped = 0;
     std::vector<std::pair<std::string, std::string>> renamed;  // (old name, new name)
     std::set<std::string> dropped;
+    // Of each record added, what `notes_of` says of it: (the name it is
+    // stored under, the message).
+    std::vector<std::pair<std::string, std::string>> noted;
 };
 
 // Adds the records the table lacks to `schema`.`table` of an open connection
@@ -62,11 +65,14 @@ struct RowMerge {
 // `check` runs before each record; `report` hears of every record counted.
 // Every value is checked for its column (kind, finite, bounds) and the
 // values of a record to be added go through `check_row` (may be empty);
-// a refused value throws ArchiveError naming the record and the field.
+// a refused value throws ArchiveError naming the record and the field. The
+// values of each record added go through `notes_of` (may be empty) as well,
+// whose messages come back in `noted`.
 RowMerge import_rows(sqlite::Connection& conn, const std::string& schema, const std::string& table,
                      const std::vector<Json>& rows, const std::set<std::string>& skip,
                      const std::string& name_column, const std::function<void()>& check,
-                     const std::function<void(const Json&)>& report, const RowCheck& check_row = {});
+                     const std::function<void(const Json&)>& report, const RowCheck& check_row = {},
+                     const RowNotes& notes_of = {});
 
 struct FlightMerge {
     long long added = 0;

@@ -410,13 +410,20 @@ struct RunRecord {
     std::string solver_version;
 };
 
-// Columns shared by the full and the summary point records.
+// Columns shared by the full and the summary point records. A sequence or
+// converged flag that another program left holding text, a blob, a fraction
+// or an infinity reads as none (unknown), never as the 0 (not converged) or
+// the 2 of 2.5 (converged) SQLite makes of it; NULL reads as 0. A point whose
+// flag is unknown is no converged point: the polars, plots and pressure
+// lists leave it out, and its CSV row leaves the flag empty.
 struct PointRecordBase {
     int64_t id = 0;
     int64_t run_id = 0;
-    int64_t sequence = 0;
+    std::optional<int64_t> sequence = 0;
     double request_alpha = 0.0;
-    bool converged = false;
+    std::optional<bool> converged = false;
+    // Stored as converged (false when the flag is unknown).
+    bool is_converged() const { return converged.value_or(false); }
     std::optional<double> alpha;
     std::optional<double> cl;
     std::optional<double> cd;

@@ -225,9 +225,12 @@ RunRecord read_run(const sqlite::Statement& s) {
 void read_point_base(const sqlite::Statement& s, PointRecordBase& p) {
     p.id = s.get_int("id");
     p.run_id = s.get_int("run_id");
-    p.sequence = s.get_int("sequence");
+    // Text, a blob or a fraction there holds no sequence and no flag: none
+    // (unknown), not the 0 or the 2 of 2.5 that get_int would give.
+    p.sequence = s.get_whole_or("sequence", 0);
     p.request_alpha = s.get_number_or("request_alpha", 0.0);
-    p.converged = s.get_int("converged") != 0;
+    const std::optional<int64_t> flag = s.get_whole_or("converged", 0);
+    p.converged = flag ? std::optional<bool>(*flag != 0) : std::nullopt;
     // A figure that is no finite number (an infinity or text that another
     // program wrote) reads as none, as such a figure is stored.
     p.alpha = s.get_finite("alpha");

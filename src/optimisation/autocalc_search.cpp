@@ -120,20 +120,31 @@ std::vector<CandidateRow> filter_airfoils(const SearchSpec& spec, const std::fil
     const double lo = spec.root_thickness - spec.thickness_tolerance - end_slack;
     const double hi = spec.root_thickness + spec.thickness_tolerance + end_slack;
     sqlite::Connection conn(path, sqlite::Access::ReadOnly);
+    // A point count that another program left as text or a blob sorts above
+    // every number in SQL and would pass the test of 30 points, read then as
+    // 0: it holds no count, so the airfoil is not known to have enough
+    // points and is no candidate, as one of too few. A fraction or an
+    // infinity is none either (get_whole_or); such rows are passed over
+    // before the limit counts, so they take no candidate's place.
     sqlite::Statement query = conn.prepare(
         "SELECT id, name, filename, max_thickness, max_camber, point_count FROM airfoils "
-        "WHERE max_thickness IS NOT NULL AND max_thickness BETWEEN ? AND ? AND point_count >= 30 "
-        "ORDER BY ABS(max_thickness - ?) ASC, id ASC LIMIT ?");
-    query.bind_all(lo, hi, spec.root_thickness, static_cast<int64_t>(spec.max_airfoils));
+        "WHERE max_thickness IS NOT NULL AND max_thickness BETWEEN ? AND ? "
+        "AND typeof(point_count) IN ('integer', 'real') AND point_count >= 30 "
+        "ORDER BY ABS(max_thickness - ?) ASC, id ASC");
+    query.bind_all(lo, hi, spec.root_thickness);
     std::vector<CandidateRow> out;
-    while (query.step()) {
+    // A negative limit is none, as SQL's LIMIT has it.
+    const bool limited = spec.max_airfoils >= 0;
+    while ((!limited || out.size() < static_cast<size_t>(spec.max_airfoils)) && query.step()) {
+        const std::optional<int64_t> point_count = query.get_whole_or(5, 0);
+        if (!point_count) continue;
         CandidateRow row;
         row.id = query.get_int(0);
         row.name = query.get_text(1);
         row.filename = query.get_text(2);
         row.max_thickness = query.get_double(3);
         row.max_camber = query.get_optional_double(4);
-        row.point_count = query.get_int(5);
+        row.point_count = *point_count;
         out.push_back(std::move(row));
     }
     return out;

@@ -121,7 +121,10 @@ struct CandidateRow {
 // At most max_airfoils catalogue airfoils with root_thickness -
 // thickness_tolerance <= max_thickness <= root_thickness + tolerance (both
 // ends in, to within 1e-12) and at least 30 points, nearest thickness first
-// (ties by id). `db_path` empty: the airfoil catalogue. Database errors pass
+// (ties by id). An airfoil whose stored point count is no whole number (text,
+// a fraction, an infinity another program left) is not known to have 30
+// points and is no candidate, and takes no place under the limit; a negative
+// limit is none. `db_path` empty: the airfoil catalogue. Database errors pass
 // on.
 std::vector<CandidateRow> filter_airfoils(const SearchSpec& spec, const std::filesystem::path& db_path = {});
 

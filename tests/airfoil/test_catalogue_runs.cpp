@@ -112,7 +112,7 @@ TEST_F(CatalogueRuns, XfoilRunIsStoredAndReadBack) {
     EXPECT_EXACT(points[0].bot_xtr, 0.4);
     EXPECT_EQ(*points[0].cp_json, "[[1.0,0.001,0.2],[0.5,0.06,-0.3]]");
     EXPECT_FALSE(points[0].solver_data_json);  // XFOIL points carry none
-    EXPECT_FALSE(points[1].converged);
+    EXPECT_EQ(points[1].converged, std::optional<bool>(false));
     EXPECT_FALSE(points[1].alpha || points[1].cl || points[1].cd || points[1].cdp || points[1].cm ||
                  points[1].top_xtr || points[1].bot_xtr);
     EXPECT_FALSE(points[1].cp_json || points[1].bl_json);
@@ -143,7 +143,7 @@ TEST_F(CatalogueRuns, AValueThatIsNotFiniteIsStoredAsNoValue) {
     const int64_t run = save_analysis(db, airfoil, xfoil_config(), &result, "x");
     const auto [record, points] = get_analysis_run(db, run);
     ASSERT_EQ(points.size(), 3u);
-    EXPECT_TRUE(points[0].converged);
+    EXPECT_EQ(points[0].converged, std::optional<bool>(true));
     EXPECT_EXACT(points[0].cl, -0.22);
     EXPECT_FALSE(points[0].cd) << *points[0].cd;
     EXPECT_FALSE(points[0].cm) << *points[0].cm;

@@ -149,8 +149,9 @@ void PolarPlot::paintEvent(QPaintEvent*) {
     for (const auto& row : points) {
         // A point its method did not converge on, or withheld (a theory's
         // lift the panel check disowns), keeps its values in the store but
-        // is no part of the polar.
-        if (!row.converged) continue;
+        // is no part of the polar; nor is one whose flag the store holds no
+        // whole number for.
+        if (!row.is_converged()) continue;
         const auto x = point_value(row, view.x_key);
         const auto y = point_value(row, view.y_key);
         // An infinite value (or a ratio over a vanishing CD) has no place on

@@ -224,7 +224,7 @@ void SolverPolarPage::_fill_alpha_box() {
     alpha_box->blockSignals(true);
     alpha_box->clear();
     for (const auto& p : _points) {
-        if (!p.converged || !p.has_cp) continue;
+        if (!p.is_converged() || !p.has_cp) continue;
         const std::string label = p.alpha ? cformat("α = %+.2f°", *p.alpha) : std::string("α = ?");
         alpha_box->addItem(QString::fromStdString(label), QVariant::fromValue<qlonglong>(p.id));
     }
@@ -288,7 +288,7 @@ void SolverPolarPage::_start_inviscid(double alpha) {
     request.exe_hint = xfoil_location::find(db_path);
     request.options = xfoil_options_;
     for (const auto& p : _points) {
-        if (!p.converged || !p.alpha) continue;
+        if (!p.is_converged() || !p.alpha) continue;
         const double a = round4(*p.alpha);
         if (_inviscid_cache.count({a, request.mach, request.n_panel}) > 0) continue;
         if (std::find(request.wanted.begin(), request.wanted.end(), a) == request.wanted.end()) {
