@@ -183,6 +183,13 @@ LoadCaseSetup::LoadCaseSetup(const aircraft::AircraftSpec& airframe, const Struc
     normal_scale_ = (structure_.dihedral_deg() * RAD).array().cos().inverse().matrix();
     q_ = 0.5 * settings.rho * settings.speed * settings.speed;
     cm0_ = settings.cm0;
+    // The quarter-chord line, where the lift acts, is straight on every
+    // planform (leading_edge_setback). Its forces, at spanwise levers Δy
+    // from a station on it, lie Δy/cos Λ from that station along it: the
+    // moment normal to a spar along it is the beam's over cos Λ (a hang
+    // glider's 39° carries 29 % more than the beam's moment says).
+    const double cos_sweep = std::cos(radians(airframe.sweep_deg));
+    if (cos_sweep > 0.0 && std::isfinite(cos_sweep)) sweep_scale_ = 1.0 / cos_sweep;
 }
 
 StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& label, const VectorXd& y,
@@ -257,8 +264,9 @@ StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& l
         });
         take(peak);
     }
-    out.max_stress_pa = largest;
-    out.safety_factor = largest > 1e-12 ? allowable_pa_ / largest : std::numeric_limits<double>::infinity();
+    out.max_stress_pa = largest * sweep_scale_;
+    out.safety_factor =
+        out.max_stress_pa > 1e-12 ? allowable_pa_ / out.max_stress_pa : std::numeric_limits<double>::infinity();
     return out;
 }
 

@@ -53,7 +53,9 @@ struct StructuralCase {
     std::string key;
     std::string label;
     StructureResult result;
-    double max_stress_pa = 0.0;  // largest bending stress along the beam, between the stations too
+    // Largest bending stress along the beam, between the stations too, in a
+    // spar running along the swept quarter-chord line (see LoadCaseSetup).
+    double max_stress_pa = 0.0;
     double safety_factor = 0.0;  // allowable / max stress; +inf without stress
 };
 
@@ -85,13 +87,18 @@ public:
     // linearly between the method's points and, where its outermost points
     // lie short of the tips, on from them linearly to zero at the tips; each
     // element carries the exact integral of that lift over it, at the lift's
-    // centroid, spread linearly along the element.
+    // centroid, spread linearly along the element. The beam's moments are
+    // those of the lift about the x axis, with spanwise levers; a spar under
+    // a swept wing runs along its quarter-chord line, 1/cos Λ longer between
+    // the same spanwise stations, and the moment normal to it is the beam's
+    // moment over cos Λ: the bending stress is taken so.
     StructuralCase solve(const std::string& key, const std::string& label, const Eigen::VectorXd& y,
                          const Eigen::VectorXd& lift_per_length) const;
 
 private:
     WingStructure structure_;
     double half_ = 0.0, load_factor_ = 1.0, elastic_axis_ = 0.35, q_ = 0.0, cm0_ = 0.0, allowable_pa_ = 0.0;
+    double sweep_scale_ = 1.0;  // 1/cos of the quarter-chord sweep: the spar's moment over the beam's
     Eigen::VectorXd mid_, width_, weight_, chord_mid_, normal_scale_;  // per element
     Eigen::VectorXd weight_offset_;  // per element: the weight's offset moment (outboard, upward positive)
     Eigen::VectorXd half_height_, inertia_;              // per station

@@ -212,6 +212,35 @@ TEST(StructureLoadCases, UniformLiftOnAWingWithDihedral) {
     }
 }
 
+// A swept wing of constant chord under a uniform lift l per metre of span:
+// the lift acts on the quarter-chord line, straight and swept by Λ, and a
+// spar along it carries, normal to itself at the root, the moment of forces
+// whose levers along it are Δy/cos Λ: l·s²/(2 cos Λ), while the beam's own
+// root moment (about the x axis, spanwise levers) stays l·s²/2.
+TEST(StructureLoadCases, UniformLiftOnASweptWing) {
+    const double span = 10.0, s = 5.0, l = 40.0, pi = std::numbers::pi;
+    for (const double sweep : {0.0, 20.0, 39.0}) {
+        const halvane::aircraft::AircraftSpec wing = halvane::testing::flat(halvane::testing::tapered_wing(span, 1.0, 1.0, sweep));
+        StructuralSettings settings;
+        settings.stations_half = 21;
+        settings.wing_mass = 0.0;
+        settings.ei_tip = settings.ei_root;
+        const VectorXd y = VectorXd::LinSpaced(2, 0.0, s), lift = VectorXd::Constant(2, l);
+        const StructuralCase r = LoadCaseSetup(wing, settings).solve("k", "K", y, lift);
+        const double moment = l * s * s / 2.0, cos_sweep = std::cos(sweep * pi / 180.0);
+        const double stress = moment / cos_sweep * 0.5 * settings.spar_depth_ratio * wing.thickness /
+                              (settings.ei_root / (settings.young_gpa * 1e9));
+        const hv::Case c{"structure", "load cases",
+                         "uniform lift, rectangular wing, sweep " + std::to_string(static_cast<int>(sweep)) + "°"};
+        VALIDATE_RELATIVE(c, "root bending moment [N·m]", r.result.root_bending_moment_right, hv::ref(moment, "l·s²/2"),
+                          1e-9);
+        VALIDATE_RELATIVE(c, "largest bending stress [MPa]", r.max_stress_pa / 1e6,
+                          hv::ref(stress / 1e6, "l·s²/(2 cos Λ)·h/I"), 1e-9);
+        VALIDATE_RELATIVE(c, "safety factor", r.safety_factor, hv::ref(settings.allowable_mpa * 1e6 / stress, "σ_allow/σ"),
+                          1e-9);
+    }
+}
+
 // A gull half (heights 0, 0.1, 0.05, -0.1, 0.2 m out to 3 m) under normal
 // forces and weights on its segments, against the moment of those forces
 // about each station (Δy·Fz − Δz·Fy, the normal force N·(−sin Γ, cos Γ)):
