@@ -550,6 +550,24 @@ PropellerSpec& apply_blade_design(PropellerSpec& spec, const Eigen::Ref<const Ve
     return spec;
 }
 
+std::optional<std::string> design_past_the_axis(const PropellerSpec& spec, double pitch_ref_xi) {
+    if (!spec.design) return std::nullopt;
+    // The blade angle is the flow angle plus the angle of attack, and the
+    // flow angle nears 90 deg where the flight speed outruns the section's
+    // turning speed. A section at 90 deg or more has its chord turned past
+    // the axis: at the nominal pitch's radius the pitch 2 pi r tan(beta) is
+    // then negative (or past any length), a reversed propeller in every
+    // label, and the parametric blade left when the design is taken off
+    // pushes backwards.
+    const BladeDesign& d = *spec.design;
+    const double r_ref = pitch_ref_xi * d.radius_m();
+    const double beta_ref = d.beta_at(r_ref);
+    if (beta_ref < 0.5 * kPi) return std::nullopt;
+    return "設計したブレードは基準半径 r = " + format_fixed(r_ref, 3) + " m(翼端半径の " +
+           format_fixed(pitch_ref_xi * 100.0, 0) + " %)で取付角が " + format_fixed(degrees(beta_ref), 2) +
+           BLADE_PAST_THE_AXIS;
+}
+
 PropellerSpec& clear_blade_design(PropellerSpec& spec) {
     spec.design.reset();
     return spec;

@@ -242,6 +242,17 @@ PropellerSpec& apply_blade_design(PropellerSpec& spec, const Eigen::Ref<const Ei
                                   const std::string& name = "Larrabee", double pitch_ref_xi = 0.75);
 // Detaches the design; the dimensions it set stay.
 PropellerSpec& clear_blade_design(PropellerSpec& spec);
+// Why the attached design is no propeller blade: its blade angle at
+// pitch_ref_xi of its tip radius (where apply_blade_design takes the nominal
+// pitch) is 90 deg or more, so its chord stands past the axis and the pitch
+// is negative or past any length. The text names that radius and angle
+// before BLADE_PAST_THE_AXIS. Nothing without a design or below 90 deg;
+// angles past 90 deg further in, where the flow is nearly axial, are the
+// design's and pass.
+std::optional<std::string> design_past_the_axis(const PropellerSpec& spec, double pitch_ref_xi = 0.75);
+inline constexpr const char* BLADE_PAST_THE_AXIS =
+    "° になり、90° 以上です(翼弦が回転軸を越えて倒れ、公称ピッチが負になります)。\n"
+    "  前進率(機速 ÷ 翼端速度)を下げるか、翼断面の迎角を小さくしてください。";
 // Fills an empty station table from the blade as it is now (n rows, at
 // least 2); returns the table.
 BladeTable seed_blade_table(PropellerSpec& spec, int n = 5);

@@ -4,8 +4,13 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <string>
 
+#include "common/language.h"
+#include "common/number_text.h"
 #include "propeller/geometry.h"
+#include "propeller/larrabee.h"
 #include "support/mesh_checks.h"
 
 using namespace halvane;
@@ -61,6 +66,75 @@ TEST(ApplyBladeDesign, ResamplesAnExistingTableKeepingStationsAndAirfoils) {
     EXPECT_EQ(spec.blade_json, "[[0.125, 20.0, 45.837, 4], [0.625, 30.0, 22.918, 6], [1.0, 10.0, 11.459, 0]]");
     EXPECT_EQ(spec.label(), "12.6x10.3 (2枚) [空力]");
     EXPECT_NEAR(spec.max_chord_mm, 30.0, 1e-12);
+}
+
+// A design whose blade angle at the nominal pitch's radius (0.75 R) is 90
+// deg or more has no positive pitch: 2 pi r tan(beta) turned negative (the
+// propeller was labelled with a pitch of -68 m, which the store keeps) and
+// the parametric blade left when the design is taken off pushed backwards.
+// It is named with the radius and the angle; angles past 90 deg further in,
+// where the flow is nearly axial, are the design's and pass.
+TEST(DesignPastTheAxis, NamesABladePastTheAxisAtItsPitchRadius) {
+    struct Case {
+        const char* name;
+        double inner_deg;  // at 0.1 and 0.8 m
+        double ref_deg;    // at 1.2 m = 0.75 of the 1.6 m tip
+        bool named;
+    };
+    const Case cases[] = {
+        {"past the axis at the pitch radius", 100.0, 96.29, true},
+        {"on the axis at the pitch radius", 100.0, 90.0, true},
+        {"inner stations past the axis only", 100.0, 60.0, false},
+        {"just inside the axis at the pitch radius", 89.5, 89.0, false},
+    };
+    const Eigen::Vector4d r(0.1, 0.8, 0.75 * 1.6, 1.6), chord(0.05, 0.12, 0.1, 0.02);
+    EXPECT_FALSE(design_past_the_axis(PropellerSpec{})) << "no design";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Eigen::Vector4d beta = Eigen::Vector4d(k.inner_deg, k.inner_deg, k.ref_deg, 30.0) * (kPi / 180.0);
+        if (k.ref_deg == 90.0) beta[2] = 0.5 * kPi;  // the axis itself, not a hair inside it
+        PropellerSpec spec;
+        apply_blade_design(spec, r, chord, beta);
+        const std::optional<std::string> problem = design_past_the_axis(spec);
+        // The helix of the section at 1.2 m.
+        const double helix_mm = 2.0 * kPi * 1200.0 * std::tan(beta[2]);
+        EXPECT_NEAR(spec.pitch_mm, helix_mm, 1e-6 * std::fabs(helix_mm));
+        ASSERT_EQ(problem.has_value(), k.named) << "pitch " << spec.pitch_mm;
+        if (!k.named) {
+            EXPECT_GT(spec.pitch_mm, 0.0);
+            continue;
+        }
+        const std::string& message = *problem;
+        EXPECT_NE(message.find("r = 1.200 m"), std::string::npos) << message;
+        EXPECT_NE(message.find(format_fixed(k.ref_deg, 2) + BLADE_PAST_THE_AXIS), std::string::npos) << message;
+        set_current_language(LANG_EN);
+        const std::string english = tr(message);
+        set_current_language(LANG_JA);
+        EXPECT_FALSE(contains_japanese(english)) << english;
+        EXPECT_NE(english.find(format_fixed(k.ref_deg, 2)), std::string::npos) << english;
+    }
+}
+
+// Larrabee's blade at a far corner of its dialog's range (3.2 m, 120 rpm,
+// 60 m/s, a section at 20 deg): lambda = V / (Omega R) = 2.98, so at 0.75 R
+// tan(phi) >= lambda / 0.75 puts the flow at 75.9 deg or more and the blade
+// at phi + 20 deg past 90. Applied, its pitch is negative and it is named;
+// the same blade at 7 m/s (lambda 0.35) passes.
+TEST(DesignPastTheAxis, NamesALarrabeeBladeAtAFarCorner) {
+    for (const double speed : {60.0, 7.0}) {
+        SCOPED_TRACE(speed);
+        larrabee::DesignCondition condition;
+        condition.velocity_ms = speed;
+        const larrabee::ConstantAirfoil section(0.01, 20.0);
+        const larrabee::DesignResult design = larrabee::design(condition, &section);
+        const double lambda = speed / (condition.omega() * condition.radius_m());
+        const bool past = std::atan(lambda / 0.75) + 20.0 * kPi / 180.0 > 0.5 * kPi;
+        ASSERT_EQ(past, speed > 7.0);
+        PropellerSpec spec;
+        apply_blade_design(spec, design.r, design.chord, design.beta);
+        EXPECT_EQ(design_past_the_axis(spec).has_value(), past);
+        EXPECT_EQ(spec.pitch_mm < 0.0, past);
+    }
 }
 
 TEST(ClearBladeDesign, DetachesOnlyTheDesign) {

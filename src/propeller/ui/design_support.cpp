@@ -299,6 +299,7 @@ void check_design_storable(const geometry::PropellerSpec& changed) {
     } catch (const InvalidValue& e) {
         throw InvalidValue(std::string(DESIGN_NOT_STORABLE) + "\n" + e.what());
     }
+    if (const std::optional<std::string> problem = geometry::design_past_the_axis(changed)) throw InvalidValue(*problem);
 }
 
 // ------------------------------------------------------------------ job

@@ -133,7 +133,10 @@ bool guarded_action(DesignPrompts& prompts, QWidget* parent, const QString& titl
 // the far corners of the dialogs' ranges (3.2 m at 120 rpm and 200 m/s) the
 // nominal pitch passes the store's 1 km, and the model took it only for its
 // save to be refused later. InvalidValue with this sentence and the store's
-// reason (propeller_db::check_bounds) on the next line.
+// reason (propeller_db::check_bounds) on the next line. A blade kept by the
+// store whose chord stands past the axis at the nominal pitch's radius (a
+// negative pitch; geometry::design_past_the_axis) is refused after that, as
+// InvalidValue with that function's text.
 inline constexpr const char* DESIGN_NOT_STORABLE =
     "設計したプロペラは保存できる範囲を超えるため、3Dモデルへ適用しません。";
 void check_design_storable(const geometry::PropellerSpec& changed);

@@ -22,6 +22,7 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
 #include "propeller/geometry.h"
+#include "propeller/ui/propeller_dialogs.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_overlay.h"
 #include "common/ui/qt_number_text.h"
@@ -225,10 +226,22 @@ void PropPlanformEditor::_on_value_changed() {
     if (_updating) return;
     geometry::PropellerSpec* propeller = spec();
     if (!propeller) return;
+    // A hub at or past the tip the edit would leave (a hub typed over the
+    // tip, or a diameter cut below the hub) is refused as the specification
+    // dialog refuses it: nothing is written, the boxes go back to the
+    // propeller and the status line says why.
+    geometry::PropellerSpec sized = *propeller;
+    sized.diameter_mm = edited_or_stored(dia_box, propeller->diameter_mm);
+    sized.hub_radius_mm = edited_or_stored(hub_box, propeller->hub_radius_mm);
+    if (const std::optional<QString> refusal = hub_past_tip_refusal(sized)) {
+        refresh();
+        _notify(*refusal);
+        return;
+    }
     const bool absorbed = propeller->design.has_value();
     if (absorbed) geometry::absorb_design(*propeller);
-    propeller->diameter_mm = edited_or_stored(dia_box, propeller->diameter_mm);
-    propeller->hub_radius_mm = edited_or_stored(hub_box, propeller->hub_radius_mm);
+    propeller->diameter_mm = sized.diameter_mm;
+    propeller->hub_radius_mm = sized.hub_radius_mm;
     if (blades_box->value() != std::clamp(propeller->n_blades, blades_box->minimum(), blades_box->maximum()))
         propeller->n_blades = blades_box->value();
     propeller->airfoil_blend_rr = edited_or_stored(blend_box, propeller->airfoil_blend_rr);

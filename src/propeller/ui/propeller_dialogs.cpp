@@ -223,6 +223,13 @@ void PropellerDialog::reject() {
     if (may_drop_changes(this, *_prompts, changed_values())) QDialog::reject();
 }
 
+std::optional<QString> hub_past_tip_refusal(const geometry::PropellerSpec& spec, double length_scale) {
+    if (spec.hub_radius_mm < spec.radius_mm()) return std::nullopt;
+    return halvane::tr(QStringLiteral("ハブ半径 %1 mm が翼端半径 %2 mm 以上です。"
+                                      "ハブ半径は翼端半径(直径の半分)より小さくしてください。"))
+        .arg(fixed_text(spec.hub_radius_mm * length_scale, 1), fixed_text(spec.radius_mm() * length_scale, 1));
+}
+
 void PropellerDialog::accept() {
     // A number a box cannot read is told, not closed on as the stored value.
     if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
@@ -233,12 +240,8 @@ void PropellerDialog::accept() {
     // stored values, so a diameter cut below a stored hub is caught too.
     geometry::PropellerSpec after = _spec;
     apply_spec_values(after, changed_values());
-    if (!(after.hub_radius_mm < after.radius_mm())) {
-        const double k = _length_scale;
-        _prompts->warn(this, QStringLiteral("入力エラー"),
-                       halvane::tr(QStringLiteral("ハブ半径 %1 mm が翼端半径 %2 mm 以上です。"
-                                                  "ハブ半径は翼端半径(直径の半分)より小さくしてください。"))
-                           .arg(fixed_text(after.hub_radius_mm * k, 1), fixed_text(after.radius_mm() * k, 1)));
+    if (const std::optional<QString> refusal = hub_past_tip_refusal(after, _length_scale)) {
+        _prompts->warn(this, QStringLiteral("入力エラー"), *refusal);
         return;
     }
     QDialog::accept();

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <optional>
 #include <string>
 
 #include "propeller/geometry.h"
@@ -29,6 +30,14 @@ using SpecValues = DialogValues;
 // Writes each entry into the spec field of the same name, in order. An
 // unknown name throws InvalidValue before anything is written.
 void apply_spec_values(geometry::PropellerSpec& spec, const SpecValues& values);
+
+// Why a propeller cannot take its hub radius: it is not below the tip radius
+// (the blade would begin outside its tip, and its root be held at 0.9 of the
+// tip radius). The sentence, in the language on show, names both radii times
+// `length_scale` (the size the propeller is shown at); nothing for a hub
+// inside the tip. The specification dialog and the dimension editor refuse
+// such a propeller with it.
+std::optional<QString> hub_past_tip_refusal(const geometry::PropellerSpec& spec, double length_scale = 1.0);
 
 class PropellerDialog : public QDialog {
     Q_OBJECT

@@ -325,6 +325,31 @@ TEST(LarrabeeDialog, ADesignTheStoreCannotKeepIsNotApplied) {
               "model.");
 }
 
+// At 60 m/s on the default 3.2 m and 120 rpm with a section at 20 deg the
+// blade stands past the axis at 0.75 R (the flow there at 76 deg or more):
+// applied, the model took a pitch of -68 m, which the store keeps. Applying
+// refuses it with the radius and the angle and leaves the model as it was.
+TEST(LarrabeeDialog, ABladePastTheAxisIsNotApplied) {
+    Fixture f;
+    LarrabeeDialog& d = *f.dialog;
+    click(d, QStringLiteral("既定値 (Larrabee_input)"));
+    d.in_velocity->setValue(60.0);
+    d.in_alpha->setValue(20.0);
+    d.calculate();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    ASSERT_LT(d.result()->pitch_at(0.75), 0.0);
+    const geometry::PropellerSpec before = f.target->the_spec;
+    f.prompts.shown.clear();
+    d.btn_apply->click();
+    ASSERT_EQ(f.prompts.shown.size(), 1);
+    EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("適用できません|設計したブレードは基準半径 r = ")))
+        << f.prompts.shown[0].toStdString();
+    EXPECT_TRUE(f.prompts.shown[0].endsWith(QString::fromUtf8(geometry::BLADE_PAST_THE_AXIS)))
+        << f.prompts.shown[0].toStdString();
+    EXPECT_EQ(geometry::propeller_snapshot(f.target->the_spec), geometry::propeller_snapshot(before));
+    EXPECT_EQ(f.target->resets, 0);
+}
+
 // Opened on a model propeller of another size and speed, the design point
 // is one it can reach: the first calculation succeeds with the reference's
 // advance ratio and thrust coefficient.

@@ -266,6 +266,59 @@ TEST_F(PropPlanformEditorTest, AnEditKeepsTheValuesItDidNotTouch) {
     EXPECT_EXACT(view->spec.blade_table()[1].chord_mm, 33.0);
 }
 
+// A hub at or past the tip (typed over the tip of the 254 mm default, or a
+// diameter cut below its 15 mm hub) was taken without a word, the blade root
+// then held at 0.9 of the tip radius. It is refused as the specification
+// dialog refuses it: nothing is written (a design stays attached), the boxes
+// show the propeller again and the status line names both radii. A hub
+// inside the tip is taken.
+TEST_F(PropPlanformEditorTest, AHubPastTheTipIsRefusedInWords) {
+    struct Case {
+        const char* name;
+        double hub_typed;       // 0: left alone
+        double diameter_typed;  // 0: left alone
+        bool designed;
+        bool refused;
+        const char* hub_text;
+        const char* tip_text;
+    };
+    const Case cases[] = {
+        {"hub typed past the tip", 200.0, 0.0, false, true, "200.0", "127.0"},
+        {"hub typed on the tip", 127.0, 0.0, false, true, "127.0", "127.0"},
+        {"diameter cut below the hub", 0.0, 25.0, false, true, "15.0", "12.5"},
+        {"hub past the tip of a designed blade", 200.0, 0.0, true, true, "200.0", "127.0"},
+        {"hub inside the tip", 100.0, 0.0, false, false, "", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        view->spec = geometry::default_propeller_spec();
+        if (k.designed) {
+            geometry::apply_blade_design(view->spec, Eigen::Vector3d(0.02, 0.08, 0.127),
+                                         Eigen::Vector3d(0.02, 0.025, 0.01), Eigen::Vector3d(0.7, 0.35, 0.2));
+        }
+        open(k.designed ? BladeTable{} : five());
+        const geometry::PropellerSpec before = view->spec;
+        if (k.hub_typed > 0.0) editor.hub_box->setValue(k.hub_typed);
+        if (k.diameter_typed > 0.0) editor.dia_box->setValue(k.diameter_typed);
+        const geometry::PropellerSpec& after = view->spec;
+        if (!k.refused) {
+            EXPECT_NEAR(after.hub_radius_mm, k.hub_typed, 1e-9);
+            EXPECT_TRUE(log.last().startsWith(QStringLiteral("プロペラ正面図編集: "))) << log.last().toStdString();
+            continue;
+        }
+        EXPECT_EXACT(after.hub_radius_mm, before.hub_radius_mm);
+        EXPECT_EXACT(after.diameter_mm, before.diameter_mm);
+        EXPECT_EQ(after.blade_json, before.blade_json);
+        EXPECT_EQ(after.design.has_value(), k.designed);
+        EXPECT_NEAR(editor.hub_box->value(), before.hub_radius_mm, 1e-9);
+        EXPECT_NEAR(editor.dia_box->value(), before.diameter_mm, 1e-9);
+        const QString told = log.last();
+        EXPECT_TRUE(told.contains(QStringLiteral("翼端半径"))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromLatin1(k.hub_text))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromLatin1(k.tip_text))) << told.toStdString();
+    }
+}
+
 // A value typed but not yet entered (the focus stayed in its box, as when a
 // toolbar button or a shortcut changes the drawing) is taken in before the
 // editor refreshes its boxes (and rebuilds its rows) or goes away.
