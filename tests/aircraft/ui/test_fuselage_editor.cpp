@@ -392,9 +392,15 @@ TEST_F(FuselageEditorTest, ANumberPastedWithEitherSeparatorIsItsDecimalAGroupedO
         box->findChild<QLineEdit*>()->setText(QString::fromLatin1(c.pasted) + box->suffix());
         box->interpretText();
         EXPECT_NEAR(box->value(), c.value.value_or(before), 1e-12);
-        if (c.wing) EXPECT_NEAR(view->airframe.wing_z_m, c.value.value_or(-0.3), 1e-12);
-        if (c.wing || !c.value) EXPECT_EQ(view->airframe.fuselage_spine_json, spine);
-        if (!c.wing && c.value) EXPECT_NE(view->airframe.fuselage_spine_json, spine);
+        if (c.wing) {
+            EXPECT_NEAR(view->airframe.wing_z_m, c.value.value_or(-0.3), 1e-12);
+        }
+        if (c.wing || !c.value) {
+            EXPECT_EQ(view->airframe.fuselage_spine_json, spine);
+        }
+        if (!c.wing && c.value) {
+            EXPECT_NE(view->airframe.fuselage_spine_json, spine);
+        }
     }
 }
 

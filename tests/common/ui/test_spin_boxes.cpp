@@ -150,7 +150,9 @@ TEST(SpinBoxes, ADialogTakesANumberTypedWithEitherSeparator) {
         }
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.closed);
         EXPECT_NEAR(box->value(), c.value, 1e-12);
-        if (!c.closed) EXPECT_EQ(box->text(), box->textFromValue(box->value()) + QStringLiteral(" m"));
+        if (!c.closed) {
+            EXPECT_EQ(box->text(), box->textFromValue(box->value()) + QStringLiteral(" m"));
+        }
     }
 }
 
