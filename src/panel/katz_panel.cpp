@@ -77,7 +77,18 @@ PanelFrames panel_frames(const Corners& corners) {
         c_vec.row(p) = c.transpose();
         t_vec.row(p) = t.transpose();
         normal.row(p) = c.cross(t).transpose();
-        area[p] = 0.5 * ((p2 - p1).cross(p3 - p1).norm() + (p3 - p1).cross(p4 - p1).norm());
+        // The panel's vector area, half the cross product of its diagonals:
+        // the area of the flattened panel the influence kernels integrate
+        // over, and what a constant pressure pushes on whatever surface
+        // spans the four corners. It is the same whichever corner a panel
+        // is listed from and whichever way round. Two triangles split along
+        // the first corner's diagonal were not: a twisted panel and its
+        // mirror image, listed the other way round, were split along unlike
+        // diagonals, and the default glider with its tails kept CY 1.4e-6
+        // at no sideslip through the fuselage's and the boom's panels
+        // trimmed where other parts meet them (one of 8.235e-3 m² against
+        // its mirror image's 8.219e-3).
+        area[p] = 0.5 * (p3 - p1).cross(p4 - p2).norm();
         colloc.row(p) = ((p1 + p2 + p3 + p4) / 4.0).transpose();
     }
     PanelFrames f;

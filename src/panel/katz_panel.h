@@ -54,7 +54,9 @@ inline constexpr double EPS = 1e-10;
 
 // One set of quadrilateral panels (the aircraft surface or a wake) with the
 // frame of each panel: chordwise, transverse and normal unit vectors
-// (c × t = n), area and collocation point (the mean of the corners).
+// (c × t = n), area (half the cross product of the diagonals: the flattened
+// panel's, the same for a panel and its mirror image) and collocation point
+// (the mean of the corners).
 struct PanelGeometry {
     Corners corners;
     Points collocation;

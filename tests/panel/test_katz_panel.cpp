@@ -68,6 +68,50 @@ TEST(KatzGeometry, FramesOfSquaresAndDegeneratePanels) {
     EXPECT_EQ(orient_outward(Corners(0, 12), IndexArray(0)).second, 0);
 }
 
+// A panel's area is that of its vector area, half the cross product of its
+// diagonals: a twisted panel takes the same area listed from any corner,
+// either way round, and as its mirror image (y → −y, listed the other way
+// round, as a mirror-symmetric mesh lists it), and the panels of a closed
+// box with twisted faces push nothing under a constant pressure (the vector
+// areas of a closed surface sum to zero). Split into two triangles along the
+// first corner's diagonal the listings differed by 0.28 % and the box's
+// pressure force was 0.019 of its largest face's area.
+TEST(KatzGeometry, TwistedPanelsTakeTheirVectorArea) {
+    const std::array<Vec3, 4> twisted{Vec3(0, 0, 0), Vec3(1, 0, 0.1), Vec3(1.2, 0.9, 0.5), Vec3(-0.1, 1, 0)};
+    Corners listings(16, 12);
+    for (int start = 0; start < 4; ++start) {
+        for (int k = 0; k < 4; ++k) {
+            const Vec3 forward = twisted[static_cast<size_t>((start + k) % 4)];
+            const Vec3 backward = twisted[static_cast<size_t>((start + 4 - k) % 4)];
+            listings.block(4 * start, 3 * k, 1, 3) = forward.transpose();
+            listings.block(4 * start + 1, 3 * k, 1, 3) = backward.transpose();
+            listings.block(4 * start + 2, 3 * k, 1, 3) = Vec3(forward[0], -forward[1], forward[2]).transpose();
+            listings.block(4 * start + 3, 3 * k, 1, 3) = Vec3(backward[0], -backward[1], backward[2]).transpose();
+        }
+    }
+    const PanelFrames f = panel_frames(listings);
+    for (Index p = 1; p < listings.rows(); ++p) EXPECT_NEAR(f.area[p], f.area[0], 1e-14 * f.area[0]) << "listing " << p;
+
+    // A unit cube with every corner moved off it: six twisted faces.
+    std::array<Vec3, 8> v;
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 jiggle(0.13 * std::sin(1.7 * i + 0.3), 0.11 * std::cos(2.3 * i), 0.17 * std::sin(0.9 * i + 1.1));
+        v[static_cast<size_t>(i)] = Vec3(i & 1, (i >> 1) & 1, (i >> 2) & 1) + jiggle;
+    }
+    const std::array<std::array<int, 4>, 6> faces{{{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                                   {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}}};
+    Corners box(6, 12);
+    for (Index p = 0; p < 6; ++p) {
+        for (int k = 0; k < 4; ++k) {
+            box.block(p, 3 * k, 1, 3) = v[static_cast<size_t>(faces[static_cast<size_t>(p)][static_cast<size_t>(k)])].transpose();
+        }
+    }
+    const PanelFrames b = panel_frames(box);
+    Vec3 push = Vec3::Zero();
+    for (Index p = 0; p < 6; ++p) push += b.area[p] * row(b.n_hat, p);
+    EXPECT_LT(push.norm(), 1e-14 * b.area.maxCoeff()) << push.transpose();
+}
+
 TEST(KatzGeometry, WholePartsTurnOutward) {
     // Part 0: a sphere facing inward, away from the origin; part 1: a closed
     // cylinder facing outward.

@@ -49,7 +49,7 @@ TEST(SymmetricBooms, NoSideForceRollOrYawWithoutSideslip) {
         k.loft = s.loft;
         const katz::KatzPanelResult kr = katz::analyze(parts, spec, k).result;
         ASSERT_GT(std::fabs(kr.CL), 0.1);
-        for (const double v : {kr.CY, kr.Cl, kr.Cn}) EXPECT_LT(std::fabs(v), 1e-5 * std::fabs(kr.CL)) << "Katz";
+        for (const double v : {kr.CY, kr.Cl, kr.Cn}) EXPECT_LT(std::fabs(v), 1e-7 * std::fabs(kr.CL)) << "Katz";
     }
 }
 

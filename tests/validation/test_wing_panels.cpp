@@ -647,12 +647,14 @@ void default_glider(double alpha) {
                         : "";
         VALIDATE_RELATIVE((hv::Case{"wing", method, "default glider, every part" + at}), "pressure CL", e.pressure,
                           hv::ref(lattice.reference, source(", fuselage, boom, canopy and fin left out")), 0.05, miss);
-        // Every part at no sideslip: the airframe is its own mirror image.
-        // SUSCAP meets it to rounding; the Katz stencils' surface-velocity fit
-        // keeps a few millionths of CL.
+        // Every part at no sideslip: the airframe is its own mirror image,
+        // and both methods meet it within their iterative solve's tolerance
+        // (a few 1e-10 of CL). The Katz panels' areas, two triangles split
+        // along the first corner's diagonal, kept 1.7e-7, 1.4e-6 and 4.7e-6
+        // at 2°, 5° and 8°.
         VALIDATE_ABSOLUTE((hv::Case{"wing", method, "default glider, every part" + at}),
                           "largest |CY|, |Cl|, |Cn| over CL", e.asymmetry,
-                          hv::ref(0.0, "mirror symmetry at no sideslip"), m == 0 ? 1e-8 : 1e-5);
+                          hv::ref(0.0, "mirror symmetry at no sideslip"), 1e-8);
         for (const GliderRun& r : {a, e}) {
             EXPECT_NEAR(r.pressure, r.circulation, 0.05 * std::abs(r.circulation))
                 << method << ": pressure lift against its own wake's Kutta–Joukowski lift";
