@@ -147,7 +147,7 @@ ConvergenceRecord velocity_design(Aero& aero, const Array& q_target, const Angle
     // The last correction changed g: its own constants close its contour.
     if (!record.converged()) c = satou::closure_coefficients(grid, g.log(), aero.h());
     const auto refuse = [&](const std::string& why) {
-        return InvalidValue("逆設計の結果を採用できません（" + why + "、tau/pi=" + format_repr(c.tau_over_pi) +
+        return InvalidValue("逆設計の結果を採用できません（" + why + "、tau/pi=" + format_fixed(c.tau_over_pi, 4) +
                             "、残差 " + sci(error) + "）。目標流速分布を見直してください。");
     };
     if (!std::isfinite(c.A) || !std::isfinite(c.B) || !std::isfinite(c.tau_over_pi) || !std::isfinite(c.m)) {
@@ -296,7 +296,9 @@ SatoDesignResult run_with(const SatoDesignSettings& s, const Progress& progress,
     }
     const satou::SatouSolution& sol = aero.solution();
     if (!has_trailing_edge(sol.tau_over_pi, sol.g.log(), aero.h())) {
-        throw InvalidValue("g(θ) から閉じた翼型が得られません（tau/pi=" + format_repr(sol.tau_over_pi) + "）。");
+        // A computed angle: four decimals, as the note on a negative one shows it (the closure of
+        // a constant g gave 0.9999999999999967 in full).
+        throw InvalidValue("g(θ) から閉じた翼型が得られません（tau/pi=" + format_fixed(sol.tau_over_pi, 4) + "）。");
     }
     if (sol.tau_over_pi < kNegativeTauOverPi) {
         r.notes.push_back("tau/pi=" + format_fixed(sol.tau_over_pi, 4) +

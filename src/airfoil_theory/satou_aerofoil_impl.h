@@ -107,8 +107,9 @@ void SatouAerofoilT<Policy>::finalize(const Array& g, double A, double B, double
     check_g(g);
     SatouSolution s = compute_solution(g, Closure{A, B, tau_over_pi, m});
     if (!detail::solution_finite(s)) {
-        throw InvalidValue("解が有限になりません（A=" + format_repr(A) + ", B=" + format_repr(B) +
-                           ", tau/pi=" + format_repr(tau_over_pi) + "）。前の結果を保持します。");
+        // Computed constants, rounded as shown elsewhere (tau/pi to four decimals).
+        throw InvalidValue("解が有限になりません（A=" + format_g(A, 6) + ", B=" + format_g(B, 6) +
+                           ", tau/pi=" + format_fixed(tau_over_pi, 4) + "）。前の結果を保持します。");
     }
     solution_ = std::move(s);
 }

@@ -38,6 +38,10 @@ std::string value_refusal(std::string_view subject, int value, std::string_view 
     return refusal(subject, std::to_string(value), why);
 }
 
+std::string value_refusal(std::string_view subject, const std::string& value_text, std::string_view why) {
+    return refusal(subject, value_text, why);
+}
+
 void check_in_range(std::string_view subject, double value, const FieldRange& range) {
     const FieldRange ranges[] = {range};
     if (const auto problem = field_range_problem(ranges, range.name, value))

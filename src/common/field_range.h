@@ -32,6 +32,8 @@ std::optional<std::string> field_range_problem(std::span<const FieldRange> range
 std::string value_refusal(std::string_view subject, double value, std::string_view why);
 // The same of a whole number.
 std::string value_refusal(std::string_view subject, int value, std::string_view why);
+// The same of a value already written as text (a computed figure, rounded).
+std::string value_refusal(std::string_view subject, const std::string& value_text, std::string_view why);
 
 // Throws InvalidValue(value_refusal(subject, value, why)) for a value
 // outside `range`, `why` as field_range_problem gives it.

@@ -184,7 +184,8 @@ std::pair<Mat, double> Glider::_integrate_const_CL(double CL) const {
     };
     const State y0{0.0, 1.0, U0, gam0};
     const auto end = ode::integrate_to_event(rhs, y0, 0.0, 500.0, [](double, const State& y) { return y[1]; });
-    if (!end.hit) throw Error("C_L = " + format_repr(CL) + " では地面に到達しませんでした");
+    // The C_L may be a computed one (the trim's, say): four figures, as the other glide messages show it.
+    if (!end.hit) throw Error("C_L = " + format_g(CL, 4) + " では地面に到達しませんでした");
     const double Tf = end.t;
     std::vector<double> times(static_cast<size_t>(N) + 1);
     for (int j = 0; j <= N; ++j) times[static_cast<size_t>(j)] = Tf * j / N;

@@ -161,7 +161,8 @@ FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const Falk
     const VectorXd y_edges = edges * b;
     const Eigen::Index strips = centres.size();
     const Eigen::Index n = strips * LOAD_LINES;
-    const double wake = std::max(settings.wake_spans, 5.0) * span;
+    const double wake_spans = std::max(settings.wake_spans, 5.0);
+    const double wake = wake_spans * span;
     const double core = std::max(settings.core_radius_ratio, 1e-6) * span;
 
     const ChordPoints chord_points(airframe);
@@ -199,7 +200,8 @@ FalknerResult analyze_falkner(const aircraft::AircraftSpec& airframe, const Falk
         }
     }
     if (!(x_front + wake > x_back)) {
-        throw InvalidValue(value_refusal("Falkner解析の 後流長", wake / span,
+        // The length as typed: wake / span gave 6.300000000000001 for 6.3 spans of 12.3 m.
+        throw InvalidValue(value_refusal("Falkner解析の 後流長", wake_spans,
                                          "主翼の前後の長さ " + format_real((x_back - x_front) / span, 3) +
                                              " 翼幅 より長くしてください"));
     }

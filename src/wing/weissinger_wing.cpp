@@ -58,8 +58,10 @@ void check_panel_widths(std::string_view method, const VectorXd& edges) {
     const double narrowest = (edges.tail(n) - edges.head(n)).minCoeff();
     const double least = 2.0 * lattice::SEGMENT_CORE * (edges[n] - edges[0]);
     if (!(narrowest >= least)) {
-        throw InvalidValue(value_refusal(std::string(method) + " 馬蹄渦 翼幅方向の幅 [m]", narrowest,
-                                         format_repr(least) + " 以上にしてください"));
+        // Both widths are computed (from the breaks and the span): six figures, not the
+        // round-off of a difference ("5.000000014021566e-08").
+        throw InvalidValue(value_refusal(std::string(method) + " 馬蹄渦 翼幅方向の幅 [m]", format_g(narrowest, 6),
+                                         format_g(least, 6) + " 以上にしてください"));
     }
 }
 

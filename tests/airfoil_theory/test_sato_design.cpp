@@ -573,7 +573,17 @@ TEST(SatoDesignRun, BadInputIsRefused) {
     // The rooftop's refusal names the residual.
     SatoDesignSettings s;
     cases.back().set(s);
-    EXPECT_NE(message_of([&] { run_design(s); }).find("残差"), std::string::npos);
+    const std::string rooftop = message_of([&] { run_design(s); });
+    EXPECT_NE(rooftop.find("残差"), std::string::npos);
+    // It names the computed tau/pi the iteration ended with to four decimals, not in full.
+    const size_t at = rooftop.find("、tau/pi=");
+    ASSERT_NE(at, std::string::npos) << rooftop;
+    const size_t from = at + std::string("、tau/pi=").size();
+    const std::string figure = rooftop.substr(from, rooftop.find("、", from) - from);
+    const size_t point = figure.find('.');
+    ASSERT_NE(point, std::string::npos) << rooftop;
+    EXPECT_EQ(figure.size() - point - 1, 4u) << rooftop;
+    EXPECT_TRUE(parse_double(figure).has_value()) << rooftop;
 }
 
 // A constant g maps onto a circle (tau/pi = 1, no trailing edge) whatever the
@@ -588,6 +598,12 @@ TEST(SatoDesignRun, ConstantGIsRefusedAtEveryScale) {
             s.g_text = pairs_text(every(0.0, 360.0, 10.0), [&](double) { return level; });
             const std::string m = message_of([&] { run_design(s); });
             EXPECT_NE(m, "(no error)") << version << " g=" << level;
+            // The computed tau/pi (0.9999999999999967 or 1.0000000000000022 as the closure
+            // rounds it) is named to four decimals, and the constants beside it rounded.
+            EXPECT_NE(m.find("tau/pi=1.0000）"), std::string::npos) << m;
+            EXPECT_EQ(m.find("0000000"), std::string::npos) << m;
+            EXPECT_EQ(m.find("9999999"), std::string::npos) << m;
+            EXPECT_FALSE(contains_japanese(english_form(m))) << english_form(m);
         }
     }
 }

@@ -19,6 +19,7 @@
 #include "airfoil_theory/theodorsen_solver.h"
 #include "airfoil_theory/theory_adapter.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/text.h"
 #include "support/test_support.h"
@@ -510,6 +511,28 @@ TEST(TheodorsenAnalysis, CircularArcPlateIsExactOrWithheld) {
                 EXPECT_NE(run.result.log.find("与えた輪郭を再現していません"), std::string::npos) << run.result.log;
             }
         }
+    }
+}
+
+// The notes that withhold a converged map open the log and read in English
+// whole. The second (a contour that leaves the segment of eq. (5) yet maps
+// onto a curve that reproduces it) was met by no catalogue section and no
+// section built to cross the segment: the walk along the contour maps those,
+// or the outer root breaks dε/dφ <= 1 first.
+TEST(TheodorsenAnalysis, NotesOfAWithheldMapReadInEnglish) {
+    const std::pair<const char*, const char*> notes[] = {
+        {"写像した翼型が与えた輪郭を再現していません（厚みのない板翼などで、輪郭が式(5) の線分を囲みません）。"
+         "この解析は結果を出さず未収束として扱います。",
+         "does not reproduce the given contour"},
+        {"輪郭が式(5) の線分を囲んでいません（後縁の手前で一方の面が後縁の高さを越えて反対側へ回り込んでいます）。"
+         "写像は収束しても折り返した曲線へ収束するため、この解析は結果を出さず未収束として扱います。",
+         "The contour does not enclose the segment of eq. (5)"},
+    };
+    for (const auto& [note, english] : notes) {
+        const std::string shown = english_form(note);
+        EXPECT_FALSE(contains_japanese(shown)) << shown;
+        EXPECT_NE(shown.find(english), std::string::npos) << shown;
+        EXPECT_NE(shown.find("counts as not converged"), std::string::npos) << shown;
     }
 }
 

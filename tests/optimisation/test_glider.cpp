@@ -248,7 +248,10 @@ TEST(GliderGuess, ConstantLiftGlides) {
         ADD_FAILURE();
     } catch (const halvane::Error& e) {
         EXPECT_STREQ(e.kind(), "Error");
-        EXPECT_EQ(std::string(e.what()), "C_L = " + halvane::format_repr(floater.CL_trim) + " では地面に到達しませんでした");
+        // The computed trim C_L, sqrt(CD0 pi AR e) = 0.00792665..., is named to four figures.
+        ASSERT_NEAR(floater.CL_trim, std::sqrt(1e-6 * std::numbers::pi * 20.0), 1e-15);
+        EXPECT_EQ(std::string(e.what()), "C_L = 0.007927 では地面に到達しませんでした");
+        EXPECT_EQ(halvane::english_form(e.what()), "C_L = 0.007927: the glide does not reach the ground");
     }
 }
 

@@ -162,6 +162,12 @@ TEST(Falkner, TheTrefftzPlaneStandsBehindASweptWing) {
         halvane::testing::error_message([&] { analyze_falkner(rectangular_wing(20.0, 89.0), s); });
     EXPECT_EQ(refused.rfind("Falkner解析の 後流長 の値 5.0 は使えません（主翼の前後の長さ ", 0), 0u) << refused;
     EXPECT_FALSE(contains_japanese(english_form(refused))) << english_form(refused);
+    // The length is named as typed, whatever the span it is multiplied by and divided by again
+    // (6.3 × 12.3 / 12.3 is 6.300000000000001).
+    s.wake_spans = 6.3;
+    const std::string typed =
+        halvane::testing::error_message([&] { analyze_falkner(rectangular_wing(12.3, 89.0), s); });
+    EXPECT_EQ(typed.rfind("Falkner解析の 後流長 の値 6.3 は使えません（主翼の前後の長さ ", 0), 0u) << typed;
 }
 
 TEST(Falkner, ACoreNearTheChordIsMeasuredAgainstATenthOfIt) {

@@ -353,6 +353,9 @@ TEST(WeissingerAnalysis, ProgressStopsAndBadInput) {
     EXPECT_NEAR(ll::analyze(doubled_break(1e-6))->span_efficiency, e, 1e-3);
     const std::string narrow = error_message<InvalidValue>([&] { ll::analyze(doubled_break(1e-8)); });
     EXPECT_NE(narrow.find("線形Weissinger解析の 馬蹄渦 翼幅方向の幅 [m] の値 5"), std::string::npos) << narrow;
+    // The width, a difference of two edges (5.000000014021566e-08 m in full), and the least
+    // one, 2 SEGMENT_CORE b, are named rounded.
+    EXPECT_NE(narrow.find("の値 5e-08 は使えません（2e-06 以上にしてください）"), std::string::npos) << narrow;
     EXPECT_FALSE(contains_japanese(english_form(narrow))) << english_form(narrow);
 
     aircraft::AircraftSpec pointed = tapered_wing(10.0, 1.0, 0.0);
