@@ -4536,6 +4536,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"値を変えると、この輪切り断面の中心が上下へ移動します。", "Changing it moves the centre of this cross-section up or down."},
     {" の断面: ", " section: "},
     {" → 前の断面のままにしました", " → the previous section is kept"},
+    // A ring typed too thin for the table's digits, refused.
+    {"保存する桁 (0.01 mm) に対して薄すぎ、輪郭が自身と重なります", "too thin for the stored digits (0.01 mm): its outline would meet itself"},
     {"」: x と y の 2 つが要ります", "」: both x and y are needed"},
     {"」: 数値として読めません", "」: cannot be read as numbers"},
     {": 数値が異常です", ": abnormal number"},

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <utility>
 
@@ -86,12 +87,33 @@ void keep_left_out_rows(aircraft::AircraftSpec& airframe, const std::vector<Json
 }
 
 // The body's sections, the default ones laid out first for a body that has
-// none (fewer than two readable), keeping the rows the body leaves out.
+// none (fewer than two readable). Every row of the stored table is kept after
+// them as it is stored: the rows the body leaves out, and a lone section the
+// body can use, which takes the place of a default section at its station.
 std::vector<aircraft::FuselageSection> seeded_stations(aircraft::AircraftSpec& airframe) {
-    const std::string before = airframe.fuselage_json;
-    std::vector<aircraft::FuselageSection> stations = aircraft::seed_fuselage_stations(airframe);
-    if (airframe.fuselage_json != before) keep_left_out_rows(airframe, left_out_rows(before));
-    return stations;
+    std::vector<aircraft::FuselageSection> stations = airframe.fuselage_stations();
+    if (!stations.empty()) return stations;
+    const Json before = try_parse_json(strip(airframe.fuselage_json));
+    std::vector<Json> kept;
+    std::vector<double> taken;  // the stations of the usable rows, as read
+    if (!before.is_discarded() && before.is_array()) {
+        for (const Json& row : before) {
+            kept.push_back(row);
+            aircraft::AircraftSpec alone;
+            alone.fuselage_json = dump_json(Json::array({row, row}));
+            const std::vector<aircraft::FuselageSection> usable = alone.fuselage_stations();
+            if (!usable.empty()) taken.push_back(usable.front().t);
+        }
+    }
+    stations = aircraft::seed_fuselage_stations(airframe);
+    if (!taken.empty()) {
+        std::erase_if(stations, [&](const aircraft::FuselageSection& s) {
+            return std::ranges::any_of(taken, [&](double t) { return std::fabs(t - s.t) < 0.5e-4; });
+        });
+        airframe.set_fuselage_stations(stations);
+    }
+    keep_left_out_rows(airframe, kept);
+    return airframe.fuselage_stations();
 }
 
 }  // namespace
@@ -366,6 +388,12 @@ void FuselageEditor::_commit(int index) {
     try {
         stations[static_cast<size_t>(index)].outline = aircraft::parse_outline(text.toStdString());
         airframe->set_fuselage_stations(stations);
+        // Rounded to the stored decimals, a sliver's halves fall onto one
+        // another and its outline meets itself: the body would leave the
+        // section out. The table holds only the boxes' sections here, so any
+        // crossing one is the ring just typed.
+        if (!airframe->fuselage_crossing_stations().empty())
+            throw aircraft::OutlineError("保存する桁 (0.01 mm) に対して薄すぎ、輪郭が自身と重なります");
         keep_left_out_rows(*airframe, left_out_rows(kept));
         // The table keeps five decimals: a ring a few micrometres across is
         // stored as one point, which the model would replace by the default

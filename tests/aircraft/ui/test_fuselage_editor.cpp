@@ -16,7 +16,10 @@
 #include <QSpontaneKeyEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <stdexcept>
 
@@ -698,6 +701,107 @@ TEST_F(FuselageEditorTest, RowsTheBodyLeavesOutSurviveAnEditOfAnotherSection) {
     EXPECT_GE(seeded->rows.size(), 3u);
     EXPECT_EQ(seeded->rows.size(), lone->airframe.fuselage_stations().size());
     expect_kept(lone->airframe);
+}
+
+// A table with one section the body can use (the other rows cross
+// themselves or cannot be read): opening the side view lays the default
+// sections out around it and keeps it, as it is stored, in its place of a
+// default section at the same station (it was replaced by the defaults,
+// without a question).
+TEST_F(FuselageEditorTest, TheOneUsableSectionIsKeptAmongTheDefaultOnes) {
+    const std::string left_out =
+        "[0.55,[[0.2,-0.1],[0.2,0.1],[-0.1,-0.05],[-0.1,0.05],[0.2,-0.1]]],"
+        "[\"x\",[[0.1,0],[0,0.1],[-0.1,0],[0,-0.1],[0.1,0]]]";
+    Eigen::MatrixX2d diamond(5, 2);
+    diamond << 0.123456, 0, 0, 0.0654321, -0.123456, 0, 0, -0.0654321, 0.123456, 0;
+    // On a default station (the glider's pod ends at 0.6, its fifth station
+    // at half of that), and between two of them.
+    for (const double t : {0.3, 0.45}) {
+        SCOPED_TRACE(t);
+        const std::string lone = "[" + format_fixed(t, 2) +
+                                 ",[[0.123456,0],[0,0.0654321],[-0.123456,0],[0,-0.0654321],[0.123456,0]]]";
+        auto view = make();
+        view->airframe.fuselage_json = "[" + lone + "," + left_out + "]";
+        FuselageEditor* editor = open_side(*view);
+        const std::vector<aircraft::FuselageSection> stations = view->airframe.fuselage_stations();
+        ASSERT_GE(stations.size(), 3u);
+        ASSERT_EQ(editor->rows.size(), stations.size());
+        const auto at_t = std::ranges::count_if(stations, [&](const auto& s) { return std::fabs(s.t - t) < 1e-9; });
+        EXPECT_EQ(at_t, 1);
+        const auto mine = std::ranges::find_if(stations, [&](const auto& s) { return std::fabs(s.t - t) < 1e-9; });
+        ASSERT_NE(mine, stations.end());
+        EXPECT_TRUE(mine->outline.isApprox(diamond, 1e-12)) << mine->outline;
+        // Stored as it was, digits and all, before the rows the body leaves out.
+        const Json rows = parse_json(view->airframe.fuselage_json);
+        const Json expected = parse_json("[" + lone + "," + left_out + "]");
+        ASSERT_GE(rows.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(rows[rows.size() - expected.size() + i], expected[i]) << view->airframe.fuselage_json;
+        }
+        EXPECT_EQ(view->airframe.fuselage_crossing_stations().size(), 1u);
+        EXPECT_EQ(view->airframe.fuselage_unreadable_rows().size(), 1u);
+        // A refresh lays out nothing more.
+        const std::string opened = view->airframe.fuselage_json;
+        editor->refresh();
+        EXPECT_EQ(view->airframe.fuselage_json, opened);
+    }
+}
+
+// A ring too thin for the table's five decimals (0.01 mm): read at full
+// precision it is a shape, but stored, its halves fall onto one another, the
+// outline meets itself and the body leaves the section out (the box took it,
+// and the body lost the section without a word). It is refused as a text that
+// cannot be read is: the section stays, the box keeps the text to be mended.
+TEST_F(FuselageEditorTest, ARingTooThinForTheStoredDigitsIsRefused) {
+    auto view = make();
+    FuselageEditor* editor = open_side(*view);
+    const std::vector<aircraft::FuselageSection> stations = view->airframe.fuselage_stations();
+    ASSERT_GE(stations.size(), 3u);
+    // 0.2 m wide and 0.2 mm high, its halves thinning to the ends as
+    // (1 - (x/a)^2)^3: the outer fifth of each half is under 0.005 mm.
+    const auto section = [](double height) {
+        Eigen::MatrixX2d ring(41, 2);
+        for (int k = 0; k < 41; ++k) {
+            const double angle = 2.0 * std::numbers::pi * (k % 40) / 40.0, s = std::sin(angle);
+            ring.row(k) << 0.1 * std::cos(angle), 0.5 * height * std::pow(s, 5) * std::fabs(s);
+        }
+        return ring;
+    };
+    Eigen::MatrixX2d sliver = section(0.0002);
+    {
+        aircraft::AircraftSpec stored;
+        stored.set_fuselage_stations({{0.0, sliver}, {1.0, sliver}});
+        ASSERT_EQ(stored.fuselage_crossing_stations().size(), 2u);  // lost once stored
+    }
+    const QString text = QString::fromStdString(aircraft::format_outline(sliver, 7));
+    ASSERT_NO_THROW(aircraft::parse_outline(text.toStdString()));  // a shape as typed
+    const std::string before = view->airframe.fuselage_json;
+    const int serial = testing::Access::panel_serial(*view);
+    log.texts.clear();
+    editor->rows[2].edit->setPlainText(text);
+    EditorAccess::commit(*editor, 2);
+    EXPECT_EQ(view->airframe.fuselage_json, before);
+    EXPECT_EQ(view->airframe.fuselage_stations().size(), stations.size());
+    EXPECT_EQ(testing::Access::panel_serial(*view), serial);
+    EXPECT_EQ(editor->rows[2].edit->toPlainText(), text);
+    EXPECT_EQ(editor->rows[2].edit->styleSheet(), fuselage_style::BOX_STYLE_BAD());
+    ASSERT_FALSE(log.texts.empty());
+    const QString t = QString::fromStdString(format_fixed(stations[2].t, 2));
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("t = ") + t + QStringLiteral(" の断面: ")))
+        << log.last().toStdString();
+    EXPECT_TRUE(log.last().endsWith(QStringLiteral(" → 前の断面のままにしました")));
+    const std::string english = english_form(log.last().toStdString());
+    EXPECT_FALSE(contains_japanese(english)) << english;
+    EXPECT_EQ(english.find("Details"), std::string::npos) << english;
+
+    // 4 mm high, it keeps its height when stored.
+    sliver = section(0.004);
+    editor->rows[2].edit->setPlainText(QString::fromStdString(aircraft::format_outline(sliver, 7)));
+    EditorAccess::commit(*editor, 2);
+    ASSERT_EQ(view->airframe.fuselage_stations().size(), stations.size());
+    const Eigen::MatrixX2d stored = view->airframe.fuselage_stations()[2].outline;
+    EXPECT_NEAR(stored.col(1).maxCoeff() - stored.col(1).minCoeff(), 0.004, 0.00001);
+    EXPECT_EQ(testing::Access::panel_serial(*view), serial + 1);
 }
 
 // A desktop that writes a decimal comma: the height boxes show one, while the
