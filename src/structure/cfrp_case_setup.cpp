@@ -82,6 +82,9 @@ constexpr int MAX_TUBE_ELEMENTS_ALONG = 102;
 // count (or the count set, when that is larger).
 constexpr double MAX_BOX_OUTER_NARROWING = 0.4;
 constexpr int MAX_BOX_ELEMENTS_ALONG = 100;
+// A swept box's element runs along the span at most as far as takes a spar
+// to move streamwise by this fraction of the box's width at the tip.
+constexpr double MAX_BOX_SPAR_SHIFT = 0.5;
 
 // Elements along a part narrowing from `root` to `tip` (radii or chords)
 // enough that the outermost one narrows by at most `narrowing` of the tip's.
@@ -184,9 +187,29 @@ std::pair<ShellMesh, std::vector<int>> cfrp_structure(const std::string& model_t
         // outermost element narrows by at most 0.4 of the tip chord; the ribs
         // stay where the set count puts them, so the structure is the one
         // that was asked for.
-        if (s.structure_span >= 1 && geometry.chord_root > geometry.chord_tip && geometry.chord_tip > 0.0) {
-            const double needed =
-                elements_to_narrow_by(geometry.chord_root, geometry.chord_tip, MAX_BOX_OUTER_NARROWING);
+        //
+        // A swept box's elements are parallelograms whose streamwise edges
+        // cut the spars obliquely; long ones read the skins at the clamped
+        // root low against M·z/I of the section normal to the spar (the
+        // spanwise moment over cos Λ): on a constant-chord 13.4 m box under
+        // uniform lift 3 % under at 20° on two elements, 15 % at 39° and
+        // 26 % under a tip load at 39° on one, 3 % at −30° on four. Each
+        // element then also runs along the span no farther than it takes
+        // either spar to move aft (or forward) by half the box's width at
+        // the tip, from where the root reads at or above the section.
+        const double tip_width = (d.rear_spar - d.front_spar) * geometry.chord_tip;
+        double spar_slope = 0.0;  // largest |dx/dy| of the two spars
+        if (d.span_half > 0.0)
+            for (double xsi : {d.front_spar, d.rear_spar})
+                spar_slope = std::max(spar_slope, std::abs(std::tan(d.sweep_deg * RAD) +
+                                                           xsi * (geometry.chord_tip - geometry.chord_root) /
+                                                               d.span_half));
+        double needed = 0.0;
+        if (geometry.chord_root > geometry.chord_tip && geometry.chord_tip > 0.0)
+            needed = elements_to_narrow_by(geometry.chord_root, geometry.chord_tip, MAX_BOX_OUTER_NARROWING);
+        if (tip_width > 0.0 && std::isfinite(spar_slope))
+            needed = std::max(needed, std::ceil(spar_slope * d.span_half / (MAX_BOX_SPAR_SHIFT * tip_width)));
+        if (s.structure_span >= 1 && std::isfinite(needed) && needed > 1.0) {
             const int bays = s.structure_span;
             const int most = std::max(1, MAX_BOX_ELEMENTS_ALONG / bays);
             const int per_bay =
@@ -194,6 +217,9 @@ std::pair<ShellMesh, std::vector<int>> cfrp_structure(const std::string& model_t
             if (per_bay > 1) {
                 d.n_span = bays * per_bay;
                 for (int k = 1; k < bays; ++k) d.rib_stations.push_back(double(k) / double(bays));
+                // One bay has no rib; an empty list would put one at every
+                // element boundary, a station at the tip puts none.
+                if (bays == 1) d.rib_stations.push_back(1.0);
             }
         }
         const Laminate spar = ply_stack(material, kSequenceC, 1.25 * t);

@@ -69,8 +69,10 @@ VLMGeometry cfrp_vlm_geometry(const aircraft::AircraftSpec& airframe, const CFRP
 // "wingbox" builds the closed wing box (depth: the airframe's thickness, at
 // least 0.02) with structure_span bays between ribs, each divided into equal
 // elements along when the box narrows outward so that its outermost element's
-// chord falls by at most 0.4 of the tip's (at most 100 elements along, or
-// structure_span when that is more); any other type the tube spar with structure_span + 2
+// chord falls by at most 0.4 of the tip's, and when it is swept so that
+// along one element neither spar moves streamwise by more than half the
+// box's width at the tip (at most 100 elements along, or structure_span
+// when that is more); any other type the tube spar with structure_span + 2
 // elements along, or more for a tube narrowing outward: enough that its
 // outermost element's radius falls by at most a fifth of the tip's (at most
 // 102). The second entry lists the root nodes, ascending. Throws
