@@ -463,13 +463,15 @@ void JonesPanel::set_target(wing::TargetPtr target) {
     xfoil_button->setEnabled(airframe && !xfoil_worker);
     if (polar_family) _clear_polars();
     if (!airframe) {
-        airframe_label->setText(halvane::tr(QStringLiteral("機体未選択")));
+        wing::show_airframe_line(airframe_label);
         return;
     }
     const auto stations = planform_stations(*airframe).first;
-    airframe_label->setText(halvane::tr(QString::fromStdString(
-        airframe->label + cformat("  b=%.2f m  S=%.2f m²  AR=%.1f  多段=%d", airframe->span_m, airframe->wing_area(),
-                                  airframe->aspect_ratio(), int(stations.size()) - 1))));
+    wing::show_airframe_line(airframe_label,
+                             airframe->label + cformat("  b=%.2f m  S=%.2f m²  AR=%.1f  多段=%d", airframe->span_m,
+                                                       airframe->wing_area(), airframe->aspect_ratio(),
+                                                       int(stations.size()) - 1),
+                             airframe->label);
     const double s = 0.5 * airframe->span_m;
     semi_span->setValue(s);
     k_reference->setValue(s);

@@ -46,8 +46,8 @@ StatusIndicator::StatusIndicator(QMainWindow* window) : QWidget(window), _window
     label->setStyleSheet(QStringLiteral("color: #1a5fb4; font-weight: bold;"));
     bar = new QProgressBar(this);
     bar->setMaximumWidth(180);
-    stop_button = new QPushButton(halvane::tr(QStringLiteral("停止")), this);
-    stop_button->setToolTip(halvane::tr(QStringLiteral("実行中の GA最適化を止めます")));
+    stop_button = new QPushButton(QStringLiteral("停止"), this);
+    stop_button->setToolTip(QStringLiteral("実行中の GA最適化を止めます"));
     connect(stop_button, &QPushButton::clicked, this, &StatusIndicator::_stop);
     layout->addWidget(label);
     layout->addWidget(bar);

@@ -159,7 +159,7 @@ void PanelTabBase::set_target(PanelTargetPtr target) {
     const aircraft::AircraftSpec* airframe = target_airframe();
     run_button->setEnabled(airframe != nullptr && worker_ == nullptr);
     if (!airframe) {
-        airframe_label->setText(halvane::tr(QStringLiteral("機体未選択")));
+        wing::show_airframe_line(airframe_label);
         refresh_preview();
         return;
     }
@@ -174,8 +174,10 @@ void PanelTabBase::set_target(PanelTargetPtr target) {
     // The kind, unless the airframe's name already says it (the default "グライダー").
     const std::string kind = airframe->has_propeller ? "人力飛行機" : "グライダー";
     const bool named_by_kind = halvane::tr(airframe->label) == halvane::tr(kind);
-    airframe_label->setText(
-        halvane::tr(QString::fromStdString((named_by_kind ? "" : kind + "  ") + wing::airframe_line(*airframe))));
+    // A name that is the kind itself reads as the kind: fixed text.
+    wing::show_airframe_line(airframe_label, wing::airframe_line(*airframe),
+                             named_by_kind ? std::string() : airframe->label,
+                             named_by_kind ? std::string() : kind + "  ");
     refresh_preview();
 }
 

@@ -284,11 +284,13 @@ void NonplanarOptimizationPanel::set_target(wing::TargetPtr target) {
     const aircraft::AircraftSpec* airframe = target_airframe();
     run_button->setEnabled(view_ != nullptr && worker_ == nullptr);
     if (!airframe) {
-        airframe_label->setText(halvane::tr(QStringLiteral("機体未選択")));
+        wing::show_airframe_line(airframe_label);
         return;
     }
-    airframe_label->setText(halvane::tr(q(airframe->label + "  b=" + fixed(airframe->span_m, 2) + " m  AR=" +
-                                          fixed(airframe->aspect_ratio(), 1))));
+    wing::show_airframe_line(airframe_label,
+                             airframe->label + "  b=" + fixed(airframe->span_m, 2) + " m  AR=" +
+                                 fixed(airframe->aspect_ratio(), 1),
+                             airframe->label);
     if (!target_initialized_) {
         lift->setValue(airframe->has_propeller ? 110.0 : 97.0);
         target_initialized_ = true;

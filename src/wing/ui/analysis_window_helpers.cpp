@@ -15,6 +15,7 @@
 
 #include "common/csv.h"
 #include "common/ui/file_dialogs.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
@@ -92,6 +93,22 @@ QLabel* airframe_line_label(QWidget* parent) {
     label->setStyleSheet(QStringLiteral("font-weight:bold; color:#1d3a63;"));
     label->setWordWrap(true);
     return label;
+}
+
+void show_airframe_line(QLabel* label, const std::string& line, const std::string& name, const std::string& lead) {
+    if (!label) return;
+    if (line.empty()) {
+        LanguageManager::show_composed(label, QStringLiteral("機体未選択"));
+        return;
+    }
+    QString marked = QString::fromStdString(lead);
+    if (!name.empty() && line.starts_with(name)) {
+        marked += LanguageManager::user_part(QString::fromStdString(name)) +
+                  QString::fromStdString(line.substr(name.size()));
+    } else {
+        marked += QString::fromStdString(line);
+    }
+    LanguageManager::show_composed(label, marked);
 }
 
 QHBoxLayout* analysis_run_row(const QString& run_text, const QString& export_text, QLabel*& airframe,

@@ -92,6 +92,13 @@ QScrollArea* scroll_page(QWidget* page, PageWidth width = PageWidth::Shrinks);
 // The airframe line of an analysis page: "機体未選択" in bold until there is
 // a target, wrapping between words where the page is narrower than the line.
 QLabel* airframe_line_label(QWidget* parent = nullptr);
+// Writes the airframe line on `label` in the language on show, and again
+// after every change of language: "機体未選択" while `line` is empty (no
+// airframe), else `lead` (a fixed text such as the kind) and `line`, which
+// opens with the airframe's name `name` as the user typed it (shown so in
+// both languages; an empty name: the whole line is fixed text).
+void show_airframe_line(QLabel* label, const std::string& line = {}, const std::string& name = {},
+                        const std::string& lead = {});
 
 // The row under an analysis window's conditions, made into the given
 // pointers: the airframe line ("機体未選択" in bold until there is a target,

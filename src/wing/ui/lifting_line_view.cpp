@@ -259,12 +259,12 @@ void LiftingLinePanel::set_target(TargetPtr target) {
     view_ = std::move(target);
     const aircraft::AircraftSpec* airframe = view_ ? view_->airframe() : nullptr;
     if (!airframe) {
-        airframe_label->setText(halvane::tr(QStringLiteral("機体未選択")));
+        show_airframe_line(airframe_label);
         run_button->setEnabled(false);
         nonlinear_button->setEnabled(false);
         return;
     }
-    airframe_label->setText(halvane::tr(qs(airframe_line(*airframe))));
+    show_airframe_line(airframe_label, airframe_line(*airframe), airframe->label);
     run_button->setEnabled(!worker_);
     nonlinear_button->setEnabled(!worker_);
     _preview_sections();

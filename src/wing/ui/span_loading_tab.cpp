@@ -156,10 +156,10 @@ void SpanLoadingTab::set_target(TargetPtr target) {
         const aircraft::AircraftSpec* airframe = target_airframe();
         run_button->setEnabled(airframe && !worker_);
         if (!airframe) {
-            airframe_label->setText(halvane::tr(QStringLiteral("機体未選択")));
+            show_airframe_line(airframe_label);
         } else {
             const std::string tail = method_->take_target(*airframe);
-            airframe_label->setText(halvane::tr(qtext(airframe_line(*airframe) + tail)));
+            show_airframe_line(airframe_label, airframe_line(*airframe) + tail, airframe->label);
         }
         update_notice();
     });

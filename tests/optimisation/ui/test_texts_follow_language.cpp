@@ -1,0 +1,82 @@
+// Texts that the optimisation windows write on their own follow a change of
+// language made while they are on screen, both ways.
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "aircraft/aircraft_spec.h"
+#include "common/ui/qt_tr.h"
+#include "optimisation/ui/jones_view.h"
+#include "optimisation/ui/pilot_indicator.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/installed_language.h"
+#include "wing/ui/analysis_target.h"
+
+namespace halvane {
+namespace {
+
+using halvane::testing::InstalledLanguage;
+using halvane::testing::settle;
+
+void switch_to(InstalledLanguage& language, const char* code) {
+    language.manager->set_language(QString::fromLatin1(code), false);
+    settle();
+}
+
+// The airframe line written in either language reads in the language on
+// show after a switch; the airframe's name stays as the user typed it.
+TEST(OptimisationTexts, TheJonesAirframeLineFollowsTheLanguage) {
+    InstalledLanguage language;
+    aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+    airframe.label = "練習機";  // a word of the tables: typed, it is a name
+    const auto target = std::make_shared<wing::AirframeTarget>(airframe);
+    jones::JonesPanel panel;
+    panel.show();
+    panel.set_target(target);
+    settle();
+    const QString japanese = panel.airframe_label->text();
+    ASSERT_TRUE(japanese.startsWith(QStringLiteral("練習機  b="))) << japanese.toStdString();
+    ASSERT_TRUE(japanese.contains(QStringLiteral("多段=")));
+
+    switch_to(language, "en");
+    EXPECT_TRUE(panel.airframe_label->text().startsWith(QStringLiteral("練習機")))
+        << panel.airframe_label->text().toStdString();
+    panel.set_target(nullptr);
+    settle();
+    EXPECT_EQ(panel.airframe_label->text(), halvane::tr(QStringLiteral("機体未選択")));
+    switch_to(language, "ja");
+    EXPECT_EQ(panel.airframe_label->text(), QStringLiteral("機体未選択"));
+
+    switch_to(language, "en");
+    panel.set_target(target);
+    settle();
+    switch_to(language, "ja");
+    EXPECT_EQ(panel.airframe_label->text(), japanese);
+    panel.set_target(nullptr);
+}
+
+// The run indicator in the status bar, built while English is on show,
+// reads Japanese after a switch.
+TEST(OptimisationTexts, TheRunIndicatorFollowsTheLanguage) {
+    InstalledLanguage language;
+    switch_to(language, "en");
+    QMainWindow window;
+    auto* indicator = new pilot_ga::StatusIndicator(&window);
+    window.show();
+    indicator->show();
+    settle();
+    const QString text = QStringLiteral("停止");
+    const QString tip = QStringLiteral("実行中の GA最適化を止めます");
+    EXPECT_EQ(indicator->stop_button->text(), halvane::tr(text));
+    EXPECT_EQ(indicator->stop_button->toolTip(), halvane::tr(tip));
+    switch_to(language, "ja");
+    EXPECT_EQ(indicator->stop_button->text(), text);
+    EXPECT_EQ(indicator->stop_button->toolTip(), tip);
+}
+
+}  // namespace
+}  // namespace halvane
