@@ -250,6 +250,14 @@ PilotPositionDialog::PilotPositionDialog(const MeshVertices& fuselage_vertices, 
     _initial = values();
 }
 
+void PilotPositionDialog::accept() {
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
+    QDialog::accept();
+}
+
 void PilotPositionDialog::reject() {
     const auto named = [](const std::pair<double, double>& offsets) {
         DialogValues v;

@@ -92,6 +92,9 @@ public:
 
     // (aft, up) as the fields hold them, metres.
     std::pair<double, double> values() const;
+    // OK: an offset a box cannot read is told and the dialog stays open; one
+    // typed and not entered is taken in.
+    void accept() override;
     // Cancel, Escape and the close button: a position moved from where the
     // dialog opened is dropped only after the user agrees.
     void reject() override;

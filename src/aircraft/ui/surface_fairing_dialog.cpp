@@ -31,6 +31,7 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 
 namespace halvane::fairing {
@@ -144,6 +145,7 @@ SurfaceFairingDialog::SurfaceFairingDialog(QWidget* glwidget, QWidget* parent, P
         fetch_from_model();
     });
     connect(btn_apply, &QPushButton::clicked, this, [this] {
+        if (_numbers_refused()) return;
         // Rows that do not read are left out of the sections written, as on
         // closing: their stations would be gone from the fuselage (at an end,
         // the fuselage shortened to the next station) without a word.
@@ -160,7 +162,7 @@ SurfaceFairingDialog::SurfaceFairingDialog(QWidget* glwidget, QWidget* parent, P
     btn_row->addWidget(btn_apply);
     btn_row->addSpacing(18);
     btn_row->addWidget(new QLabel(halvane::tr(QStringLiteral("出力する断面数:"))));
-    count_spin = new QSpinBox;
+    count_spin = new_whole_number_box();
     count_spin->setRange(3, 60);
     count_spin->setValue(13);
     connect(count_spin, &QSpinBox::valueChanged, this, [this] {
@@ -537,7 +539,19 @@ void SurfaceFairingDialog::done(int result) {
 
 // -------------------------------------------------------------------- CSV
 
+bool SurfaceFairingDialog::_numbers_refused() {
+    // A section count its box cannot read is told, not written or applied
+    // with the count the box held before the typing; one typed and not
+    // entered is taken in (and the preview follows it).
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return true;
+    }
+    return false;
+}
+
 void SurfaceFairingDialog::_save_csv() {
+    if (_numbers_refused()) return;
     if (_stations.size() < 2) return;
     const QString path = _prompts->ask_save_path(this, halvane::tr(QStringLiteral("CSV に保存")),
                                                  QStringLiteral("surface_fairing.csv"),

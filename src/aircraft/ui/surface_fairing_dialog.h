@@ -114,6 +114,9 @@ private:
     // not read as numbers and would be left out of what closing applies.
     bool _may_close();
     void _save_csv();
+    // Whether a number a box cannot read was told (the command stops);
+    // otherwise takes in what is typed and not entered.
+    bool _numbers_refused();
     std::pair<QScrollArea*, QVBoxLayout*> _make_scroll(bool always_on = false);
     std::string _kind() const;
 

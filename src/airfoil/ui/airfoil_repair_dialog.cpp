@@ -113,7 +113,7 @@ QGroupBox* AirfoilRepairDialog::_controls() {
              cformat("%.1f", airfoil_repair::DEROTATE_MIN_DEG) +
              "° 未満のときは、前縁の採り方の誤差のほうが大きいので動かしません。それでも掛けたいときに入れてください"));
 
-    n_panel = new QSpinBox(this);
+    n_panel = new_whole_number_box(this);
     n_panel->setRange(20, 600);
     n_panel->setSingleStep(1);
     n_panel->setValue(airfoil_repair::DEFAULT_PANEL_COUNT);
@@ -262,6 +262,14 @@ void AirfoilRepairDialog::_toggle_auto(bool enabled) {
 
 void AirfoilRepairDialog::_apply_to_database() {
     if (!airfoil_id) return;
+    // A number a box cannot read is told, not repaired with the value the box
+    // held before the typing; one typed and not entered is taken in (and the
+    // preview follows it).
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
+    if (!apply_button->isEnabled()) return;  // the repair of those numbers failed: its summary says so
     const QString question = LanguageManager::user_part(text(airfoil_name)) +
                              text(" の座標を、直した物（" + std::to_string(after.rows()) +
                                   " 点）へ置き換えます。よろしいですか？\n"
@@ -281,6 +289,14 @@ void AirfoilRepairDialog::_apply_to_database() {
 }
 
 void AirfoilRepairDialog::_save_dat() {
+    // A number a box cannot read is told, not repaired with the value the box
+    // held before the typing; one typed and not entered is taken in (and the
+    // preview follows it).
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
+    if (!save_button->isEnabled()) return;  // the repair of those numbers failed: its summary says so
     std::string proposed = strip(airfoil_name);
     if (proposed.empty()) proposed = "airfoil";
     const QString path = prompts->ask_save_path(this, QStringLiteral("直した座標をDATで保存"),

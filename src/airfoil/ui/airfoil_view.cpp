@@ -30,6 +30,7 @@
 #include "common/ui/prompts.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 
 namespace halvane::airfoil_view {
 
@@ -68,7 +69,7 @@ BatchWorkersDialog::BatchWorkersDialog(const QString& title, const QString& mess
     auto* row = new QWidget;
     auto* row_layout = new QHBoxLayout(row);
     row_layout->addWidget(new QLabel(QStringLiteral("並列数:")));
-    spin = new QSpinBox;
+    spin = new_whole_number_box();
     spin->setRange(1, std::max(1, cpu_count()));
     spin->setValue(default_workers_);
     spin->setToolTip(qtext(parallel_info()));

@@ -12,12 +12,15 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <optional>
+
 #include "airfoil/analysis_workers.h"
 #include "airfoil_theory/moriguchi_analysis.h"
 #include "airfoil_theory/theory_engines.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
+#include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
@@ -29,7 +32,7 @@ namespace {
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
 QSpinBox* whole(int low, int high, int value, int step = 1) {
-    auto* box = new QSpinBox;
+    auto* box = new_whole_number_box();
     box->setRange(low, high);
     if (step != 1) box->setSingleStep(step);
     box->setValue(value);
@@ -60,6 +63,17 @@ QComboBox* resolution_box() {
     box->addItem(QStringLiteral("1024（高精度）"), 1024);
     box->setCurrentIndex(1);
     return box;
+}
+
+// The analysis goes on with the settings read from the boxes: a number typed
+// and not entered, or one a box cannot read and would turn back into its old
+// value, is not left behind.
+bool numbers_refused(QWidget* form) {
+    if (const std::optional<QString> refusal = typed_numbers_refusal(form)) {
+        Prompts::standard().warn(form, QStringLiteral("入力した数値を読めません"), *refusal);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -116,6 +130,11 @@ void EngineDialog::finish() {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form_->addRow(buttons);
+}
+
+void EngineDialog::accept() {
+    if (numbers_refused(this)) return;
+    QDialog::accept();
 }
 
 void EngineDialog::prepare_for_batch() {
@@ -445,6 +464,7 @@ void BatchDialog::_update_summary(int n) {
 }
 
 void BatchDialog::_accept_checked() {
+    if (numbers_refused(this)) return;
     try {
         reynolds_values();
     } catch (const InvalidValue& e) {

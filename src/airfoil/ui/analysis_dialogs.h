@@ -48,6 +48,10 @@ public:
     QLabel* unavailable_note = nullptr;  // shown when the engine is not built in
     QPushButton* ok_button = nullptr;
 
+    // OK: a number a box cannot read is told and the dialog stays open; one
+    // typed and not entered is taken in.
+    void accept() override;
+
 protected:
     // title_prefix is followed by the airfoil name marked as the user's
     // (user_part), or by "全翼型バッチ".

@@ -32,6 +32,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "airfoil/airfoil_coordinates.h"
 #include "airfoil/database.h"
@@ -818,6 +819,12 @@ void InverseDesignWidget::_method_changed() {
 }
 
 void InverseDesignWidget::calculate() {
+    // A number a box cannot read is told, not designed with the value the box
+    // held before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        prompts_->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     if (method == QLatin1String(METHOD_LIGHTHILL)) calculate_lighthill();
     else if (method != QLatin1String(METHOD_EPPLER)) calculate_sato();
     else calculate_eppler();

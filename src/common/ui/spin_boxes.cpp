@@ -14,20 +14,92 @@
 
 namespace halvane {
 
-NumberBox::NumberBox(QWidget* parent) : QDoubleSpinBox(parent) {
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+namespace {
+
+// Where the number of a box's `text` lies, between its prefix and suffix.
+QStringView number_in(const QString& text, const QString& prefix, const QString& suffix) {
+    qsizetype from = text.startsWith(prefix) ? prefix.size() : 0;
+    qsizetype to = text.size();
+    if (!suffix.isEmpty() && text.endsWith(suffix) && to - suffix.size() >= from) to -= suffix.size();
+    return QStringView(text).mid(from, to - from);
+}
+
+// Whether `number` is grouped as a box showing its group separators shows
+// it: one to three digits, then groups of three, each after the locale's
+// group separator, then (`decimals`) the decimal separator and digits.
+bool grouped_as_shown(QStringView number, const QLocale& locale, bool decimals) {
+    const QString group = locale.groupSeparator();
+    if (group.isEmpty() || !number.contains(group)) return false;
+    const QString pattern = QStringLiteral("^[-+]?\\s*[0-9]{1,3}(%1[0-9]{3})+%2\\s*$")
+                                .arg(QRegularExpression::escape(group),
+                                     decimals ? QStringLiteral("(%1[0-9]*)?").arg(QRegularExpression::escape(
+                                                    locale.decimalPoint()))
+                                              : QString());
+    return QRegularExpression(pattern).match(number).hasMatch();
+}
+
+}  // namespace
+
+template <class Base>
+TypingBox<Base>::TypingBox(QWidget* parent) : Base(parent) {
+    QObject::connect(this->lineEdit(), &QLineEdit::textEdited, this, [this] {
         _typing = true;
         _refused.reset();
     });
-    connect(this, &QDoubleSpinBox::valueChanged, this, [this](double value) {
+    QObject::connect(this, &Base::valueChanged, this, [this](Value value) {
         if (!_typing) _typed_over = value;
         _refused.reset();
     });
-    connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
+    QObject::connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
         _typing = false;
-        _typed_over = value();
+        _typed_over = this->value();
     });
 }
+
+template <class Base>
+void TypingBox<Base>::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // A text the box cannot read (grouped, empty, beyond the range) gives
+    // way on Enter to the value the box held, and the Enter stays here: the
+    // dialog it would close went on with that value as if it were typed.
+    if (enter && !this->hasAcceptableInput()) {
+        this->interpretText();
+        this->selectAll();
+        _typing = false;
+        event->accept();
+        return;
+    }
+    Base::keyPressEvent(event);
+}
+
+template <class Base>
+void TypingBox<Base>::focusOutEvent(QFocusEvent* event) {
+    std::optional<QString> refused;
+    if (!this->hasAcceptableInput()) refused = this->text();
+    // Gives way to the value held; a value followed key by key ("1,50" of
+    // "1,500") goes back with it, and that change of value clears no text.
+    Base::focusOutEvent(event);
+    _refused = refused;
+}
+
+template <class Base>
+bool TypingBox<Base>::put_back_refused() {
+    if (!_refused) return false;
+    const QString text = *_refused;
+    _refused.reset();
+    this->lineEdit()->setText(text);
+    return true;
+}
+
+template <class Base>
+QString TypingBox<Base>::typed_over_text() const {
+    return this->prefix() + this->textFromValue(_typed_over) + this->suffix();
+}
+
+template class TypingBox<QDoubleSpinBox>;
+template class TypingBox<QSpinBox>;
+
+NumberBox::NumberBox(QWidget* parent) : TypingBox<QDoubleSpinBox>(parent) {}
 
 QValidator::State NumberBox::validate(QString& text, int& pos) const {
     std::optional<QString> number = _decimal_form(text);
@@ -45,49 +117,22 @@ void NumberBox::fixup(QString& text) const {
         QDoubleSpinBox::fixup(*number);
         text = *number;
     } else {
-        text = prefix() + textFromValue(_typed_over) + suffix();
+        text = typed_over_text();
     }
-}
-
-void NumberBox::keyPressEvent(QKeyEvent* event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    // A text the box cannot read (grouped, empty, beyond the range) gives
-    // way on Enter to the value the box held, and the Enter stays here: the
-    // dialog it would close went on with that value as if it were typed.
-    if (enter && !hasAcceptableInput()) {
-        interpretText();
-        selectAll();
-        _typing = false;
-        event->accept();
-        return;
-    }
-    QDoubleSpinBox::keyPressEvent(event);
-}
-
-void NumberBox::focusOutEvent(QFocusEvent* event) {
-    if (hasAcceptableInput()) {
-        _refused.reset();
-    } else {
-        _refused = text();
-    }
-    QDoubleSpinBox::focusOutEvent(event);  // gives way to the value held
-}
-
-bool NumberBox::put_back_refused() {
-    if (!_refused) return false;
-    const QString text = *_refused;
-    _refused.reset();
-    lineEdit()->setText(text);
-    return true;
 }
 
 std::optional<QString> NumberBox::_decimal_form(const QString& text) const {
     if (!specialValueText().isEmpty() && text == specialValueText()) return text;
-    qsizetype from = text.startsWith(prefix()) ? prefix().size() : 0;
-    qsizetype to = text.size();
-    if (!suffix().isEmpty() && text.endsWith(suffix()) && to - suffix().size() >= from) to -= suffix().size();
-    const QStringView number = QStringView(text).mid(from, to - from);
+    const QStringView number = number_in(text, prefix(), suffix());
+    const qsizetype from = number.data() - text.data();
     const QString group = locale().groupSeparator();
+    // A box that shows its group separators ("7,000 rpm") reads its own text
+    // and a number grouped the same way as grouped; its group separator is
+    // never its decimal one, and "8,00" is a number still being typed.
+    if (isGroupSeparatorShown() && !group.isEmpty() && number.contains(group)) {
+        if (grouped_as_shown(number, locale(), true)) return text;
+        return std::nullopt;
+    }
     if (!group.isEmpty() && number.contains(group)) {
         // A point or a comma grouping digits is weighed below; another
         // separator (an apostrophe, a blank) only ever groups.
@@ -119,6 +164,32 @@ std::optional<QString> NumberBox::_decimal_form(const QString& text) const {
 }
 
 QDoubleSpinBox* new_number_box(QWidget* parent) { return new NumberBox(parent); }
+
+WholeNumberBox::WholeNumberBox(QWidget* parent) : TypingBox<QSpinBox>(parent) {}
+
+bool WholeNumberBox::_separated(const QString& text) const {
+    if (!specialValueText().isEmpty() && text == specialValueText()) return false;
+    const QStringView number = number_in(text, prefix(), suffix());
+    const QString group = locale().groupSeparator();
+    if (isGroupSeparatorShown() && grouped_as_shown(number, locale(), false)) return false;
+    return number.contains(QLatin1Char('.')) || number.contains(QLatin1Char(',')) ||
+           (!group.isEmpty() && number.contains(group));
+}
+
+QValidator::State WholeNumberBox::validate(QString& text, int& pos) const {
+    if (_separated(text)) return QValidator::Intermediate;
+    return QSpinBox::validate(text, pos);
+}
+
+void WholeNumberBox::fixup(QString& text) const {
+    if (_separated(text)) {
+        text = typed_over_text();
+    } else {
+        QSpinBox::fixup(text);
+    }
+}
+
+QSpinBox* new_whole_number_box(QWidget* parent) { return new WholeNumberBox(parent); }
 
 void take_typed_numbers(QWidget* form) {
     for (QAbstractSpinBox* box : form->findChildren<QAbstractSpinBox*>()) box->interpretText();
@@ -156,8 +227,10 @@ std::optional<QString> typed_numbers_refusal(QWidget* form) {
         // A box the user cannot reach to mend goes back to its value below.
         if (!box->isEnabled() || !box->isVisibleTo(form)) continue;
         // A text turned back as the focus left the box is told as well.
-        auto* number = dynamic_cast<NumberBox*>(box);
-        if (box->hasAcceptableInput() && !(number && number->put_back_refused())) continue;
+        auto* number = dynamic_cast<TypingBox<QDoubleSpinBox>*>(box);
+        auto* whole = dynamic_cast<TypingBox<QSpinBox>*>(box);
+        const bool put_back = (number && number->put_back_refused()) || (whole && whole->put_back_refused());
+        if (box->hasAcceptableInput() && !put_back) continue;
         const Shown text = shown(box);
         box->setFocus();
         box->selectAll();

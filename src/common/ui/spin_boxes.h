@@ -5,12 +5,45 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include <QDoubleSpinBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QSpinBox>
 #include <QString>
 
 namespace halvane {
+
+// What the number boxes share: the value a box held before a number was
+// typed (what a text it cannot read gives way to), Enter on such a text kept
+// from the dialog, and the text it gave way on as the focus left, until the
+// next edit or change of value. `Base` is QDoubleSpinBox or QSpinBox.
+template <class Base>
+class TypingBox : public Base {
+public:
+    using Value = decltype(std::declval<const Base&>().value());
+    explicit TypingBox(QWidget* parent = nullptr);
+
+    // Puts back the text the box last gave way on as the focus left it (one
+    // it could not read, typed since its value last changed) and says
+    // whether there was one: the click on an OK or a run button takes the
+    // focus and so turns the text back just before the form goes on.
+    bool put_back_refused();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    // The box's text of the value it held before the number being typed.
+    QString typed_over_text() const;
+
+private:
+    // The value before the number being typed, and whether one is being
+    // typed (from the first key edited to Enter or focus loss).
+    Value _typed_over{};
+    bool _typing = false;
+    std::optional<QString> _refused;
+};
 
 // A number box that reads a point or a comma typed in the number as the
 // decimal separator, whichever the locale uses: "1,5" typed key by key or
@@ -24,7 +57,7 @@ namespace halvane {
 // had before the number was typed. Enter on a text the box cannot read
 // (grouped, empty, beyond the range) is kept from the dialog, which stays
 // open with the old value shown. Boxes of their own look derive from it.
-class NumberBox : public QDoubleSpinBox {
+class NumberBox : public TypingBox<QDoubleSpinBox> {
 public:
     explicit NumberBox(QWidget* parent = nullptr);
 
@@ -34,16 +67,6 @@ public:
     // text through after all.
     void fixup(QString& text) const override;
 
-    // Puts back the text the box last gave way on as the focus left it (one
-    // it could not read, typed since its value last changed) and says
-    // whether there was one: the click on an OK or a run button takes the
-    // focus and so turns the text back just before the form goes on.
-    bool put_back_refused();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-
 private:
     // `text` with the point or comma typed in its number (between prefix and
     // suffix) as the locale's decimal separator; nothing when the number is
@@ -51,13 +74,6 @@ private:
     // a point nor a comma, a point and a comma, two of them, or one before
     // exactly three digits after one to three others ("1,500").
     std::optional<QString> _decimal_form(const QString& text) const;
-    // The value before the number being typed, and whether one is being
-    // typed (from the first key edited to Enter or focus loss).
-    double _typed_over = 0.0;
-    bool _typing = false;
-    // The text given way on at the last focus loss, until the next edit or
-    // change of value.
-    std::optional<QString> _refused;
 };
 
 // A NumberBox.
@@ -126,8 +142,34 @@ void take_typed_numbers(QWidget* form);
 // stops.
 std::optional<QString> typed_numbers_refusal(QWidget* form);
 
+// A whole-number box that refuses a number holding a point, a comma or the
+// locale's group separator: Qt drops a group separator and read "1,5" as 15
+// and, under a decimal comma, "1.5" as 15. Such a text is left to be mended
+// and gives way, on Enter or focus loss, to the value the box had before the
+// number was typed; Enter on a text the box cannot read stays in the box, as
+// in a NumberBox. A box that shows its group separators reads a number
+// grouped as it shows them.
+class WholeNumberBox : public TypingBox<QSpinBox> {
+public:
+    explicit WholeNumberBox(QWidget* parent = nullptr);
+
+    QValidator::State validate(QString& text, int& pos) const override;
+    // The base fixup drops group separators, which would let the separated
+    // text through after all.
+    void fixup(QString& text) const override;
+
+private:
+    // Whether the number in `text` (between prefix and suffix) holds a
+    // point, a comma or the locale's group separator, other than as the
+    // box's own shown grouping.
+    bool _separated(const QString& text) const;
+};
+
+// A WholeNumberBox.
+QSpinBox* new_whole_number_box(QWidget* parent = nullptr);
+
 inline QSpinBox* int_spin(int value, int low, int high, const QString& suffix = {}) {
-    auto* box = new QSpinBox;
+    QSpinBox* box = new_whole_number_box();
     box->setRange(low, high);
     box->setValue(value);
     box->setSuffix(suffix);

@@ -246,7 +246,7 @@ QScrollArea* Nonlinear3DOFDialog::_settings_panel() {
     auto* integration_form = new QFormLayout(integration);
     dt = double_spin(0.02, 0.002, 0.1, 3, QStringLiteral(" s"));
     max_time = double_spin(40.0, 5.0, 180.0, 1, QStringLiteral(" s"));
-    strips = new QSpinBox;
+    strips = new_whole_number_box();
     strips->setRange(12, 80);
     strips->setValue(28);
     ground_effect = new QCheckBox(QStringLiteral("地面効果を考慮する"));
@@ -341,6 +341,12 @@ GlideRunSettings Nonlinear3DOFDialog::_settings() const {
 
 void Nonlinear3DOFDialog::_start() {
     if (worker) return;
+    // A number a box cannot read is told, not flown with the value the box
+    // held before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     GlideRunSettings settings;
     try {
         section_label->setText(_section_text());

@@ -315,9 +315,9 @@ OptimizationDialog::OptimizationDialog(AirframeSource glider, AirframeSource hpa
     // A constant-C_L start beyond the airframe's C_Lmax has no solution to start from.
     guess_cl = _spin(0.0, 0.0, modelled_polar(glider_performance, 0.0).cl_max, 0.01, QString());
     guess_cl->setSpecialValueText(QStringLiteral("解析最適 C_L*"));
-    nodes = new QSpinBox;
+    nodes = new_whole_number_box();
     nodes->setRange(8, scgra::MAX_INTERVALS);
-    iterations = new QSpinBox;
+    iterations = new_whole_number_box();
     iterations->setRange(10, 2000);
     paper_ar = new QComboBox;
     paper_ar->addItems({QStringLiteral("20.0"), QStringLiteral("22.5"), QStringLiteral("25.0")});
@@ -472,6 +472,12 @@ OptimizationParams OptimizationDialog::params() const {
 
 void OptimizationDialog::start() {
     if (running()) return;
+    // A number a box cannot read is told, not optimised with the value the box
+    // held before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     _running_kind = target->currentIndex() == 0 ? QStringLiteral("glider") : QStringLiteral("hpa");
     const OptimizationParams p = params();
     result_label->setText(method->currentText() + QStringLiteral(" 最適化計算中… 他のモードは操作できます。"));

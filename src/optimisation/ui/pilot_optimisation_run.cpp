@@ -21,6 +21,7 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "optimisation/ui/pilot_convergence_plot.h"
 #include "optimisation/ui/pilot_indicator.h"
 #include "optimisation/ui/pilot_optimisation_dialog.h"
@@ -58,6 +59,12 @@ void PilotOptimisationDialog::_start() {
         return;
     }
     if (refuse_if_busy(this, OPTIMIZATION)) return;
+    // A number a box cannot read is told, not searched with the value the box
+    // held before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        _prompts.warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     if (elite->value() >= population->value()) {
         _prompts.warn(this, t(TITLE), t("エリート数は個体数より少なくしてください。"));
         return;

@@ -16,12 +16,14 @@
 #include <exception>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 #include "common/eigen_values.h"
 #include "common/errors.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/window_utils.h"
 
 namespace halvane {
@@ -161,6 +163,12 @@ moriya::MoriyaSettings MoriyaPropellerDialog::settings() const {
 
 void MoriyaPropellerDialog::calculate() {
     if (_runner->busy()) return;
+    // A condition a box cannot read is told, not run with the value the box
+    // held before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     const moriya::MoriyaSettings s = settings();
     const geometry::PropellerSpec spec = _target->spec();
     // The solution at the operating point, then the performance curve point

@@ -36,6 +36,7 @@
 #include "view3d/ui/planform_editor_base.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 
 namespace halvane {
 
@@ -816,7 +817,7 @@ void PropellerGLWidget::edit_blade_count() {
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("ブレード枚数を変更"));
     auto* form = new QFormLayout(&dialog);
-    auto* count = new QSpinBox(&dialog);
+    auto* count = new_whole_number_box(&dialog);
     count->setRange(1, 8);
     count->setSuffix(QStringLiteral(" 枚"));
     count->setValue(spec.n_blades);

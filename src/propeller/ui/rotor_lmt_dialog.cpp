@@ -17,11 +17,13 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "common/eigen_values.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 
@@ -250,6 +252,12 @@ void RotorLMTDialog::_show_foil_read(bool from_foil) {
 
 void RotorLMTDialog::calculate() {
     using namespace rotor_analysis;
+    // A condition a box cannot read is told, not run with the value the box
+    // held before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     std::optional<RotorOutcome> outcome;
     std::optional<double> foil_slope;
     double omega = 0.0;

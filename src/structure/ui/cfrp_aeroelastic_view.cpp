@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "aircraft/aircraft_db.h"
@@ -348,6 +349,12 @@ CFRPSettings CFRPAeroelasticPanel::settings() const {
 
 void CFRPAeroelasticPanel::start_calculation() {
     if (worker_) return;
+    // A number a box cannot read is told, not run with the value the box
+    // held before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        prompts().warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     CFRPSettings s;
     try {
         s = settings();

@@ -158,7 +158,7 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
                                    "ねじり荷重に q·c²·Cm0 として効きます。キャンバー翼では\n"
                                    "弾性軸まわりの揚力モーメントと同じくらいの大きさになります。"));
     flight_form->addRow(QStringLiteral("翼型 Cm0"), cm0);
-    samples = new QSpinBox;
+    samples = new_whole_number_box();
     samples->setRange(wing::MIN_SAMPLES, 1001);
     samples->setValue(181);
     flight_form->addRow(QStringLiteral("LLT分布点数"), samples);
@@ -189,7 +189,7 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
         *f.member = double_spin(f.value, f.low, f.high, f.decimals, QString::fromUtf8(f.suffix));
         structure_form->addRow(QString::fromUtf8(f.label), *f.member);
     }
-    stations = new QSpinBox;
+    stations = new_whole_number_box();
     stations->setRange(11, 201);
     stations->setValue(51);
     structure_form->addRow(QStringLiteral("半翼ステーション数"), stations);

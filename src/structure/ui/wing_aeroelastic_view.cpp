@@ -271,7 +271,7 @@ QScrollArea* WingAeroelasticPanel::_settings_scroll() {
         for (const Field& f : group.fields) {
             QWidget* field;
             if (f.decimals < 0) {
-                auto* whole = new QSpinBox;
+                auto* whole = new_whole_number_box();
                 whole->setRange(static_cast<int>(f.low), static_cast<int>(f.high));
                 whole->setValue(static_cast<int>(f.value));
                 field = whole;

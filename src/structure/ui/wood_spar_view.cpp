@@ -24,6 +24,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "airfoil/airfoil_source.h"
 #include "common/csv.h"
@@ -274,7 +275,7 @@ QScrollArea* WoodSparPanel::_settings_widget() {
     f->addRow(QStringLiteral("巡航速度 VC"), speed_cruise = _spin(11.0, 2.0, 80.0, 1, " m/s"));
     f->addRow(QStringLiteral("安全率 (終極/制限)"), safety = _spin(2.5, 1.0, 5.0, 2));
     f->addRow(QStringLiteral("たわみ評価荷重"), deflection_load = _spin(1.0, 0.0, 10.0, 2, " G"));
-    stations = new QSpinBox;
+    stations = new_whole_number_box();
     stations->setRange(5, 80);
     stations->setValue(18);
     f->addRow(QStringLiteral("ステーション数"), stations);
@@ -625,6 +626,12 @@ std::optional<std::pair<SparInputs, SparResult>> WoodSparPanel::_trial() {
 }
 
 void WoodSparPanel::calculate() {
+    // A number a box cannot read is told, not sized with the value the box
+    // held before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     auto trial = _trial();
     if (!trial) return;
     // Flanges left over their allowables between the stations are no sized
@@ -642,6 +649,12 @@ void WoodSparPanel::calculate() {
 }
 
 void WoodSparPanel::suggest_flange_width(double target) {
+    // A number a box cannot read is told, not sized with the value the box
+    // held before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     const auto trial = _trial();
     if (!trial) return;
     const auto& [in, r] = *trial;

@@ -170,7 +170,7 @@ QScrollArea* LiftingLineSweepDialog::_settings_panel() {
     _rho = double_spin(1.225, 0.5, 2.0, 3, QStringLiteral(" kg/m³"));
     _zero_lift = double_spin(0.0, -15.0, 10.0, 2, QStringLiteral(" °"));
     _slope = double_spin(6.283, 3.0, 8.0, 3, QStringLiteral(" /rad"));
-    _samples = new QSpinBox;
+    _samples = new_whole_number_box();
     _samples->setRange(MIN_SAMPLES, 1001);
     _samples->setSingleStep(20);
     _samples->setValue(181);

@@ -56,7 +56,7 @@ LocalCirculationPanel::LocalCirculationPanel(QWidget* parent, Prompts* prompts)
     alpha = double_spin(4.0, -15.0, 20.0, 2, QStringLiteral(" °"), 0.5);
     density = double_spin(1.225, 0.5, 1.5, 3, QStringLiteral(" kg/m³"), 0.005);
     slope = double_spin(2.0 * std::numbers::pi, 3.0, 8.0, 3, QStringLiteral(" /rad"), 0.1);
-    basis_count = new QSpinBox;
+    basis_count = new_whole_number_box();
     basis_count->setRange(3, 60);
     basis_count->setValue(lcm_basis_count(WingConditions{}.divisions));
     form->addRow(QStringLiteral("対気速度:"), speed);

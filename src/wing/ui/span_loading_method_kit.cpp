@@ -77,7 +77,7 @@ QSpinBox* even_integer_box(int value, int minimum, int maximum, int step) {
 }
 
 QSpinBox* integer_box(int value, int minimum, int maximum, int step) {
-    return set_up(new QSpinBox(), value, minimum, maximum, step);
+    return set_up(new_whole_number_box(), value, minimum, maximum, step);
 }
 
 FlightInputs add_flight_rows(QFormLayout& form) {

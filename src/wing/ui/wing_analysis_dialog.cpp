@@ -131,7 +131,7 @@ QGroupBox* WingAnalysisDialog::_build_input_panel() {
     alpha = double_spin(4.0, -15.0, 20.0, 2, QStringLiteral(" °"), 0.5);
     density = double_spin(1.225, 0.5, 1.5, 3, QStringLiteral(" kg/m³"), 0.005);
     slope = double_spin(2.0 * std::numbers::pi, 3.0, 8.0, 3, QString(), 0.1);
-    divisions = new QSpinBox;
+    divisions = new_whole_number_box();
     divisions->setRange(4, 200);
     divisions->setValue(50);
     upwash = new QCheckBox(QStringLiteral("翼端外の吹上げを含める"));

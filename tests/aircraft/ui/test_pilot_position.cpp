@@ -238,6 +238,30 @@ TEST_F(PilotDialogTest, ClosingAMovedPilotAsksFirst) {
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
+// OK on an offset typed and not entered: an emptied offset closed the dialog
+// on the offset shown before. It is told and the dialog stays open; the
+// offset typed, not entered, is the one the dialog closes with.
+TEST_F(PilotDialogTest, OkOnAnOffsetItsBoxCannotReadTellsIt) {
+    testing::ScriptedPrompts prompts;
+    PilotPositionDialog dialog(shapes.fuselage, shapes.pilot, 0.25, 0.0, aircraft::AircraftKind::Glider, nullptr,
+                               &prompts);
+    dialog.show();
+    QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    dialog.z_spin->selectAll();
+    QTest::keyClick(dialog.z_spin, Qt::Key_Delete);
+    ok->click();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+        << prompts.shown[0].toStdString();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.isVisible());
+    QTest::keyClicks(dialog.z_spin, QStringLiteral("0.5"));
+    ok->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_NEAR(dialog.values().first, 0.5, 1e-12);
+    EXPECT_EQ(prompts.shown.size(), 1);
+}
+
 // Through the model tree: an accepted dialog moves the pilot figure of the view.
 TEST(PilotPositionEdit, AcceptedDialogMovesTheViewsPilot) {
     testing::use_temp_tree_icon_dir();

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <QScopeGuard>
@@ -234,6 +235,31 @@ TEST_F(SurfaceFairingDialogTest, ApplyWritesTheOutputSections) {
     view->airframe.fuselage_len_m = 7.8;
     d->btn_apply->click();
     EXPECT_EQ(prompts.shown.size(), 1);
+}
+
+// The apply on a section count typed and not entered: "1,1" was read as 11
+// sections, an emptied count applied the 13 shown before. Each is told and
+// the fuselage is left as it was; the count typed again, not entered, is the
+// one applied.
+TEST_F(SurfaceFairingDialogTest, AnApplyOnACountItsBoxCannotReadIsToldNotApplied) {
+    const auto d = open(view.get());
+    const auto before = view->airframe.fuselage_stations();
+    for (const char* typed : {"1,1", ""}) {
+        SCOPED_TRACE(typed);
+        prompts.shown.clear();
+        d->count_spin->selectAll();
+        QTest::keyClick(d->count_spin, Qt::Key_Delete);
+        QTest::keyClicks(d->count_spin, QString::fromLatin1(typed));
+        d->btn_apply->click();
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|"))) << prompts.shown[0].toStdString();
+        EXPECT_EQ(view->airframe.fuselage_stations().size(), before.size());
+    }
+    prompts.shown.clear();
+    QTest::keyClicks(d->count_spin, QStringLiteral("11"));
+    d->btn_apply->click();
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(view->airframe.fuselage_stations().size(), 11u);
 }
 
 TEST_F(SurfaceFairingDialogTest, BadInputIsReportedAndKeepsWhatWasThere) {

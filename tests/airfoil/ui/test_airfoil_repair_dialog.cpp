@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -256,6 +257,41 @@ TEST_F(RepairDialogTest, SavesTheRepairedCoordinatesAsAFile) {
     modal.file.clear();
     blank.save_button->click();
     EXPECT_EQ(modal.proposed.back(), "airfoil_repaired.dat");
+}
+
+// A save on a number typed and not entered: "1,50" nodes was read as 150,
+// an emptied density ratio saved the contour of the ratio shown before. Each
+// is told and nothing is written; the node count typed, not entered, is the
+// one saved.
+TEST_F(RepairDialogTest, ASaveOnANumberABoxCannotReadTellsIt) {
+    ModalDriver modal;
+    AirfoilRepairDialog d(db, std::nullopt, "NACA 2412", foil);
+    const auto target = dir / "out.dat";
+    modal.file = QString::fromStdString(target.string());
+    auto type_over = [](QAbstractSpinBox* box, const QString& typed) {
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, typed);
+    };
+    type_over(d.n_panel, QStringLiteral("1,50"));
+    d.save_button->click();
+    ASSERT_EQ(modal.boxes.size(), 1u);
+    EXPECT_TRUE(modal.boxes[0].startsWith(QStringLiteral("入力した数値を読めません|「1,50」は数値として読めません。")))
+        << modal.boxes[0].toStdString();
+    type_over(d.n_panel, QStringLiteral("150"));
+    type_over(d.cterat, QString());
+    d.save_button->click();
+    ASSERT_EQ(modal.boxes.size(), 2u);
+    EXPECT_TRUE(modal.boxes[1].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+        << modal.boxes[1].toStdString();
+    EXPECT_FALSE(std::filesystem::exists(target));
+    type_over(d.cterat, QStringLiteral("0.15"));
+    d.save_button->click();
+    ASSERT_EQ(modal.boxes.size(), 3u);
+    EXPECT_EQ(modal.boxes[2], "保存|保存しました:\n" + modal.file);
+    EXPECT_EQ(d.n_panel->value(), 150);
+    EXPECT_EQ(d.after.rows(), 150);
+    EXPECT_EQ(halvane::testing::read_file(target), format_dat("NACA 2412", d.after));
 }
 
 TEST_F(RepairDialogTest, EnglishSaveBoxesKeepTheChosenPathAsTyped) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -157,6 +158,45 @@ TEST(AnalysisDialogs, ChoicesRangesAndBatchPreparation) {
     EXPECT_EQ(m.settings()["n_elements"], 49);
     m.prepare_for_batch();  // no pressure box: nothing changes
     EXPECT_EQ(m.cp, nullptr);
+}
+
+// OK on a number typed and not entered: the Reynolds number, shown grouped
+// ("1,000,000"), refused its own text; a panel count "1,50" was read as 150;
+// an emptied Mach number closed the dialog on its old value. Each unreadable
+// one is told and the dialog stays open; a number typed grouped as shown is
+// taken.
+TEST(AnalysisDialogs, OkOnANumberABoxCannotReadTellsIt) {
+    halvane::testing::ModalDriver modal;
+    AnalysisDialog d("NACA 0012");
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    auto type_over = [](QAbstractSpinBox* box, const QString& typed) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, typed);
+    };
+    type_over(d.panels, QStringLiteral("1,50"));
+    QTest::mouseClick(d.ok_button, Qt::LeftButton);
+    ASSERT_EQ(modal.boxes.size(), 1u);
+    EXPECT_TRUE(modal.boxes[0].startsWith(QStringLiteral("入力した数値を読めません|「1,50」は数値として読めません。")))
+        << modal.boxes[0].toStdString();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    type_over(d.panels, QStringLiteral("150"));
+    type_over(d.mach, QString());
+    QTest::mouseClick(d.ok_button, Qt::LeftButton);
+    ASSERT_EQ(modal.boxes.size(), 2u);
+    EXPECT_TRUE(modal.boxes[1].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+        << modal.boxes[1].toStdString();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    type_over(d.mach, QStringLiteral("0"));
+    type_over(d.reynolds, d.reynolds->locale().toString(2000000.0, 'f', 0));
+    QTest::mouseClick(d.ok_button, Qt::LeftButton);
+    EXPECT_EQ(modal.boxes.size(), 2u);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EXACT(d.settings()["reynolds"], 2e6);
+    EXPECT_EQ(d.settings()["n_panel"], 150);
 }
 
 TEST(AnalysisDialogs, MoriyaFormFollowsTheMethod) {

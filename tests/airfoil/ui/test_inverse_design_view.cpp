@@ -1,6 +1,7 @@
 // The inverse-design tab: its plot read back pixel by pixel, the method
 // switch with its automatic names, and keeping a design as a file or in the
 // catalogue.
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -555,6 +556,45 @@ TEST(InverseDesignWidget, SatoRunsWithSummaryAndCancel) {
     EXPECT_EQ(w.plot->curves().size(), curves);
     EXPECT_FALSE(w.save_db->isEnabled());
     EXPECT_TRUE(w.calculate_button->isEnabled());
+}
+
+// A design on a number typed and not entered: a grid "1,024" was read as
+// 1024 points, an emptied angle designed at the angle shown before. Each is
+// told and nothing is designed; the numbers typed again, not entered, are
+// the ones designed with.
+TEST(InverseDesignWidget, ADesignOnANumberABoxCannotReadIsToldNotRun) {
+    Page p;
+    InverseDesignWidget& w = p.page;
+    p.choose(METHOD_LIGHTHILL);
+    auto type_over = [](QAbstractSpinBox* box, const QString& typed) {
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, typed);
+    };
+    type_over(w.lighthill_grid, QStringLiteral("1,024"));
+    w.calculate_button->click();
+    w.wait_for_run();
+    ASSERT_EQ(p.prompts.shown.size(), 1);
+    EXPECT_TRUE(p.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|「")) &&
+                p.prompts.shown[0].contains(QStringLiteral("1,024")) &&
+                p.prompts.shown[0].contains(QStringLiteral("」は数値として読めません。")))
+        << p.prompts.shown[0].toStdString();
+    EXPECT_FALSE(w.lighthill_result);
+    type_over(w.lighthill_grid, QStringLiteral("1024"));
+    type_over(w.lighthill_alpha, QString());
+    w.calculate_button->click();
+    w.wait_for_run();
+    ASSERT_EQ(p.prompts.shown.size(), 2);
+    EXPECT_TRUE(p.prompts.shown[1].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+        << p.prompts.shown[1].toStdString();
+    EXPECT_FALSE(w.lighthill_result);
+    type_over(w.lighthill_alpha, QStringLiteral("5"));
+    w.calculate_button->click();
+    w.wait_for_run();
+    ASSERT_TRUE(w.lighthill_result) << p.prompts.shown.join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(p.prompts.shown.size(), 2);
+    EXPECT_TRUE(w.summary->text().startsWith(QStringLiteral("計算完了: Lighthillコード / 点数 1024 / ")))
+        << w.summary->text().toStdString();
 }
 
 TEST(InverseDesignWidget, LighthillRunAndSummary) {

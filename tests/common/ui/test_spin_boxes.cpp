@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <QTest>
 #include <QWidget>
@@ -248,6 +249,140 @@ TEST(SpinBoxes, AFormGoesOnWithWhatIsTypedOrTellsWhatCannotBeRead) {
             EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
         }
     }
+}
+
+// A whole-number box read a point or a comma as a group separator and
+// dropped it: "1,5" typed in a count of 3 ended as 15 (and "1.5" under a
+// decimal comma). Such a number is refused, typed or pasted, and gives way
+// on Enter to the count the box held; an OK or a run is told it with the
+// range, as the focus stayed or left. A whole number is taken.
+TEST(SpinBoxes, AWholeNumberBoxRefusesANumberWithAPointOrAComma) {
+    struct Case {
+        const char* locale;
+        const char* typed;
+    };
+    for (const Case& c : {Case{"C", "1,5"}, Case{"C", "1.5"}, Case{"en_US", "1,5"}, Case{"de_DE", "1.5"},
+                          Case{"de_DE", "1,5"}, Case{"ja_JP", "1,000"}}) {
+        for (const bool pasted : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.locale << " " << c.typed << (pasted ? " pasted" : " typed"));
+            QWidget form;
+            auto* layout = new QVBoxLayout(&form);
+            QSpinBox* count = int_spin(3, 1, 2000, QStringLiteral(" 枚"));
+            count->setLocale(QLocale(QString::fromLatin1(c.locale)));
+            count->setValue(3);
+            QSpinBox* other = int_spin(20, 0, 100);
+            layout->addWidget(count);
+            layout->addWidget(other);
+            form.show();
+            form.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            count->setFocus();
+            count->selectAll();
+            if (pasted) {
+                count->findChild<QLineEdit*>()->insert(QString::fromLatin1(c.typed));
+            } else {
+                QTest::keyClicks(count, QString::fromLatin1(c.typed));
+            }
+            EXPECT_FALSE(count->hasAcceptableInput());
+            const std::optional<QString> refusal = typed_numbers_refusal(&form);
+            ASSERT_TRUE(refusal.has_value());
+            const QString told = LanguageManager::compose(*refusal);
+            EXPECT_TRUE(told.startsWith(QStringLiteral("「%1」は数値として読めません").arg(QString::fromLatin1(c.typed))))
+                << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("1 枚 から 2000 枚 まで"))) << told.toStdString();
+            // Told again once the focus has left the box and turned it back.
+            other->setFocus();
+            EXPECT_EQ(count->value(), 3);
+            EXPECT_TRUE(typed_numbers_refusal(&form).has_value());
+            count->setFocus();
+            QTest::keyClick(count, Qt::Key_Return);
+            EXPECT_EQ(count->value(), 3);
+            EXPECT_EQ(count->text(), QStringLiteral("3 枚"));
+            count->selectAll();
+            QTest::keyClicks(count, QStringLiteral("15"));
+            EXPECT_FALSE(typed_numbers_refusal(&form).has_value());
+            EXPECT_EQ(count->value(), 15);
+        }
+    }
+}
+
+// A box that shows its group separators ("7,000 rpm", "200,000") could not
+// read its own text: an OK was refused on the number it showed, and a
+// number typed grouped as shown was turned back. It reads it as grouped;
+// a text grouped otherwise is still refused.
+TEST(SpinBoxes, ABoxShowingItsGroupSeparatorsReadsNumbersGroupedAsItShowsThem) {
+    struct Case {
+        const char* locale;
+        const char* typed;
+        std::optional<double> read;  // none: refused
+    };
+    for (const Case& c : {Case{"C", "8,000", 8000.0}, Case{"C", "1,234,567.5", 1234567.5}, Case{"de_DE", "8.000", 8000.0},
+                          Case{"de_DE", "8.000,5", 8000.5}, Case{"C", "1,23,456", std::nullopt},
+                          Case{"C", "1,234.5.6", std::nullopt}}) {
+        SCOPED_TRACE(::testing::Message() << c.locale << " " << c.typed);
+        QLocale locale{QString::fromLatin1(c.locale)};
+        locale.setNumberOptions(QLocale::DefaultNumberOptions);  // C omits its group separator unless told
+        QWidget form;
+        auto* layout = new QVBoxLayout(&form);
+        QDoubleSpinBox* rpm = double_spin(7000.0, 10.0, 2e6, 1, QStringLiteral(" rpm"));
+        rpm->setLocale(locale);
+        rpm->setGroupSeparatorShown(true);
+        rpm->setValue(7000.0);
+        QSpinBox* count = int_spin(7000, 0, 100000);
+        count->setLocale(locale);
+        count->setGroupSeparatorShown(true);
+        count->setValue(7000);
+        layout->addWidget(rpm);
+        layout->addWidget(count);
+        form.show();
+        EXPECT_EQ(rpm->text(), locale.toString(7000.0, 'f', 1) + QStringLiteral(" rpm"));
+        EXPECT_TRUE(rpm->hasAcceptableInput());
+        EXPECT_TRUE(count->hasAcceptableInput());
+        EXPECT_FALSE(typed_numbers_refusal(&form).has_value());
+        rpm->setFocus();
+        rpm->selectAll();
+        QTest::keyClicks(rpm, QString::fromLatin1(c.typed));
+        const std::optional<QString> refusal = typed_numbers_refusal(&form);
+        EXPECT_EQ(refusal.has_value(), !c.read.has_value());
+        if (c.read) {
+            EXPECT_NEAR(rpm->value(), *c.read, 1e-9);
+        }
+        if (QString::fromLatin1(c.typed).contains(locale.decimalPoint())) continue;  // no whole number
+        rpm->setValue(7000.0);
+        count->setFocus();
+        count->selectAll();
+        QTest::keyClicks(count, QString::fromLatin1(c.typed));
+        EXPECT_EQ(typed_numbers_refusal(&form).has_value(), !c.read.has_value());
+        if (c.read) {
+            EXPECT_EQ(count->value(), int(*c.read));
+        }
+    }
+}
+
+// "1,500" typed key by key: the box followed the 1.5 of "1,50" and gave way
+// to the 3 it held before as the focus left it, and that change of value
+// forgot the refused text: a click on a run went on with 3 without a word.
+TEST(SpinBoxes, ANumberRefusedAfterTheBoxFollowedPartOfItIsToldOnceTheFocusLeft) {
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    QDoubleSpinBox* chord = double_spin(3.0, 0.0, 10.0, 3, QStringLiteral(" m"));
+    chord->setLocale(QLocale::c());
+    chord->setValue(3.0);
+    QDoubleSpinBox* other = double_spin(20.0, 0.0, 100.0, 0);
+    layout->addWidget(chord);
+    layout->addWidget(other);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    chord->setFocus();
+    chord->selectAll();
+    QTest::keyClicks(chord, QStringLiteral("1,500"));
+    other->setFocus();
+    ASSERT_NEAR(chord->value(), 3.0, 1e-12);
+    const std::optional<QString> refusal = typed_numbers_refusal(&form);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_TRUE(LanguageManager::compose(*refusal).startsWith(QStringLiteral("「1,500」は数値として読めません")));
+    EXPECT_EQ(chord->text(), QStringLiteral("1,500 m"));
 }
 
 }  // namespace

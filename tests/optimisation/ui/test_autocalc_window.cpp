@@ -2,6 +2,7 @@
 // signal orders, the hand-over to the main window's status bar and back,
 // the batch-analysis conflict, the settings form, storing and the page of
 // stored runs.
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -254,6 +255,40 @@ TEST_F(AutoSearch, WorkerSignalOrders) {
         const std::string english = halvane::english_form(refusal.mid(7).toStdString());
         EXPECT_FALSE(halvane::contains_japanese(english)) << english;
     }
+}
+
+// A search on a number typed and not entered: a population "1,6" was read
+// as 16, an emptied generation count searched with the count shown before.
+// Each is told and nothing starts; the numbers typed again, not entered,
+// start.
+TEST_F(AutoSearch, ASearchOnANumberABoxCannotReadIsToldNotStarted) {
+    auto d = open();
+    auto type_over = [](QAbstractSpinBox* box, const QString& typed) {
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, typed);
+    };
+    type_over(Access::population(*d), QStringLiteral("1,6"));
+    d->run_button->click();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|「")) &&
+                prompts.shown[0].contains(QStringLiteral("1,6")))
+        << prompts.shown[0].toStdString();
+    EXPECT_FALSE(Access::worker(*d));
+    type_over(Access::population(*d), QStringLiteral("16"));
+    type_over(Access::generations(*d), QString());
+    d->run_button->click();
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_TRUE(prompts.shown[1].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+        << prompts.shown[1].toStdString();
+    EXPECT_FALSE(Access::worker(*d));
+    type_over(Access::generations(*d), QStringLiteral("1"));
+    d->run_button->click();
+    ASSERT_TRUE(Access::worker(*d));
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+    EXPECT_EQ(prompts.shown.size(), 2) << prompts.shown.join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(Access::population(*d)->value(), 16);
+    EXPECT_EQ(Access::generations(*d)->value(), 1);
 }
 
 TEST_F(AutoSearch, RunInWindowFillsLogTableAndStoresWithItsOwnSettings) {

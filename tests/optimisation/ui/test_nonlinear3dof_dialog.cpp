@@ -1,6 +1,7 @@
 // The glide window: its stage listing and Reynolds note (against the
 // steady-glide closed form), its run control with a stand-in worker body,
 // saving the run it computed, and the table of stored runs.
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -99,6 +100,41 @@ GlideRunOutcome outcome_of(const GlideRunWorker& w) {
     auto params = std::make_shared<flight::ZephrimParams>();
     params->vel0 = w.settings.launch_speed;
     return GlideRunOutcome{result, std::make_shared<std::vector<wing::SectionCase>>(1, c), params, w.settings, nullptr};
+}
+
+// A run on a number typed and not entered: "2,8" strips were read as 28, an
+// emptied launch height flew from the height shown before. Each is told and
+// nothing runs; the numbers typed again, not entered, are the ones flown.
+TEST_F(GlideWindow, ARunOnANumberABoxCannotReadIsToldNotRun) {
+    const auto airframe = square_wing(1);  // the window reads the airframe it is given
+    auto d = open(airframe);
+    d->worker_body = [](GlideRunWorker& w) { emit w.completed(outcome_of(w)); };
+    auto type_over = [](QAbstractSpinBox* box, const QString& typed) {
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, typed);
+    };
+    type_over(d->strips, QStringLiteral("2,8"));
+    d->run_button->click();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|「")) &&
+                prompts.shown[0].contains(QStringLiteral("2,8")))
+        << prompts.shown[0].toStdString();
+    EXPECT_FALSE(d->worker);
+    type_over(d->strips, QStringLiteral("40"));
+    type_over(d->launch_height, QString());
+    d->run_button->click();
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_TRUE(prompts.shown[1].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+        << prompts.shown[1].toStdString();
+    EXPECT_FALSE(d->worker);
+    type_over(d->launch_height, QStringLiteral("15"));
+    d->run_button->click();
+    ASSERT_TRUE(d->worker);
+    EXPECT_EXACT(d->worker->settings.launch_height, 15.0);
+    EXPECT_EQ(d->worker->settings.strips, 40);
+    ASSERT_TRUE(pump_until([&] { return !d->worker; }));
+    EXPECT_EQ(prompts.shown.size(), 2) << prompts.shown.join(QStringLiteral("\n")).toStdString();
 }
 
 TEST_F(GlideWindow, RunControlWithAStandInWorker) {

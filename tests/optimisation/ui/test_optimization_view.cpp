@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -372,6 +373,43 @@ TEST(OptimizationDialog, SummaryLineNamesTheKindInEitherLanguage) {
         EXPECT_TRUE(english.starts_with(row.english)) << english;
         EXPECT_FALSE(contains_japanese(english)) << english;
     }
+}
+
+// A run on a number typed and not entered: "2,0" nodes were read as 20, an
+// emptied span optimised the span shown before. Each is told and nothing
+// runs; the numbers typed again, not entered, are the ones run.
+TEST(OptimizationDialog, ARunOnANumberABoxCannotReadIsToldNotRun) {
+    qRegisterMetaType<ResultPtr>();
+    RecordingPrompts prompts;
+    OptimizationDialog d(glider, hpa, nullptr, "SCGRA2", flight::glider_spec());
+    d.prompts = &prompts;
+    set_short_hpa_run(d);
+    auto type_over = [](QAbstractSpinBox* box, const QString& typed) {
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, typed);
+    };
+    type_over(d.nodes, QStringLiteral("2,0"));
+    d.run_button->click();
+    ASSERT_EQ(prompts.warnings.size(), 1);
+    EXPECT_TRUE(prompts.warnings[0].startsWith(QStringLiteral("入力した数値を読めません|「")) &&
+                prompts.warnings[0].contains(QStringLiteral("2,0")))
+        << prompts.warnings[0].toStdString();
+    EXPECT_FALSE(d.running());
+    type_over(d.nodes, QStringLiteral("20"));
+    type_over(d.span, QString());
+    d.run_button->click();
+    ASSERT_EQ(prompts.warnings.size(), 2);
+    EXPECT_TRUE(prompts.warnings[1].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+        << prompts.warnings[1].toStdString();
+    EXPECT_FALSE(d.running());
+    type_over(d.span, QStringLiteral("21"));
+    d.run_button->click();
+    EXPECT_TRUE(d.running());
+    finish_run(d);
+    EXPECT_EQ(prompts.warnings.size(), 2) << prompts.warnings.join(QStringLiteral("\n")).toStdString();
+    EXPECT_NEAR(d.span->value(), 21.0, 1e-12);
+    EXPECT_EQ(d.nodes->value(), 20);
 }
 
 TEST(OptimizationDialog, RunsSendsAndFails) {

@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -274,6 +275,39 @@ TEST_F(PilotDialog, TheParameterTableTakesNoTypedValues) {
         QApplication::sendEvent(d->table, &press);
         EXPECT_EQ(d->table->viewport()->findChild<QLineEdit*>(), nullptr) << "column " << column;
     }
+}
+
+// A start on a number typed and not entered: a population "1,2" was read as
+// 12, an emptied elite count searched with the count shown before. Each is
+// told and nothing starts; the numbers typed again, not entered, start.
+TEST_F(PilotDialog, AStartOnANumberABoxCannotReadIsToldAndStartsNothing) {
+    auto d = dialog();
+    small(*d, 1);
+    auto type_over = [](QAbstractSpinBox* box, const QString& typed) {
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, typed);
+    };
+    type_over(d->population, QStringLiteral("1,2"));
+    d->start_button->click();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|「")) &&
+                prompts.shown[0].contains(QStringLiteral("1,2")))
+        << prompts.shown[0].toStdString();
+    EXPECT_EQ(pending_run(), nullptr);
+    type_over(d->population, QStringLiteral("6"));
+    type_over(d->elite, QString());
+    d->start_button->click();
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_TRUE(prompts.shown[1].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+        << prompts.shown[1].toStdString();
+    EXPECT_EQ(pending_run(), nullptr);
+    type_over(d->elite, QStringLiteral("2"));
+    d->start_button->click();
+    EXPECT_NE(pending_run(), nullptr) << prompts.shown.join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(prompts.shown.size(), 2);
+    EXPECT_EQ(d->population->value(), 6);
+    EXPECT_EQ(d->elite->value(), 2);
 }
 
 TEST_F(PilotDialog, RefusedStartsSayWhyAndRegisterNothing) {

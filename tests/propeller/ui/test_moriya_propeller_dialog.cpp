@@ -7,6 +7,7 @@
 #include <QProgressDialog>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -194,6 +195,30 @@ TEST(MoriyaPropellerDialog, ModelDefaults) {
     click(d, QStringLiteral("3Dモデルの諸元を再読込"));
     EXPECT_DOUBLE_EQ(d.rpm->value(), 100000.0);
     EXPECT_TRUE(d.model_info->text().contains(QStringLiteral("ピッチ 0.000 m")));
+}
+
+// A condition its box cannot read (an emptied speed) was calculated with the
+// speed shown before the typing. It is told and nothing is calculated; the
+// speed typed again, and not entered, calculates (and the rotation shown
+// with its group separator, "10,124 rpm", is read as it is shown).
+TEST(MoriyaPropellerDialog, ACalculationOnAConditionItsBoxCannotReadIsToldNotRun) {
+    FakeDesignPrompts prompts;
+    MoriyaPropellerDialog d(std::unique_ptr<DesignTarget>(new FakeDesignTarget), nullptr, &prompts);
+    d.velocity->selectAll();
+    QTest::keyClick(d.velocity, Qt::Key_Delete);
+    d.calculate();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+        << prompts.shown[0].toStdString();
+    EXPECT_FALSE(d.findChild<DesignRunner*>()->busy());
+    EXPECT_FALSE(d.result());
+    QTest::keyClicks(d.velocity, QStringLiteral("20"));
+    ASSERT_TRUE(d.rpm->hasAcceptableInput()) << d.rpm->text().toStdString();
+    calculate_and_wait(d);
+    ASSERT_TRUE(d.result()) << prompts.shown.join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(prompts.shown.size(), 1);
+    EXPECT_NEAR(d.velocity->value(), 20.0, 1e-12);
+    EXPECT_NEAR(d.rpm->value(), 10124.0, 1e-9);
 }
 
 TEST(MoriyaPropellerDialog, CalculatesSavesAndKeepsResultsOnFailure) {

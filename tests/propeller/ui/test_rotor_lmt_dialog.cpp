@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -166,6 +167,26 @@ TEST(RotorLMTDialog, TheChordBoxIsClosedWhileTheModelsChordsAreUsed) {
         }
         EXPECT_EQ(std::fabs(ct[1] / ct[0] - 1.0) > 1e-6, !from_model) << ct[0] << " / " << ct[1];
     }
+}
+
+// A condition its box cannot read (an emptied radius) was calculated with the
+// radius shown before the typing. It is told and nothing is calculated; the
+// radius typed again, and not entered, calculates.
+TEST(RotorLMTDialog, ACalculationOnAConditionItsBoxCannotReadIsToldNotRun) {
+    Fixture f;
+    RotorLMTDialog& d = *f.dialog;
+    click(d, QStringLiteral("TR-657 の例題条件を入れる"));
+    const QString radius = d.radius->cleanText();
+    d.radius->selectAll();
+    QTest::keyClick(d.radius, Qt::Key_Delete);
+    d.calculate();
+    ASSERT_EQ(f.prompts.shown.size(), 1);
+    EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+        << f.prompts.shown[0].toStdString();
+    EXPECT_FALSE(d.dist());
+    QTest::keyClicks(d.radius, radius);
+    d.calculate();
+    EXPECT_TRUE(d.dist()) << f.prompts.shown.join(QStringLiteral("\n")).toStdString();
 }
 
 TEST(RotorLMTDialog, TheValidationExampleAndItsCsv) {

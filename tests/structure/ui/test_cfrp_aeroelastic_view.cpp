@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -110,6 +111,43 @@ TEST(CFRPAeroelasticPanel, SettingsAndTheirRefusals) {
     EXPECT_EQ(s.ny_half, d.ny_half);
     EXPECT_EQ(s.neighbors, d.neighbors);
     EXPECT_EQ(p.status->text(), QStringLiteral("解析対象: 試験機"));
+}
+
+// A run on a number typed and not entered: a lattice of "1,0" strips was
+// read as 10, an emptied front spar ran with the position shown before. Each
+// is told and nothing runs; the numbers typed again, not entered, run.
+TEST(CFRPAeroelasticPanel, ARunOnANumberABoxCannotReadIsToldNotRun) {
+    CFRPAeroelasticPanel p;
+    ScriptedPrompts prompts;
+    p.set_prompts(&prompts);
+    p.set_target(target());
+    coarse(p);
+    auto type_over = [](QAbstractSpinBox* box, const QString& typed) {
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, typed);
+    };
+    type_over(p.ny, QStringLiteral("1,0"));
+    p.run_button->click();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|「")) &&
+                prompts.shown[0].contains(QStringLiteral("1,0")))
+        << prompts.shown[0].toStdString();
+    EXPECT_FALSE(p.worker());
+    type_over(p.ny, QStringLiteral("4"));
+    const QString front = p.front_spar->cleanText();
+    type_over(p.front_spar, QString());
+    p.run_button->click();
+    ASSERT_EQ(prompts.shown.size(), 2);
+    EXPECT_TRUE(prompts.shown[1].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+        << prompts.shown[1].toStdString();
+    EXPECT_FALSE(p.worker());
+    type_over(p.front_spar, front);
+    p.run_button->click();
+    finish(p);
+    EXPECT_EQ(prompts.shown.size(), 2) << prompts.shown.join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(p.ny->value(), 4);
+    EXPECT_EQ(p.settings().ny_half, 4);
 }
 
 TEST(CFRPAeroelasticPanel, SparFieldsTheChosenModelDoesNotReadAreDisabled) {

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 
 #include <cmath>
 #include <fstream>
@@ -197,6 +198,40 @@ TEST(WoodSparPanel, SettingsChooseStationsAndPolar) {
     in = w.settings();
     EXPECT_EQ(w.polar_label, QString("翼型DBの解析結果（DAE-11）"));
     EXPECT_NEAR(in.alpha_of_cl(0.1), -1.0, 1e-12);
+}
+
+// A run on a number typed and not entered: "2,4" stations were read as 24,
+// an emptied root flange width sized the spar with the width shown before.
+// Each is told and nothing is sized; the numbers typed again, not entered,
+// are the ones sized with.
+TEST(WoodSparPanel, ARunOnANumberABoxCannotReadIsToldNotRun) {
+    Panel p;
+    auto& w = p.panel;
+    auto type_over = [](QAbstractSpinBox* box, const QString& typed) {
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, typed);
+    };
+    type_over(w.stations, QStringLiteral("2,4"));
+    w.run_button->click();
+    ASSERT_EQ(p.prompts.shown.size(), 1);
+    EXPECT_TRUE(p.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|「")) &&
+                p.prompts.shown[0].contains(QStringLiteral("2,4")))
+        << p.prompts.shown[0].toStdString();
+    EXPECT_FALSE(w.result.has_value());
+    type_over(w.stations, QStringLiteral("24"));
+    type_over(w.flange_root, QString());
+    w.run_button->click();
+    ASSERT_EQ(p.prompts.shown.size(), 2);
+    EXPECT_TRUE(p.prompts.shown[1].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+        << p.prompts.shown[1].toStdString();
+    EXPECT_FALSE(w.result.has_value());
+    type_over(w.flange_root, QStringLiteral("40"));
+    w.run_button->click();
+    ASSERT_TRUE(w.result.has_value()) << p.prompts.shown.join(QStringLiteral("\n")).toStdString();
+    EXPECT_EQ(p.prompts.shown.size(), 2);
+    EXPECT_EQ(w.stations->value(), 24);
+    EXPECT_NEAR(w.inputs->flange_width_root_mm, 40.0, 1e-12);
 }
 
 TEST(WoodSparPanel, CalculatesAndFillsEverything) {

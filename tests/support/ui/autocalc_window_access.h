@@ -30,6 +30,8 @@ public:
     static void delete_all(AutoSearchDialog& d) { d._delete_database_records(); }
     static void vacuum(AutoSearchDialog& d) { d._vacuum_database(); }
     static void set_span(AutoSearchDialog& d, double span) { d.span->setValue(span); }
+    static QSpinBox* population(AutoSearchDialog& d) { return d.population; }
+    static QSpinBox* generations(AutoSearchDialog& d) { return d.generations; }
     static void set_ga(AutoSearchDialog& d, int population, int elite) {
         d.population->setValue(population);
         d.elite->setValue(elite);
