@@ -127,7 +127,7 @@ QDoubleSpinBox* design_spin(double value, double lo, double hi, const QString& s
 }
 
 QSpinBox* design_int_spin(int lo, int hi, int step, const QString& suffix) {
-    auto* box = new QSpinBox;
+    QSpinBox* box = new_whole_number_box();
     box->setLocale(QLocale::c());
     box->setRange(lo, hi);
     box->setSingleStep(step);

@@ -21,6 +21,7 @@
 #include "view3d/ui/view_constants.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "propeller/geometry.h"
 #include "propeller/ui/propeller_dialogs.h"
 #include "propeller/ui/propeller_view.h"
@@ -100,7 +101,7 @@ QWidget* PropPlanformEditor::widget_of(Widget widget, int row) const {
 // ------------------------------------------------------------------ widgets
 
 QSpinBox* PropPlanformEditor::_int_spin(int lo, int hi, const QString& suffix, int width) {
-    auto* box = new QSpinBox(this);
+    QSpinBox* box = new_whole_number_box(this);
     box->setRange(lo, hi);
     box->setSingleStep(1);
     box->setSuffix(suffix);

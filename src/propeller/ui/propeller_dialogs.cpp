@@ -96,7 +96,7 @@ PropellerDialog::PropellerDialog(const geometry::PropellerSpec& spec, QWidget* p
     layout->addLayout(columns);
 
     QFormLayout* basic = add_group(left, this, QStringLiteral("基本諸元"));
-    blades = new QSpinBox;
+    blades = new_whole_number_box();
     blades->setRange(1, 8);
     blades->setSuffix(QStringLiteral(" 枚"));
     blades->setValue(spec.n_blades);
