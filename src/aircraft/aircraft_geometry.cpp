@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "aircraft/aircraft_stl.h"
+#include "common/json_text.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "common/text.h"
@@ -838,6 +839,21 @@ Mesh build_fuselage(const AircraftSpec& spec) { return build_fuselage(spec, Airf
 std::vector<FuselageSection> seed_fuselage_stations(AircraftSpec& spec, std::optional<int> n) {
     auto rows = spec.fuselage_stations();
     if (!rows.empty()) return rows;
+    // Fewer than two usable sections: every stored row is kept, as it is
+    // stored, after the default ones. A row the body leaves out stays to be
+    // mended; a lone usable section takes the place of the default one at
+    // its station (stations stored to 4 decimals fall onto one another).
+    std::vector<Json> kept;
+    std::vector<double> taken;  // the stations of the usable rows, as read
+    if (const Json before = try_parse_json(strip(spec.fuselage_json)); !before.is_discarded() && before.is_array()) {
+        for (const Json& row : before) {
+            kept.push_back(row);
+            AircraftSpec alone;
+            alone.fuselage_json = dump_json(Json::array({row, row}));
+            const std::vector<FuselageSection> usable = alone.fuselage_stations();
+            if (!usable.empty()) taken.push_back(usable.front().t);
+        }
+    }
     const double b = spec.boom_start_ratio;
     const double end = (b > 0.0 && b < 1.0) ? b : 1.0;
     std::vector<double> stations;
@@ -850,8 +866,19 @@ std::vector<FuselageSection> seed_fuselage_stations(AircraftSpec& spec, std::opt
         for (double t : FUSELAGE_T) stations.push_back(t * end);
     }
     std::vector<FuselageSection> seeded;
-    for (double t : stations) seeded.push_back({t, default_fuselage_outline(spec, t)});
+    for (double t : stations) {
+        // Against the station as it is stored (4 decimals).
+        const double at = round_decimals(t, 4);
+        const bool stored = std::ranges::any_of(taken, [at](double s) { return std::abs(s - at) < 0.5e-4; });
+        if (!stored) seeded.push_back({t, default_fuselage_outline(spec, t)});
+    }
     spec.set_fuselage_stations(seeded);
+    if (!kept.empty()) {
+        Json table = try_parse_json(strip(spec.fuselage_json));
+        if (table.is_discarded() || !table.is_array()) table = Json::array();
+        for (Json& row : kept) table.push_back(std::move(row));
+        spec.fuselage_json = dump_json(table);
+    }
     return spec.fuselage_stations();
 }
 

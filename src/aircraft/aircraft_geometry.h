@@ -212,7 +212,10 @@ Mesh build_fuselage(const AircraftSpec& spec);
 Mesh build_fuselage(const AircraftSpec& spec, const AirframeTables& tables);
 // Makes sure the airframe has a section table: an existing one is returned
 // unchanged; otherwise default outlines are stored at FUSELAGE_T (or n equal
-// steps) up to the pod end and read back.
+// steps) up to the pod end and read back. The rows of a table with fewer than
+// two usable sections are all kept after them as stored: a lone usable
+// section stands in place of the default one at its station, and the rows
+// the body leaves out stay to be mended.
 std::vector<FuselageSection> seed_fuselage_stations(AircraftSpec& spec, std::optional<int> n = std::nullopt);
 
 struct BoomAxis {

@@ -18,6 +18,7 @@
 #include "aircraft/fairing_distribution.h"
 #include "aircraft/fairing_output.h"
 #include "common/errors.h"
+#include "common/json_text.h"
 #include "common/text.h"
 #include "support/failing_saves.h"
 #include "support/test_support.h"
@@ -447,6 +448,53 @@ TEST(FairingFit, RefusedRingsAreCounted) {
     const FuselageFit seeded = fit_fuselage(plain);
     EXPECT_FALSE(plain.fuselage_json.empty());
     EXPECT_EQ(seeded.stations.size() + static_cast<size_t>(seeded.refused), plain.fuselage_stations().size());
+}
+
+// An airframe whose table holds one section the body can use (the other
+// rows cross themselves or cannot be read), faired without the side view
+// opened first: the default sections are laid out around it and the fit takes
+// the user's ellipse at its station, on a default one (the glider's pod ends
+// at 0.6, its fifth station at half of that) or between two. Every stored row
+// is kept as it is stored (the defaults were laid over them: the fit met the
+// default circle there, or no section at all).
+TEST(FairingFit, TheOneUsableSectionIsFittedAmongTheDefaultOnes) {
+    const std::string left_out =
+        "[0.55,[[0.2,-0.1],[0.2,0.1],[-0.1,-0.05],[-0.1,0.05],[0.2,-0.1]]],"
+        "[\"x\",[[0.1,0],[0,0.1],[-0.1,0],[0,-0.1],[0.1,0]]]";
+    for (const double t : {0.3, 0.45}) {
+        SCOPED_TRACE(t);
+        AircraftSpec one;
+        const Ring ellipse = section_points(0.12, 0.07, 2.0, 0.5, 0.05, 2.0, 0.5, 0.01, 41);
+        one.set_fuselage_stations({{t, ellipse}, {t, ellipse}});
+        const std::string lone = dump_json(parse_json(one.fuselage_json)[0]);
+        AircraftSpec spec = aircraft::glider_airframe();
+        spec.fuselage_json = "[" + lone + "," + left_out + "]";
+        const Json expected = parse_json(spec.fuselage_json);
+        ASSERT_TRUE(spec.fuselage_stations().empty());
+
+        const FuselageFit fit = fit_fuselage(spec);
+        const double x = t * spec.fuselage_len_m;
+        const auto at_x = [&](const FairingStation& s) { return std::abs(s.x - x) < 1e-6; };
+        ASSERT_EQ(std::ranges::count_if(fit.stations, at_x), 1);
+        const SectionParams& mine = std::ranges::find_if(fit.stations, at_x)->params;
+        EXPECT_NEAR(mine.a, 0.12, 1e-4);
+        EXPECT_NEAR(mine.bu, 0.07, 1e-4);
+        EXPECT_NEAR(mine.bl, 0.05, 1e-4);
+        EXPECT_NEAR(mine.z0, 0.01, 1e-4);
+        EXPECT_GE(fit.stations.size(), 3u);
+
+        const Json rows = parse_json(spec.fuselage_json);
+        ASSERT_GE(rows.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(rows[rows.size() - expected.size() + i], expected[i]) << spec.fuselage_json;
+        }
+        EXPECT_EQ(spec.fuselage_crossing_stations().size(), 1u);
+        EXPECT_EQ(spec.fuselage_unreadable_rows().size(), 1u);
+        // Faired again, nothing more is laid out.
+        const std::string seeded = spec.fuselage_json;
+        fit_fuselage(spec);
+        EXPECT_EQ(spec.fuselage_json, seeded);
+    }
 }
 
 // A fuselage that ends in a knife edge (its last ring a vertical line, as a

@@ -86,36 +86,6 @@ void keep_left_out_rows(aircraft::AircraftSpec& airframe, const std::vector<Json
     airframe.fuselage_json = dump_json(rows);
 }
 
-// The body's sections, the default ones laid out first for a body that has
-// none (fewer than two readable). Every row of the stored table is kept after
-// them as it is stored: the rows the body leaves out, and a lone section the
-// body can use, which takes the place of a default section at its station.
-std::vector<aircraft::FuselageSection> seeded_stations(aircraft::AircraftSpec& airframe) {
-    std::vector<aircraft::FuselageSection> stations = airframe.fuselage_stations();
-    if (!stations.empty()) return stations;
-    const Json before = try_parse_json(strip(airframe.fuselage_json));
-    std::vector<Json> kept;
-    std::vector<double> taken;  // the stations of the usable rows, as read
-    if (!before.is_discarded() && before.is_array()) {
-        for (const Json& row : before) {
-            kept.push_back(row);
-            aircraft::AircraftSpec alone;
-            alone.fuselage_json = dump_json(Json::array({row, row}));
-            const std::vector<aircraft::FuselageSection> usable = alone.fuselage_stations();
-            if (!usable.empty()) taken.push_back(usable.front().t);
-        }
-    }
-    stations = aircraft::seed_fuselage_stations(airframe);
-    if (!taken.empty()) {
-        std::erase_if(stations, [&](const aircraft::FuselageSection& s) {
-            return std::ranges::any_of(taken, [&](double t) { return std::fabs(t - s.t) < 0.5e-4; });
-        });
-        airframe.set_fuselage_stations(stations);
-    }
-    keep_left_out_rows(airframe, kept);
-    return airframe.fuselage_stations();
-}
-
 }  // namespace
 
 FuselageEditorHooks& fuselage_editor_hooks() {
@@ -269,7 +239,7 @@ void FuselageEditor::set_active(bool on, std::optional<DrawingView>) {
     if (!on) commit_pending();
     setVisible(on);
     if (on) {
-        seeded_stations(*airframe);
+        aircraft::seed_fuselage_stations(*airframe);
         _shift_view(true);
         raise();
         _update_launchers();
@@ -306,7 +276,7 @@ void FuselageEditor::_on_hide_toggled(bool hidden) {
 void FuselageEditor::refresh() {
     aircraft::AircraftSpec* airframe = spec();
     if (!airframe) return;
-    const std::vector<aircraft::FuselageSection> stations = seeded_stations(*airframe);
+    const std::vector<aircraft::FuselageSection> stations = aircraft::seed_fuselage_stations(*airframe);
     if (stations.size() != rows.size()) {
         _rebuild_rows(stations);
     } else {
