@@ -22,6 +22,7 @@
 #include "common/ui/prompts.h"
 #include "common/ui/text_room.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 
 #include "aircraft/aircraft_spec.h"
 #include "optimisation/jones_csv.h"
@@ -326,6 +327,12 @@ void JonesPanel::run_xfoil() {
         _prompts.inform(this, QStringLiteral("計算中"), QStringLiteral("いまの計算が終わってから実行してください。"));
         return;
     }
+    // A condition a box cannot read is told, not prepared with the value the
+    // box held before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        _prompts.warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     xfoil_button->setEnabled(false);
     xfoil_button->setText(QStringLiteral("XFOIL解析中…"));
     cancel_button->setEnabled(true);
@@ -524,6 +531,12 @@ JonesSettings JonesPanel::_settings() const {
 void JonesPanel::run_analysis() {
     const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;
     if (!airframe || worker) return;
+    // A condition a box cannot read is told, not run with the value the box
+    // held before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        _prompts.warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     progress_bar->setValue(0);
     progress_bar->setFormat(QStringLiteral("%p%"));
     progress_label->setText(QStringLiteral("Jones の解を計算しています…"));

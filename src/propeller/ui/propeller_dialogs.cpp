@@ -249,7 +249,8 @@ void PropellerDialog::accept() {
 
 // ------------------------------------------------------------- RotationDialog
 
-RotationDialog::RotationDialog(PropellerGLWidget* view, QWidget* parent) : QDialog(parent), glwidget(view) {
+RotationDialog::RotationDialog(PropellerGLWidget* view, QWidget* parent, Prompts* prompts)
+    : QDialog(parent), glwidget(view), _prompts(prompts ? prompts : &Prompts::standard()) {
     setWindowTitle(QStringLiteral("回転設定"));
     auto* layout = new QVBoxLayout(this);
     chk_spin = new QCheckBox(QStringLiteral("プロペラを回転させる"), this);
@@ -284,6 +285,15 @@ void RotationDialog::_update_info() {
     const double v = geometry::tip_speed_mps(glwidget->spec, rpm->value());
     info->setText(QStringLiteral("翼端周速: ") + fixed_text(v, 1) + QStringLiteral(" m/s  (音速比 M ") +
                   fixed_text(v / 340.0, 2) + QStringLiteral(")"));
+}
+
+void RotationDialog::accept() {
+    // An emptied rpm is told, not closed on as the rpm the view spins at.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
+    QDialog::accept();
 }
 
 void RotationDialog::apply() {

@@ -107,10 +107,15 @@ class RotationDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit RotationDialog(PropellerGLWidget* glwidget, QWidget* parent = nullptr);
+    // `prompts` tells a number the rpm box cannot read (the standard
+    // dialogs when null).
+    explicit RotationDialog(PropellerGLWidget* glwidget, QWidget* parent = nullptr, Prompts* prompts = nullptr);
 
     // rpm, direction and spin switch into the view; nothing else.
     void apply();
+    // OK: refused in words, the dialog left open on the text, while the rpm
+    // box holds a number it cannot read (emptied, beyond its range).
+    void accept() override;
 
     PropellerGLWidget* glwidget = nullptr;
     QCheckBox* chk_spin = nullptr;
@@ -120,6 +125,7 @@ public:
 
 private:
     void _update_info();
+    Prompts* _prompts;
 };
 
 }  // namespace halvane

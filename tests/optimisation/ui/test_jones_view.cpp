@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -301,6 +302,68 @@ TEST(JonesPanel, ARunShowsItsResultPlotsAndOverlay) {
     panel.last_result = kept;
     panel.clear_results("解析する機体が変わりました。もう一度計算してください。");
     EXPECT_EQ(panel.progress_label->text(), "解析する機体が変わりました。もう一度計算してください。");
+}
+
+// A run or a polar preparation started (a button, a shortcut) on a condition
+// a box cannot read (emptied, beyond its range) went on with the value the
+// box held before the typing. It is told with the range, nothing starts and
+// the box keeps the text; a number typed then and not entered is the one run.
+TEST(JonesPanel, ARunOnANumberABoxCannotReadTellsIt) {
+    struct Case {
+        const char* name;
+        std::function<QAbstractSpinBox*(JonesPanel&)> box;
+        const char* typed;
+        bool xfoil;
+    };
+    const Case cases[] = {
+        {"speed emptied", [](JonesPanel& p) { return p.speed; }, "", false},
+        {"points below their range", [](JonesPanel& p) { return p.points; }, "20", false},
+        {"points emptied", [](JonesPanel& p) { return p.points; }, "", false},
+        {"speed emptied before the polars", [](JonesPanel& p) { return p.speed; }, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        halvane::testing::ScopedCatalogue catalogue;  // nothing of the user's is read
+        halvane::testing::ScriptedPrompts prompts;
+        JonesPanel panel(nullptr, &prompts);
+        panel.set_target(target_of(13.4));
+        panel.show();
+        panel.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+        QAbstractSpinBox* box = c.box(panel);
+        box->setLocale(QLocale::c());
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        const QString shown = box->text();
+        if (c.xfoil) {
+            panel.run_xfoil();
+            EXPECT_EQ(panel.xfoil_worker, nullptr);
+            EXPECT_TRUE(panel.xfoil_button->isEnabled());
+        } else {
+            panel.run_analysis();
+            EXPECT_EQ(panel.worker, nullptr);
+            EXPECT_TRUE(panel.run_button->isEnabled());
+        }
+        EXPECT_FALSE(panel.cancel_button->isEnabled());
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")))
+            << prompts.shown[0].toStdString();
+        EXPECT_EQ(box->text(), shown);
+        EXPECT_TRUE(box->hasFocus());
+        if (c.xfoil) continue;
+
+        box->selectAll();
+        const bool speed = box == panel.speed;
+        QTest::keyClicks(box, speed ? QStringLiteral("15") : QStringLiteral("601"));
+        panel.run_analysis();
+        ASSERT_NE(panel.worker, nullptr);
+        EXPECT_EQ(prompts.shown.size(), 1);
+        EXPECT_NEAR(std::get<double>(JonesPanelTestAccess::settings(panel).at(speed ? "speed_mps" : "points")),
+                    speed ? 15.0 : 601.0, 1e-9);
+        ASSERT_TRUE(halvane::testing::pump_until([&] { return panel.worker == nullptr; }));
+    }
 }
 
 TEST(JonesDetailPanel, LaysOutTheConditionsBesideTheTableAndHandsOverTargets) {

@@ -283,6 +283,35 @@ TEST_F(DialogViewTest, RotationDialogShowsTipSpeedAndAppliesOnOk) {
     EXPECT_EQ(log.last(), QStringLiteral("回転設定を更新しました (2346 rpm / 回転中)"));
 }
 
+// OK clicked on an emptied rpm closed the dialog on the rpm the view spun
+// at, the click's focus change having turned the text back first. It is told
+// with the range and the dialog stays open on the empty box; an rpm typed
+// then is taken.
+TEST_F(DialogViewTest, RotationOkOnAnEmptiedRpmTellsIt) {
+    testing::ScriptedPrompts prompts;
+    RotationDialog dialog(view.get(), nullptr, &prompts);
+    dialog.rpm->setLocale(QLocale::c());
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    dialog.rpm->setFocus();
+    dialog.rpm->selectAll();
+    QTest::keyClick(dialog.rpm, Qt::Key_Delete);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|"))) << prompts.shown[0].toStdString();
+    EXPECT_EQ(dialog.rpm->text(), dialog.rpm->suffix());
+
+    dialog.rpm->selectAll();
+    QTest::keyClicks(dialog.rpm, QStringLiteral("4500"));
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_NEAR(dialog.rpm->value(), 4500.0, 1e-9);
+}
+
 TEST_F(DialogViewTest, BladeCountDialogClampsToEight) {
     view->spec.n_blades = 12;
     when_modal_opens([](QWidget* widget) {
