@@ -105,7 +105,13 @@ QValidator::State NumberBox::validate(QString& text, int& pos) const {
     std::optional<QString> number = _decimal_form(text);
     if (!number) return QValidator::Intermediate;
     // The text stays as typed; the base reads it with the locale's separator.
-    return QDoubleSpinBox::validate(*number, pos);
+    const QValidator::State state = QDoubleSpinBox::validate(*number, pos);
+    // A point or a comma read as the decimal separator with more digits after
+    // it than the box takes may be a thousands separator being typed ("1,234"
+    // in a box of two decimals): the keys are kept, for the text to be refused
+    // or mended, not dropped one by one.
+    if (state == QValidator::Invalid && *number != text) return QValidator::Intermediate;
+    return state;
 }
 
 double NumberBox::valueFromText(const QString& text) const {
@@ -152,6 +158,9 @@ std::optional<QString> NumberBox::_decimal_form(const QString& text) const {
         }
     }
     if (others == 0) return text;
+    // A box of no decimals has no decimal separator: "1,500" typed there
+    // stopped at "1," and read 1.
+    if (decimals() == 0) return std::nullopt;
     // "1,234.5" or "1,000,000": a grouped number.
     if (has_point || others > 1 || point.isNull()) return std::nullopt;
     // One separator before three digits reads as a thousand as well as a

@@ -74,17 +74,24 @@ TEST(SpinBoxes, AGroupedNumberIsRefusedInEveryForm) {
         const char* locale;
         QString typed;
         bool pasted;
+        int decimals = 2;
     };
     const QString swiss = QStringLiteral("2") + QLocale(QStringLiteral("de_CH")).groupSeparator() + QStringLiteral("5");
     const QString french = QStringLiteral("2") + QLocale(QStringLiteral("fr_FR")).groupSeparator() + QStringLiteral("5");
     for (const Case& c : {Case{"C", QStringLiteral("1,500"), false}, Case{"de_DE", QStringLiteral("1.500"), false},
                           Case{"C", QStringLiteral("1,234.5"), false}, Case{"de_DE", QStringLiteral("1.234,5"), false},
                           Case{"C", QStringLiteral("1,000,000"), true}, Case{"de_CH", swiss, true},
-                          Case{"fr_FR", french, true}}) {
+                          Case{"fr_FR", french, true},
+                          // Key by key, "1,500" in a box of no decimals
+                          // stopped at "1," and read 1; "1,234" in a box of
+                          // two is a thousands group too.
+                          Case{"C", QStringLiteral("1,234"), false}, Case{"C", QStringLiteral("1,500"), false, 0},
+                          Case{"de_DE", QStringLiteral("1.500"), false, 0}}) {
         SCOPED_TRACE(::testing::Message() << c.locale << " " << c.typed.toStdString());
         const QLocale locale{QString::fromLatin1(c.locale)};
         QWidget form;
-        for (QDoubleSpinBox* box : {double_spin(3.0, 0.0, 100.0, 2), reaching_double_spin(3.0, 0.0, 100.0, 2)}) {
+        for (QDoubleSpinBox* box :
+             {double_spin(3.0, 0.0, 100.0, c.decimals), reaching_double_spin(3.0, 0.0, 100.0, c.decimals)}) {
             box->setParent(&form);
             box->setLocale(locale);
             box->setValue(3.0);
