@@ -123,10 +123,9 @@ void SceneTreeWidget::rebuild() {
     const QSignalBlocker blocker(this);
     clear();
     auto* root = new QTreeWidgetItem(this);
-    // The rows hold their Japanese texts: the language manager shows them in
-    // the language on show and switches them with it.
-    root->setText(0, QStringLiteral("湖畔水泳場_滑空競技場 (高台 ") +
-                         QString::fromStdString(format_fixed(sim->cfg().deck_height_m(), 1)) + QStringLiteral(" m)"));
+    root->setText(0, halvane::tr(QStringLiteral("湖畔水泳場_滑空競技場 (高台 ") +
+                                 QString::fromStdString(format_fixed(sim->cfg().deck_height_m(), 1)) +
+                                 QStringLiteral(" m)")));
     root->setIcon(0, _icon(QColor(70, 130, 220)));
     const std::array<std::pair<const char*, QColor>, 3> groups{{
         {"自然環境", QColor(90, 170, 200)},
@@ -136,7 +135,7 @@ void SceneTreeWidget::rebuild() {
     std::array<QTreeWidgetItem*, 3> group_items{};
     for (std::size_t i = 0; i < groups.size(); ++i) {
         group_items[i] = new QTreeWidgetItem(root);
-        group_items[i]->setText(0, QString::fromUtf8(groups[i].first));
+        group_items[i]->setText(0, halvane::tr(QString::fromUtf8(groups[i].first)));
         group_items[i]->setIcon(0, _icon(groups[i].second));
     }
 
@@ -174,7 +173,7 @@ void SceneTreeWidget::rebuild() {
                 break;
         }
         auto* item = new QTreeWidgetItem(group_items[static_cast<std::size_t>(row.group)]);
-        item->setText(0, text);
+        item->setText(0, halvane::tr(text));
         item->setIcon(0, _icon(swatch));
         item->setData(0, Qt::UserRole, key);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -226,7 +225,7 @@ void SceneTreeWidget::_on_double_clicked(QTreeWidgetItem* item, int) {
         stored = sim->track_drops_color;
     }
     item->setIcon(0, _icon(stored));
-    item->setText(0, colour_text(key));
+    item->setText(0, halvane::tr(colour_text(key)));
     if (key.startsWith(QLatin1String("track"))) sim->update();
 }
 

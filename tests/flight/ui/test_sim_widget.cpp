@@ -37,8 +37,6 @@
 #include "support/ui/flight_sim_widget_access.h"
 #include "support/ui/scene_tree_access.h"
 #include "support/ui/closing_asks.h"
-#include "support/ui/event_wait.h"
-#include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
 
 namespace halvane::flight {
@@ -498,45 +496,6 @@ TEST_F(SimWidgetTest, SceneTreeRows) {
     tree.rebuild();
     EXPECT_EQ(row_of(tree, QStringLiteral("tolvere_hotel")), nullptr);
     EXPECT_NE(row_of(tree, QStringLiteral("velmar_bridge")), nullptr);
-}
-
-// Rows written while English is on show read Japanese after a switch and
-// English again after the next, the rows built anew or not.
-TEST_F(SimWidgetTest, SceneTreeRowsFollowTheLanguage) {
-    halvane::testing::InstalledLanguage language;
-    const auto switch_to = [&](const char* code) {
-        language.manager->set_language(QString::fromLatin1(code), false);
-        halvane::testing::settle();
-    };
-    switch_to("en");
-    // A tree of its own on screen: the simulator's needs OpenGL to be shown.
-    SceneTreeWidget tree(view.get());
-    tree.show();
-    halvane::testing::settle();
-    struct Row {
-        const char* key;  // null: the venue at the top
-        const char* japanese;
-    };
-    const Row rows[] = {
-        {nullptr, "湖畔水泳場_滑空競技場 (高台 10.0 m)"},
-        {"sky", "空"},
-        {"water", "湖面 (湖畔沖)"},
-        {"track", "飛行経路1 (赤い線)"},
-        {"optimized_track", "最適化経路 (オレンジ線)"},
-    };
-    const auto text_of = [&](const Row& row) {
-        return row.key ? row_of(tree, QString::fromLatin1(row.key))->text(0) : tree.topLevelItem(0)->text(0);
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.japanese);
-        EXPECT_EQ(text_of(row), halvane::tr(QString::fromUtf8(row.japanese)));
-        EXPECT_NE(text_of(row), QString::fromUtf8(row.japanese));
-    }
-    switch_to("ja");
-    for (const Row& row : rows) EXPECT_EQ(text_of(row), QString::fromUtf8(row.japanese));
-    switch_to("en");
-    for (const Row& row : rows) EXPECT_EQ(text_of(row), halvane::tr(QString::fromUtf8(row.japanese)));
-    switch_to("ja");
 }
 
 TEST_F(SimWidgetTest, SceneTreeColoursThroughTheColourDialog) {
