@@ -18,7 +18,7 @@
 #include "airfoil/zip_file.h"
 #include "common/language.h"
 #include "support/test_support.h"
-#include "support/sqlite_by_hand.h"
+#include "archive_test_catalogue.h"
 
 using namespace halvane;
 using namespace halvane::analysis_archive;
@@ -28,24 +28,18 @@ namespace {
 
 const std::set<std::string> ANALYSES_ONLY = {SECTION_ANALYSES};
 
+using halvane::testing::archive_members;
+using halvane::testing::stored_type;
+using halvane::testing::two_run_catalogue;
 using halvane::testing::write_by_hand;
+using halvane::testing::write_archive_members;
 
 // One airfoil, two runs of one point each (run 1 at Mach 0.1, run 2 at 0.2).
 void make_catalogue(const Path& db) {
-    database::initialize(db);
-    write_by_hand(db,
-                  "INSERT INTO airfoils(id, name, filename, source, source_format, point_count, raw_text, imported_at) "
-                  "VALUES (1, '翼A', 'a.dat', 'own', 'Selig', 3, 'A\n1 0\n0 0\n1 0', '2024-01-01 00:00:00');"
-                  "INSERT INTO coordinates VALUES (1, 0, 1.0, 0.0), (1, 1, 0.0, 0.0), (1, 2, 1.0, 0.0);"
-                  "INSERT INTO solvers VALUES (1, 'XFOIL', '6.99', NULL);"
-                  "INSERT INTO analysis_runs(id, airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, "
-                  "xtr_bot, iter_limit, alpha_start, alpha_end, alpha_step, panel_count, converged_count, "
-                  "requested_count, created_at) VALUES "
-                  "(1, 1, 1, 'completed', 200000.0, 0.1, 9.0, 1.0, 1.0, 100, -4.0, 8.0, 1.0, 160, 1, 1, '2024-05-01 10:00:00'),"
-                  "(2, 1, 1, 'completed', 200000.0, 0.2, 9.0, 1.0, 1.0, 100, -4.0, 8.0, 1.0, 160, 1, 1, '2024-05-01 11:00:00');"
-                  "INSERT INTO polar_points(run_id, sequence, request_alpha, converged, alpha, cl, cd, cdp, cm, "
-                  "top_xtr, bot_xtr) VALUES (1, 0, 2.0, 1, 2.0, 0.5, 0.01, 0.004, -0.05, 0.6, 0.9), "
-                  "(2, 0, 2.0, 1, 2.0, 0.4, 0.012, 0.005, -0.04, 0.55, 0.85);");
+    two_run_catalogue(db,
+                      "INSERT INTO polar_points(run_id, sequence, request_alpha, converged, alpha, cl, cd, cdp, cm, "
+                      "top_xtr, bot_xtr) VALUES (1, 0, 2.0, 1, 2.0, 0.5, 0.01, 0.004, -0.05, 0.6, 0.9), "
+                      "(2, 0, 2.0, 1, 2.0, 0.4, 0.012, 0.005, -0.04, 0.55, 0.85);");
 }
 
 std::vector<Json> analysis_records(const Path& archive) {
@@ -55,12 +49,6 @@ std::vector<Json> analysis_records(const Path& archive) {
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) out.push_back(parse_json(line));
     return out;
-}
-
-std::string stored_type(const Path& db, const std::string& sql) {
-    sqlite::Connection conn = database::connect(db);
-    auto st = conn.prepare(sql);
-    return st.step() ? st.get_text(0) : "(no row)";
 }
 
 int64_t count_of(const Path& db, const std::string& table) {

@@ -22,6 +22,7 @@
 #include "airfoil/zip_file.h"
 #include "common/language.h"
 #include "common/number_text.h"
+#include "archive_test_catalogue.h"
 #include "support/damaged_copies.h"
 #include "support/killed_writer.h"
 #include "support/test_support.h"
@@ -29,7 +30,9 @@
 using namespace halvane;
 using namespace halvane::analysis_archive;
 using data_archive::ExportRequest;
+using halvane::testing::archive_members;
 using halvane::testing::error_message;
+using halvane::testing::write_archive_members;
 
 namespace {
 
@@ -168,20 +171,6 @@ void fill(const Installation& a) {
               "INSERT INTO autocalc_track(run_id, sequence, x_m) VALUES (5, 0, 0.0), (5, 1, 4.5), (5, 2, 9.0)");
 }
 
-std::map<std::string, std::string> members(const Path& path) {
-    zip_file::ZipReader zip(path);
-    std::map<std::string, std::string> out;
-    for (const std::string& name : zip.names()) out[name] = zip.read_all(name, 1 << 24);
-    return out;
-}
-
-// Writes an archive of the given members.
-void write_members(const Path& path, const std::map<std::string, std::string>& members) {
-    zip_file::ZipWriter zip(path);
-    for (const auto& [name, content] : members) zip.add_bytes(name, content);
-    zip.close();
-}
-
 // A member's lines with the given ids taken out of every object.
 std::string without_ids(const std::string& member) {
     std::string out;
@@ -238,7 +227,7 @@ TEST_F(ArchiveImport, RoundTripAndASecondImportAddsNothing) {
                                                {"autocalc_added", 2}, {"autocalc_skipped", 0}}));
     EXPECT_FALSE(std::filesystem::exists(target.dir / "hpa.db")) << "no store for a kind the archive lacks";
     target.save(second);
-    const auto a = members(first), b = members(second);
+    const auto a = archive_members(first), b = archive_members(second);
     EXPECT_EQ(a.at(AIRFOILS), b.at(AIRFOILS));
     EXPECT_EQ(a.at(ANALYSES), b.at(ANALYSES));
     for (const char* m : {AIRCRAFT, PROPELLERS, FLIGHTS, AUTOCALC}) EXPECT_EQ(without_ids(a.at(m)), without_ids(b.at(m))) << m;
@@ -335,7 +324,7 @@ TEST_F(ArchiveImport, AllOrNothingAndCancel) {
     fill(source);
     const Path good = dir / "good.b2c";
     source.save(good);
-    auto m = members(good);
+    auto m = archive_members(good);
     std::vector<std::pair<const char*, std::string>> damage = {
         {FLIGHTS, m.at(FLIGHTS) + "{\"kind\":\"glider\",\"row\":{\"attempt_name\":\"g\",\"distance_m\":NaN}}\n"},
         {ANALYSES, m.at(ANALYSES) + "{broken\n"},
@@ -364,7 +353,7 @@ TEST_F(ArchiveImport, AllOrNothingAndCancel) {
         auto changed = m;
         changed[member] = bytes;
         const Path bad = dir / "bad.b2c";
-        write_members(bad, changed);
+        write_archive_members(bad, changed);
         const std::string before = target.dump();
         if (bytes.starts_with(many)) {
             EXPECT_THAT(error_message<ArchiveError>([&] { target.load(bad); }),
@@ -414,7 +403,7 @@ TEST_F(ArchiveImport, ValuesThatTheirColumnsCannotTakeAreRefusedWithTheFieldsNam
     fill(source);
     const Path good = dir / "good.b2c";
     source.save(good);
-    const auto m = members(good);
+    const auto m = archive_members(good);
     // The target holds the archive's rows already, so that each hostile row
     // is new to it.
     target.open_all();
@@ -439,7 +428,7 @@ TEST_F(ArchiveImport, ValuesThatTheirColumnsCannotTakeAreRefusedWithTheFieldsNam
         auto changed = m;
         changed[member] += line;
         const Path bad = dir / "bad.b2c";
-        write_members(bad, changed);
+        write_archive_members(bad, changed);
         const std::string before = target.dump();
         EXPECT_THAT(error_message<data_archive::ArchiveError>([&] { target.load(bad); }), ::testing::HasSubstr(field));
         EXPECT_EQ(target.dump(), before);
@@ -450,7 +439,7 @@ TEST_F(ArchiveImport, ValuesThatTheirColumnsCannotTakeAreRefusedWithTheFieldsNam
         auto changed = m;
         changed[ANALYSES] += run_line("-1e5");
         const Path bad = dir / "bad.b2c";
-        write_members(bad, changed);
+        write_archive_members(bad, changed);
         EXPECT_THAT(error_message<data_archive::ArchiveError>([&] { target.load(bad); }),
                     ::testing::HasSubstr("の値 -100000.0 は範囲外です（0.0 以上にしてください）"));
     }
@@ -803,7 +792,7 @@ TEST_F(ArchiveImport, ARefusedValueInsideAPresentRecordRefusesTheArchive) {
     fill(source);
     const Path good = dir / "good.b2c";
     source.save(good);
-    const auto m = members(good);
+    const auto m = archive_members(good);
     target.open_all();
     target.load(good);
     // The member with its first line changed by `edit`.
@@ -822,7 +811,7 @@ TEST_F(ArchiveImport, ARefusedValueInsideAPresentRecordRefusesTheArchive) {
         auto changed = m;
         changed[member] = bytes;
         const Path bad = dir / "bad.b2c";
-        write_members(bad, changed);
+        write_archive_members(bad, changed);
         const std::string before = target.dump();
         EXPECT_THAT(error_message<data_archive::ArchiveError>([&] { target.load(bad); }), ::testing::HasSubstr(field));
         EXPECT_EQ(target.dump(), before);
@@ -836,7 +825,7 @@ TEST_F(ArchiveImport, AMemberHoldingAnotherMembersRecordsIsRefused) {
     fill(source);
     const Path good = dir / "good.b2c";
     source.save(good);
-    const auto m = members(good);
+    const auto m = archive_members(good);
     target.open_all();
     const std::vector<std::tuple<const char*, const char*, const char*>> cases = {
         {PROPELLERS, AIRFOILS, "表の欄がひとつもありません"},
@@ -848,7 +837,7 @@ TEST_F(ArchiveImport, AMemberHoldingAnotherMembersRecordsIsRefused) {
         auto changed = m;
         changed[member] = m.at(lines);
         const Path bad = dir / "bad.b2c";
-        write_members(bad, changed);
+        write_archive_members(bad, changed);
         const std::string before = target.dump();
         EXPECT_THAT(error_message<data_archive::ArchiveError>([&] { target.load(bad); }),
                     ::testing::HasSubstr(reason));
@@ -901,7 +890,7 @@ TEST_F(ArchiveImport, ARefusalNamesTheRecordAsTheUserTypedIt) {
     fill(source);
     const Path good = dir / "good.b2c";
     source.save(good);
-    const auto m = members(good);
+    const auto m = archive_members(good);
     target.open_all();
     const std::string name = "主翼改", file = "主翼改.dat";
     const size_t cl = point_column("cl");
@@ -917,7 +906,7 @@ TEST_F(ArchiveImport, ARefusalNamesTheRecordAsTheUserTypedIt) {
         auto changed = m;
         changed[member] = first_line_changed(m.at(member), edit);
         const Path bad = dir / "bad.b2c";
-        write_members(bad, changed);
+        write_archive_members(bad, changed);
         const std::string message = error_message<data_archive::ArchiveError>([&] { target.load(bad); });
         EXPECT_THAT(message, ::testing::HasSubstr(user_part(user))) << member;
     }
@@ -936,7 +925,7 @@ TEST_F(ArchiveImport, SamplesOfEachFlightStoreKeepTheirColumnNames) {
               "INSERT INTO flight_samples(flight_id, time_s, sequence) VALUES (1, 0.25, 0), (1, 7.5, 1)");
     const Path archive = dir / "a.b2c";
     source.save(archive);
-    std::istringstream lines(members(archive).at(FLIGHTS));
+    std::istringstream lines(archive_members(archive).at(FLIGHTS));
     Json hpa;
     for (std::string line; std::getline(lines, line);)
         if (Json j = parse_json(line); j.value("kind", "") == "hpa") hpa = j;
@@ -1039,11 +1028,11 @@ TEST_F(ArchiveImport, ATextOfDeeplyNestedJsonIsComparedAsText) {
     source.save(good);
     target.load(good);
     const size_t depth = 200000;
-    auto m = members(good);
+    auto m = archive_members(good);
     m[AIRCRAFT] += "{\"kind\":\"glider\",\"row\":{\"name\":\"deep\",\"spec_json\":\"{\\\"a\\\":" + std::string(depth, '[') +
                    "NaN" + std::string(depth, ']') + "}\"}}\n";
     const Path deep = dir / "deep.b2c";
-    write_members(deep, m);
+    write_archive_members(deep, m);
     const data_archive::ImportResult r = target.load(deep);
     EXPECT_EQ(r.counts.of("aircraft_added"), 1);
     EXPECT_EQ(r.counts.of("aircraft_skipped"), 2);
@@ -1191,7 +1180,7 @@ TEST_F(ArchiveImport, AnArchiveWithoutSourceIdsKeepsTheRowsIds) {
     fill_airfoil_rows(source);
     const Path archive = dir / "a.b2c", old = dir / "old.b2c";
     source.save(archive);
-    auto m = members(archive);
+    auto m = archive_members(archive);
     std::string airfoils;
     std::istringstream in(m.at(AIRFOILS));
     for (std::string line; std::getline(in, line);) {
@@ -1201,7 +1190,7 @@ TEST_F(ArchiveImport, AnArchiveWithoutSourceIdsKeepsTheRowsIds) {
         airfoils += dump_json(record, JsonStyle::compact()) + "\n";
     }
     m[AIRFOILS] = airfoils;
-    write_members(old, m);
+    write_archive_members(old, m);
     sqlite::Connection(target.db()).exec(
         "INSERT INTO airfoils(id, name, filename, source, point_count, raw_text) VALUES (1, 'X', 'x.dat', 'own', 0, 'X')");
     make_airfoil_stores(target);
@@ -1300,7 +1289,7 @@ TEST_F(ArchiveImport, AnAirfoilsImplausibleNumbersAreRefused) {
     fill(source);
     const Path good = dir / "good.b2c";
     source.save(good);
-    const auto m = members(good);
+    const auto m = archive_members(good);
     const std::string first_line = m.at(AIRFOILS).substr(0, m.at(AIRFOILS).find('\n'));
     const Json record = parse_json(first_line);
     const std::vector<std::pair<std::string, Json>> cases = {
@@ -1317,7 +1306,7 @@ TEST_F(ArchiveImport, AnAirfoilsImplausibleNumbersAreRefused) {
         auto changed = m;
         changed[AIRFOILS] = dump_json(changed_record, JsonStyle::compact()) + "\n" + m.at(AIRFOILS).substr(first_line.size() + 1);
         const Path bad = dir / "bad.b2c";
-        write_members(bad, changed);
+        write_archive_members(bad, changed);
         const std::string before = target.dump();
         const std::string message = error_message<data_archive::ArchiveError>([&] { target.load(bad); });
         EXPECT_THAT(message, ::testing::HasSubstr(field));
@@ -1339,7 +1328,7 @@ TEST_F(ArchiveImport, AnAirfoilsImplausibleNumbersAreRefused) {
         auto changed = m;
         changed[AIRFOILS] = dump_json(changed_record, JsonStyle::compact()) + "\n";
         const Path bad = dir / "count.b2c";
-        write_members(bad, changed);
+        write_archive_members(bad, changed);
         Installation fresh(dir / ("count-" + std::to_string(n)));
         const std::string before = fresh.dump();
         if (n > 1000000) {
@@ -1365,10 +1354,10 @@ TEST_F(ArchiveImport, AnImportMakesNoEmptyStoreFiles) {
     fill(source);
     const Path good = dir / "good.b2c";
     source.save(good);
-    auto changed = members(good);
+    auto changed = archive_members(good);
     changed[AUTOCALC] += "{\"run\":{\"created_at\":\"t9\",\"distance_m\":Infinity,\"duration_s\":1.0}}\n";
     const Path bad = dir / "bad.b2c";
-    write_members(bad, changed);
+    write_archive_members(bad, changed);
     auto store_files = [&] {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(target.dir))
@@ -1458,10 +1447,10 @@ TEST_F(ArchiveImport, AFlightStoreBehindALinkToNoFileIsMadeOnlyWhenFilled) {
     fill(source);
     const Path good = dir / "good.b2c";
     source.save(good);
-    auto changed = members(good);
+    auto changed = archive_members(good);
     changed[AUTOCALC] += "{\"run\":{\"created_at\":\"t9\",\"distance_m\":Infinity,\"duration_s\":1.0}}\n";
     const Path bad = dir / "bad.b2c";
-    write_members(bad, changed);
+    write_archive_members(bad, changed);
 
     Installation t(dir / "linked");
     t.stores.open_flights = [&t](const std::string& kind) {

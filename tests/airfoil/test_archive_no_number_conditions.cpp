@@ -19,7 +19,7 @@
 #include "airfoil/zip_file.h"
 #include "common/language.h"
 #include "support/test_support.h"
-#include "support/sqlite_by_hand.h"
+#include "archive_test_catalogue.h"
 
 using namespace halvane;
 using namespace halvane::analysis_archive;
@@ -30,37 +30,18 @@ namespace {
 
 const std::set<std::string> ANALYSES_ONLY = {SECTION_ANALYSES};
 
+using halvane::testing::archive_members;
+using halvane::testing::stored_type;
+using halvane::testing::two_run_catalogue;
 using halvane::testing::write_by_hand;
+using halvane::testing::write_archive_members;
 
 // A catalogue of one airfoil with two runs of one point each: run 1 at Mach
 // 0.1 and run 2 at Mach 0.2, both at Re 200000.
 void make_catalogue(const Path& db) {
-    database::initialize(db);
-    write_by_hand(db,
-                  "INSERT INTO airfoils(id, name, filename, source, source_format, point_count, raw_text, imported_at) "
-                  "VALUES (1, '翼A', 'a.dat', 'own', 'Selig', 3, 'A\n1 0\n0 0\n1 0', '2024-01-01 00:00:00');"
-                  "INSERT INTO coordinates VALUES (1, 0, 1.0, 0.0), (1, 1, 0.0, 0.0), (1, 2, 1.0, 0.0);"
-                  "INSERT INTO solvers VALUES (1, 'XFOIL', '6.99', NULL);"
-                  "INSERT INTO analysis_runs(id, airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, "
-                  "xtr_bot, iter_limit, alpha_start, alpha_end, alpha_step, panel_count, converged_count, "
-                  "requested_count, created_at) VALUES "
-                  "(1, 1, 1, 'completed', 200000.0, 0.1, 9.0, 1.0, 1.0, 100, -4.0, 8.0, 1.0, 160, 1, 1, '2024-05-01 10:00:00'),"
-                  "(2, 1, 1, 'completed', 200000.0, 0.2, 9.0, 1.0, 1.0, 100, -4.0, 8.0, 1.0, 160, 1, 1, '2024-05-01 11:00:00');"
-                  "INSERT INTO polar_points(run_id, sequence, request_alpha, converged, alpha, cl, cd) VALUES "
-                  "(1, 0, 2.0, 1, 2.0, 0.5, 0.01), (2, 0, 2.0, 1, 2.0, 0.4, 0.012);");
-}
-
-std::map<std::string, std::string> members(const Path& path) {
-    zip_file::ZipReader zip(path);
-    std::map<std::string, std::string> out;
-    for (const std::string& name : zip.names()) out[name] = zip.read_all(name, 1 << 24);
-    return out;
-}
-
-void write_members(const Path& path, const std::map<std::string, std::string>& members) {
-    zip_file::ZipWriter zip(path);
-    for (const auto& [name, content] : members) zip.add_bytes(name, content);
-    zip.close();
+    two_run_catalogue(db,
+                      "INSERT INTO polar_points(run_id, sequence, request_alpha, converged, alpha, cl, cd) VALUES "
+                      "(1, 0, 2.0, 1, 2.0, 0.5, 0.01), (2, 0, 2.0, 1, 2.0, 0.4, 0.012);");
 }
 
 std::vector<Json> lines_of(const std::string& member) {
@@ -120,7 +101,7 @@ TEST(ArchiveNoNumberConditions, ARunHoldingTextInANumberColumnLeavesTheRestOfThe
         const Path archive = dir / "all.b2c";
         export_archive(ExportRequest{source, archive, true, true, ANALYSES_ONLY}, OtherStores{});
 
-        const std::vector<Json> records = lines_of(members(archive)[ANALYSES]);
+        const std::vector<Json> records = lines_of(archive_members(archive)[ANALYSES]);
         ASSERT_EQ(records.size(), 2u);
         EXPECT_FALSE(records[0].contains(RUN_NO_NUMBER));
         const Json& damaged = records[1];
@@ -169,7 +150,7 @@ TEST(ArchiveNoNumberConditions, HandMadeRecordsAreReadAsBefore) {
     make_catalogue(source);
     const Path good = dir / "good.b2c";
     export_archive(ExportRequest{source, good, true, true, ANALYSES_ONLY}, OtherStores{});
-    const auto m = members(good);
+    const auto m = archive_members(good);
     // Run 2's line with its run map and the record's list edited.
     auto run2 = [&](const std::function<void(Json&)>& edit) {
         Json record = lines_of(m.at(ANALYSES))[1];
@@ -179,7 +160,7 @@ TEST(ArchiveNoNumberConditions, HandMadeRecordsAreReadAsBefore) {
         changed[ANALYSES] = m.at(ANALYSES).substr(0, m.at(ANALYSES).find('\n') + 1) +
                             dump_json(record, JsonStyle::compact()) + "\n";
         const Path path = dir / "edited.b2c";
-        write_members(path, changed);
+        write_archive_members(path, changed);
         return path;
     };
     struct Taken {

@@ -17,7 +17,7 @@
 #include "airfoil/database.h"
 #include "airfoil/zip_file.h"
 #include "common/language.h"
-#include "support/sqlite_by_hand.h"
+#include "archive_test_catalogue.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -28,39 +28,26 @@ namespace {
 
 const std::set<std::string> ANALYSES_ONLY = {SECTION_ANALYSES};
 
+using halvane::testing::archive_members;
+using halvane::testing::stored_type;
+using halvane::testing::two_run_catalogue;
 using halvane::testing::write_by_hand;
+using halvane::testing::write_archive_members;
 
 // One airfoil; run 1 (Mach 0.1) of one point, run 2 (Mach 0.2) of the points
 // at 0, 2, 4, ... degrees in sequence 0, 1, 2, ...
 void make_catalogue(const Path& db, int run2_points = 2) {
-    database::initialize(db);
     std::string points = "(1, 0, 2.0, 1, 2.0, 0.5, 0.01, 0.004, -0.05, 0.6, 0.9)";
     for (int k = 0; k < run2_points; ++k) {
         const std::string a = std::to_string(2 * k) + ".0";
         points += ", (2, " + std::to_string(k) + ", " + a + ", 1, " + a + ", " + std::to_string(0.1 * (k + 1)) +
                   ", 0.012, 0.005, -0.04, 0.55, 0.85)";
     }
-    write_by_hand(db,
-                  "INSERT INTO airfoils(id, name, filename, source, source_format, point_count, raw_text, imported_at) "
-                  "VALUES (1, '翼A', 'a.dat', 'own', 'Selig', 3, 'A\n1 0\n0 0\n1 0', '2024-01-01 00:00:00');"
-                  "INSERT INTO coordinates VALUES (1, 0, 1.0, 0.0), (1, 1, 0.0, 0.0), (1, 2, 1.0, 0.0);"
-                  "INSERT INTO solvers VALUES (1, 'XFOIL', '6.99', NULL);"
-                  "INSERT INTO analysis_runs(id, airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, "
-                  "xtr_bot, iter_limit, alpha_start, alpha_end, alpha_step, panel_count, converged_count, "
-                  "requested_count, created_at) VALUES "
-                  "(1, 1, 1, 'completed', 200000.0, 0.1, 9.0, 1.0, 1.0, 100, -4.0, 8.0, 1.0, 160, 1, 1, '2024-05-01 10:00:00'),"
-                  "(2, 1, 1, 'completed', 200000.0, 0.2, 9.0, 1.0, 1.0, 100, -4.0, 8.0, 1.0, 160, " +
-                      std::to_string(run2_points) + ", " + std::to_string(run2_points) +
-                      ", '2024-05-01 11:00:00');"
+    two_run_catalogue(db,
                       "INSERT INTO polar_points(run_id, sequence, request_alpha, converged, alpha, cl, cd, cdp, cm, "
                       "top_xtr, bot_xtr) VALUES " +
-                      points + ";");
-}
-
-std::string stored_type(const Path& db, const std::string& sql) {
-    sqlite::Connection conn = database::connect(db);
-    auto st = conn.prepare(sql);
-    return st.step() ? st.get_text(0) : "(no row)";
+                          points + ";",
+                      run2_points);
 }
 
 std::vector<sqlite::Row> run2_points(const Path& db) {

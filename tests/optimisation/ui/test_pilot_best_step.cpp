@@ -21,6 +21,7 @@
 #include "flight/glider_spec.h"
 #include "optimisation/ui/pilot_indicator.h"
 #include "optimisation/ui/pilot_optimisation_dialog.h"
+#include "pilot_step_case.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
@@ -29,18 +30,6 @@ namespace halvane::pilot_ga {
 namespace {
 
 using testing::pump_until;
-
-// A pilot of the human-powered airframe loaded with 0.5 kg: its unsteered
-// reference holds at 0.02 s, but this pilot's flight falls apart there and
-// reaches about 90 m, where 0.005 s and 0.00125 s agree on about 59 m.
-const Genome STEP_PILOT{0,      -3.258, 0,     8.13,  11.796, 6.095, -20.211, -0.042, 9.107, 0.829, 0.102,
-                        0.644,  0.32,   0.471, 0.844, 0.516,  0.739, 0.273,   0.059,  0,     0};
-
-FlightCondition light_airframe(double dt) {
-    flight::GliderSpec spec = flight::glider_spec();
-    spec.mass_kg = 0.5;
-    return FlightCondition::from_airframe(aircraft::human_powered_airframe(), spec, {.time_max_s = 60.0, .dt = dt});
-}
 
 class PilotBestStep : public ::testing::Test {
 protected:
