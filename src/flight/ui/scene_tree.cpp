@@ -3,10 +3,12 @@
 #include <QColorDialog>
 #include <QPainter>
 #include <QPixmap>
+#include <QTreeWidgetItemIterator>
 #include <array>
 #include <exception>
 
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "view3d/ui/model_tree_base.h"
@@ -63,6 +65,11 @@ const std::array<RowSpec, 26>& row_table() {
     return rows;
 }
 
+// A row's Japanese text, from which the text on show is made in either language.
+constexpr int ROLE_JAPANESE = Qt::UserRole + 1;
+// Whether the view was last told (or built) with the row's check box ticked.
+constexpr int ROLE_CHECKED = Qt::UserRole + 2;
+
 QString key_of(const QTreeWidgetItem* item) { return item ? item->data(0, Qt::UserRole).toString() : QString(); }
 
 }  // namespace
@@ -81,7 +88,26 @@ SceneTreeWidget::SceneTreeWidget(FlightSimWidget* simulator, QWidget* parent) : 
     };
     connect(this, &QTreeWidget::itemChanged, this, guarded(&SceneTreeWidget::_on_item_changed));
     connect(this, &QTreeWidget::itemDoubleClicked, this, guarded(&SceneTreeWidget::_on_double_clicked));
+    // Re-texted before the language manager treats the open windows, which
+    // then find the rows in the new language already.
+    LanguageManager::follow_language(this, [this] { _show_language(); });
     rebuild();
+}
+
+void SceneTreeWidget::_set_row_text(QTreeWidgetItem* item, const QString& japanese) {
+    item->setData(0, ROLE_JAPANESE, japanese);
+    // The tree writes its rows in both languages itself: the manager's own
+    // pass would write them again, each write an item change.
+    LanguageManager::keep_user_text(item, 0, LanguageManager::KEEP_ITEM_TEXT);
+    item->setText(0, halvane::tr(japanese));
+}
+
+void SceneTreeWidget::_show_language() {
+    const QSignalBlocker blocker(this);
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        const QVariant japanese = (*it)->data(0, ROLE_JAPANESE);
+        if (japanese.isValid()) (*it)->setText(0, halvane::tr(japanese.toString()));
+    }
 }
 
 QIcon SceneTreeWidget::_icon(const QColor& color) {
@@ -123,9 +149,8 @@ void SceneTreeWidget::rebuild() {
     const QSignalBlocker blocker(this);
     clear();
     auto* root = new QTreeWidgetItem(this);
-    root->setText(0, halvane::tr(QStringLiteral("湖畔水泳場_滑空競技場 (高台 ") +
-                                 QString::fromStdString(format_fixed(sim->cfg().deck_height_m(), 1)) +
-                                 QStringLiteral(" m)")));
+    _set_row_text(root, QStringLiteral("湖畔水泳場_滑空競技場 (高台 ") +
+                            QString::fromStdString(format_fixed(sim->cfg().deck_height_m(), 1)) + QStringLiteral(" m)"));
     root->setIcon(0, _icon(QColor(70, 130, 220)));
     const std::array<std::pair<const char*, QColor>, 3> groups{{
         {"自然環境", QColor(90, 170, 200)},
@@ -135,7 +160,7 @@ void SceneTreeWidget::rebuild() {
     std::array<QTreeWidgetItem*, 3> group_items{};
     for (std::size_t i = 0; i < groups.size(); ++i) {
         group_items[i] = new QTreeWidgetItem(root);
-        group_items[i]->setText(0, halvane::tr(QString::fromUtf8(groups[i].first)));
+        _set_row_text(group_items[i], QString::fromUtf8(groups[i].first));
         group_items[i]->setIcon(0, _icon(groups[i].second));
     }
 
@@ -173,11 +198,13 @@ void SceneTreeWidget::rebuild() {
                 break;
         }
         auto* item = new QTreeWidgetItem(group_items[static_cast<std::size_t>(row.group)]);
-        item->setText(0, halvane::tr(text));
+        _set_row_text(item, text);
         item->setIcon(0, _icon(swatch));
         item->setData(0, Qt::UserRole, key);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, sim->is_visible(row.key) ? Qt::Checked : Qt::Unchecked);
+        const bool visible = sim->is_visible(row.key);
+        item->setData(0, ROLE_CHECKED, visible);
+        item->setCheckState(0, visible ? Qt::Checked : Qt::Unchecked);
     }
     expandAll();
 }
@@ -185,7 +212,16 @@ void SceneTreeWidget::rebuild() {
 void SceneTreeWidget::_on_item_changed(QTreeWidgetItem* item, int) {
     const QString key = key_of(item);
     if (key.isEmpty()) return;
-    sim->set_visible(key.toStdString(), item->checkState(0) == Qt::Checked);
+    const bool checked = item->checkState(0) == Qt::Checked;
+    // Re-applying an unchanged state is not harmless: an unticked platform
+    // row asks for the default platform, an unticked layout row for the
+    // compact layout, each a new scene and a flight reset.
+    if (item->data(0, ROLE_CHECKED).toBool() == checked) return;
+    {
+        const QSignalBlocker blocker(this);
+        item->setData(0, ROLE_CHECKED, checked);
+    }
+    sim->set_visible(key.toStdString(), checked);
 }
 
 void SceneTreeWidget::_on_double_clicked(QTreeWidgetItem* item, int) {
@@ -225,7 +261,7 @@ void SceneTreeWidget::_on_double_clicked(QTreeWidgetItem* item, int) {
         stored = sim->track_drops_color;
     }
     item->setIcon(0, _icon(stored));
-    item->setText(0, halvane::tr(colour_text(key)));
+    _set_row_text(item, colour_text(key));
     if (key.startsWith(QLatin1String("track"))) sim->update();
 }
 

@@ -4,7 +4,9 @@
 // check box shows or hides its scene key; double-clicking the sky, lake or
 // one of the two track rows picks that colour, any other row opens the
 // simulator settings. The tree keeps no model of its own: every rebuild reads
-// the view afresh.
+// the view afresh. Each row keeps its Japanese text beside the one on show, so
+// that a change of language re-texts the rows in place (check states,
+// selection and expansion stay); the language manager leaves the rows alone.
 #pragma once
 
 #include <QColor>
@@ -39,7 +41,14 @@ private:
 
     // The 16 x 16 colour swatch of a row.
     static QIcon _icon(const QColor& color);
-    // A row's check box switches its part or layer; a double click on a
+    // Keeps `japanese` on the row and shows it in the language on show.
+    static void _set_row_text(QTreeWidgetItem* item, const QString& japanese);
+    // Shows every row's kept text in the language on show, with the signals
+    // blocked: no row is made again and nothing reaches the view.
+    void _show_language();
+    // A row's check box switches its part or layer: only a check state that
+    // differs from the one the view was last told of is passed on (a new
+    // text, icon or kept text is an item change too). A double click on a
     // colour row asks for the colour.
     void _on_item_changed(QTreeWidgetItem* item, int column);
     void _on_double_clicked(QTreeWidgetItem* item, int column);
