@@ -2418,6 +2418,7 @@ constexpr TranslationEntry EXACT[] = {
     {"ステーションは 3 点以上必要です", "At least 3 stations are needed"},
     {"全機 CLmax を超える揚力係数の荷重ケースがあります (負の荷重倍数 n2 に対して VD が低すぎます)。その揚力は CLmax の迎角で桁の軸に分けました。", "A load case needs a lift coefficient beyond the aircraft CLmax (VD is too low for the load factor n2); its lift is resolved onto the spar axes at the angle of attack of CLmax."},
     {"フランジで桁高さを埋めても縁応力が許容応力を超えるため、フランジ幅を広げた断面があります。", "At some sections flanges filling the spar height still exceed the allowable stress at the extreme fibre, so the flange was widened there."},
+    {"後退角は -90° と 90° の間の値にしてください", "The sweep must lie between -90° and 90°"},
     {"全備重量 W は正の値にしてください", "The all-up mass W must be positive"},
     {"主翼面積 S は正の値にしてください", "The wing area S must be positive"},
     {"全機 CLmax は正の値にしてください", "The aircraft CLmax must be positive"},

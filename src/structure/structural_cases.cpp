@@ -16,6 +16,7 @@
 #include "common/interval_peak.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
+#include "structure/swept_spar.h"
 
 namespace halvane::structure {
 
@@ -188,8 +189,7 @@ LoadCaseSetup::LoadCaseSetup(const aircraft::AircraftSpec& airframe, const Struc
     // from a station on it, lie Δy/cos Λ from that station along it: the
     // moment normal to a spar along it is the beam's over cos Λ (a hang
     // glider's 39° carries 29 % more than the beam's moment says).
-    const double cos_sweep = std::cos(radians(airframe.sweep_deg));
-    if (cos_sweep > 0.0 && std::isfinite(cos_sweep)) sweep_scale_ = 1.0 / cos_sweep;
+    sweep_scale_ = spar_length_ratio(airframe.sweep_deg);
 }
 
 StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& label, const VectorXd& y,

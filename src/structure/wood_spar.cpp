@@ -13,6 +13,7 @@
 #include "common/gauss_legendre.h"
 #include "common/interval_peak.h"
 #include "common/numeric.h"
+#include "structure/swept_spar.h"
 
 namespace halvane::structure {
 
@@ -293,6 +294,8 @@ void check_inputs(const SparInputs& in, const ArrayXd& station, const ArrayXd& c
             throw InvalidValue("ステーションは翼根から翼端へ増える順に並べてください");
         if (!(chord[i] > 0.0)) throw InvalidValue("コードは正の値にしてください");
     }
+    require(std::isfinite(in.sweep_deg) && std::fabs(in.sweep_deg) < 90.0,
+            "後退角は -90° と 90° の間の値にしてください");
     require(positive(in.mass_kg), "全備重量 W は正の値にしてください");
     require(positive(in.area_m2), "主翼面積 S は正の値にしてください");
     require(positive(in.cl_max), "全機 CLmax は正の値にしてください");
@@ -523,13 +526,17 @@ SparResult solve_spar(const SparInputs& in) {
     ArrayXd flange_width = in.flange_width_root_mm + (in.flange_width_tip_mm - in.flange_width_root_mm) * fraction;
     ArrayXd box_width = in.box_width_root_mm + (in.box_width_tip_mm - in.box_width_root_mm) * fraction;
 
-    // 5–7. Panels and the wing half's own weight.
+    // 5–7. Panels and the wing half's own weight. The panels cover the
+    // wing's area between spanwise stations; a swept spar runs 1/cos Λ
+    // farther between them, and its levers, its bending and its length are
+    // measured along it (`spar`).
+    const ArrayXd spar = station * spar_length_ratio(in.sweep_deg);
     const auto [area, mac] = panel_values(station, chord);
     const double half_area = std::max(area.sum(), 1e-12);
     const ArrayXd weight_share = area / half_area;
     const ArrayXd panel_weight = in.wing_mass_kg * weight_share;
     const ArrayXd weight_shear = cumulative_from_tip(panel_weight, station);
-    const ArrayXd weight_moment = moment_from_panel_loads(panel_weight, station, chord);
+    const ArrayXd weight_moment = moment_from_panel_loads(panel_weight, spar, chord);
 
     // 8.
     SparResult r;
@@ -579,11 +586,11 @@ SparResult solve_spar(const SparInputs& in) {
         loads.shear_n = cumulative_from_tip(delta_n, station);
         loads.shear_t = cumulative_from_tip(delta_t, station);
         loads.torque = cumulative_from_tip(delta_q, station);
-        loads.moment_n = moment_from_panel_loads(delta_n, station, chord);
-        loads.moment_t = moment_from_panel_loads(delta_t, station, chord);
+        loads.moment_n = moment_from_panel_loads(delta_n, spar, chord);
+        loads.moment_t = moment_from_panel_loads(delta_t, spar, chord);
         loads.net_shear = loads.shear_n - c.load_factor * weight_shear;
         const ArrayXd net_panel = delta_n - c.load_factor * panel_weight;
-        loads.net_moment = moment_from_panel_loads(net_panel, station, chord);
+        loads.net_moment = moment_from_panel_loads(net_panel, spar, chord);
         net_panel_loads.push_back(net_panel);
         r.cases.insert_or_assign(c.key, std::move(loads));
     }
@@ -685,7 +692,7 @@ SparResult solve_spar(const SparInputs& in) {
     // The net moment of a case (kgf·m) at the fraction f of panel i, its
     // panel load `panel_load` spread as the chord.
     const auto moment_in_panel = [&](const CaseLoads& loads, const ArrayXd& panel_load, Eigen::Index i, double f) {
-        const double a = station[i], b = station[i + 1], y = a + f * (b - a);
+        const double a = spar[i], b = spar[i + 1], y = a + f * (b - a);
         const double ca = chord[i], cb = chord[i + 1];
         const auto c_at = [&](double s) { return ca + (cb - ca) * (s - a) / (b - a); };
         // ∫ c(s)·(s − y) ds over [y, b], a quadratic: two Gauss points are exact.
@@ -897,7 +904,9 @@ SparResult solve_spar(const SparInputs& in) {
     for (Eigen::Index i = 0; i < n; ++i)
         r.inertia_mm4[i] = flange_section(flange_width[i], height[i], upper[i], lower[i]).inertia;
 
-    // 22. Deflection at the deflection load factor, root clamped. The design
+    // 22. Deflection at the deflection load factor, root clamped, along the
+    // spar (on a swept wing its moments and its length both exceed the
+    // span's, and the tip deflection grows as 1/cos³ Λ). The design
     // case's net moment is scaled from its own load factor, sign included: a
     // negative design case (n2 beyond n1) bends the wing down, and its
     // moment divided by its negative load factor is the upward moment per G.
@@ -934,7 +943,7 @@ SparResult solve_spar(const SparInputs& in) {
     };
     ArrayXd angle = ArrayXd::Zero(n), deflection = ArrayXd::Zero(n);
     for (Eigen::Index i = 0; i + 1 < n; ++i) {
-        const double step = station[i + 1] - station[i];
+        const double step = spar[i + 1] - spar[i];
         double turn = 0.0, lever = 0.0;
         for (Eigen::Index g = 0; g < bay_rule.nodes.size(); ++g) {
             const double f = 0.5 * (1.0 + bay_rule.nodes[g]), w = 0.5 * bay_rule.weights[g] * step;
@@ -977,6 +986,9 @@ SparResult solve_spar(const SparInputs& in) {
             double bay = 0.0;
             for (Eigen::Index g = 0; g < bay_rule.nodes.size(); ++g)
                 bay += 0.5 * bay_rule.weights[g] * rate(i, 0.5 * (1.0 + bay_rule.nodes[g]));
+            // Over the span, not along a swept spar: about the spar the
+            // torque is cos Λ of the spanwise one over a length 1/cos Λ
+            // longer, which twists it as far.
             twist[i + 1] = twist[i] + bay * (station[i + 1] - station[i]);
         }
         r.twist_deg.insert_or_assign(key, twist * (180.0 / std::numbers::pi));
@@ -991,7 +1003,7 @@ SparResult solve_spar(const SparInputs& in) {
     const ArrayXd depth = upper + lower;
     double flange_volume = 0.0, web_area = 0.0, box_area = 0.0;
     for (Eigen::Index i = 0; i + 1 < n; ++i) {
-        const double step = station[i + 1] - station[i];
+        const double step = spar[i + 1] - spar[i];
         const double ba = flange_width[i], bb = flange_width[i + 1], ha = depth[i], hb = depth[i + 1];
         flange_volume += step * (2.0 * ba * ha + 2.0 * bb * hb + ba * hb + bb * ha) / 6000.0;
         web_area += step * (height[i] + height[i + 1]) / 2000000.0;

@@ -120,6 +120,10 @@ struct SparInputs {
     double web_shear_allowable = 0.8;
     double web_shear_modulus = PLYWOOD_SHEAR_MODULUS;
     double box_shear_modulus = PLYWOOD_SHEAR_MODULUS;
+    // Sweep of the wing's quarter-chord line [deg], aft positive; the spar
+    // runs along it (spar_length_ratio). The stations stay distances along
+    // the span and the chords streamwise.
+    double sweep_deg = 0.0;
 };
 
 // Spanwise loads of one case, per station, summed from the tip.
@@ -267,17 +271,24 @@ FlangeSection flange_section(double width, double height, double upper, double l
 // Sizes the spar. Every load it sizes for enters at the ultimate factor: the
 // flanges carry the bending moment of every case along the N axis at their
 // extreme fibres (σ = M·y/I), at the stations and, tapering linearly,
-// between them; the spar web the torsion and shear flows of each case
-// combined as the twist does, the box the torque. The shear and bending
+// between them. On a swept wing the spar runs along the quarter-chord line,
+// 1/cos Λ longer than the span between two stations: the moments (of the
+// air load and of the weight), the deflection and the spar's masses are
+// taken along it, so that a station's moment is the spanwise one over
+// cos Λ and the tip deflection that of the longer spar; the panels' areas,
+// the shears, the torques and the twist stay those of the span (the torque
+// about the swept spar, cos Λ of the spanwise one, is not taken lower). The
+// spar web carries the torsion and shear flows of each case combined as the
+// twist does, the box the torque. The shear and bending
 // moment along the T axis (the chordwise, in-plane load) are worked out and
 // returned with each case but size nothing: no flange, web or box is sized
 // for the in-plane bending. The torsion box's shear flows and
 // twist are those of the mid-line of its walls inside the outline H × b.
 // Throws InvalidValue, naming the
 // field, for inputs that make no spar: fewer than three stations, stations
-// that do not increase, sizes, stiffnesses or allowables that are not
-// positive finite numbers, envelope speeds out of order
-// (envelope_speed_problem), a safety factor or flange margin below 1, a spar
+// that do not increase, a sweep that is no number or not within ±90°, sizes,
+// stiffnesses or allowables that are not positive finite numbers, envelope
+// speeds out of order (envelope_speed_problem), a safety factor or flange margin below 1, a spar
 // with no room for its two flanges, webs wider than the box, a spar lower
 // than its two box webs, and a section polar that gives no number. A spar
 // whose flanges the strengthening rounds could not bring within the

@@ -73,7 +73,7 @@ TEST(StructureCfrpSweepDihedral, RootFailureIndexAgainstTheSectionNormalToTheSpa
     wings.push_back({false, -20.0, 0.0, false, 1});  // one bay, no rib
     for (double dihedral : {5.0, 10.0})
         for (bool tip : {true, false}) wings.push_back({false, 0.0, dihedral, tip, 2});
-    for (double sweep : {20.0, 39.0})
+    for (double sweep : {20.0, 39.0, -20.0})
         for (bool tip : {true, false}) wings.push_back({true, sweep, 0.0, tip, 4});
     for (double dihedral : {5.0, 10.0})
         for (bool tip : {true, false}) wings.push_back({true, 0.0, dihedral, tip, 4});

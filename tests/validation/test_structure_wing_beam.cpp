@@ -216,10 +216,11 @@ TEST(StructureLoadCases, UniformLiftOnAWingWithDihedral) {
 // the lift acts on the quarter-chord line, straight and swept by Λ, and a
 // spar along it carries, normal to itself at the root, the moment of forces
 // whose levers along it are Δy/cos Λ: l·s²/(2 cos Λ), while the beam's own
-// root moment (about the x axis, spanwise levers) stays l·s²/2.
+// root moment (about the x axis, spanwise levers) stays l·s²/2. Forward
+// sweep alike.
 TEST(StructureLoadCases, UniformLiftOnASweptWing) {
     const double span = 10.0, s = 5.0, l = 40.0, pi = std::numbers::pi;
-    for (const double sweep : {0.0, 20.0, 39.0}) {
+    for (const double sweep : {0.0, 20.0, 39.0, -20.0}) {
         const halvane::aircraft::AircraftSpec wing = halvane::testing::flat(halvane::testing::tapered_wing(span, 1.0, 1.0, sweep));
         StructuralSettings settings;
         settings.stations_half = 21;
@@ -238,6 +239,27 @@ TEST(StructureLoadCases, UniformLiftOnASweptWing) {
                           hv::ref(stress / 1e6, "l·s²/(2 cos Λ)·h/I"), 1e-9);
         VALIDATE_RELATIVE(c, "safety factor", r.safety_factor, hv::ref(settings.allowable_mpa * 1e6 / stress, "σ_allow/σ"),
                           1e-9);
+    }
+    // A load F at the tip, the lift rising from nothing over the last 2 cm:
+    // its centroid s − δ/3 out, on the quarter-chord line, (s − δ/3)/cos Λ
+    // from the root along the spar.
+    const double delta = 0.02, force = 100.0;
+    for (const double sweep : {0.0, 20.0, 39.0, -20.0}) {
+        const halvane::aircraft::AircraftSpec wing = halvane::testing::flat(halvane::testing::tapered_wing(span, 1.0, 1.0, sweep));
+        StructuralSettings settings;
+        settings.stations_half = 21;
+        settings.wing_mass = 0.0;
+        settings.ei_tip = settings.ei_root;
+        const VectorXd y = (VectorXd(3) << 0.0, s - delta, s).finished();
+        const VectorXd lift = (VectorXd(3) << 0.0, 0.0, 2.0 * force / delta).finished();
+        const StructuralCase r = LoadCaseSetup(wing, settings).solve("k", "K", y, lift);
+        const double moment = force * (s - delta / 3.0), cos_sweep = std::cos(sweep * pi / 180.0);
+        const double stress = moment / cos_sweep * 0.5 * settings.spar_depth_ratio * wing.thickness /
+                              (settings.ei_root / (settings.young_gpa * 1e9));
+        const hv::Case c{"structure", "load cases",
+                         "tip load, rectangular wing, sweep " + std::to_string(static_cast<int>(sweep)) + "°"};
+        VALIDATE_RELATIVE(c, "largest bending stress [MPa]", r.max_stress_pa / 1e6,
+                          hv::ref(stress / 1e6, "F·s/(cos Λ)·h/I, F at s − δ/3"), 1e-9);
     }
 }
 

@@ -1,0 +1,156 @@
+// The wooden box spar of a swept wing against the closed forms of a spar
+// along the swept quarter-chord line: on a constant-chord wing under its
+// uniform net load w per metre of span, the moment normal to the spar at a
+// spanwise distance y from the root is w·(s − y)²/(2 cos Λ) (the levers
+// along the spar are 1/cos Λ longer than along the span), the shear
+// w·(s − y) as on a straight wing, the spar s/cos Λ long.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "common/number_text.h"
+#include "structure/wood_spar.h"
+#include "validation/validation.h"
+
+namespace hv = halvane::validation;
+using namespace halvane::structure;
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+constexpr double SEMI_SPAN = 6700.0, CHORD = 1000.0;  // mm
+constexpr int STATIONS = 18;
+
+// A 13.4 m constant-chord glider wing of 1 m chord, the flanges sized
+// without a margin.
+SparInputs swept_wing(double sweep_deg) {
+    SparInputs in;
+    for (int i = 0; i < STATIONS; ++i)
+        in.stations.emplace_back(i == STATIONS - 1 ? SEMI_SPAN : SEMI_SPAN * i / (STATIONS - 1), CHORD);
+    in.area_m2 = 2.0 * SEMI_SPAN * CHORD / 1e6;
+    in.mass_kg = 95.0;
+    in.flange_margin = 1.0;
+    in.sweep_deg = sweep_deg;
+    return in;
+}
+
+// The net load per metre of span [kgf/m] of the envelope's seven points,
+// from the inputs alone: Vs = √(16·W/(S·CLmax)), VA = Vs·√n1, CL =
+// 16·n·W/(V²·S) held within ±CLmax, α = CL/2π, CD = 0.012 + 0.02·CL²,
+// Cn = CL·cos α + CD·sin α, q = V²/16 on the chord, less n times the wing
+// half's weight spread along the semi-span.
+std::vector<double> net_loads(const SparInputs& in) {
+    const double vs = std::sqrt(16.0 * in.mass_kg / (in.area_m2 * in.cl_max));
+    const double vd = in.speed_dive, vc = in.speed_cruise, s = SEMI_SPAN / 1000.0, c = CHORD / 1000.0;
+    std::vector<double> out;
+    for (const auto& [speed, factor] : std::vector<std::pair<double, double>>{
+             {vs * std::sqrt(in.n1), in.n1}, {vd, in.n2}, {vd, 0.0}, {vc, 1.0}, {vs, 1.0}, {vd, 1.0}, {vd, in.n1}}) {
+        const double cl = 16.0 * factor * in.mass_kg / (speed * speed * in.area_m2);
+        const double held = std::clamp(cl, -in.cl_max, in.cl_max);
+        const double alpha = held / (2.0 * PI), cd = 0.012 + 0.02 * held * held;
+        const double q = speed * speed / 16.0;
+        out.push_back(q * (cl * std::cos(alpha) + cd * std::sin(alpha)) * c - factor * in.wing_mass_kg / s);
+    }
+    return out;
+}
+
+// Two rectangles B×hu and B×hl at the top and bottom of a spar of height H:
+// second moment about the centroid and the distances to the faces.
+struct TwoRectangles {
+    double inertia, top, bottom;
+};
+TwoRectangles two_rectangles(double B, double H, double hu, double hl) {
+    const double au = B * hu, al = B * hl;
+    const double from_top = (au * hu / 2.0 + al * (H - hl / 2.0)) / (au + al);
+    const double I = B * hu * hu * hu / 12.0 + au * std::pow(from_top - hu / 2.0, 2) + B * hl * hl * hl / 12.0 +
+                     al * std::pow(H - hl / 2.0 - from_top, 2);
+    return {I, from_top, H - from_top};
+}
+
+double simpson(const std::function<double(double)>& f, double a, double b, int m) {
+    double sum = f(a) + f(b);
+    for (int k = 1; k < m; ++k) sum += (k % 2 ? 4.0 : 2.0) * f(a + (b - a) * k / m);
+    return sum * (b - a) / (3.0 * m);
+}
+
+}  // namespace
+
+// Aft and forward sweep alike: the spar must hold the moment along it at
+// every station, its root moment and tip deflection are those of the longer
+// spar, its shear that of the span. Before the spar was taken along the
+// swept line, the flanges were sized for cos Λ of the moment (the root
+// 6.4 % over its allowable at ±20°, 28.7 % at 39°), the tip deflection read
+// cos³ Λ of the spar's (0.830 at ±20°, 0.469 at 39°) and the flange mass
+// cos Λ of a spar 1/cos Λ long.
+TEST(StructureWoodSparSweep, SparAlongTheSweptQuarterChordLine) {
+    for (const double sweep : {0.0, 20.0, 39.0, -20.0}) {
+        const SparInputs in = swept_wing(sweep);
+        const SparResult r = solve_spar(in);
+        ASSERT_TRUE(r.convergence.converged()) << sweep;
+        const double cos_sweep = std::cos(sweep * PI / 180.0), s = SEMI_SPAN / 1000.0;
+        const std::vector<double> w = net_loads(in);
+        const hv::Case c{"structure", "wooden box spar, swept wing",
+                         "1 m chord, 13.4 m span, 18 stations, sweep " + halvane::format_g(sweep, 3) + "°"};
+
+        // Every case at the ultimate factor, both fibres, every station
+        // that carries a moment.
+        const WoodMaterial& m = in.flange_material;
+        double worst = 0.0;
+        for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
+            const TwoRectangles sec =
+                two_rectangles(r.flange_width_mm[i], r.height_mm[i], r.flange_upper[i], r.flange_lower[i]);
+            const double lever = s - r.station_mm[i] / 1000.0;
+            for (const double load : w) {
+                const double M = load * lever * lever / (2.0 * cos_sweep) * 1000.0 * in.safety_factor;  // kgf·mm
+                worst = std::max({worst, std::fabs(M * sec.top / sec.inertia) / (M >= 0 ? m.compress : m.tensile),
+                                  std::fabs(M * sec.bottom / sec.inertia) / (M >= 0 ? m.tensile : m.compress)});
+            }
+        }
+        VALIDATE_AT_MOST(c, "largest extreme-fibre stress / allowable, ultimate load", worst,
+                         hv::ref(1.0, "σ = M·y/I of the two rectangles, M = w(s − y)²/(2 cos Λ), ≤ σc or σt"));
+
+        // The design case: the largest root moment, the first on a tie.
+        std::size_t design = 0;
+        for (std::size_t k = 1; k < w.size(); ++k)
+            if (std::fabs(w[k]) > std::fabs(w[design])) design = k;
+        const double wd = w[design];
+        VALIDATE_RELATIVE(c, "design case's root bending moment [kgf·m]", r.ultimate_moment[0] / in.safety_factor,
+                          hv::ref(std::fabs(wd) * s * s / (2.0 * cos_sweep), "w·s²/(2 cos Λ)"), 1e-9);
+        VALIDATE_RELATIVE(c, "design case's root shear [kgf]", r.ultimate_shear[0] / in.safety_factor,
+                          hv::ref(std::fabs(wd) * s, "w·s, as on a straight wing"), 1e-9);
+
+        // Along the spar, x from 0 to L = s/cos Λ: the load per length of
+        // spar is w·cos Λ, M(x) = w·cos Λ·(L − x)²/2, and the tip rises by
+        // ∫ M·(L − x)/(E·I) dx, the designed flanges running linearly.
+        const double L = SEMI_SPAN / cos_sweep;  // mm
+        const Eigen::ArrayXd x = r.station_mm / cos_sweep;
+        const auto along = [&](const Eigen::ArrayXd& v, double at) {
+            Eigen::Index i = 0;
+            while (i + 2 < x.size() && at > x[i + 1]) ++i;
+            return v[i] + (v[i + 1] - v[i]) * (at - x[i]) / (x[i + 1] - x[i]);
+        };
+        const double per_g = in.deflection_load_factor / in.n1;  // the design case is at n1 here
+        const double tip = simpson(
+            [&](double at) {
+                const TwoRectangles sec = two_rectangles(along(r.flange_width_mm, at), along(r.height_mm, at),
+                                                         along(r.flange_upper, at), along(r.flange_lower, at));
+                const double M = wd / 1000.0 * cos_sweep * (L - at) * (L - at) / 2.0 * per_g;  // kgf·mm
+                return M * (L - at) / (m.young * sec.inertia);
+            },
+            0.0, L, 4000);
+        VALIDATE_RELATIVE(c, "tip deflection [mm]", r.deflection_mm[r.station_mm.size() - 1],
+                          hv::ref(tip, "Euler–Bernoulli ∫M(L − x)/EI dx along the spar, L = s/cos Λ"), 1e-4);
+        const double volume = simpson(
+            [&](double at) {
+                return along(r.flange_width_mm, at) * (along(r.flange_upper, at) + along(r.flange_lower, at));
+            },
+            0.0, L, 4000);  // mm³; exact for each panel's quadratic only at its ends, hence fine steps
+        VALIDATE_RELATIVE(c, "flange mass of the wing half [kg]", r.flange_mass_kg,
+                          hv::ref(m.gravity * volume / 1e6, "flanges s/cos Λ long × specific gravity"), 1e-4);
+    }
+}
