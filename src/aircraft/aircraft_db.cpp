@@ -99,14 +99,7 @@ void table_problems(const AircraftSpec& spec, std::vector<std::string>& problems
         problems.push_back("機体諸元の planform_json の値が使えません（平面形の表の行が折れ点として読めません）");
     if (aircraft::spine_table_unread(spec.fuselage_spine_json))
         problems.push_back("機体諸元の fuselage_spine_json の値が使えません（中心線の表の行が制御点として読めません）");
-    for (const std::size_t number : spec.fuselage_unreadable_rows()) {
-        problems.push_back("機体諸元の fuselage_json の値が使えません（断面の表の行 " + std::to_string(number) +
-                           " が断面として読めません）");
-    }
-    for (const double t : spec.fuselage_crossing_stations()) {
-        problems.push_back("機体諸元の fuselage_json の値が使えません（断面 t = " + format_g(t, 6) +
-                           " が自分と交差しています）");
-    }
+    for (std::string& problem : aircraft::fuselage_left_out_problems(spec)) problems.push_back(std::move(problem));
 }
 
 // The airframe of a row. `strict`: a value that cannot be used (of another
@@ -159,7 +152,7 @@ AircraftSpec read_airframe(const Row& row, bool strict, std::vector<std::string>
                                      {"fuselage_json", spec.fuselage_json},
                                      {"fuselage_spine_json", spec.fuselage_spine_json}}) {
         if (aircraft::table_text_readable(text)) continue;
-        const std::string problem = "機体諸元の " + std::string(name) + " の値が使えません（表として読めません）";
+        const std::string problem = aircraft::table_unreadable_problem(name);
         if (strict) throw InvalidValue(problem);
         if (problems != nullptr) problems->push_back(problem);
     }
@@ -534,7 +527,8 @@ bool AircraftDB::_import_legacy() {
             check_name_and_note(row.text("name"), row.text("note"));
             std::vector<std::string> propeller_problems;
             const auto prop = read_propeller(row, false, &propeller_problems);
-            save(row.text("name"), read_airframe(row, true), prop, row.text("note"));
+            const AircraftSpec spec = read_airframe(row, true);
+            save(row.text("name"), spec, prop, row.text("note"));
             names.push_back(name);
             taken = true;
             for (const std::string& problem : propeller_problems) {
@@ -542,6 +536,13 @@ bool AircraftDB::_import_legacy() {
                             said + ": " + problem +
                                 (prop ? "。その値は既定値にして取り込みました" : "。プロペラなしで取り込みました"));
             }
+            // The rows of its tables that the reading leaves out come over
+            // as they are stored, and are said as the loading of the row
+            // will say them (and as an import of another store file does).
+            std::vector<std::string> left_out;
+            table_problems(spec, left_out);
+            for (const std::string& problem : left_out)
+                log_message(LogLevel::warning, "aircraft_db", said + ": " + problem);
         } catch (const InvalidValue& e) {
             log_message(LogLevel::warning, "aircraft_db", said + " は取り込めませんでした: " + e.what());
         }

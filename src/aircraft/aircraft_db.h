@@ -12,8 +12,9 @@
 // fills a new file (missing, empty or without tables: from the older single
 // file "aircraft.db", leaving behind its rows that make no usable airframe
 // and those named as an earlier row once trimmed, each said in the model
-// log, as is a propeller value that comes over as its default or a prop_json
-// that comes over as no propeller; else with built-in rows) and, for
+// log, as is a propeller value that comes over as its default, a prop_json
+// that comes over as no propeller, or a row of a table that the reading
+// leaves out (tables_left_out's messages); else with built-in rows) and, for
 // gliders, keeps the
 // built-in hang glider and tessaro rows present and current. Built-in rows
 // cannot be deleted.

@@ -839,6 +839,13 @@ Mesh build_fuselage(const AircraftSpec& spec) { return build_fuselage(spec, Airf
 std::vector<FuselageSection> seed_fuselage_stations(AircraftSpec& spec, std::optional<int> n) {
     auto rows = spec.fuselage_stations();
     if (!rows.empty()) return rows;
+    // Damaged text is kept for the user: laid over with the default
+    // sections, it was gone at the next save without a word.
+    if (!table_text_readable(spec.fuselage_json)) {
+        AircraftSpec blank = spec;
+        blank.fuselage_json.clear();
+        return seed_fuselage_stations(blank, n);
+    }
     // Fewer than two usable sections: every stored row is kept, as it is
     // stored, after the default ones. A row the body leaves out stays to be
     // mended; a lone usable section takes the place of the default one at
@@ -880,6 +887,11 @@ std::vector<FuselageSection> seed_fuselage_stations(AircraftSpec& spec, std::opt
         spec.fuselage_json = dump_json(table);
     }
     return spec.fuselage_stations();
+}
+
+std::vector<FuselageSection> seeded_fuselage_stations(const AircraftSpec& spec, std::optional<int> n) {
+    AircraftSpec copy = spec;
+    return seed_fuselage_stations(copy, n);
 }
 
 BoomAxis boom_axis(const AircraftSpec& spec) {

@@ -215,8 +215,15 @@ Mesh build_fuselage(const AircraftSpec& spec, const AirframeTables& tables);
 // steps) up to the pod end and read back. The rows of a table with fewer than
 // two usable sections are all kept after them as stored: a lone usable
 // section stands in place of the default one at its station, and the rows
-// the body leaves out stay to be mended.
+// the body leaves out stay to be mended. Stored text that is no table at
+// all (table_text_readable false: cut short, a JSON object, a number) is
+// left as it is: the default sections are returned as they would be stored,
+// and the first edit of the fuselage stores its table in place of the text
+// (the stores say the damage when the airframe loads, and the windows that
+// call this say it too, fuselage_table_problems).
 std::vector<FuselageSection> seed_fuselage_stations(AircraftSpec& spec, std::optional<int> n = std::nullopt);
+// What seed_fuselage_stations returns, the airframe left as it is.
+std::vector<FuselageSection> seeded_fuselage_stations(const AircraftSpec& spec, std::optional<int> n = std::nullopt);
 
 struct BoomAxis {
     double z_front = 0.0;

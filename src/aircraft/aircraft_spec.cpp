@@ -134,6 +134,10 @@ bool planform_table_unread(const std::string& text) {
 
 bool table_text_readable(const std::string& text) { return strip(text).empty() || stored_array(text).has_value(); }
 
+std::string table_unreadable_problem(std::string_view field) {
+    return "機体諸元の " + std::string(field) + " の値が使えません（表として読めません）";
+}
+
 std::vector<PlanformSection> AircraftSpec::planform_sections() const {
     std::vector<PlanformSection> out;
     for (const auto& st : planform_stations()) out.push_back({st.s, st.chord_m});
@@ -300,6 +304,24 @@ std::vector<std::size_t> AircraftSpec::fuselage_unreadable_rows() const {
     std::vector<std::size_t> out;
     stored_sections(fuselage_json, nullptr, &out);
     return out;
+}
+
+std::vector<std::string> fuselage_left_out_problems(const AircraftSpec& spec) {
+    std::vector<std::string> problems;
+    for (const std::size_t number : spec.fuselage_unreadable_rows()) {
+        problems.push_back("機体諸元の fuselage_json の値が使えません（断面の表の行 " + std::to_string(number) +
+                           " が断面として読めません）");
+    }
+    for (const double t : spec.fuselage_crossing_stations()) {
+        problems.push_back("機体諸元の fuselage_json の値が使えません（断面 t = " + format_g(t, 6) +
+                           " が自分と交差しています）");
+    }
+    return problems;
+}
+
+std::vector<std::string> fuselage_table_problems(const AircraftSpec& spec) {
+    if (!table_text_readable(spec.fuselage_json)) return {table_unreadable_problem("fuselage_json")};
+    return fuselage_left_out_problems(spec);
 }
 
 std::vector<FuselageSection> AircraftSpec::fuselage_stations() const {

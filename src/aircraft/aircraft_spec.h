@@ -289,6 +289,20 @@ struct AirframeTables {
 // JSON array. Rows that cannot be used fall back when read; text that is
 // no array (cut short, overwritten) is damage the stores report.
 bool table_text_readable(const std::string& text);
+// What the stores say of a stored table text that is no table at all
+// (table_text_readable false), naming its field: "機体諸元の <field> の値が
+// 使えません（表として読めません）".
+std::string table_unreadable_problem(std::string_view field);
+// What the reading of the stored fuselage table leaves out, one message
+// each, in the words the stores use when an airframe loads: text that is no
+// table at all (table_unreadable_problem), else each row that is no section
+// (by its number from 1) and each section that crosses itself (by its t).
+// Nothing for a blank table or one read whole. The windows that work on the
+// fuselage (the side-view editor, the surface-fairing window) say the same.
+std::vector<std::string> fuselage_table_problems(const AircraftSpec& spec);
+// The row and crossing messages of fuselage_table_problems alone, for a
+// table that reads as a table.
+std::vector<std::string> fuselage_left_out_problems(const AircraftSpec& spec);
 // Whether a planform table (planform_json) or a spine curve
 // (fuselage_spine_json) that is a list of rows is read as the default all
 // the same: a row is no station or point (a value that is no finite number,

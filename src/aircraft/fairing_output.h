@@ -25,7 +25,9 @@ struct FuselageFit {
     std::vector<size_t> widthless;         // ascending indices of the stations of no width
 };
 // Fits every fuselage cross-section of the airframe (the default sections are
-// stored in it first when it has none): x = t times the fuselage length.
+// stored in it first when it has none, seed_fuselage_stations; a stored text
+// that is no table is left as it is and the default sections are fitted):
+// x = t times the fuselage length.
 // A ring on the centre line (no width, as a pointed end) gives a station of
 // width 0 with its points' heights and the exponents of the nearest fitted
 // station. A ring of three to eight corners, open or closed (a polygon typed

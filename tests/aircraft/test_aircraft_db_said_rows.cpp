@@ -153,6 +153,39 @@ TEST_F(SaidRows, ARowTakenInWithSectionsTheBodyLeavesOutIsSaid) {
     }
 }
 
+// The take-over of the older file brings such a row over with its table as
+// it is, and says in the log each row the body leaves out, in the words of
+// the loading of the row (it said them on the load alone); rows whose tables
+// are whole are said nowhere.
+TEST_F(SaidRows, ARowTakenOverWithSectionsTheBodyLeavesOutIsSaid) {
+    const std::string ring = "[[0.1,0],[0,0.1],[-0.1,0],[0,-0.1],[0.1,0]]";
+    const std::string table = "[[0," + ring + "],[{\"t\":0.3}],[0.4,[[0.1,0],[-0.1,0]]],"
+                              "[0.6,[[0.2,-0.1],[0.2,0.1],[-0.1,-0.05],[-0.1,0.05],[0.2,-0.1]]],[1," + ring + "]]";
+    write_file(legacy_db_path(),
+               "CREATE TABLE aircraft (id INTEGER PRIMARY KEY, kind TEXT, name TEXT, note TEXT, span_m REAL, "
+               "fuselage_json TEXT);"
+               "INSERT INTO aircraft (kind, name, note, span_m, fuselage_json) VALUES "
+               "('glider', 'patched', '', 12.0, '" + table + "'),"
+               "('glider', 'whole', '', 13.0, '[[0," + ring + "],[1," + ring + "]]');");
+    LogCapture log;
+    AircraftDB gliders(KIND_GLIDER);
+    const std::vector<std::string> said = lines_of(log.take());
+
+    ASSERT_TRUE(gliders.find("patched"));
+    EXPECT_EQ(gliders.find("patched")->text("fuselage_json"), table);
+    EXPECT_TRUE(gliders.find("whole"));
+    std::vector<std::string> read;
+    AircraftDB::to_spec(*gliders.find("patched"), read);
+    ASSERT_EQ(read.size(), 3u);
+    ASSERT_EQ(said.size(), read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(said[i], "[aircraft_db] 旧ファイルの機体「patched」: " + read[i]);
+    }
+    EXPECT_TRUE(has(said[0], "断面の表の行 2 "));
+    EXPECT_TRUE(has(said[1], "断面の表の行 3 "));
+    EXPECT_TRUE(has(said[2], "t = 0.6 "));
+}
+
 // A propeller member that is no number is refused on import with its value,
 // as a number out of range is, in English too.
 TEST_F(SaidRows, AnImportedPropellerMemberThatIsNoNumberIsNamedWithItsValue) {

@@ -450,6 +450,28 @@ TEST(FairingFit, RefusedRingsAreCounted) {
     EXPECT_EQ(seeded.stations.size() + static_cast<size_t>(seeded.refused), plain.fuselage_stations().size());
 }
 
+// A stored table text that is no table (a JSON object) is faired as the
+// default sections and kept as it is (the fit laid the default sections over
+// it); writing the faired sections back replaces it, as an edit does.
+TEST(FairingFit, ATableTextThatIsNoTableIsFittedAsTheDefaultAndKeptUntilWritten) {
+    AircraftSpec plain = aircraft::glider_airframe();
+    const FuselageFit expected = fit_fuselage(plain);
+    AircraftSpec spec = aircraft::glider_airframe();
+    const std::string damaged = "{\"rows\": [[0.0, [[0.1, 0.0]]]]}";
+    spec.fuselage_json = damaged;
+    const FuselageFit fit = fit_fuselage(spec);
+    EXPECT_EQ(spec.fuselage_json, damaged);
+    ASSERT_EQ(fit.stations.size(), expected.stations.size());
+    for (std::size_t i = 0; i < fit.stations.size(); ++i) {
+        EXPECT_NEAR(fit.stations[i].x, expected.stations[i].x, 1e-12);
+        EXPECT_NEAR(fit.stations[i].params.a, expected.stations[i].params.a, 1e-12);
+    }
+    write_fuselage(spec, fuselage_rows(faired_sections(fit.stations, output_positions(fit.stations, 9), OUTPUT_SAMPLES),
+                                       spec.fuselage_len_m));
+    EXPECT_TRUE(aircraft::table_text_readable(spec.fuselage_json));
+    EXPECT_EQ(spec.fuselage_stations().size(), 9u);
+}
+
 // An airframe whose table holds one section the body can use (the other
 // rows cross themselves or cannot be read), faired without the side view
 // opened first: the default sections are laid out around it and the fit takes

@@ -373,6 +373,63 @@ TEST(Fuselage, SeedingTheSectionTable) {
     EXPECT_EQ(build_fuselage(pod).quads.size(), 22u * 8);
 }
 
+// A stored section table that is no table at all (cut short, a JSON object,
+// a number, a NaN) is damage the stores report: the seeding keeps the text as
+// it is stored (it was laid over with the default sections, and gone at the
+// next save without a word) and gives the default sections as they would be
+// stored; the body is the default one, and the damage is said in the stores'
+// words.
+TEST(Fuselage, SeedingKeepsATableTextThatIsNoTable) {
+    AircraftSpec blank = glider_airframe();
+    const std::vector<FuselageSection> defaults = seed_fuselage_stations(blank);
+    ASSERT_EQ(defaults.size(), FUSELAGE_T.size());
+    for (const std::string text : {"[[0.0, [[0.1, 0.0], [0.0, 0.1], [-0.1, 0.0]]], [1.0, [[0.1",
+                                   "{\"sections\": [[0.0, []]]}", "42", "NaN", "\"[[0.0, []]]\""}) {
+        SCOPED_TRACE(text);
+        AircraftSpec spec = glider_airframe();
+        spec.fuselage_json = text;
+        const std::vector<FuselageSection> rows = seed_fuselage_stations(spec, std::nullopt);
+        EXPECT_EQ(spec.fuselage_json, text);
+        ASSERT_EQ(rows.size(), defaults.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_NEAR(rows[i].t, defaults[i].t, 1e-12);
+            EXPECT_TRUE(rows[i].outline.isApprox(defaults[i].outline, 1e-12)) << i;
+        }
+        EXPECT_EQ(seed_fuselage_stations(spec, 5).size(), 5u);
+        EXPECT_EQ(seeded_fuselage_stations(spec).size(), defaults.size());
+        EXPECT_EQ(spec.fuselage_json, text);
+        EXPECT_EQ(fuselage_table_problems(spec),
+                  std::vector<std::string>{"機体諸元の fuselage_json の値が使えません（表として読めません）"});
+        const Mesh body = build_fuselage(spec);
+        EXPECT_TRUE(checks::closed_and_consistent(body));
+        EXPECT_NEAR(checks::enclosed_volume(body), checks::enclosed_volume(build_fuselage(glider_airframe())), 1e-12);
+    }
+}
+
+// Rows of a table that are no section (a t that is no number, an object in
+// place of a row, a point with NaN, too few points) are kept by the seeding
+// and said, each by its number; a section drawn at negative coordinates is
+// a section like any other.
+TEST(Fuselage, RowsThatAreNoSectionAreKeptAndSaidByNumber) {
+    const std::string ring = "[[0.1,0.0],[0.0,0.1],[-0.1,0.0],[0.0,-0.1],[0.1,0.0]]";
+    const std::string below = "[[-0.1,-0.3],[0.1,-0.3],[0.1,-0.1],[-0.1,-0.1],[-0.1,-0.3]]";
+    const std::string table = "[[0.0," + ring + "],{\"t\":0.2},[0.3,[[NaN,0.0],[0.0,0.1],[-0.1,0.0],[0.1,0.0]]],"
+                              "[\"x\"," + ring + "],[0.5,[[0.1,0.0],[0.0,0.1]]],[0.7," + below + "]]";
+    AircraftSpec spec;
+    spec.fuselage_json = table;
+    const std::vector<FuselageSection> rows = seed_fuselage_stations(spec);
+    // Two usable sections: the table stands as stored.
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(spec.fuselage_json, table);
+    EXPECT_NEAR(rows[1].outline(0, 1), -0.3, 1e-12);
+    const std::vector<std::string> said = fuselage_table_problems(spec);
+    ASSERT_EQ(said.size(), 4u);
+    for (std::size_t i = 0; i < said.size(); ++i) {
+        EXPECT_EQ(said[i], "機体諸元の fuselage_json の値が使えません（断面の表の行 " + std::to_string(i + 2) +
+                               " が断面として読めません）");
+    }
+}
+
 TEST(Fuselage, BoomBeyondTheTailEndEndsAtTheTail) {
     AircraftSpec spec = glider_airframe();
     spec.boom_start_ratio = 1.5;

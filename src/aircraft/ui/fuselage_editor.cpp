@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -62,7 +63,8 @@ bool shows_value(const QDoubleSpinBox* box, double value) {
 
 // The rows of a stored fuselage table that the body leaves out (a section
 // that crosses itself, a row that is no section), as they are stored. They
-// have no box here; the loading of the airframe has said them.
+// have no box here; the loading of the airframe has said them, and the
+// opening of the editor says them again (table_notice).
 std::vector<Json> left_out_rows(const std::string& table) {
     std::vector<Json> out;
     const Json rows = try_parse_json(strip(table));
@@ -84,6 +86,20 @@ void keep_left_out_rows(aircraft::AircraftSpec& airframe, const std::vector<Json
     if (rows.is_discarded() || !rows.is_array()) rows = Json::array();
     for (const Json& row : kept) rows.push_back(row);
     airframe.fuselage_json = dump_json(rows);
+}
+
+// What the editor says on opening of a stored table it cannot show whole:
+// the stores' words for it, and what becomes of it here. Empty for a table
+// read whole.
+QString table_notice(const aircraft::AircraftSpec& airframe) {
+    const std::vector<std::string> problems = aircraft::fuselage_table_problems(airframe);
+    if (problems.empty()) return {};
+    QStringList lines;
+    for (const std::string& problem : problems) lines << QString::fromStdString(problem);
+    return lines.join(QStringLiteral(" / ")) +
+           (aircraft::table_text_readable(airframe.fuselage_json)
+                ? QStringLiteral("。その行は欄に出さず、保存されているまま残します")
+                : QStringLiteral("。既定の断面を表示しています。保存されている表は、断面を編集するまでそのまま残します"));
 }
 
 }  // namespace
@@ -245,6 +261,7 @@ void FuselageEditor::set_active(bool on, std::optional<DrawingView>) {
         _update_launchers();
         refresh();
         _timer->start();
+        if (const QString notice = table_notice(*airframe); !notice.isEmpty()) _notify(notice);
     } else {
         _timer->stop();
         _shift_view(false);
@@ -348,13 +365,16 @@ void FuselageEditor::commit_pending() {
 void FuselageEditor::_commit(int index) {
     aircraft::AircraftSpec* airframe = spec();
     if (!airframe || index < 0 || index >= static_cast<int>(rows.size())) return;
-    std::vector<aircraft::FuselageSection> stations = airframe->fuselage_stations();
+    // The boxes' sections: for a stored text that is no table, the default
+    // ones shown in its place, which the edit stores instead of that text.
+    std::vector<aircraft::FuselageSection> stations = aircraft::seeded_fuselage_stations(*airframe);
     if (index >= static_cast<int>(stations.size())) return;
     Row& row = rows[static_cast<size_t>(index)];
     const QString text = row.edit->toPlainText();
     if (text == row.shown) return;  // nothing changed: no rebuild
     const double t = stations[static_cast<size_t>(index)].t;
     const std::string kept = airframe->fuselage_json;
+    const bool replaces_damage = !aircraft::table_text_readable(kept);
     try {
         stations[static_cast<size_t>(index)].outline = aircraft::parse_outline(text.toStdString());
         airframe->set_fuselage_stations(stations);
@@ -383,6 +403,7 @@ void FuselageEditor::_commit(int index) {
     row.edit->setStyleSheet(BOX_STYLE);
     row.shown = text;
     _apply();
+    if (replaces_damage) _notify(QStringLiteral("読めなかった胴体断面の表を、既定の断面と今回の編集で置き換えました"));
 }
 
 void FuselageEditor::_sync_spine_rows() {

@@ -24,7 +24,11 @@ SideLayout layout_side(const Projection& project, const aircraft::AircraftSpec& 
     SideLayout out;
     const int width = overlay.width();
     const int height = overlay.height();
-    const std::vector<aircraft::FuselageSection> stations = spec.fuselage_stations();
+    // In place of a stored text that is no table (kept until an edit), the
+    // editor shows the default sections.
+    const std::vector<aircraft::FuselageSection> stations = aircraft::table_text_readable(spec.fuselage_json)
+                                                                 ? spec.fuselage_stations()
+                                                                 : aircraft::seeded_fuselage_stations(spec);
     if (stations.empty() || static_cast<int>(stations.size()) != rows) return out;
     const double length = spec.fuselage_len_m;
     const double z0 = spec.nose_z();

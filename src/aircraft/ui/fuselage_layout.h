@@ -58,8 +58,9 @@ struct SideLayout {
 
 using overlay::slot;
 
-// Lays out the stations of the airframe (nothing when there are none or
-// their number differs from `rows`), `spine_rows` height boxes paired with the
+// Lays out the stations of the airframe (the default ones that
+// seed_fuselage_stations gives in place of a stored text that is no table;
+// nothing when there are none or their number differs from `rows`), `spine_rows` height boxes paired with the
 // spine points, and the wing mark. A station whose ring or centre does not
 // project, or whose stored ring cannot be resampled, is left out.
 SideLayout layout_side(const Projection& project, const aircraft::AircraftSpec& spec, QSize overlay, int rows,

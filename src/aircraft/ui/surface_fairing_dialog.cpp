@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStringList>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -317,7 +318,19 @@ void SurfaceFairingDialog::fetch_from_model() {
     const std::optional<double> mean = mean_rms_mm(fit);
     text += (mean ? fixed(*mean, 2) : QStringLiteral("—")) + QStringLiteral(" mm");
     if (fit.refused > 0) text += QStringLiteral("、当てはめられない断面 ") + QString::number(fit.refused) + QStringLiteral(" 個");
-    status->setText(halvane::tr(text + QStringLiteral(")")));
+    text += QStringLiteral(")");
+    // A stored table the fit could not take whole is said in the words of
+    // the loading of the airframe; text that is no table stays as stored
+    // until the fairing is applied.
+    if (const std::vector<std::string> problems = aircraft::fuselage_table_problems(*s); !problems.empty()) {
+        QStringList lines;
+        for (const std::string& problem : problems) lines << QString::fromStdString(problem);
+        text += QStringLiteral("。") + lines.join(QStringLiteral(" / ")) +
+                (aircraft::table_text_readable(s->fuselage_json)
+                     ? QStringLiteral("。その行は当てはめに使いません")
+                     : QStringLiteral("。既定の断面から当てはめました。保存されている表は、胴体へ反映するまでそのまま残します"));
+    }
+    status->setText(halvane::tr(text));
 }
 
 void SurfaceFairingDialog::_fill_table() {

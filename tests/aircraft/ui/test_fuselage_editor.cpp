@@ -747,6 +747,75 @@ TEST_F(FuselageEditorTest, TheOneUsableSectionIsKeptAmongTheDefaultOnes) {
     }
 }
 
+// A stored section table that is no table at all (cut short, a JSON object,
+// a number) was laid over with the default sections when the side view
+// opened, without a word, and gone at the next save. The opening says it in
+// the stores' words, shows the default sections in boxes and keeps the text
+// through refreshes and edits of the spine; the first edit of a section
+// stores the boxes' table in its place, and says so.
+TEST_F(FuselageEditorTest, ATableTextThatIsNoTableIsSaidAndKeptUntilASectionIsEdited) {
+    aircraft::AircraftSpec plain = aircraft::glider_airframe();
+    const std::vector<aircraft::FuselageSection> defaults = aircraft::seed_fuselage_stations(plain);
+    for (const std::string damaged : {"[[0.0, [[0.1, 0.0], [0.0, 0.1], [-0.1, 0.0]]], [1.0, [[0.1",
+                                      "{\"sections\": []}", "7"}) {
+        SCOPED_TRACE(damaged);
+        auto view = make();
+        view->airframe.fuselage_json = damaged;
+        log.texts.clear();
+        FuselageEditor* editor = open_side(*view);
+        EXPECT_EQ(view->airframe.fuselage_json, damaged);
+        ASSERT_EQ(editor->rows.size(), defaults.size());
+        EXPECT_EQ(editor->rows[1].edit->toPlainText().toStdString(), aircraft::format_outline(defaults[1].outline));
+        EXPECT_TRUE(shown(editor->rows[1].edit));
+        const auto notice = std::ranges::find_if(
+            log.texts, [](const QString& text) { return text.contains(QStringLiteral("表として読めません")); });
+        ASSERT_NE(notice, log.texts.end());
+        EXPECT_TRUE(notice->startsWith(QStringLiteral("機体諸元の fuselage_json の値が使えません"))) << notice->toStdString();
+        const std::string english = english_form(notice->toStdString());
+        EXPECT_FALSE(contains_japanese(english)) << english;
+        EXPECT_NE(english.find("kept"), std::string::npos) << english;
+
+        editor->refresh();
+        EditorAccess::relayout(*editor);
+        ASSERT_FALSE(editor->spine_rows.empty());
+        editor->spine_rows[0].spin->setValue(editor->spine_rows[0].spin->value() + 0.05);
+        EXPECT_FALSE(view->airframe.fuselage_spine_json.empty());
+        EXPECT_EQ(view->airframe.fuselage_json, damaged);
+
+        const Eigen::MatrixX2d square = square_ring(0.2);
+        editor->rows[1].edit->setPlainText(QString::fromStdString(aircraft::format_outline(square)));
+        EditorAccess::commit(*editor, 1);
+        const std::vector<aircraft::FuselageSection> stored = view->airframe.fuselage_stations();
+        ASSERT_EQ(stored.size(), defaults.size());
+        EXPECT_TRUE(stored[1].outline.isApprox(square));
+        EXPECT_TRUE(stored[2].outline.isApprox(defaults[2].outline, 1e-12));
+        EXPECT_EQ(log.last(), QStringLiteral("読めなかった胴体断面の表を、既定の断面と今回の編集で置き換えました"));
+        EXPECT_FALSE(contains_japanese(english_form(log.last().toStdString())));
+    }
+}
+
+// Rows of a stored table that the body leaves out are said when the side
+// view opens, in the stores' words, each by its row (they were said by the
+// loading from a store alone).
+TEST_F(FuselageEditorTest, RowsTheBodyLeavesOutAreSaidWhenTheEditorOpens) {
+    auto view = make();
+    aircraft::seed_fuselage_stations(view->airframe);
+    Json rows = parse_json(view->airframe.fuselage_json);
+    rows.push_back(parse_json("[\"x\",[[0.1,0],[0,0.1],[-0.1,0],[0,-0.1],[0.1,0]]]"));
+    rows.push_back(parse_json("{\"t\": 0.5}"));
+    view->airframe.fuselage_json = dump_json(rows);
+    log.texts.clear();
+    open_side(*view);
+    const std::vector<std::string> problems = aircraft::fuselage_table_problems(view->airframe);
+    ASSERT_EQ(problems.size(), 2u);
+    const auto notice = std::ranges::find_if(log.texts, [&](const QString& text) {
+        return text.startsWith(QString::fromStdString(problems[0]));
+    });
+    ASSERT_NE(notice, log.texts.end());
+    EXPECT_TRUE(notice->contains(QString::fromStdString(problems[1]))) << notice->toStdString();
+    EXPECT_FALSE(contains_japanese(english_form(notice->toStdString()))) << english_form(notice->toStdString());
+}
+
 // A ring too thin for the table's five decimals (0.01 mm): read at full
 // precision it is a shape, but stored, its halves fall onto one another, the
 // outline meets itself and the body leaves the section out (the box took it,

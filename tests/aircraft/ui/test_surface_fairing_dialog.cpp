@@ -27,6 +27,7 @@
 #include "aircraft/ui/distribution_view.h"
 #include "aircraft/ui/lines_drawing_view.h"
 #include "aircraft/ui/surface_fairing_dialog.h"
+#include "common/json_text.h"
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "support/failing_saves.h"
@@ -119,6 +120,36 @@ TEST_F(SurfaceFairingDialogTest, UnreadableRowsAndGraphEditsReachTheirRows) {
     EXPECT_EXACT(d->stations()[1].params.z0, 0.05);
     set_cell(*d, 1, column_of("a"), "0.1000");
     EXPECT_EQ(d->stations().size(), n);
+}
+
+// A stored section table that is no table (cut short) is fitted as the
+// default sections, said on the status line in the stores' words and kept
+// (the fit laid the default sections over it, without a word) until the
+// fairing is applied, which stores the faired sections in its place. Rows
+// the body leaves out are said the same way.
+TEST_F(SurfaceFairingDialogTest, AStoredTableThatCannotBeTakenWholeIsSaidAndKept) {
+    const std::string damaged = "[[0.0, [[0.1, 0.0], [0.0, 0.1], [-0.1, 0.0]]], [0.5, [[0.2";
+    view->airframe.fuselage_json = damaged;
+    const auto d = open(view.get());
+    EXPECT_EQ(view->airframe.fuselage_json, damaged);
+    EXPECT_EQ(d->stations().size(), aircraft::FUSELAGE_T.size());
+    const QString status = d->status->text();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("胴体の断面 9 個から係数を当てはめました"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("機体諸元の fuselage_json の値が使えません（表として読めません）")))
+        << status.toStdString();
+    const std::string english = english_form(status.toStdString());
+    EXPECT_FALSE(contains_japanese(english)) << english;
+    d->btn_apply->click();
+    EXPECT_TRUE(aircraft::table_text_readable(view->airframe.fuselage_json));
+    EXPECT_EQ(view->airframe.fuselage_stations().size(), 13u);
+
+    Json rows = parse_json(view->airframe.fuselage_json);
+    rows.push_back(parse_json("[\"x\", [[0.1, 0.0], [0.0, 0.1], [-0.1, 0.0], [0.1, 0.0]]]"));
+    view->airframe.fuselage_json = dump_json(rows);
+    d->fetch_from_model();
+    EXPECT_TRUE(d->status->text().contains(QStringLiteral("（断面の表の行 14 が断面として読めません）")))
+        << d->status->text().toStdString();
+    EXPECT_FALSE(contains_japanese(english_form(d->status->text().toStdString())));
 }
 
 TEST_F(SurfaceFairingDialogTest, ClosingAppliesOnlyAfterAChange) {
