@@ -5573,6 +5573,13 @@ constexpr TranslationEntry PHRASES[] = {
     {" m(翼端半径の ", " m ("},
     {" %)で取付角が ", " % of the tip radius), at a blade angle of "},
     {"° になり、90° 以上です(翼弦が回転軸を越えて倒れ、公称ピッチが負になります)。\n  前進率(機速 ÷ 翼端速度)を下げるか、翼断面の迎角を小さくしてください。", "°, 90° or more (its chord leans past the axis of rotation and its nominal pitch turns negative).\n  Lower the advance ratio (the flight speed over the tip speed) or the sections' angle of attack."},
+    // A stored design past the axis, told as it loads.
+    {"読み込んだ設計データは基準半径 r = ", "The loaded design stands, at the reference radius r = "},
+    {"° と 90° 以上です(翼弦が回転軸を越えて倒れ、公称ピッチが負です)。保存されたとおりに読み込みました。設計をやり直すか、設計データを外してピッチを決め直してください。", "°, 90° or more (its chord leans past the axis of rotation and its nominal pitch is negative). It was loaded as stored. Redesign it, or remove the design and set the pitch anew."},
+    // A blade tip at or past the speed of sound, refused by the analyses.
+    {"翼端の対気速度 ", "The tip's speed through the air of "},
+    {" m/s(マッハ ", " m/s (Mach "},
+    {")が音速に達しています。空気を非圧縮として扱うこの計算では、答えが意味を持ちません。回転数か直径を小さくしてください。", ") reaches the speed of sound. This calculation takes the air as incompressible, so its answer would mean nothing. Lower the rotational speed or the diameter."},
     {"局所揚力係数Clが翼型のポーラの揚力係数の範囲を超えています(r = ", "The local lift coefficient Cl lies beyond the lift coefficients of the airfoil's polars (at r = "},
     {" m で Cl = ", " m: Cl = "},
     {"、ポーラは Cl ", ", the polars reach Cl "},

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <variant>
 
 #include "airfoil/airfoil_source.h"
@@ -516,6 +517,13 @@ std::vector<std::string> blade_part_names(const PropellerSpec& spec) {
 
 double tip_speed_mps(const PropellerSpec& spec, double rpm) { return (spec.radius_mm() * MM) * 2.0 * kPi * rpm / 60.0; }
 
+std::optional<std::string> tip_past_sound(double radius_m, double rpm, double velocity_ms) {
+    const double speed = std::hypot(radius_m * 2.0 * kPi * rpm / 60.0, velocity_ms);
+    if (!std::isfinite(speed) || speed < SPEED_OF_SOUND_MPS) return std::nullopt;
+    return "翼端の対気速度 " + format_fixed(speed, 1) + " m/s(マッハ " + format_fixed(speed / SPEED_OF_SOUND_MPS, 2) +
+           TIP_PAST_SOUND;
+}
+
 // ----------------------------------------------------------- blade transfer
 
 PropellerSpec& apply_blade_design(PropellerSpec& spec, const Eigen::Ref<const VectorXd>& r_m,
@@ -550,8 +558,30 @@ PropellerSpec& apply_blade_design(PropellerSpec& spec, const Eigen::Ref<const Ve
     return spec;
 }
 
-std::optional<std::string> design_past_the_axis(const PropellerSpec& spec, double pitch_ref_xi) {
+namespace {
+
+// The reference radius and the attached design's blade angle there, when
+// that angle is 90 deg or more.
+std::optional<std::pair<double, double>> angle_past_the_axis(const PropellerSpec& spec, double pitch_ref_xi) {
     if (!spec.design) return std::nullopt;
+    const BladeDesign& d = *spec.design;
+    const double r_ref = pitch_ref_xi * d.radius_m();
+    const double beta_ref = d.beta_at(r_ref);
+    if (!(beta_ref >= 0.5 * kPi)) return std::nullopt;
+    return std::make_pair(r_ref, beta_ref);
+}
+
+}  // namespace
+
+std::optional<std::string> stored_design_past_the_axis(const PropellerSpec& spec, double pitch_ref_xi) {
+    const auto past = angle_past_the_axis(spec, pitch_ref_xi);
+    if (!past) return std::nullopt;
+    return "読み込んだ設計データは基準半径 r = " + format_fixed(past->first, 3) + " m(翼端半径の " +
+           format_fixed(pitch_ref_xi * 100.0, 0) + " %)で取付角が " + format_fixed(degrees(past->second), 2) +
+           STORED_BLADE_PAST_THE_AXIS;
+}
+
+std::optional<std::string> design_past_the_axis(const PropellerSpec& spec, double pitch_ref_xi) {
     // The blade angle is the flow angle plus the angle of attack, and the
     // flow angle nears 90 deg where the flight speed outruns the section's
     // turning speed. A section at 90 deg or more has its chord turned past
@@ -559,12 +589,10 @@ std::optional<std::string> design_past_the_axis(const PropellerSpec& spec, doubl
     // then negative (or past any length), a reversed propeller in every
     // label, and the parametric blade left when the design is taken off
     // pushes backwards.
-    const BladeDesign& d = *spec.design;
-    const double r_ref = pitch_ref_xi * d.radius_m();
-    const double beta_ref = d.beta_at(r_ref);
-    if (beta_ref < 0.5 * kPi) return std::nullopt;
-    return "設計したブレードは基準半径 r = " + format_fixed(r_ref, 3) + " m(翼端半径の " +
-           format_fixed(pitch_ref_xi * 100.0, 0) + " %)で取付角が " + format_fixed(degrees(beta_ref), 2) +
+    const auto past = angle_past_the_axis(spec, pitch_ref_xi);
+    if (!past) return std::nullopt;
+    return "設計したブレードは基準半径 r = " + format_fixed(past->first, 3) + " m(翼端半径の " +
+           format_fixed(pitch_ref_xi * 100.0, 0) + " %)で取付角が " + format_fixed(degrees(past->second), 2) +
            BLADE_PAST_THE_AXIS;
 }
 

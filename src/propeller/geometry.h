@@ -230,6 +230,18 @@ PartMeshMap build_propeller(int n_span = 34, int n_chord = 18);  // the default 
 std::vector<std::string> blade_part_names(const PropellerSpec& spec);
 // Blade tip speed in m/s at the given revolutions per minute.
 double tip_speed_mps(const PropellerSpec& spec, double rpm);
+// The speed of sound of the standard atmosphere at sea level, m/s.
+inline constexpr double SPEED_OF_SOUND_MPS = 340.3;
+// Why a blade of tip radius radius_m at rpm in a flight speed of velocity_ms
+// lies past the theories of the propeller analyses, which take the air as
+// incompressible: the tip's speed through the air, sqrt((Omega R)^2 + V^2),
+// reaches the speed of sound. The text names that speed and its Mach number.
+// Nothing below it, or for a value that is not finite (left to the callers'
+// own checks).
+std::optional<std::string> tip_past_sound(double radius_m, double rpm, double velocity_ms);
+inline constexpr const char* TIP_PAST_SOUND =
+    ")が音速に達しています。空気を非圧縮として扱うこの計算では、答えが意味を持ちません。"
+    "回転数か直径を小さくしてください。";
 
 // ----------------------------------------------------------- blade transfer
 
@@ -253,6 +265,14 @@ std::optional<std::string> design_past_the_axis(const PropellerSpec& spec, doubl
 inline constexpr const char* BLADE_PAST_THE_AXIS =
     "° になり、90° 以上です(翼弦が回転軸を越えて倒れ、公称ピッチが負になります)。\n"
     "  前進率(機速 ÷ 翼端速度)を下げるか、翼断面の迎角を小さくしてください。";
+// The same finding for a propeller taken in from a store or a file, whose
+// data is kept as stored: one line naming the radius and the angle before
+// STORED_BLADE_PAST_THE_AXIS, for the status line of the load. Nothing when
+// design_past_the_axis finds nothing.
+std::optional<std::string> stored_design_past_the_axis(const PropellerSpec& spec, double pitch_ref_xi = 0.75);
+inline constexpr const char* STORED_BLADE_PAST_THE_AXIS =
+    "° と 90° 以上です(翼弦が回転軸を越えて倒れ、公称ピッチが負です)。保存されたとおりに読み込みました。"
+    "設計をやり直すか、設計データを外してピッチを決め直してください。";
 // Fills an empty station table from the blade as it is now (n rows, at
 // least 2); returns the table.
 BladeTable seed_blade_table(PropellerSpec& spec, int n = 5);

@@ -9,6 +9,7 @@
 #include "common/number_text.h"
 #include "common/numeric.h"
 #include "propeller/annulus_balance.h"
+#include "propeller/geometry.h"
 
 namespace halvane::larrabee {
 
@@ -276,6 +277,8 @@ void DesignCondition::validate() const {
     if (!positive(thrust_n)) fail("必要推力は0より大きい値にしてください。");
     if (!positive(rho)) fail("空気密度は0より大きい値にしてください。");
     if (!positive(nu)) fail("動粘性係数は0より大きい値にしてください。");
+    // The design takes the air as incompressible.
+    if (auto past = geometry::tip_past_sound(radius_m(), rpm, velocity_ms)) fail(*past);
 }
 
 VectorXd DesignResult::beta_deg() const {

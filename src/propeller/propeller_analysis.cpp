@@ -179,6 +179,14 @@ QuickResult calculate_method(const std::string& key, const PropellerSpec& spec, 
     // number) would come back as thrust and power of NaN.
     if (auto problem = geometry::propeller_problem(spec)) throw InvalidValue(*problem);
     const DesignCondition condition = design_condition(spec, settings);
+    // Every method takes the air as incompressible: a tip at or past the
+    // speed of sound (a 3 m blade at the 9,888 rpm a pitch of 0.05 m or less
+    // proposes runs at Mach 4.6) came back as figures, 36 kN for 2.8 MW.
+    if (settings.rpm >= 0.0 && settings.velocity >= 0.0) {
+        if (auto past = geometry::tip_past_sound(condition.radius, settings.rpm, settings.velocity)) {
+            throw InvalidValue(*past);
+        }
+    }
     if (key == "local_circulation") return local_circulation(spec, condition);
     const QuickMethod* method = method_of(key);
     if (method == nullptr) throw InvalidValue("unknown propeller analysis method: " + key);

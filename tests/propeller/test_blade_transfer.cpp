@@ -115,6 +115,30 @@ TEST(DesignPastTheAxis, NamesABladePastTheAxisAtItsPitchRadius) {
     }
 }
 
+// A stored propeller whose design stands past the axis is taken in as stored
+// and told in one line, with the radius and the angle, in either language;
+// one whose inner stations alone pass 90 deg is not.
+TEST(DesignPastTheAxis, AStoredDesignIsToldInOneLine) {
+    const Eigen::Vector4d r(0.1, 0.8, 0.75 * 1.6, 1.6), chord(0.05, 0.12, 0.1, 0.02);
+    EXPECT_FALSE(stored_design_past_the_axis(PropellerSpec{}));
+    for (const double ref_deg : {96.29, 60.0}) {
+        SCOPED_TRACE(ref_deg);
+        PropellerSpec spec;
+        apply_blade_design(spec, r, chord, Eigen::Vector4d(100.0, 100.0, ref_deg, 30.0) * (kPi / 180.0));
+        const std::optional<std::string> note = stored_design_past_the_axis(spec);
+        ASSERT_EQ(note.has_value(), ref_deg > 90.0);
+        if (!note) continue;
+        EXPECT_EQ(note->find('\n'), std::string::npos) << *note;
+        EXPECT_NE(note->find("r = 1.200 m"), std::string::npos) << *note;
+        EXPECT_NE(note->find("96.29" + std::string(STORED_BLADE_PAST_THE_AXIS)), std::string::npos) << *note;
+        set_current_language(LANG_EN);
+        const std::string english = tr(*note);
+        set_current_language(LANG_JA);
+        EXPECT_FALSE(contains_japanese(english)) << english;
+        EXPECT_NE(english.find("96.29"), std::string::npos) << english;
+    }
+}
+
 // Larrabee's blade at a far corner of its dialog's range (3.2 m, 120 rpm,
 // 60 m/s, a section at 20 deg): lambda = V / (Omega R) = 2.98, so at 0.75 R
 // tan(phi) >= lambda / 0.75 puts the flow at 75.9 deg or more and the blade

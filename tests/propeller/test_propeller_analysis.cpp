@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "common/errors.h"
+#include "common/language.h"
+#include "common/number_text.h"
 #include "common/numeric.h"
 #include "propeller/moriya_propeller.h"
 #include "propeller/propeller_analysis.h"
@@ -278,6 +280,52 @@ TEST(QuickPropellerAnalysis, EachMethodReadsTheShaftPowerAsItsEntrySays) {
         ASSERT_TRUE(std::isfinite(a.thrust) && std::isfinite(b.thrust)) << m.key;
         const bool differs = std::fabs(a.thrust / b.thrust - 1.0) > 1e-6 || std::fabs(a.power / b.power - 1.0) > 1e-6;
         EXPECT_EQ(differs, m.reads_power) << m.key << " thrust " << a.thrust << " / " << b.thrust;
+    }
+    for (const char* key : {"larrabee", "harada", "bem", "moriya"}) register_quick_engine(key, {});
+}
+
+// Every method takes the air as incompressible. A tip at or past the speed of
+// sound came back as figures: the 10x5 at 40,000 rpm (its tip at 532 m/s,
+// Mach 1.56) as 234 N for 15 kW from the local circulation pass and as
+// designed blades from Larrabee's method and blade-element momentum, and a
+// 3 m blade at the 9,888 rpm that a pitch of 0.05 m or less proposes (Mach
+// 4.6) as 36 kN for 2.8 MW. Each method refuses such a tip, naming its speed
+// sqrt((Omega R)^2 + V^2); a tip below the speed of sound still runs.
+TEST(QuickPropellerAnalysis, EveryMethodRefusesATipPastTheSpeedOfSound) {
+    moriya::register_quick_engine();
+    quorvel::register_quick_engines();
+    struct Case {
+        double diameter_mm, velocity, rpm;
+        bool refused;
+    };
+    const Case cases[] = {
+        {254.0, 15.0, 40000.0, true},
+        {3000.0, 8.0, 9888.0, true},
+        {254.0, 15.0, 20000.0, false},  // 266 m/s, Mach 0.78
+    };
+    for (const Case& c : cases) {
+        PropellerSpec spec = geometry::default_propeller_spec();
+        spec.diameter_mm = c.diameter_mm;
+        const double tip = std::hypot(c.diameter_mm / 2000.0 * c.rpm * std::numbers::pi / 30.0, c.velocity);
+        ASSERT_EQ(tip >= 340.0, c.refused) << tip;
+        for (const QuickMethod& m : METHODS) {
+            SCOPED_TRACE(std::string(m.key) + " at " + std::to_string(tip) + " m/s");
+            if (!c.refused) {
+                if (std::string_view(m.key) == "local_circulation") {
+                    EXPECT_TRUE(std::isfinite(calculate_method(m.key, spec, Conditions{c.velocity, c.rpm, 300.0, 1.225})
+                                                  .thrust));
+                }
+                continue;
+            }
+            const std::string message = halvane::testing::error_message<InvalidValue>(
+                [&] { calculate_method(m.key, spec, Conditions{c.velocity, c.rpm, 300.0, 1.225}); });
+            EXPECT_NE(message.find(format_fixed(tip, 1) + " m/s"), std::string::npos) << message;
+            EXPECT_NE(message.find(geometry::TIP_PAST_SOUND), std::string::npos) << message;
+            set_current_language(LANG_EN);
+            const std::string english = tr(message);
+            set_current_language(LANG_JA);
+            EXPECT_FALSE(contains_japanese(english)) << english;
+        }
     }
     for (const char* key : {"larrabee", "harada", "bem", "moriya"}) register_quick_engine(key, {});
 }

@@ -31,6 +31,7 @@
 #include "flight/flight_record.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/ui/simulation_db_view.h"
+#include "propeller/geometry.h"
 #include "propeller/ui/propeller_view.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/spin_boxes.h"
@@ -239,9 +240,15 @@ void HalvaneMainWindow::_apply_sim_propeller_from_db(const geometry::PropellerSp
     flight::FlightSimWidget* sim = sim_widget.simulator;
     if (!sim || mode != AppMode::Hpa) return;
     sim->set_aircraft("prop", propeller, sim->airframe);
-    _show_status_message(QStringLiteral("プロペラDB「") + LanguageManager::user_part(source_name) +
-                         QStringLiteral("」を人力機シムへ読み込みました (") +
-                         QString::fromStdString(propeller.label()) + QStringLiteral(")"));
+    QString told = QStringLiteral("プロペラDB「") + LanguageManager::user_part(source_name) +
+                   QStringLiteral("」を人力機シムへ読み込みました (") + QString::fromStdString(propeller.label()) +
+                   QStringLiteral(")");
+    // Its label is that of a reversed blade when the stored design stands
+    // past the axis; the data is kept as stored, and the load says so.
+    if (const std::optional<std::string> past = geometry::stored_design_past_the_axis(propeller)) {
+        told += QStringLiteral("  ") + QString::fromStdString(*past);
+    }
+    _show_status_message(told);
     _refresh_ui_state();
     sim->setFocus(Qt::OtherFocusReason);
 }

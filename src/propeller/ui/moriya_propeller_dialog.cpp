@@ -250,6 +250,14 @@ void MoriyaPropellerDialog::_show_result(moriya::MoriyaResult r, const moriya::M
                             {QStringLiteral("η"), j, eta, std::nullopt}});
     summary->setPlainText(text);
     const bool beyond = m.efficiency > moriya::ideal_efficiency(m.thrust_coefficient, m.advance_ratio);
+    // The lifting line takes the air as incompressible: a tip at or past the
+    // speed of sound (the 10x5 at the box's 100,000 rpm runs at Mach 3.9)
+    // leaves figures that the status line does not pass as a solution.
+    if (auto past = geometry::tip_past_sound(spec.radius_mm() * geometry::MM, s.rpm, s.velocity)) {
+        status->setText(halvane::tr(QString::fromStdString(*past)));
+        csv_button->setEnabled(true);
+        return;
+    }
     status->setText(halvane::tr(beyond ? QStringLiteral("守屋式(471)を解きました。効率が理想効率を超えています(要注意)")
                                        : QStringLiteral("守屋式(471)を解き、翼素力を半径方向に積分しました")));
     csv_button->setEnabled(true);

@@ -348,11 +348,15 @@ void PropPlanformEditor::_rebuild_stations() {
         row.pos->setValue(station.rr * 100.0);
         row.pos->setEnabled(inner);
         row.pos->setToolTip(QStringLiteral("この定義点の半径位置 r/R"));
+        // A stored chord or angle beyond the box's range (a designed blade
+        // turned past 89 deg near the hub, where the flow is nearly axial,
+        // or a tip chord run out to nothing) is shown as stored, the range
+        // reaching out to it; other values keep to the range.
         row.chord = _spin(0.5, 2000.0, 1.0, 1, QStringLiteral(" mm"), 112);
-        row.chord->setValue(station.chord_mm);
+        set_reaching_value(row.chord, station.chord_mm);
         row.chord->setToolTip(QStringLiteral("この半径のコード長"));
         row.beta = _spin(-30.0, 89.0, 0.5, 2, QStringLiteral(" °"), 104);
-        row.beta->setValue(station.angle_deg);
+        set_reaching_value(row.beta, station.angle_deg);
         row.beta->setToolTip(QStringLiteral("この半径のピッチ角(回転面からの角度)"));
         row.del = new QToolButton(this);
         row.del->setText(QStringLiteral("×"));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "common/log.h"
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/load_progress.h"
@@ -167,8 +168,16 @@ void PropellerLibraryPanel::apply_row(const sqlite::Row& row) {
     // The analysis tab's stored row is now the propeller on screen.
     analysis->follow_view();
     warn_defaults_used(this, *prompts, name, problems);
-    _notify(QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」を読み込みました (") + q(view->spec.label()) +
-            QStringLiteral(")"));
+    QString told = QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」を読み込みました (") +
+                   q(view->spec.label()) + QStringLiteral(")");
+    // A design whose blade stands past the axis at the nominal pitch's radius
+    // (stored before the design dialogs refused one) is kept as stored, and
+    // the load says so: its pitch and label are those of a reversed blade.
+    if (const std::optional<std::string> past = geometry::stored_design_past_the_axis(view->spec)) {
+        log_message(LogLevel::warning, "propeller_db", name.toStdString() + ": " + *past);
+        told += QStringLiteral("  ") + q(*past);
+    }
+    _notify(told);
 }
 
 int64_t PropellerLibraryPanel::save_current(const QString& name, const QString& note) {

@@ -31,6 +31,7 @@
 #include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
+#include "propeller/geometry.h"
 #include "propeller/larrabee.h"
 #include "propeller/propeller_analysis.h"
 
@@ -508,7 +509,10 @@ void QuorvelDialog::calculate() {
     const QString key = method_key();
     const bool ok = run_design_step<QuorvelError>(
         [&] {
-            prop = std::make_shared<const QuorvelProp>(condition(), sections());
+            const QuorvelCondition c = condition();
+            // The designs take the air as incompressible.
+            if (auto past = geometry::tip_past_sound(c.radius, c.rpm, c.uinf)) throw QuorvelError(*past);
+            prop = std::make_shared<const QuorvelProp>(c, sections());
             if (key == QStringLiteral("harada")) return;
             if (key == QStringLiteral("larrabee_power")) {
                 result.emplace(prop->design_larrabee("power"));
@@ -728,6 +732,12 @@ void QuorvelAnalysisDialog::run_analysis() {
     const double rho = in_rho->value();
     const double nu = in_nu->value() * 1e-6;
     std::shared_ptr<const QuorvelProp> prop = _prop;
+    // The analysis takes the air as incompressible, as the design did.
+    const QuorvelCondition& at = prop->cond();
+    if (auto past = geometry::tip_past_sound(at.radius, at.rpm + d_rpm, at.uinf + d_uinf)) {
+        _prompts->warn(this, QStringLiteral("解析できません"), QString::fromStdString(*past));
+        return;
+    }
     QuorvelResult design = _design;
     _runner->start(
         QStringLiteral("性能解析"), QStringLiteral("性能解析中..."),

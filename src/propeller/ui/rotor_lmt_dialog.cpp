@@ -264,6 +264,11 @@ void RotorLMTDialog::calculate() {
     try {
         const geometry::PropellerSpec& spec = _target->spec();
         const bool with_foil = use_foil->currentData().toBool();
+        // Blade-element and momentum theory take the air as incompressible.
+        const bool hovering = mode->currentData().toString() == QStringLiteral("hover");
+        if (auto past = geometry::tip_past_sound(radius->value(), rpm->value(), hovering ? 0.0 : forward_speed->value())) {
+            throw InvalidValue(*past);
+        }
         omega = rpm->value() * 2.0 * PI / 60.0;
         const std::optional<FoilCurve> curve = with_foil ? foil_curve(spec, omega) : std::nullopt;
         auto [chord_in, pitch_in] =

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <gtest/gtest.h>
@@ -398,6 +399,30 @@ TEST_F(MainWindowSimulator, LoadedPropellerNamesItsBladeCountOnce) {
         EXPECT_EQ(message.count(count), 1) << message.toStdString();
         EXPECT_TRUE(message.contains(QStringLiteral("10.0x5.0"))) << message.toStdString();
     }
+}
+
+// A stored propeller whose design stands past the axis at 0.75 R (96.29 deg
+// there) went to the simulator under its reversed label without a word. It
+// is kept as stored and the status says so, in either language.
+TEST_F(MainWindowSimulator, LoadedPropellerPastTheAxisSaysSo) {
+    window->set_mode(AppMode::Hpa);
+    geometry::PropellerSpec propeller = geometry::default_propeller_spec();
+    geometry::apply_blade_design(propeller, Eigen::Vector4d(0.1, 0.8, 1.2, 1.6), Eigen::Vector4d(0.05, 0.12, 0.1, 0.02),
+                                 Eigen::Vector4d(100.0, 100.0, 96.29, 30.0) * (std::numbers::pi / 180.0));
+    for (const auto& [language, words] : {std::pair{LANG_JA, QStringLiteral("90° 以上")},
+                                          std::pair{LANG_EN, QStringLiteral("90° or more")}}) {
+        set_current_language(language);
+        panel->propeller_apply_callback(propeller, QStringLiteral("saved"));
+        const QString message = window->status_text();
+        set_current_language(LANG_JA);
+        EXPECT_TRUE(message.contains(words)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("r = 1.200 m"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("96.29"))) << message.toStdString();
+        if (language == LANG_EN) {
+            EXPECT_FALSE(contains_japanese(message.toStdString())) << message.toStdString();
+        }
+    }
+    EXPECT_EXACT(sim->prop_spec->pitch_mm, propeller.pitch_mm);  // kept as stored
 }
 
 // An airframe without zero-lift drag (the stored field allows it) has no

@@ -398,6 +398,24 @@ TEST(LarrabeeDialog, ACalculationOnAConditionItsBoxCannotReadIsToldNotRun) {
     EXPECT_TRUE(d.result()) << f.prompts.shown.join(QStringLiteral("\n")).toStdString();
 }
 
+// The design takes the air as incompressible. The 3.2 m blade at 3000 rpm
+// and 7 m/s has its tip at sqrt((1.6 x 314.16)^2 + 7^2) = 502.7 m/s, Mach
+// 1.48, and was designed there without a word. It is refused in words.
+TEST(LarrabeeDialog, ATipPastTheSpeedOfSoundIsRefused) {
+    Fixture f;
+    LarrabeeDialog& d = *f.dialog;
+    d.in_diameter->setValue(3.2);
+    d.in_velocity->setValue(7.0);
+    d.in_rpm->setValue(3000.0);
+    d.calculate();
+    const double tip = std::hypot(1.6 * 3000.0 * std::numbers::pi / 30.0, 7.0);
+    ASSERT_EQ(f.prompts.shown.size(), 1);
+    EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("計算できません|翼端の対気速度 ") +
+                                              QString::fromStdString(format_fixed(tip, 1)) + " m/s"))
+        << f.prompts.shown[0].toStdString();
+    EXPECT_FALSE(d.result());
+}
+
 TEST(LarrabeeDialog, FailedCalculationKeepsThePreviousResult) {
     Fixture f;
     LarrabeeDialog& d = *f.dialog;

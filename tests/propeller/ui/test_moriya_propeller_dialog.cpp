@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/text.h"
 #include "common/ui/plot_widget.h"
@@ -297,6 +298,36 @@ TEST(MoriyaPropellerDialog, AtTheBoxesEndsNoResultBeatsTheActuatorDisc) {
         const double J = r.advance_ratio;
         const double ideal = 2.0 / (1.0 + std::sqrt(1.0 + 8.0 * r.thrust_coefficient / (M_PI * J * J)));
         EXPECT_LE(r.efficiency, ideal + 1e-9) << "J " << J << " CT " << r.thrust_coefficient;
+    }
+}
+
+// The lifting line takes the air as incompressible. The 10x5 at the box's
+// 100,000 rpm has its tip at sqrt((0.127 x 10472)^2 + 15^2) = 1330 m/s,
+// Mach 3.9, and its figures were told as a solution. The status line says
+// that the tip has reached the speed of sound, in either language; at 7000
+// rpm (93 m/s) it tells the solution.
+TEST(MoriyaPropellerDialog, ATipPastTheSpeedOfSoundIsToldOnTheStatusLine) {
+    for (const double speed : {100000.0, 7000.0}) {
+        SCOPED_TRACE(speed);
+        FakeDesignPrompts prompts;
+        MoriyaPropellerDialog d(std::make_unique<FakeDesignTarget>(), nullptr, &prompts);
+        d.velocity->setValue(15.0);
+        d.rpm->setValue(speed);
+        calculate_and_wait(d);
+        ASSERT_TRUE(d.result()) << prompts.shown.join("\n").toStdString();
+        const double tip = std::hypot(0.127 * speed * M_PI / 30.0, 15.0);
+        const QString told = d.status->text();
+        if (tip < 340.0) {
+            EXPECT_EQ(told, QStringLiteral("守屋式(471)を解き、翼素力を半径方向に積分しました"));
+            continue;
+        }
+        EXPECT_TRUE(told.startsWith(QStringLiteral("翼端の対気速度 ") + QString::fromStdString(format_fixed(tip, 1)) +
+                                    " m/s"))
+            << told.toStdString();
+        set_current_language("en");
+        const std::string english = halvane::tr(told.toStdString());
+        set_current_language("ja");
+        EXPECT_FALSE(contains_japanese(english)) << english;
     }
 }
 

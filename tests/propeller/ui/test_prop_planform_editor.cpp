@@ -15,15 +15,18 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <numbers>
 
 #include "airfoil/airfoil_source.h"
 #include "airfoil/catalogue_fixture.h"
 #include "propeller/ui/view_test_support.h"
 #include "geometry3d/quaternion.h"
+#include "propeller/larrabee.h"
 #include "support/ui/installed_language.h"
 #include "support/ui/overlay_checks.h"
 #include "support/ui/prop_planform_editor_access.h"
@@ -264,6 +267,50 @@ TEST_F(PropPlanformEditorTest, AnEditKeepsTheValuesItDidNotTouch) {
     editor.dia_box->setValue(5000.0);
     EXPECT_EXACT(view->spec.diameter_mm, 5000.0);
     EXPECT_EXACT(view->spec.blade_table()[1].chord_mm, 33.0);
+}
+
+// A Larrabee blade at a high angle of attack stands past 90 deg near the
+// hub, where the flow is nearly axial: at the 0.1 m root of the 3.2 m, 120
+// rpm, 7 m/s design, tan(phi) >= lambda / xi = 0.348 / 0.0625 gives phi >=
+// 79.8 deg, and with alpha 20 deg beta >= 99.8 deg. The pitch box (range -30
+// to 89 deg) showed such a station as 89.00; it shows the stored angle, and
+// an edit of another cell of the row (which folds the design into the
+// table) keeps it. Stations inside the range keep the box's range.
+TEST_F(PropPlanformEditorTest, AStationPastTheBoxRangeShowsItsStoredAngle) {
+    larrabee::DesignCondition condition;
+    const larrabee::ConstantAirfoil section(0.01, 20.0);
+    const larrabee::DesignResult design = larrabee::design(condition, &section);
+    geometry::apply_blade_design(view->spec, design.r, design.chord, design.beta);
+    view->spec.blade_json.clear();
+    const double lambda = condition.velocity_ms / (condition.omega() * condition.radius_m());
+    const double root_bound_deg =
+        (std::atan(lambda * condition.radius_m() / condition.r_start_m) + 20.0 * std::numbers::pi / 180.0) * 180.0 / std::numbers::pi;
+    ASSERT_GT(root_bound_deg, 99.0);
+    open();
+    const BladeTable seeded = view->spec.blade_table();
+    ASSERT_EQ(editor.station_rows.size(), seeded.size());
+    ASSERT_GE(seeded.front().angle_deg, root_bound_deg - 0.1);
+    for (size_t k = 0; k < seeded.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(editor.station_rows[k].beta->value(), seeded[k].angle_deg, 0.006);
+        EXPECT_EQ(editor.station_rows[k].beta->text().toStdString().find("89.00"), std::string::npos);
+        if (seeded[k].angle_deg < 89.0) {
+            EXPECT_EXACT(editor.station_rows[k].beta->maximum(), 89.0);
+        }
+    }
+    // An edit of the root's chord folds the design in; the root keeps its angle.
+    editor.station_rows[0].chord->setValue(editor.station_rows[0].chord->value() + 5.0);
+    EXPECT_FALSE(view->spec.design.has_value());
+    const BladeTable stored = view->spec.blade_table();
+    ASSERT_EQ(stored.size(), seeded.size());
+    for (size_t k = 0; k < seeded.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(stored[k].angle_deg, seeded[k].angle_deg, 1e-9);
+        EXPECT_NEAR(editor.station_rows[k].beta->value(), seeded[k].angle_deg, 0.006);
+    }
+    // The root's own box takes an angle typed inside its reach.
+    editor.station_rows[0].beta->setValue(95.0);
+    EXPECT_NEAR(view->spec.blade_table().front().angle_deg, 95.0, 1e-9);
 }
 
 // A hub at or past the tip (typed over the tip of the 254 mm default, or a

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <numbers>
+
 #include "common/data_location.h"
 #include "common/language.h"
 #include "common/ui/load_progress.h"
@@ -152,6 +154,47 @@ TEST_F(PropellerPanel, LoadingARowWritesTheViewsOwnPropellerAndRebuildsIt) {
     EXPECT_EQ(messages.back(), "「three」を読み込みました (" + QString::fromStdString(view->spec.label()) + ")");
     EXPECT_TRUE(panel.findChildren<QProgressDialog*>().isEmpty());
     EXPECT_TRUE(view->parts.contains("blade_3"));
+}
+
+// A stored design whose blade stands past the axis at 0.75 R (96.29 deg
+// there; saved before the design dialogs refused such a design) loaded
+// with no word, under a label with a negative pitch. It is kept as stored
+// and the status line says so, with the radius and the angle, in either
+// language.
+TEST_F(PropellerPanel, LoadingADesignPastTheAxisSaysSoAndKeepsIt) {
+    PropellerLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
+    QStringList messages;
+    panel.status_callback = [&](const QString& text) { messages << LanguageManager::compose(text); };
+    panel.set_target(view.get());
+    PropellerSpec stored;
+    geometry::apply_blade_design(stored, Eigen::Vector4d(0.1, 0.8, 1.2, 1.6), Eigen::Vector4d(0.05, 0.12, 0.1, 0.02),
+                                 Eigen::Vector4d(100.0, 100.0, 96.29, 30.0) * (std::numbers::pi / 180.0));
+    ASSERT_LT(stored.pitch_mm, 0.0);
+    for (const char* language : {"ja", "en"}) {
+        SCOPED_TRACE(language);
+        set_current_language(language);
+        messages.clear();
+        panel.refresh(panel.store->save("reversed", stored));
+        panel.load_selected();
+        set_current_language("ja");
+        EXPECT_EQ(dump_json(geometry::propeller_snapshot(view->spec)),
+                  dump_json(geometry::propeller_snapshot(PropellerDB::stored_form(stored))));
+        EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('\n').toStdString();
+        ASSERT_FALSE(messages.isEmpty());
+        const QString told = messages.back();
+        EXPECT_TRUE(told.contains("r = 1.200 m")) << told.toStdString();
+        EXPECT_TRUE(told.contains("96.29")) << told.toStdString();
+        if (QString(language) == "ja") {
+            EXPECT_TRUE(told.startsWith("「reversed」を読み込みました (")) << told.toStdString();
+            EXPECT_TRUE(told.contains("90° 以上")) << told.toStdString();
+        } else {
+            EXPECT_TRUE(told.contains("90° or more")) << told.toStdString();
+            EXPECT_FALSE(contains_japanese(told.toStdString())) << told.toStdString();
+        }
+    }
 }
 
 // The dimension editor open over the view shows the loaded propeller: its

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <string_view>
 
@@ -442,6 +443,34 @@ TEST(QuorvelDialog, AnAnalysisOfAWindmillingBladeSaysSo) {
         << a.lbl_result->text().toStdString();
 }
 
+// The off-design analysis takes the air as incompressible too: the default
+// 1.6 m design turned 3000 rpm faster (3120 rpm, its tip at 522.8 m/s, Mach
+// 1.54) was analysed without a word. It is refused in words with nothing
+// started; 300 rpm faster (70 m/s at the tip) still runs.
+TEST(QuorvelDialog, AnAnalysisWithItsTipPastTheSpeedOfSoundIsRefused) {
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    d.cmb_method->setCurrentIndex(1);
+    d.calculate();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    const quorvel::QuorvelCondition& c = d.prop()->cond();
+    QuorvelAnalysisDialog a(d.prop(), *d.result(), nullptr, &f.prompts);
+    a.in_drpm->setValue(3000.0);
+    a.run_analysis();
+    const double tip = std::hypot(c.radius * (c.rpm + 3000.0) * std::numbers::pi / 30.0, c.uinf);
+    ASSERT_GT(tip, 340.0);
+    ASSERT_EQ(f.prompts.shown.size(), 1);
+    EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("解析できません|翼端の対気速度 ") +
+                                              QString::fromStdString(format_fixed(tip, 1)) + " m/s"))
+        << f.prompts.shown[0].toStdString();
+    EXPECT_FALSE(a.busy());
+    EXPECT_FALSE(a.analysis());
+    a.in_drpm->setValue(300.0);
+    a.run_analysis();
+    ASSERT_TRUE(wait_for(a.runner()));
+    EXPECT_TRUE(a.analysis()) << f.prompts.shown.join("\n").toStdString();
+}
+
 // The summary's items: joined by an ideographic space in Japanese, by " / "
 // in English, and shown again in the other language after a switch.
 TEST(QuorvelDialog, TheSummaryReadsAsSeparateItemsInEitherLanguage) {
@@ -642,6 +671,31 @@ TEST(QuorvelDialog, BadConditionWarnsAndKeepsTheResult) {
     EXPECT_EQ(f.prompts.shown,
               QStringList{QStringLiteral("計算できません|半径 Radius は内側半径 Radius_in より大きくしてください。")});
     EXPECT_DOUBLE_EQ(d.result()->thrust, thrust);
+}
+
+// Every design takes the air as incompressible. A 1.6 m blade at 3000 rpm
+// and 8 m/s has its tip at sqrt((1.6 x 314.16)^2 + 8^2) = 502.7 m/s, Mach
+// 1.48: Larrabee's method and blade-element momentum gave designed blades
+// there without a word. Each method is refused in words, with no result.
+TEST(QuorvelDialog, ATipPastTheSpeedOfSoundIsRefused) {
+    for (int method = 0; method < 4; ++method) {
+        Fixture f;
+        QuorvelDialog& d = *f.dialog;
+        ASSERT_LT(method, d.cmb_method->count());
+        d.cmb_method->setCurrentIndex(method);
+        SCOPED_TRACE(d.method_key().toStdString());
+        d.in_radius->setValue(1.6);
+        d.in_uinf->setValue(8.0);
+        d.in_rpm->setValue(3000.0);
+        d.calculate();
+        const double tip = std::hypot(1.6 * 3000.0 * std::numbers::pi / 30.0, 8.0);
+        ASSERT_EQ(f.prompts.shown.size(), 1) << f.prompts.shown.join("\n").toStdString();
+        EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("計算できません|翼端の対気速度 ") +
+                                                  QString::fromStdString(format_fixed(tip, 1)) + " m/s"))
+            << f.prompts.shown[0].toStdString();
+        EXPECT_FALSE(d.result());
+        EXPECT_FALSE(d.busy());
+    }
 }
 
 TEST(QuorvelDialog, VortexDesignOnTheWorkerFinishesCancelsAndCloses) {

@@ -189,6 +189,36 @@ TEST(RotorLMTDialog, ACalculationOnAConditionItsBoxCannotReadIsToldNotRun) {
     EXPECT_TRUE(d.dist()) << f.prompts.shown.join(QStringLiteral("\n")).toStdString();
 }
 
+// Blade-element and momentum theory take the air as incompressible. A 0.5 m
+// rotor at 8000 rpm has its tip at 0.5 x 837.8 = 418.9 m/s, Mach 1.23, and
+// came back as figures in hover and in forward flight. Both are refused in
+// words, with nothing shown; at 5000 rpm (262 m/s) both still run.
+TEST(RotorLMTDialog, ATipPastTheSpeedOfSoundIsRefused) {
+    for (const int mode : {0, 1}) {
+        for (const double speed : {8000.0, 5000.0}) {
+            SCOPED_TRACE(std::to_string(mode) + " at " + std::to_string(speed) + " rpm");
+            Fixture f;
+            RotorLMTDialog& d = *f.dialog;
+            d.mode->setCurrentIndex(mode);
+            d.radius->setValue(0.5);
+            d.rpm->setValue(speed);
+            if (mode == 1) d.forward_speed->setValue(20.0);
+            const double tip = std::hypot(0.5 * speed * std::numbers::pi / 30.0, mode == 1 ? 20.0 : 0.0);
+            d.calculate();
+            if (tip < 340.0) {
+                EXPECT_TRUE(f.prompts.shown.isEmpty()) << f.prompts.shown.join("\n").toStdString();
+                continue;
+            }
+            ASSERT_EQ(f.prompts.shown.size(), 1);
+            EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("計算できません|")));
+            EXPECT_TRUE(f.prompts.shown[0].contains(QStringLiteral("翼端の対気速度 ") +
+                                                    QString::fromStdString(format_fixed(tip, 1)) + " m/s"))
+                << f.prompts.shown[0].toStdString();
+            EXPECT_FALSE(d.dist());
+        }
+    }
+}
+
 TEST(RotorLMTDialog, TheValidationExampleAndItsCsv) {
     Fixture f;
     RotorLMTDialog& d = *f.dialog;
