@@ -212,9 +212,12 @@ PlanformEditorBase* AircraftGLWidget::fuselage_editor() {
     return _fuselage;
 }
 
-void AircraftGLWidget::commit_pending_edits() {
-    PropellerGLWidget::commit_pending_edits();
-    if (_fuselage) _fuselage->commit_pending();
+std::optional<QString> AircraftGLWidget::commit_pending_edits() {
+    if (std::optional<QString> refusal = PropellerGLWidget::commit_pending_edits()) return refusal;
+    if (!_fuselage) return std::nullopt;
+    if (std::optional<QString> refusal = _fuselage->typed_refusal()) return refusal;
+    _fuselage->commit_pending();
+    return std::nullopt;
 }
 
 // An editor is open when the view has shown it, whether or not the view
@@ -254,6 +257,12 @@ void AircraftGLWidget::set_planform_mode(bool on, DrawingView mode, bool snap, b
 }
 
 bool AircraftGLWidget::apply_planform_mode(bool on, DrawingView mode, bool snap, bool notify) {
+    // Every way below leaves or refreshes the open editor: a text a box there
+    // cannot read is told, and the editor stays as it is for it to be mended.
+    if (!_may_change_editors()) {
+        if (notify && planform_callback) planform_callback(planform_active(), planform_mode());
+        return false;
+    }
     if (on && !supports_dimension_mode(mode)) {
         close_editors();
         report_status(QStringLiteral("ハンググライダーの正面図・側面図の寸法表示は今後実装予定です"));
@@ -392,7 +401,15 @@ void AircraftGLWidget::mouseMoveEvent(QMouseEvent* event) {
         if (_pending_planform_mode && left_drag) _pending_planform_mode.reset();
         if (planform_active() && left_drag) {
             const DrawingView mode = planform_mode();
-            apply_planform_mode(false, mode);
+            if (!apply_planform_mode(false, mode)) {
+                // A text the open editor cannot read keeps it open: the drag
+                // ends, the airframe unturned, and its release is no click.
+                left_down = false;
+                _dragged = true;
+                _press_pos.reset();
+                trackball.end_drag();
+                return;
+            }
             report_status(QStringLiteral("機体を回したので") +
                           (mode == DrawingView::Side ? QStringLiteral("側面図の胴体断面編集")
                                                           : QStringLiteral("平面図の寸法編集")) +
@@ -532,8 +549,12 @@ void AircraftGLWidget::edit_airframe() {
     guarded([this] {
         // A value typed in an editor box and not yet entered (a shortcut or
         // a tool button leaves the focus there) is taken in first: the dialog
-        // shows the airframe as the user last typed it.
-        commit_pending_edits();
+        // shows the airframe as the user last typed it. A text a box there
+        // cannot read is told, and no dialog opens over it.
+        if (const std::optional<QString> refusal = commit_pending_edits()) {
+            report_status(*refusal);
+            return;
+        }
         AircraftDialog dialog(airframe, this);
         if (dialog.exec() != QDialog::Accepted) return;
         // Only what the user changed, so that OK rounds no stored value to
@@ -556,7 +577,10 @@ void AircraftGLWidget::edit_propeller_spec() {
         // The nose propeller is drawn at the airframe's propeller diameter:
         // the dialog shows it at that size, and a new diameter is the
         // airframe's.
-        commit_pending_edits();  // as for the airframe's dialog
+        if (const std::optional<QString> refusal = commit_pending_edits()) {  // as for the airframe's dialog
+            report_status(*refusal);
+            return;
+        }
         const double scale = drawn_length_scale();
         PropellerDialog dialog(spec, this, QStringLiteral("機首プロペラの諸元を編集"), scale);
         if (dialog.exec() != QDialog::Accepted) return;

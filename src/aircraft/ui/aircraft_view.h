@@ -193,8 +193,9 @@ public:
     PlanformEditorBase* planform_editor() override;
     // Side-view fuselage editor, likewise.
     virtual PlanformEditorBase* fuselage_editor();
-    // The plan and side editors made so far take in pending text.
-    void commit_pending_edits() override;
+    // The plan and side editors made so far take in pending text, or the
+    // open one tells a text a box there cannot read.
+    std::optional<QString> commit_pending_edits() override;
     // A plan/front or side editor is open (shown in the view).
     bool planform_active() const override;
     // Side, else the plan editor's last drawing, else plan.

@@ -352,8 +352,12 @@ void PlanformEditor::_add_section() {
     aircraft::AircraftSpec* airframe = spec();
     if (!airframe) return;
     // The refresh below writes every box: a value typed and not yet entered
-    // is taken in first.
-    commit_pending();
+    // is taken in first, and one a box cannot read is told, the stages left
+    // as they are for it to be mended.
+    if (const std::optional<QString> refusal = typed_refusal()) {
+        _notify(*refusal);
+        return;
+    }
     std::vector<aircraft::PlanformStation> pts = airframe->planform_stations();
     size_t widest = 1;
     for (size_t i = 1; i < pts.size(); ++i) {
@@ -373,8 +377,12 @@ void PlanformEditor::_add_section() {
 void PlanformEditor::_remove_section(int index) {
     aircraft::AircraftSpec* airframe = spec();
     if (!airframe) return;
-    // The stage's × button takes no focus from a box being typed in.
-    commit_pending();
+    // The stage's × button takes no focus from a box being typed in (told
+    // as for a stage added).
+    if (const std::optional<QString> refusal = typed_refusal()) {
+        _notify(*refusal);
+        return;
+    }
     std::vector<aircraft::PlanformStation> pts = airframe->planform_stations();
     const int n = static_cast<int>(pts.size());
     if (n <= 2 || index <= 0 || index >= n - 1) return;

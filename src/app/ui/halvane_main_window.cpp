@@ -611,7 +611,9 @@ void HalvaneMainWindow::_enter_mode(AppMode new_mode, QWidget* target) {
 }
 
 void HalvaneMainWindow::_request_mode(AppMode new_mode) {
-    if (!_may_reaim_aircraft_dock(new_mode)) {
+    // Leaving a modelling view leaves its open editor: a text a box there
+    // cannot read is told, and the mode stays for it to be mended.
+    if ((new_mode != mode && !_typed_numbers_read({active_model_view()})) || !_may_reaim_aircraft_dock(new_mode)) {
         for (const auto& [key, action] : _mode_actions) set_checked_quietly(action, key == mode);
         return;
     }

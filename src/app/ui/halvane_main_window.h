@@ -327,6 +327,11 @@ private:
     void _mark_stored(PropellerGLWidget* view);
     // The modelling views whose model changed since then.
     std::vector<PropellerGLWidget*> _edited_models();
+    // Before a quit, a switch of mode or a replaced model: the open editors
+    // of `views` take in what is typed there; a text a box there cannot read
+    // is told instead, its view put on screen with that box focused and the
+    // text as typed, and false is given for the caller to stay.
+    bool _typed_numbers_read(std::initializer_list<PropellerGLWidget*> views);
     // Saves the view's model through its library dock; false when the user
     // cancelled or the save failed.
     bool _save_model(PropellerGLWidget* view);

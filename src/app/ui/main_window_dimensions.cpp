@@ -76,6 +76,12 @@ void HalvaneMainWindow::_toggle_planform(bool on, DrawingView drawing) {
         _show_status_message(QStringLiteral("ハンググライダーの正面図・側面図の寸法表示は今後実装予定です"));
         return;
     }
+    // Another drawing, or none, leaves the open editor: a text a box there
+    // cannot read is told, and the editor and its mark stay.
+    if (!_typed_numbers_read({view})) {
+        _on_planform_changed(view->planform_active(), view->planform_mode());
+        return;
+    }
     if (on) {
         for (const auto& [other, key] : _planform_actions()) {
             if (key != drawing) set_checked_quietly(other, false);
@@ -121,6 +127,10 @@ void HalvaneMainWindow::_toggle_prop_drawing(bool on, DrawingView drawing) {
     PropellerGLWidget* target = _design_target();
     if (!target || !target->planform_editor()) {
         if (on) action->setChecked(false);
+        return;
+    }
+    if (!_typed_numbers_read({target})) {  // as for the aircraft's drawings
+        _on_prop_planform_changed(target->planform_active(), target->planform_mode());
         return;
     }
     target->set_planform_mode(on, drawing, true, false);

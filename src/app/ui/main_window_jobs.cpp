@@ -17,7 +17,10 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <utility>
 
 #include "app/halvane_main.h"
@@ -27,6 +30,7 @@
 #include "common/language.h"
 #include "common/ui/db_panel_base.h"
 #include "common/ui/job_guard.h"
+#include "common/ui/logging.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/window_utils.h"
@@ -270,11 +274,34 @@ std::vector<PropellerGLWidget*> HalvaneMainWindow::_edited_models() {
     std::vector<PropellerGLWidget*> edited;
     for (PropellerGLWidget* view : {glwidget, glider_model, hpa_model}) {
         if (!view) continue;
+        // A text an editor cannot read was told before (_typed_numbers_read)
+        // and stays in its box: what the boxes read is weighed.
         view->commit_pending_edits();
         const auto stored = _stored_models.find(view);
         if (stored != _stored_models.end() && !(stored->second == _model_snapshot(*view))) edited.push_back(view);
     }
     return edited;
+}
+
+bool HalvaneMainWindow::_typed_numbers_read(std::initializer_list<PropellerGLWidget*> views) {
+    for (PropellerGLWidget* view : views) {
+        if (!view) continue;
+        std::optional<QString> refusal = view->commit_pending_edits();
+        if (!refusal) continue;
+        if (view != active_view()) {
+            // The box to mend is brought on screen and focused there.
+            try {
+                set_mode(view == glwidget ? AppMode::Propeller
+                                          : view == hpa_model ? AppMode::HpaModel : AppMode::GliderModel);
+            } catch (const std::exception& e) {
+                qCWarning(lc_app).noquote() << QString::fromUtf8(e.what());
+            }
+            if (view == active_view()) refusal = view->commit_pending_edits().value_or(*refusal);
+        }
+        _warn(QStringLiteral("入力した数値を読めません"), *refusal);
+        return false;
+    }
+    return true;
 }
 
 bool HalvaneMainWindow::_save_model(PropellerGLWidget* view) {
@@ -336,6 +363,7 @@ bool HalvaneMainWindow::_settle_unsaved_models() {
 }
 
 bool HalvaneMainWindow::_settle_before_replace(PropellerGLWidget* view, Replacement replacement) {
+    if (!_typed_numbers_read({view})) return false;
     const std::vector<PropellerGLWidget*> edited = _edited_models();
     if (!view || std::find(edited.begin(), edited.end(), view) == edited.end()) return true;
     const QString name = _model_name(view);
@@ -376,7 +404,10 @@ void HalvaneMainWindow::closeEvent(QCloseEvent* event) {
     const QString title = QStringLiteral("終了の確認");
     WindowQuestion question(
         [this](const QString& t, const QString& text) { return _ask_yes_no(t, text) == QMessageBox::Yes; });
-    if (!wing::may_drop_unapplied_tables(this, question) || !_settle_unsaved_models() || !_may_drop_typed_notes() ||
+    // A number typed in an editor that its box cannot read is told first:
+    // the quit stays for it to be mended, as an OK does.
+    if (!_typed_numbers_read({active_model_view(), glwidget, glider_model, hpa_model}) ||
+        !wing::may_drop_unapplied_tables(this, question) || !_settle_unsaved_models() || !_may_drop_typed_notes() ||
         (airfoil_page.may_quit && !airfoil_page.may_quit())) {
         event->ignore();
         return;

@@ -606,6 +606,9 @@ Eigen::Matrix3d PropellerGLWidget::_axis_view_matrix(const QString& axis, double
 }
 
 void PropellerGLWidget::snap_view(const QString& axis, double sign) {
+    // A standard view the user asks for leaves or refreshes the open editor
+    // (_on_snapped): a text a box there cannot read keeps the view as it is.
+    if (!_auto_snap && !_may_change_editors()) return;
     const Eigen::Matrix3d target = _axis_view_matrix(axis, sign);
     trackball.end_drag();
     _anim_start = trackball.orientation;
@@ -658,6 +661,15 @@ void PropellerGLWidget::mouseMoveEvent(QMouseEvent* event) {
                 _dragged = true;
                 if (planform_active()) {
                     set_planform_mode(false);
+                    if (planform_active()) {
+                        // A text the editor cannot read keeps it open: the
+                        // drag ends, the propeller unturned (its release is
+                        // no click: it dragged).
+                        left_down = false;
+                        _press_pos.reset();
+                        trackball.end_drag();
+                        return;
+                    }
                     report_status(QStringLiteral("プロペラを回したので正面図の寸法編集を終了しました"));
                 }
             }
@@ -801,8 +813,12 @@ void PropellerGLWidget::show_propeller_menu(const QPoint& global_pos) {
 void PropellerGLWidget::edit_spec() {
     guarded([this] {
         // A value typed in the dimension editor and not yet entered is taken
-        // in first, so that the dialog shows it.
-        commit_pending_edits();
+        // in first, so that the dialog shows it; one its box cannot read is
+        // told, and no dialog opens over it.
+        if (const std::optional<QString> refusal = commit_pending_edits()) {
+            report_status(*refusal);
+            return;
+        }
         PropellerDialog dialog(spec, this);
         if (dialog.exec() != QDialog::Accepted) return;
         apply_spec_values(spec, dialog.changed_values());
@@ -890,8 +906,12 @@ void PropellerGLWidget::_run_design_dialog(const DesignDialogFactory& factory, c
     guarded([&] {
         // A value typed in the dimension editor and not yet entered (the
         // dialogs' shortcuts leave the focus in its box) is taken in first:
-        // the dialog fills its condition from the propeller as typed.
-        commit_pending_edits();
+        // the dialog fills its condition from the propeller as typed. One its
+        // box cannot read is told instead.
+        if (const std::optional<QString> refusal = commit_pending_edits()) {
+            report_status(*refusal);
+            return;
+        }
         std::unique_ptr<QDialog> dialog = factory(this, window());
         if (dialog) dialog->exec();
     });
@@ -935,8 +955,17 @@ PlanformEditorBase* PropellerGLWidget::planform_editor() {
     return _planform;
 }
 
-void PropellerGLWidget::commit_pending_edits() {
-    if (_planform) _planform->commit_pending();
+std::optional<QString> PropellerGLWidget::commit_pending_edits() {
+    if (!_planform) return std::nullopt;
+    if (std::optional<QString> refusal = _planform->typed_refusal()) return refusal;
+    _planform->commit_pending();
+    return std::nullopt;
+}
+
+bool PropellerGLWidget::_may_change_editors() {
+    const std::optional<QString> refusal = commit_pending_edits();
+    if (refusal) report_status(*refusal);
+    return !refusal;
 }
 
 bool PropellerGLWidget::planform_active() const { return _planform && _planform->isVisible(); }
@@ -946,6 +975,12 @@ DrawingView PropellerGLWidget::planform_mode() const {
 }
 
 void PropellerGLWidget::set_planform_mode(bool on, DrawingView mode, bool snap, bool notify) {
+    // The editor leaves or refreshes every box below: a text one of them
+    // cannot read is told, and the editor stays as it is for it to be mended.
+    if (!_may_change_editors()) {
+        if (notify && planform_callback) planform_callback(planform_active(), planform_mode());
+        return;
+    }
     PlanformEditorBase* editor = planform_editor();
     if (on) {
         spin_enabled = false;

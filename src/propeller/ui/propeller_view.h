@@ -191,7 +191,11 @@ public:
     // registered.
     virtual PlanformEditorBase* planform_editor();
     // The editors made so far take in what is typed but not yet entered.
-    virtual void commit_pending_edits();
+    // When a box of an open editor cannot read its text (empty, beyond its
+    // range, grouped), nothing is taken in: that box is focused with the text
+    // as typed, and the line that tells it (typed_numbers_refusal) is given
+    // for the caller to show before it stays where it is.
+    virtual std::optional<QString> commit_pending_edits();
     virtual bool planform_active() const;
     // The drawing of the editor: front or side.
     virtual DrawingView planform_mode() const;
@@ -312,6 +316,11 @@ protected:
     using FrameValues = std::vector<std::uint64_t>;
     virtual void _frame_values(FrameValues& values) const;
     static void _add_frame_value(FrameValues& values, double value);
+
+    // Whether the open editors may be left or filled anew: what is typed
+    // there is taken in, or a text a box cannot read is told on the status
+    // line and the editors stay as they are, that box focused.
+    bool _may_change_editors();
 
     // ---- state the derived views share
     // Where the pending left press went down; empty without one.

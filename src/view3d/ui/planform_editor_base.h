@@ -38,6 +38,14 @@ public:
     // box, as when the window is closed from the keyboard), so that a question
     // about unsaved changes sees it.
     virtual void commit_pending() { take_typed_numbers(this); }
+    // What leaving the open editor (another drawing, another mode, the quit)
+    // or a command that goes on with what it holds asks first: nothing when
+    // every box the user can reach reads what it holds (typed numbers are
+    // then taken in); else the line that tells the text a box cannot read
+    // with the box's range (typed_numbers_refusal), that box focused with the
+    // text as typed and nothing taken in, for the caller to tell and stay.
+    // A hidden editor holds nothing typed.
+    std::optional<QString> typed_refusal() { return isHidden() ? std::nullopt : typed_numbers_refusal(this); }
 
 protected:
     // Every pointer event that misses the editor's own widgets goes on to the
