@@ -97,15 +97,11 @@ std::string name_of(int64_t airfoil_id, const std::string& default_name) {
 
 namespace {
 
-// The SQL test that a stored column holds a finite number: a damaged or
-// foreign store may hold text (read as 0) or an infinity there, which no
+// A converged point whose angle, lift and drag are finite numbers: a damaged
+// or foreign store may hold text (read as 0) or an infinity there, which no
 // polar may take in.
-std::string finite_number(const std::string& column) {
-    return "(typeof(" + column + ") IN ('integer', 'real') AND abs(" + column + ") <= 1.7976931348623157e308)";
-}
-
-// A converged point whose angle, lift and drag are finite numbers.
 std::string usable_point(const std::string& table) {
+    using database::detail::finite_number;
     return table + "converged = 1 AND " + finite_number(table + "alpha") + " AND " + finite_number(table + "cl") +
            " AND " + finite_number(table + "cd");
 }

@@ -158,6 +158,11 @@ using Surface = std::vector<std::pair<double, double>>;
 std::pair<Surface, Surface> surface(const Eigen::MatrixX2d& points);
 // Height of a sorted surface at x; absent outside its x range.
 std::optional<double> interp(const Surface& surface, double x);
+// The SQL test that a stored column (an expression naming it) holds a finite
+// number, as Statement::get_finite reads one: text or a blob, which SQL
+// orders above every number and its arithmetic reads as 0, and an infinity
+// hold none.
+std::string finite_number(const std::string& column);
 }  // namespace detail
 
 // ------------------------------------------- import, registration, repair
@@ -413,7 +418,8 @@ struct RunRecord {
 // Columns shared by the full and the summary point records. A sequence or
 // converged flag that another program left holding text, a blob, a fraction
 // or an infinity reads as none (unknown), never as the 0 (not converged) or
-// the 2 of 2.5 (converged) SQLite makes of it; NULL reads as 0. A point whose
+// the 2 of 2.5 (converged) SQLite makes of it; NULL reads as 0. A flag is 0
+// or 1: another whole number (2, -1) reads as unknown too. A point whose
 // flag is unknown is no converged point: the polars, plots and pressure
 // lists leave it out, and its CSV row leaves the flag empty.
 struct PointRecordBase {

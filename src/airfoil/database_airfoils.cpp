@@ -320,6 +320,10 @@ std::pair<Eigen::MatrixX2d, RepairReport> repair_airfoil(const Path& db_path, in
 
 // ----------------------------------------------------------------- lookups
 
+std::string detail::finite_number(const std::string& column) {
+    return "(typeof(" + column + ") IN ('integer', 'real') AND abs(" + column + ") <= 1.7976931348623157e308)";
+}
+
 std::vector<SearchRecord> search(const Path& db_path, const std::string& query, std::optional<double> min_thickness,
                                  std::optional<double> max_thickness, std::optional<double> min_camber,
                                  std::optional<double> max_camber, int limit) {
@@ -330,10 +334,14 @@ std::vector<SearchRecord> search(const Path& db_path, const std::string& query, 
     // text of any length is taken (LIKE refuses a pattern beyond 50,000 bytes).
     if (!text.empty())
         conditions.emplace_back("(instr(lower(name), lower(?)) > 0 OR instr(lower(filename), lower(?)) > 0)");
-    if (min_thickness) conditions.emplace_back("max_thickness >= ?");
-    if (max_thickness) conditions.emplace_back("max_thickness <= ?");
-    if (min_camber) conditions.emplace_back("ABS(max_camber) >= ?");
-    if (max_camber) conditions.emplace_back("ABS(max_camber) <= ?");
+    // A bound takes only a measure known to meet it: one that reads as
+    // unknown (text, a blob or an infinity another program stored, shown as a
+    // dash) meets none, where SQL orders it above every number and ABS reads
+    // text as 0.
+    if (min_thickness) conditions.emplace_back(detail::finite_number("max_thickness") + " AND max_thickness >= ?");
+    if (max_thickness) conditions.emplace_back(detail::finite_number("max_thickness") + " AND max_thickness <= ?");
+    if (min_camber) conditions.emplace_back(detail::finite_number("max_camber") + " AND ABS(max_camber) >= ?");
+    if (max_camber) conditions.emplace_back(detail::finite_number("max_camber") + " AND ABS(max_camber) <= ?");
     std::string sql =
         "SELECT id, name, filename, point_count, max_thickness, max_thickness_x, max_camber, max_camber_x "
         "FROM airfoils";

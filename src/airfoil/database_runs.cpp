@@ -155,6 +155,16 @@ std::string stored_number(const char* column) {
     return std::string("typeof(r.") + column + ") IN ('integer', 'real')";
 }
 
+// The SQL test that a run's stored `column` is a whole number, as
+// Statement::get_whole_or reads one: an integer, or a real without a fraction
+// within the integers' range. A fraction (2.5 would meet a request for two)
+// or an infinity is damage, which the run's record reads as unknown.
+std::string stored_whole(const char* column) {
+    const std::string c = std::string("r.") + column;
+    return "(typeof(" + c + ") = 'integer' OR (typeof(" + c + ") = 'real' AND ABS(" + c + ") < 9.2e18 AND " + c +
+           " = CAST(" + c + " AS INTEGER)))";
+}
+
 // The SQL test that a run's stored condition is the parameter's number to
 // within `tolerance`.
 std::string same_condition(const char* column, const char* tolerance) {
@@ -173,7 +183,7 @@ std::optional<int64_t> find_analysis_run(const Path& db_path, int64_t airfoil_id
         same_condition("alpha_start", "1e-8") + " AND " + same_condition("alpha_end", "1e-8") + " AND " +
         same_condition("alpha_step", "1e-8") + " AND " + same_condition("xtr_top", "1e-8") + " AND " +
         same_condition("xtr_bot", "1e-8") + " AND r.panel_count = ? AND r.iter_limit = ? AND " +
-        stored_number("converged_count") +
+        stored_whole("converged_count") +
         " AND r.converged_count >= ? AND (? IS NULL OR r.settings_key = ?) ORDER BY r.id DESC LIMIT 1");
     stmt.bind_all(airfoil_id, solver_name, settings.reynolds, settings.mach, settings.ncrit, settings.start,
                   settings.end, settings.step, settings.xtr_top, settings.xtr_bot, settings.n_panel,
@@ -229,8 +239,11 @@ void read_point_base(const sqlite::Statement& s, PointRecordBase& p) {
     // (unknown), not the 0 or the 2 of 2.5 that get_int would give.
     p.sequence = s.get_whole_or("sequence", 0);
     p.request_alpha = s.get_number_or("request_alpha", 0.0);
+    // The store writes the flag as 0 or 1; any other number (2, -1) is
+    // damage and marks no converged point, as the polar query's
+    // "converged = 1" reads it (airfoil_source::run_points).
     const std::optional<int64_t> flag = s.get_whole_or("converged", 0);
-    p.converged = flag ? std::optional<bool>(*flag != 0) : std::nullopt;
+    p.converged = flag && (*flag == 0 || *flag == 1) ? std::optional<bool>(*flag == 1) : std::nullopt;
     // A figure that is no finite number (an infinity or text that another
     // program wrote) reads as none, as such a figure is stored.
     p.alpha = s.get_finite("alpha");

@@ -5011,6 +5011,8 @@ constexpr TranslationEntry PHRASES[] = {
     {" 翼型\n  #", " airfoils\n  #"},
     {"\n除外 ", "\nLeft out: "},
     {" 翼型:\n  ✗ ", " airfoils:\n  ✗ "},
+    // An airfoil of the search's thickness band passed over for a damaged point count.
+    {"保存された座標点の数が整数ではありません", "The stored number of coordinate points is not a whole number"},
     {"\n第", "\nGeneration "},
     {"世代: 最良 ", ": best "},
     {" m / 平均 ", " m / mean "},

@@ -110,7 +110,7 @@ std::string reynolds_note(const SearchSpec& spec) {
 
 // ------------------------------------------------------------ candidates
 
-std::vector<CandidateRow> filter_airfoils(const SearchSpec& spec, const std::filesystem::path& db_path) {
+Candidates select_candidates(const SearchSpec& spec, const std::filesystem::path& db_path) {
     const std::filesystem::path path = db_path.empty() ? airfoil_source::catalogue_file() : db_path;
     // The ends are sums of decimal fractions that a double holds only nearly
     // (12 % + 2 % gives 0.13999999999999999): a slack far below any measured
@@ -120,24 +120,32 @@ std::vector<CandidateRow> filter_airfoils(const SearchSpec& spec, const std::fil
     const double lo = spec.root_thickness - spec.thickness_tolerance - end_slack;
     const double hi = spec.root_thickness + spec.thickness_tolerance + end_slack;
     sqlite::Connection conn(path, sqlite::Access::ReadOnly);
-    // A point count that another program left as text or a blob sorts above
-    // every number in SQL and would pass the test of 30 points, read then as
-    // 0: it holds no count, so the airfoil is not known to have enough
-    // points and is no candidate, as one of too few. A fraction or an
-    // infinity is none either (get_whole_or); such rows are passed over
-    // before the limit counts, so they take no candidate's place.
+    // A point count that another program left as text or a blob (which
+    // sorts above every number in SQL and reads as 0), a fraction or an
+    // infinity holds no count (get_whole_or): the airfoil is not known to
+    // have enough points and is no candidate. Such rows are read all the
+    // same, to be named with the reason as the preparation names the
+    // airfoils it drops, and passed over before the limit counts, so they
+    // take no candidate's place. A whole count below 30 (or NULL, read as 0)
+    // is one of too few, which is no damage.
     sqlite::Statement query = conn.prepare(
         "SELECT id, name, filename, max_thickness, max_camber, point_count FROM airfoils "
         "WHERE max_thickness IS NOT NULL AND max_thickness BETWEEN ? AND ? "
-        "AND typeof(point_count) IN ('integer', 'real') AND point_count >= 30 "
+        "AND (typeof(point_count) IN ('text', 'blob') "
+        "OR (typeof(point_count) = 'real' AND point_count <> CAST(point_count AS INTEGER)) "
+        "OR (typeof(point_count) IN ('integer', 'real') AND point_count >= 30)) "
         "ORDER BY ABS(max_thickness - ?) ASC, id ASC");
     query.bind_all(lo, hi, spec.root_thickness);
-    std::vector<CandidateRow> out;
+    Candidates selected;
+    std::vector<CandidateRow>& out = selected.rows;
     // A negative limit is none, as SQL's LIMIT has it.
     const bool limited = spec.max_airfoils >= 0;
     while ((!limited || out.size() < static_cast<size_t>(spec.max_airfoils)) && query.step()) {
         const std::optional<int64_t> point_count = query.get_whole_or(5, 0);
-        if (!point_count) continue;
+        if (!point_count) {
+            selected.passed_over.emplace_back(query.get_text(1), DAMAGED_POINT_COUNT);
+            continue;
+        }
         CandidateRow row;
         row.id = query.get_int(0);
         row.name = query.get_text(1);
@@ -147,7 +155,11 @@ std::vector<CandidateRow> filter_airfoils(const SearchSpec& spec, const std::fil
         row.point_count = *point_count;
         out.push_back(std::move(row));
     }
-    return out;
+    return selected;
+}
+
+std::vector<CandidateRow> filter_airfoils(const SearchSpec& spec, const std::filesystem::path& db_path) {
+    return select_candidates(spec, db_path).rows;
 }
 
 int64_t catalogue_airfoil_count(const std::filesystem::path& db_path) {

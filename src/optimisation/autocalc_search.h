@@ -118,14 +118,32 @@ struct CandidateRow {
     int64_t point_count = 0;
 };
 
+// The candidates of a search, and the airfoils of its thickness band passed
+// over for a damaged stored value, each with the reason, in the order met.
+struct Candidates {
+    std::vector<CandidateRow> rows;
+    std::vector<std::pair<std::string, std::string>> passed_over;  // (name, reason)
+
+    Candidates() = default;
+    // Rows with none passed over (not explicit: a step that finds rows only
+    // returns them as they are).
+    Candidates(std::vector<CandidateRow> candidate_rows) : rows(std::move(candidate_rows)) {}
+};
+
+// Why an airfoil whose stored point count is no whole number is passed over.
+inline constexpr const char* DAMAGED_POINT_COUNT = "保存された座標点の数が整数ではありません";
+
 // At most max_airfoils catalogue airfoils with root_thickness -
 // thickness_tolerance <= max_thickness <= root_thickness + tolerance (both
 // ends in, to within 1e-12) and at least 30 points, nearest thickness first
 // (ties by id). An airfoil whose stored point count is no whole number (text,
 // a fraction, an infinity another program left) is not known to have 30
-// points and is no candidate, and takes no place under the limit; a negative
-// limit is none. `db_path` empty: the airfoil catalogue. Database errors pass
-// on.
+// points and is no candidate, and takes no place under the limit: it is
+// listed in `passed_over` with DAMAGED_POINT_COUNT (those met before the
+// limit is reached). A negative limit is none. `db_path` empty: the airfoil
+// catalogue. Database errors pass on.
+Candidates select_candidates(const SearchSpec& spec, const std::filesystem::path& db_path = {});
+// The rows of select_candidates.
 std::vector<CandidateRow> filter_airfoils(const SearchSpec& spec, const std::filesystem::path& db_path = {});
 
 // How many airfoils the catalogue holds, whatever their thickness (none in

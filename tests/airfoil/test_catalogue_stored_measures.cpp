@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "airfoil/catalogue_fixture.h"
 #include "airfoil/database.h"
@@ -60,6 +62,45 @@ TEST(CatalogueStoredMeasures, NonFiniteOrTextMeasuresReadAsUnknownWhileFiniteOne
         }
     }
     EXPECT_TRUE(listed);
+}
+
+// A thickness or camber bound of the search takes only airfoils whose stored
+// measure is known to meet it: one that reads as unknown (a dash) met the
+// lower bounds as SQL orders text and an infinity above every number, and
+// the camber bounds as text, which ABS reads as 0 (or as the number the
+// text begins with).
+TEST(CatalogueStoredMeasures, AnUnknownMeasureMeetsNoBoundOfTheSearch) {
+    struct Bound {
+        const char* what;
+        std::optional<double> min_thickness, max_thickness, min_camber, max_camber;
+    };
+    const std::vector<Bound> bounds = {
+        {"thickness at least 10 %", 0.10, std::nullopt, std::nullopt, std::nullopt},
+        {"thickness at most 14 %", std::nullopt, 0.14, std::nullopt, std::nullopt},
+        {"camber at least 1 %", std::nullopt, std::nullopt, 0.01, std::nullopt},
+        {"camber at most 3 %", std::nullopt, std::nullopt, std::nullopt, 0.03},
+    };
+    for (const char* literal : {"'abc'", "'0.12 mm'", "x'3132'", "1e999", "-1e999"}) {
+        ScopedCatalogue cat;
+        const auto foil = testing::naca4(2, 4, 12, 20);
+        const int64_t sound = cat.add_airfoil("sound", foil);
+        const int64_t damaged = cat.add_airfoil("damaged", foil);
+        {
+            auto conn = database::connect(cat.path);
+            conn.exec(std::string("UPDATE airfoils SET max_thickness = ") + literal + ", max_camber = " + literal +
+                      " WHERE id = " + std::to_string(damaged));
+        }
+        const auto unbounded = database::search(cat.path);
+        EXPECT_EQ(unbounded.size(), 2u) << literal << ": an unbounded search lists every airfoil";
+        for (const Bound& b : bounds) {
+            SCOPED_TRACE(std::string(literal) + ", " + b.what);
+            std::vector<int64_t> ids;
+            for (const auto& row :
+                 database::search(cat.path, "", b.min_thickness, b.max_thickness, b.min_camber, b.max_camber))
+                ids.push_back(row.id);
+            EXPECT_EQ(ids, std::vector<int64_t>{sound});
+        }
+    }
 }
 
 TEST(CatalogueStoredMeasures, PointFiguresOfNoFiniteNumberReadAsNone) {

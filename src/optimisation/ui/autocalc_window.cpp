@@ -277,17 +277,23 @@ SearchSpec AutoSearchDialog::_spec() const {
 
 void AutoSearchDialog::_check_candidates() {
     SearchSpec spec;
-    std::vector<CandidateRow> candidates;
+    Candidates found;
     try {
         spec = _spec();
-        candidates = autocalc_engine().filter(spec);
+        found = autocalc_engine().filter(spec);
     } catch (const std::exception& e) {
         prompts->warn(this, QStringLiteral("候補翼型"), QString::fromStdString(error_text(e)));
         return;
     }
+    const std::vector<CandidateRow>& candidates = found.rows;
+    // The airfoils of the band passed over for damage are named after the
+    // candidates, as the preparation names those it drops.
+    const QStringList left_out = left_out_lines(found.passed_over, false);
     if (candidates.empty()) {
-        log->setPlainText(catalogue_is_empty(autocalc_engine()) ? empty_catalogue_text()
-                                                                : QStringLiteral("該当する翼型がありません。許容幅を広げてください。"));
+        QStringList text{catalogue_is_empty(autocalc_engine())
+                             ? empty_catalogue_text()
+                             : QStringLiteral("該当する翼型がありません。許容幅を広げてください。")};
+        log->setPlainText((text + left_out).join('\n'));
         return;
     }
     try {
@@ -301,6 +307,7 @@ void AutoSearchDialog::_check_candidates() {
                          .arg(row.id, 5)
                          .arg(QString::fromStdString(row.name), fixed_text(row.max_thickness * 100.0, 2));
         }
+        lines << left_out;
         lines << QString() << QString::fromStdString(autocalc::reynolds_note(spec)) << QString();
         lines << QStringLiteral("XFOIL 実行回数の見込み: %1 翼型 × %2 レイノルズ数 = %3 件(1件あたり最大 %4 秒で打ち切り)")
                      .arg(candidates.size())
@@ -491,12 +498,7 @@ void AutoSearchDialog::_library_ready(LibraryPtr lib) {
         lines << QStringLiteral("  #%1 %2").arg(id).arg(LanguageManager::user_part(
                      name == lib->names.end() ? QString() : QString::fromStdString(name->second)));
     }
-    if (!lib->skipped.empty()) {
-        lines << QStringLiteral("除外 %1 翼型:").arg(lib->skipped.size());
-        for (const auto& [name, reason] : lib->skipped)
-            lines << QStringLiteral("  ✗ ") + LanguageManager::user_part(QString::fromStdString(name)) +
-                         QStringLiteral(": ") + QString::fromStdString(reason);
-    }
+    lines << left_out_lines(lib->skipped, true);
     _append_log(lines.join('\n') + '\n');
 }
 

@@ -13,6 +13,7 @@
 #include "common/number_text.h"
 #include "common/processors.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/logging.h"
 #include "common/ui/window_utils.h"
 
@@ -37,8 +38,8 @@ AutocalcEngine AutocalcEngine::standard() {
     // mode: until then it holds no airfoil, as an empty one, and is not a
     // store that cannot be opened.
     engine.filter = [](const SearchSpec& spec) {
-        if (!catalogue_file_made()) return std::vector<CandidateRow>{};
-        return filter_airfoils(spec);
+        if (!catalogue_file_made()) return Candidates{};
+        return select_candidates(spec);
     };
     engine.build_library = [](const SearchSpec& spec, const std::vector<CandidateRow>& candidates,
                               const ProgressFn& progress, const CancelFn& cancel) {
@@ -73,6 +74,18 @@ QString empty_catalogue_text() {
         "「ファイル」→「UIUC DATフォルダを取り込む…」か「データを一括読み込み…（*.b2c）」で翼型を取り込んでください。");
 }
 
+QStringList left_out_lines(const std::vector<std::pair<std::string, std::string>>& left_out, bool mark_names) {
+    QStringList lines;
+    if (left_out.empty()) return lines;
+    lines << QStringLiteral("除外 %1 翼型:").arg(left_out.size());
+    for (const auto& [name, reason] : left_out) {
+        const QString shown = QString::fromStdString(name);
+        lines << QStringLiteral("  ✗ ") + (mark_names ? LanguageManager::user_part(shown) : shown) +
+                     QStringLiteral(": ") + QString::fromStdString(reason);
+    }
+    return lines;
+}
+
 AutocalcEngine& autocalc_engine() {
     static AutocalcEngine engine = AutocalcEngine::standard();
     return engine;
@@ -103,19 +116,31 @@ void AutoSearchWorker::run() {
     };
     const CancelFn cancelled = [this] { return isInterruptionRequested(); };
     try {
-        const std::vector<CandidateRow> candidates = engine_.filter(spec);
-        if (candidates.empty()) {
+        const Candidates candidates = engine_.filter(spec);
+        if (candidates.rows.empty()) {
             // A refusal before anything ran, worded as the window's own
-            // refusals are: the reason alone, without an error's kind.
-            failure_ = catalogue_is_empty(engine_)
-                           ? empty_catalogue_text()
-                           : QStringLiteral("指定した翼根翼厚の範囲に該当する翼型がありません。許容幅を広げてください。");
+            // refusals are: the reason alone, without an error's kind; the
+            // airfoils of the band passed over for damage are named.
+            QStringList text{catalogue_is_empty(engine_)
+                                 ? empty_catalogue_text()
+                                 : QStringLiteral("指定した翼根翼厚の範囲に該当する翼型がありません。許容幅を広げてください。")};
+            text << left_out_lines(candidates.passed_over, false);
+            failure_ = text.join(QLatin1Char('\n'));
             emit failed(*failure_);
             mark_ended();
             return;
         }
-        emit advanced(0, 1, QStringLiteral("候補 %1 翼型を XFOIL で事前解析します…").arg(candidates.size()));
-        auto library = std::make_shared<const PolarLibrary>(engine_.build_library(spec, candidates, relay, cancelled));
+        emit advanced(0, 1, QStringLiteral("候補 %1 翼型を XFOIL で事前解析します…").arg(candidates.rows.size()));
+        PolarLibrary built = engine_.build_library(spec, candidates.rows, relay, cancelled);
+        if (!candidates.passed_over.empty()) {
+            // The airfoils passed over before the preparation are left out
+            // as those it dropped are: in the log, the count and the store.
+            built.skipped.insert(built.skipped.begin(), candidates.passed_over.begin(), candidates.passed_over.end());
+            emit advanced(1, 1, QStringLiteral("XFOIL事前解析 完了: 使用 %1 翼型 / 除外 %2 翼型")
+                                    .arg(built.size())
+                                    .arg(built.skipped.size()));
+        }
+        auto library = std::make_shared<const PolarLibrary>(std::move(built));
         emit library_ready(library);
         if (library->size() == 0)
             throw InvalidValue(

@@ -11,6 +11,7 @@
 
 #include <QMetaType>
 #include <QPointer>
+#include <QStringList>
 #include <QThread>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/ui/job_guard.h"
@@ -35,7 +37,8 @@ using GenerationPtr = std::shared_ptr<const autocalc::GenerationRecord>;
 
 // The engine steps a search and its window use; tests put stand-ins here.
 struct AutocalcEngine {
-    std::function<std::vector<autocalc::CandidateRow>(const autocalc::SearchSpec&)> filter;
+    // The candidates, and the airfoils of the band passed over for damage.
+    std::function<autocalc::Candidates(const autocalc::SearchSpec&)> filter;
     std::function<autocalc::PolarLibrary(const autocalc::SearchSpec&, const std::vector<autocalc::CandidateRow>&,
                                          const autocalc::ProgressFn&, const autocalc::CancelFn&)>
         build_library;
@@ -72,6 +75,12 @@ bool catalogue_is_empty(const AutocalcEngine& engine);
 // Why a search has no candidates when the catalogue is empty, and how to add
 // airfoils to it.
 QString empty_catalogue_text();
+
+// The log lines of airfoils left out of a search with their reasons:
+// "除外 N 翼型:" and one "  ✗ name: reason" each, the names marked as the
+// user's when `mark_names` (for a text that is composed); none for none left
+// out.
+QStringList left_out_lines(const std::vector<std::pair<std::string, std::string>>& left_out, bool mark_names);
 
 class AutoSearchWorker : public SearchWorker {
     Q_OBJECT

@@ -34,6 +34,9 @@
 #include "common/ui/window_utils.h"
 #include "aircraft/aircraft_spec.h"
 #include "airfoil/airfoil_source.h"
+#include "airfoil/catalogue_fixture.h"
+#include "airfoil/naca_coordinates.h"
+#include "support/sqlite_by_hand.h"
 #include "common/data_location.h"
 #include "flight/glider_spec.h"
 #include "optimisation/ui/nonlinear3dof_dialog.h"
@@ -76,6 +79,8 @@ struct FakeEngine {
     std::atomic<bool> release{false};
     std::atomic<int> saves{0};
     std::string skipped_name = "BAD";
+    // Airfoils of the band the candidate step passed over, with the reason.
+    std::vector<std::pair<std::string, std::string>> passed_over;
     std::vector<std::string> labels;
     std::vector<size_t> saved_sizes;
     std::vector<double> saved_spans;
@@ -91,9 +96,11 @@ struct FakeEngine {
         e.db_path = db;
         if (catalogue) e.catalogue_size = [n = *catalogue] { return n; };
         e.filter = [this](const SearchSpec&) {
-            std::vector<CandidateRow> rows;
-            for (int i = 1; i <= candidates; ++i) rows.push_back({i, "AF" + std::to_string(i), "af.dat", 0.12, {}, 60});
-            return rows;
+            Candidates found;
+            for (int i = 1; i <= candidates; ++i)
+                found.rows.push_back({i, "AF" + std::to_string(i), "af.dat", 0.12, {}, 60});
+            found.passed_over = passed_over;
+            return found;
         };
         e.build_library = [this](const SearchSpec&, const std::vector<CandidateRow>&, const ProgressFn& progress,
                                  const CancelFn& cancelled) {
@@ -805,6 +812,82 @@ TEST_F(AutoSearch, CandidateCheckLog) {
     Access::set_manual_reynolds(*d, "150000");
     Access::check_candidates(*d);
     EXPECT_EQ(d->log->toPlainText(), "該当する翼型がありません。許容幅を広げてください。");
+}
+
+// An airfoil of the band that the candidate step passed over for a damaged
+// point count is named with its reason in the candidate check, in the log of
+// the preparation with the airfoils it dropped, and in the refusal of a band
+// holding no other, in either language; it was left out without a word.
+TEST_F(AutoSearch, AnAirfoilPassedOverForADamagedPointCountIsNamedAsLeftOut) {
+    fake.passed_over = {{"MH 32", DAMAGED_POINT_COUNT}};
+    fake.skipped_name = "翼型Ａ";
+    halvane::testing::InstalledLanguage installed;
+    for (const char* language : {"ja", "en"}) {
+        SCOPED_TRACE(language);
+        installed.manager->set_language(language, false);
+        const bool english = std::string(language) == "en";
+        fake.candidates = 2;
+        auto d = open();
+        d->show();
+        Access::check_candidates(*d);
+        halvane::testing::settle();  // a text replaced on screen is translated once the loop is back
+        const QString checked = d->log->toPlainText();
+        Access::start(*d);
+        ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+        const QString searched = d->log->toPlainText();
+        fake.candidates = 0;
+        Access::check_candidates(*d);
+        halvane::testing::settle();
+        const QString none_checked = d->log->toPlainText();
+        Access::start(*d);
+        ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+        const QString none_searched = d->log->toPlainText();
+        const QString status = d->status->text();
+        // Lines compared without their indents (the English check log, a
+        // text translated whole, closes up its runs of blanks).
+        const auto lines_of = [](const QString& text) {
+            QStringList lines = text.split('\n');
+            for (QString& line : lines) line = line.trimmed();
+            return lines;
+        };
+        const QString damaged = english ? QStringLiteral("✗ MH 32: The stored number of coordinate points is not a whole number")
+                                        : QStringLiteral("✗ MH 32: 保存された座標点の数が整数ではありません");
+        const QString timeout = QStringLiteral("✗ 翼型Ａ: Timeout: ");
+        for (const QString& log : {checked, none_checked, none_searched, status}) {
+            const QStringList lines = lines_of(log);
+            const auto at = lines.indexOf(damaged);
+            ASSERT_GE(at, 1) << log.toStdString();
+            EXPECT_EQ(lines[at - 1], english ? QStringLiteral("Left out: 1 airfoil:") : QStringLiteral("除外 1 翼型:"))
+                << log.toStdString();
+        }
+        // The preparation's log lists it first among the two left out.
+        const QStringList lines = lines_of(searched);
+        const auto at = lines.indexOf(damaged);
+        ASSERT_GE(at, 1) << searched.toStdString();
+        EXPECT_EQ(lines[at - 1], english ? QStringLiteral("Left out: 2 airfoils:") : QStringLiteral("除外 2 翼型:"));
+        ASSERT_LT(at + 1, lines.size());
+        EXPECT_TRUE(lines[at + 1].startsWith(timeout)) << searched.toStdString();
+        if (english) {
+            for (const QString& line : (checked + '\n' + searched + '\n' + none_checked + '\n' + none_searched).split('\n')) {
+                EXPECT_FALSE(contains_japanese(QString(line).remove(QStringLiteral("翼型Ａ")).toStdString()))
+                    << line.toStdString();
+            }
+        }
+    }
+}
+
+// The real engine names the airfoil of the band it passed over: a band that
+// holds only an airfoil of damaged point count is refused naming it, where
+// the refusal told only of a band too narrow.
+TEST_F(AutoSearch, TheRealEngineNamesAnAirfoilPassedOverForADamagedPointCount) {
+    halvane::testing::ScopedCatalogue cat;
+    const int64_t id = cat.add_airfoil("MH 32", halvane::testing::naca4(0, 0, 12));
+    halvane::testing::write_by_hand(cat.path, "UPDATE airfoils SET max_thickness = 0.12, point_count = 'many' WHERE id = " +
+                                                  std::to_string(id));
+    autocalc_engine() = AutocalcEngine::standard();
+    EXPECT_EQ(run_worker().join(QStringLiteral(" | ")).toStdString(),
+              "failed 指定した翼根翼厚の範囲に該当する翼型がありません。許容幅を広げてください。\n除外 1 翼型:\n"
+              "  ✗ MH 32: 保存された座標点の数が整数ではありません | finished");
 }
 
 // On a first start the catalogue file is not made until the airfoil mode is
