@@ -836,6 +836,32 @@ Mesh build_fuselage(const AircraftSpec& spec, const AirframeTables& tables) {
 
 Mesh build_fuselage(const AircraftSpec& spec) { return build_fuselage(spec, AirframeTables(spec)); }
 
+namespace {
+
+// Appends `rows`, as they are, after those of the airframe's fuselage table.
+void append_fuselage_rows(AircraftSpec& spec, std::vector<Json> rows) {
+    if (rows.empty()) return;
+    Json table = try_parse_json(strip(spec.fuselage_json));
+    if (table.is_discarded() || !table.is_array()) table = Json::array();
+    for (Json& row : rows) table.push_back(std::move(row));
+    spec.fuselage_json = dump_json(table);
+}
+
+}  // namespace
+
+void keep_left_out_fuselage_rows(AircraftSpec& spec, const std::string& before) {
+    std::vector<Json> left_out;
+    if (const Json rows = try_parse_json(strip(before)); !rows.is_discarded() && rows.is_array()) {
+        for (const Json& row : rows) {
+            AircraftSpec alone;
+            alone.fuselage_json = dump_json(Json::array({row}));
+            if (!alone.fuselage_crossing_stations().empty() || !alone.fuselage_unreadable_rows().empty())
+                left_out.push_back(row);
+        }
+    }
+    append_fuselage_rows(spec, std::move(left_out));
+}
+
 std::vector<FuselageSection> seed_fuselage_stations(AircraftSpec& spec, std::optional<int> n) {
     auto rows = spec.fuselage_stations();
     if (!rows.empty()) return rows;
@@ -880,12 +906,7 @@ std::vector<FuselageSection> seed_fuselage_stations(AircraftSpec& spec, std::opt
         if (!stored) seeded.push_back({t, default_fuselage_outline(spec, t)});
     }
     spec.set_fuselage_stations(seeded);
-    if (!kept.empty()) {
-        Json table = try_parse_json(strip(spec.fuselage_json));
-        if (table.is_discarded() || !table.is_array()) table = Json::array();
-        for (Json& row : kept) table.push_back(std::move(row));
-        spec.fuselage_json = dump_json(table);
-    }
+    append_fuselage_rows(spec, std::move(kept));
     return spec.fuselage_stations();
 }
 

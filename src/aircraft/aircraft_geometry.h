@@ -224,6 +224,16 @@ Mesh build_fuselage(const AircraftSpec& spec, const AirframeTables& tables);
 std::vector<FuselageSection> seed_fuselage_stations(AircraftSpec& spec, std::optional<int> n = std::nullopt);
 // What seed_fuselage_stations returns, the airframe left as it is.
 std::vector<FuselageSection> seeded_fuselage_stations(const AircraftSpec& spec, std::optional<int> n = std::nullopt);
+// Appends to the airframe's fuselage table, as they are stored and in their
+// order, the rows of `before` (the fuselage_json it held) that the body leaves
+// out: a row that is no section, a section that crosses itself (each said by
+// fuselage_left_out_problems). A table written afresh from the sections the
+// body uses (an edit in the side view, the faired sections applied) so loses
+// none of the user's rows; those stay to be mended. Nothing is added when `before` is no
+// table (table_text_readable false) or holds no such row. Check the written
+// sections before the call: afterwards the table's crossing sections include
+// the kept ones.
+void keep_left_out_fuselage_rows(AircraftSpec& spec, const std::string& before);
 
 struct BoomAxis {
     double z_front = 0.0;

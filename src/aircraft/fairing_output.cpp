@@ -261,6 +261,9 @@ void write_fuselage(aircraft::AircraftSpec& spec, const std::vector<aircraft::Fu
                            " m は保存する桁 (0.01 mm) に対して薄すぎ、輪郭が自身と重なるため胴体に残りません。"
                            "係数表の半幅 a と高さ b_u・b_l を見直してください。");
     }
+    // The rows of the table the body leaves out were not faired: they stay
+    // after the faired sections as they are stored, to be mended.
+    aircraft::keep_left_out_fuselage_rows(spec, kept);
     if (!stored_spine) return;
     // The stations as stored (t rounded), so that each point meets its section.
     std::vector<aircraft::SpinePoint> points;

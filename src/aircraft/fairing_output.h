@@ -121,7 +121,10 @@ std::vector<aircraft::FuselageSection> fuselage_rows(const std::vector<Section>&
 // decimals would store as an outline that meets itself (a sliver a few
 // hundredths of a millimetre high or wide), which the airframe then leaves out,
 // is refused: InvalidValue naming its position, and the airframe keeps its
-// fuselage. A stored spine curve is
+// fuselage. The rows of the stored table that the body leaves out (a row
+// that is no section, a section that crosses itself) are kept after the
+// written sections as they are stored (aircraft::keep_left_out_fuselage_rows);
+// a stored text that is no table at all is replaced. A stored spine curve is
 // given one point per new section, its own offsets there, so that no section
 // moves and each keeps the height box the fuselage editor pairs with a
 // section of the same t (the old points, at the old sections, would no

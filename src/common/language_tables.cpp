@@ -5763,6 +5763,11 @@ constexpr TranslationEntry PHRASES[] = {
     {"。既定の断面から当てはめました。保存されている表は、胴体へ反映するまでそのまま残します",
      ". The default sections were fitted; the stored table is kept as it is until the fairing is applied to the fuselage"},
     {"。その行は当てはめに使いません", ". Such rows are not used in the fit"},
+    // The fairing applied over a stored fuselage table it could not take whole.
+    {"。胴体へ反映しても、保存されているまま残します", ". Applying the fairing keeps them as stored"},
+    {"。その行は整形した断面の後に、保存されているまま残しました", ". Such rows were kept as stored, after the faired sections"},
+    {"。読めなかった胴体断面の表を、整形した断面で置き換えました",
+     ". The fuselage section table that could not be read was replaced by the faired sections"},
     {"（平面形の表の行が折れ点として読めません）", " (a row of the planform table cannot be read as a break point)"},
     {"（中心線の表の行が制御点として読めません）", " (a row of the centreline table cannot be read as a control point)"},
     {"（UTF-8 の文字列ではありません）", " (not UTF-8 text)"},

@@ -519,6 +519,49 @@ TEST(FairingFit, TheOneUsableSectionIsFittedAmongTheDefaultOnes) {
     }
 }
 
+// Rows of a stored table that the body leaves out (a section that crosses
+// itself, here typed among the others, and a row that is no section) are not
+// fitted, and writing the faired sections loses none of them: they stay after
+// the faired sections as they are stored, once however often the fairing is
+// written, and the stores go on saying them. Kept before the faired sections
+// were checked, the crossing row would refuse every write; a write refused for
+// a sliver of its own leaves the table as it was, those rows with it.
+TEST(FairingFit, RowsTheBodyLeavesOutAreKeptAfterTheWrittenSections) {
+    const Json left_out = parse_json(
+        "[[0.55,[[0.2,-0.1],[0.2,0.1],[-0.1,-0.05],[-0.1,0.05],[0.2,-0.1]]],"
+        "[\"x\",[[0.1,0],[0,0.1],[-0.1,0],[0,-0.1],[0.1,0]]]]");
+    AircraftSpec spec = aircraft::glider_airframe();
+    const std::size_t usable = aircraft::seed_fuselage_stations(spec).size();
+    Json table = parse_json(spec.fuselage_json);
+    table.insert(table.begin() + 2, left_out[0]);
+    table.push_back(left_out[1]);
+    spec.fuselage_json = dump_json(table);
+    const FuselageFit fit = fit_fuselage(spec);
+    EXPECT_EQ(fit.stations.size() + static_cast<std::size_t>(fit.refused), usable);
+    std::vector<FairingStation> stations = fit.stations;
+    const auto rows_of = [&] {
+        return fuselage_rows(faired_sections(stations, output_positions(stations, 11), OUTPUT_SAMPLES),
+                             spec.fuselage_len_m);
+    };
+    const std::vector<aircraft::FuselageSection> rows = rows_of();
+    for (const int pass : {1, 2}) {
+        SCOPED_TRACE(pass);
+        write_fuselage(spec, rows);
+        const Json stored = parse_json(spec.fuselage_json);
+        ASSERT_EQ(stored.size(), rows.size() + left_out.size());
+        EXPECT_EQ(stored[rows.size()], left_out[0]);
+        EXPECT_EQ(stored[rows.size() + 1], left_out[1]);
+        EXPECT_EQ(spec.fuselage_stations().size(), rows.size());
+        EXPECT_EQ(aircraft::fuselage_left_out_problems(spec).size(), 2u);
+    }
+    SectionParams& tail = stations.back().params;  // 0.2 mm high: stored, it meets itself
+    std::tie(tail.a, tail.bu, tail.bl, tail.mu, tail.nu, tail.ml, tail.nl) =
+        std::tuple{0.1, 0.0001, 0.0001, 2.0, 3.0, 2.0, 3.0};
+    const std::string kept = spec.fuselage_json;
+    EXPECT_THROW(write_fuselage(spec, rows_of()), InvalidValue);
+    EXPECT_EQ(spec.fuselage_json, kept);
+}
+
 // A fuselage that ends in a knife edge (its last ring a vertical line, as a
 // stored airframe may hold) or in a point keeps its whole length when the
 // fairing is written back: the end is a station of no width, not a ring

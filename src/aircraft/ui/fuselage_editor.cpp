@@ -20,7 +20,6 @@
 #include "aircraft/aircraft_spec.h"
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/tspline_launcher.h"
-#include "common/json_text.h"
 #include "common/number_text.h"
 #include "common/text.h"
 #include "common/ui/qt_tr.h"
@@ -59,33 +58,6 @@ constexpr double SHIFT_RADII = 0.42;
 // rounding does not depend on the C library's locale.
 bool shows_value(const QDoubleSpinBox* box, double value) {
     return box->value() == std::clamp(round_decimals(value, box->decimals()), box->minimum(), box->maximum());
-}
-
-// The rows of a stored fuselage table that the body leaves out (a section
-// that crosses itself, a row that is no section), as they are stored. They
-// have no box here; the loading of the airframe has said them, and the
-// opening of the editor says them again (table_notice).
-std::vector<Json> left_out_rows(const std::string& table) {
-    std::vector<Json> out;
-    const Json rows = try_parse_json(strip(table));
-    if (rows.is_discarded() || !rows.is_array()) return out;
-    for (const Json& row : rows) {
-        aircraft::AircraftSpec alone;
-        alone.fuselage_json = dump_json(Json::array({row}));
-        if (!alone.fuselage_crossing_stations().empty() || !alone.fuselage_unreadable_rows().empty()) out.push_back(row);
-    }
-    return out;
-}
-
-// An edit of the sections the body has rewrites the table from them alone:
-// the rows it leaves out are kept after them, untouched, so that an edit of
-// another section loses none of the user's table.
-void keep_left_out_rows(aircraft::AircraftSpec& airframe, const std::vector<Json>& kept) {
-    if (kept.empty()) return;
-    Json rows = try_parse_json(strip(airframe.fuselage_json));
-    if (rows.is_discarded() || !rows.is_array()) rows = Json::array();
-    for (const Json& row : kept) rows.push_back(row);
-    airframe.fuselage_json = dump_json(rows);
 }
 
 // What the editor says on opening of a stored table it cannot show whole:
@@ -384,7 +356,10 @@ void FuselageEditor::_commit(int index) {
         // crossing one is the ring just typed.
         if (!airframe->fuselage_crossing_stations().empty())
             throw aircraft::OutlineError("保存する桁 (0.01 mm) に対して薄すぎ、輪郭が自身と重なります");
-        keep_left_out_rows(*airframe, left_out_rows(kept));
+        // The rows the body leaves out have no box here (the loading of the
+        // airframe and the opening of the editor, table_notice, have said
+        // them): they stay after the boxes' sections as they are stored.
+        aircraft::keep_left_out_fuselage_rows(*airframe, kept);
         // The table keeps five decimals: a ring a few micrometres across is
         // stored as one point, which the model would replace by the default
         // ring without a word.

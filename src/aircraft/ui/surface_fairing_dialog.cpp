@@ -57,6 +57,15 @@ const QString TABLE_STYLE = QStringLiteral(
     "selection-color: #172b3a; border: 1px solid #2485d6; border-radius: 2px; padding: 0px 2px; }");
 // Why the table cannot be applied: fewer than two rows read as numbers.
 const QString TOO_FEW_ROWS = QStringLiteral("係数表で数値として読める行が 2 行より少ないため、胴体へ反映できません。");
+// The stores' words for what the reading of the airframe's fuselage table
+// leaves out (fuselage_table_problems), one after another; empty for a table
+// read whole.
+QString table_problems_text(const aircraft::AircraftSpec& spec) {
+    QStringList lines;
+    for (const std::string& problem : aircraft::fuselage_table_problems(spec)) lines << text_of(problem);
+    return lines.join(QStringLiteral(" / "));
+}
+
 const QString HELP_STYLE = QStringLiteral(
     "QLabel { background:#fff8dc; color:#4a3b16; border:1px solid #d8c77a; border-radius:3px; padding:7px 10px; }");
 
@@ -320,14 +329,14 @@ void SurfaceFairingDialog::fetch_from_model() {
     if (fit.refused > 0) text += QStringLiteral("、当てはめられない断面 ") + QString::number(fit.refused) + QStringLiteral(" 個");
     text += QStringLiteral(")");
     // A stored table the fit could not take whole is said in the words of
-    // the loading of the airframe; text that is no table stays as stored
-    // until the fairing is applied.
-    if (const std::vector<std::string> problems = aircraft::fuselage_table_problems(*s); !problems.empty()) {
-        QStringList lines;
-        for (const std::string& problem : problems) lines << QString::fromStdString(problem);
-        text += QStringLiteral("。") + lines.join(QStringLiteral(" / ")) +
+    // the loading of the airframe. The rows it leaves out stay as stored,
+    // applied or not (write_fuselage keeps them); text that is no table
+    // stays as stored until the fairing is applied.
+    if (const QString problems = table_problems_text(*s); !problems.isEmpty()) {
+        text += QStringLiteral("。") + problems +
                 (aircraft::table_text_readable(s->fuselage_json)
-                     ? QStringLiteral("。その行は当てはめに使いません")
+                     ? QStringLiteral("。その行は当てはめに使いません") +
+                           QStringLiteral("。胴体へ反映しても、保存されているまま残します")
                      : QStringLiteral("。既定の断面から当てはめました。保存されている表は、胴体へ反映するまでそのまま残します"));
     }
     status->setText(halvane::tr(text));
@@ -461,8 +470,18 @@ void SurfaceFairingDialog::_apply_to_model() {
     if (!s || _stations.size() < 2) return;
     const double length = std::max(_length(), 1e-06);
     const std::vector<aircraft::FuselageSection> rows = fuselage_rows(_preview_sections().second, length);
+    const bool replaces_damage = !aircraft::table_text_readable(s->fuselage_json);
     write_fuselage(*s, rows);
     const QString count = QString::number(rows.size());
+    // The rows the body leaves out stay after the faired sections: said
+    // where they now stand, in the words the next loading will use. Text
+    // that was no table is gone, replaced.
+    QString kept;
+    if (replaces_damage) {
+        kept = QStringLiteral("。読めなかった胴体断面の表を、整形した断面で置き換えました");
+    } else if (const QString problems = table_problems_text(*s); !problems.isEmpty()) {
+        kept = QStringLiteral("。") + problems + QStringLiteral("。その行は整形した断面の後に、保存されているまま残しました");
+    }
     if (auto* view = qobject_cast<AircraftGLWidget*>(gl)) {
         view->rebuild_model();
         view->refresh_planform();
@@ -472,7 +491,7 @@ void SurfaceFairingDialog::_apply_to_model() {
             view->status_callback(
                 halvane::tr(QStringLiteral("機体表面整形: 胴体を ") + count + QStringLiteral(" 断面で整形しました")));
     }
-    status->setText(halvane::tr(QStringLiteral("胴体へ反映しました (") + count + QStringLiteral(" 断面)")));
+    status->setText(halvane::tr(QStringLiteral("胴体へ反映しました (") + count + QStringLiteral(" 断面)") + kept));
 }
 
 void SurfaceFairingDialog::_apply_from_button() {

@@ -142,6 +142,8 @@ TEST_F(SurfaceFairingDialogTest, AStoredTableThatCannotBeTakenWholeIsSaidAndKept
     d->btn_apply->click();
     EXPECT_TRUE(aircraft::table_text_readable(view->airframe.fuselage_json));
     EXPECT_EQ(view->airframe.fuselage_stations().size(), 13u);
+    EXPECT_TRUE(d->status->text().contains(QStringLiteral("置き換えました"))) << d->status->text().toStdString();
+    EXPECT_FALSE(contains_japanese(english_form(d->status->text().toStdString())));
 
     Json rows = parse_json(view->airframe.fuselage_json);
     rows.push_back(parse_json("[\"x\", [[0.1, 0.0], [0.0, 0.1], [-0.1, 0.0], [0.1, 0.0]]]"));
@@ -150,6 +152,42 @@ TEST_F(SurfaceFairingDialogTest, AStoredTableThatCannotBeTakenWholeIsSaidAndKept
     EXPECT_TRUE(d->status->text().contains(QStringLiteral("（断面の表の行 14 が断面として読めません）")))
         << d->status->text().toStdString();
     EXPECT_FALSE(contains_japanese(english_form(d->status->text().toStdString())));
+}
+
+// Rows of the stored table that the body leaves out are said on opening and
+// not fitted; applying the fairing keeps them after the faired sections as
+// they are stored (it dropped them without a word), and the status says them
+// where they now stand and that they were kept. Applied again on closing,
+// they stay once.
+TEST_F(SurfaceFairingDialogTest, RowsTheBodyLeavesOutAreKeptWhenApplied) {
+    aircraft::seed_fuselage_stations(view->airframe);
+    const Json left_out = parse_json(
+        "[[\"x\", [[0.1, 0.0], [0.0, 0.1], [-0.1, 0.0], [0.1, 0.0]]],"
+        " [0.55, [[0.2, -0.1], [0.2, 0.1], [-0.1, -0.05], [-0.1, 0.05], [0.2, -0.1]]]]");
+    Json table = parse_json(view->airframe.fuselage_json);
+    for (const Json& row : left_out) table.push_back(row);
+    view->airframe.fuselage_json = dump_json(table);
+    const auto d = open(view.get());
+    EXPECT_TRUE(d->status->text().contains(QStringLiteral("。その行は当てはめに使いません"))) << d->status->text().toStdString();
+    d->count_spin->setValue(11);
+    d->btn_apply->click();
+    const auto kept_after = [&](std::size_t sections) {
+        const Json stored = parse_json(view->airframe.fuselage_json);
+        ASSERT_EQ(stored.size(), sections + left_out.size());
+        EXPECT_EQ(stored[sections], left_out[0]);
+        EXPECT_EQ(stored[sections + 1], left_out[1]);
+        EXPECT_EQ(view->airframe.fuselage_stations().size(), sections);
+    };
+    kept_after(11);
+    const QString status = d->status->text();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("胴体へ反映しました (11 断面)"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("（断面の表の行 12 が断面として読めません）"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("（断面 t = 0.55 が自分と交差しています）"))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("残しました"))) << status.toStdString();
+    const std::string english = english_form(status.toStdString());
+    EXPECT_FALSE(contains_japanese(english)) << english;
+    d->done(QDialog::Accepted);
+    kept_after(11);
 }
 
 TEST_F(SurfaceFairingDialogTest, ClosingAppliesOnlyAfterAChange) {
