@@ -111,8 +111,11 @@ bool AircraftLibraryPanel::_stale(const DockAnalysisTab& tab, const Signature& h
 }
 
 QString AircraftLibraryPanel::_import_header() const {
-    const QString label = view && !view->airframe.label.empty() ? q(view->airframe.label) : QStringLiteral("機体");
-    return QStringLiteral("「") + label + QStringLiteral("」を空力解析タブへ取り込んでいます…");
+    // The airframe's name as the user typed it (the header is composed).
+    const QString label = view && !view->airframe.label.empty()
+                              ? LanguageManager::user_part(q(view->airframe.label))
+                              : QStringLiteral("機体");
+    return QStringLiteral("「%1」を空力解析タブへ取り込んでいます…").arg(label);
 }
 
 void AircraftLibraryPanel::_on_tab_changed(int index) {

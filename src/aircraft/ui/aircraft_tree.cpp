@@ -95,6 +95,18 @@ QString signed_text(double value, int decimals) {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
+// A row's text: one that holds a part the user typed (the airframe's label, a
+// stored airfoil's name, marked with LanguageManager::user_part) is composed
+// by the tree in the language on show; the others are the manager's to
+// translate.
+void write_row(QTreeWidgetItem* item, const QString& text) {
+    if (text.contains(QChar(static_cast<char16_t>(USER_PART_OPEN)))) {
+        set_row_text(item, text);
+    } else {
+        item->setText(0, text);
+    }
+}
+
 // The top row of a conventional airframe, its label marked as the user's.
 QString root_text(const aircraft::AircraftSpec& a) {
     return LanguageManager::user_part(qs(a.label)) + QStringLiteral("  翼幅 ") + fixed_text(a.span_m, 2) +
@@ -142,12 +154,9 @@ AircraftTreeWidget::AircraftTreeWidget(AircraftGLWidget* view, QWidget* parent) 
             [this](QTreeWidgetItem* item, int column) { _on_item_changed(item, column); });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { _on_context_menu(pos); });
-    LanguageManager::follow_language(this, [this] {
-        QTreeWidgetItem* root = topLevelItem(0);
-        if (!glwidget || glwidget->airframe.is_hang_glider() || !root) return;
-        const QSignalBlocker blocker(this);
-        root->setText(0, LanguageManager::compose(root_text(glwidget->airframe)));
-    });
+    // The rows are re-texted in place (the labels and airfoil names in them
+    // as typed) before the language manager treats the open windows.
+    LanguageManager::follow_language(this, [this] { show_row_texts(this); });
     rebuild();
 }
 
@@ -175,7 +184,7 @@ QIcon AircraftTreeWidget::_icon(const Color& color) {
 QTreeWidgetItem* AircraftTreeWidget::_group(QTreeWidgetItem* parent, const QString& text, const Color& color,
                                             const QVariantList& data) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
-    item->setText(0, text);
+    write_row(item, text);
     item->setIcon(0, _icon(color));
     item->setData(0, Qt::UserRole, data);
     return item;
@@ -184,7 +193,7 @@ QTreeWidgetItem* AircraftTreeWidget::_group(QTreeWidgetItem* parent, const QStri
 QTreeWidgetItem* AircraftTreeWidget::_value(QTreeWidgetItem* parent, const QString& label, const QString& value,
                                             const std::optional<QVariantList>& data, const QString& tip) {
     auto* item = new QTreeWidgetItem(parent);
-    item->setText(0, label + QStringLiteral(": ") + value);
+    write_row(item, label + QStringLiteral(": ") + value);
     item->setIcon(0, _icon({0.62, 0.72, 0.86}));
     item->setData(0, Qt::UserRole, data.value_or(QVariantList{QStringLiteral("aircraft")}));
     if (data) item->setToolTip(0, tip.isEmpty() ? QStringLiteral("ダブルクリックで変更できます") : tip);
@@ -222,8 +231,7 @@ void AircraftTreeWidget::_rebuild() {
     const aircraft::AircraftSpec& a = glwidget->airframe;
     // The airframe's label is the user's: the row is composed in the current
     // language, and again when the language changes.
-    QTreeWidgetItem* root = _group(nullptr, LanguageManager::compose(root_text(a)), {0.3, 0.55, 0.88});
-    LanguageManager::keep_user_text(root, 0, LanguageManager::KEEP_ITEM_TEXT);
+    QTreeWidgetItem* root = _group(nullptr, root_text(a), {0.3, 0.55, 0.88});
     _fill_conventional(root);
     _build_overlay_group(root);
     expandToDepth(1);
@@ -256,7 +264,8 @@ void AircraftTreeWidget::_fill_conventional(QTreeWidgetItem* root) {
               2, 1.0, deg);
 
     // 2. Main wing.
-    const QString wing_airfoil = catalogue_airfoil_label(a.wing_airfoil_id);
+    // A stored airfoil's name is the user's (a DAT file's title).
+    const QString wing_airfoil = marked_catalogue_airfoil_label(a.wing_airfoil_id);
     QTreeWidgetItem* wing =
         _group(root, QStringLiteral("主翼  ") + QString::number(n) + QStringLiteral(" 段  翼型: ") + wing_airfoil);
     _spec_row(wing, QStringLiteral("翼幅"), "span_m", QStringLiteral("翼幅 [m]"), 1.0, 60.0, 2, 1.0, m);
@@ -315,7 +324,8 @@ void AircraftTreeWidget::_fill_conventional(QTreeWidgetItem* root) {
         _value(group, QStringLiteral("コード"), fixed_text(st.chord_m, 3) + m,
                QVariantList{QStringLiteral("section"), i, QStringLiteral("chord"), QStringLiteral("コード長 [m]")});
         if (i < n) {
-            const QString foil = st.airfoil_id == 0 ? QStringLiteral("翼根と同じ") : catalogue_airfoil_label(st.airfoil_id);
+            const QString foil =
+                st.airfoil_id == 0 ? QStringLiteral("翼根と同じ") : marked_catalogue_airfoil_label(st.airfoil_id);
             _value(group, QString::number(i + 1) + QStringLiteral("段目の翼型"), foil,
                    QVariantList{QStringLiteral("section"), i, QStringLiteral("foil"), QString()},
                    QStringLiteral("ダブルクリックで、この段から外側の翼型を選べます"));
@@ -354,7 +364,7 @@ void AircraftTreeWidget::_fill_conventional(QTreeWidgetItem* root) {
     }
 
     // 4. Tails.
-    const QString tail_airfoil = catalogue_airfoil_label(a.tail_airfoil_id);
+    const QString tail_airfoil = marked_catalogue_airfoil_label(a.tail_airfoil_id);
     QTreeWidgetItem* tail = _group(root, QStringLiteral("尾翼  翼型: ") + tail_airfoil);
     _spec_row(tail, QStringLiteral("水平尾翼スパン"), "tail_span_m", QStringLiteral("水平尾翼スパン [m]"), 0.3, 12.0, 2, 1.0,
               m);

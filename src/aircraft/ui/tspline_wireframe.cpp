@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/ui/language_manager.h"
+
 namespace halvane {
 
 namespace {
@@ -236,7 +238,9 @@ void IgaWireframeWidget::wheelEvent(QWheelEvent* event) {
 
 IgaWireframeDialog::IgaWireframeDialog(IgaWireframeWidget::Surface surface, QWidget* parent) : QDialog(parent) {
     const QString file_name = QFile::decodeName(QByteArray::fromStdString(surface->source.filename().string()));
-    setWindowTitle(QStringLiteral("IGA ワイヤーフレーム — ") + file_name);
+    // The file's name as it stands on the disc, in either language.
+    LanguageManager::show_composed_title(this,
+                                         QStringLiteral("IGA ワイヤーフレーム — ") + LanguageManager::user_part(file_name));
     resize(1060, 720);
     view = new IgaWireframeWidget(surface, this);
 

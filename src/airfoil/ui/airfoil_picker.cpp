@@ -20,6 +20,7 @@
 #include "airfoil/airfoil_source.h"
 #include "common/language.h"
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
 
@@ -56,7 +57,8 @@ void AirfoilPreview::paintEvent(QPaintEvent*) {
     p.setPen(QPen(QColor(70, 82, 110), 1));
     p.drawLine(QPointF(r.left(), r.center().y()), QPointF(r.right(), r.center().y()));
     p.setPen(QColor(226, 232, 246));
-    p.drawText(QPointF(10, 16), halvane::tr(label.isEmpty() ? QStringLiteral("翼型を選んでください") : label));
+    // An airfoil's name is the user's (a DAT file's title): painted as stored.
+    p.drawText(QPointF(10, 16), label.isEmpty() ? halvane::tr(QStringLiteral("翼型を選んでください")) : label);
     if (!points || points->rows() < 4) return;
     const Eigen::MatrixX2d n = airfoil_source::normalized(*points);
     const double scale = r.width(), cx = r.left(), cy = r.center().y();
@@ -162,6 +164,8 @@ void AirfoilPickerDialog::_reload(std::optional<int64_t> select_id) {
             auto* item = new QTableWidgetItem(texts[c]);
             if (c >= 2) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (c == 0) item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(row.id));
+            // The name and the file name are shown as stored, in either language.
+            if (c < 2) LanguageManager::keep_user_text(item, LanguageManager::KEEP_ITEM_TEXT);
             table->setItem(r, c, item);
         }
         if (select_id && *select_id != 0 && row.id == *select_id) target = r;
@@ -200,7 +204,7 @@ void AirfoilPickerDialog::_on_selection() {
 }
 
 void AirfoilPickerDialog::_report_read_failure(const std::exception& error) {
-    info->setText(QStringLiteral("翼型データベースを読めませんでした: ") + QString::fromUtf8(error.what()));
+    LanguageManager::show_composed(info, QStringLiteral("翼型データベースを読めませんでした: ") + QString::fromUtf8(error.what()));
 }
 
 void AirfoilPickerDialog::_show_choice() {
@@ -219,15 +223,17 @@ void AirfoilPickerDialog::_show_choice() {
         // An airfoil the catalogue no longer holds: no outline of another one
         // stays on show under its name.
         preview->set_airfoil(_chosen.name, nullptr);
-        info->setText(_chosen.name);
+        LanguageManager::show_composed(info, LanguageManager::user_part(_chosen.name));
         return;
     }
     preview->set_airfoil(q(record->name), std::move(points));
-    info->setText(q(record->name) + QStringLiteral("  (") + q(record->filename) + QStringLiteral(")   座標点 ") +
+    // The line composed in the language on show, the name and file name as stored.
+    LanguageManager::show_composed(
+        info, LanguageManager::user_part(q(record->name)) + QStringLiteral("  (") +
+                  LanguageManager::user_part(q(record->filename)) + QStringLiteral(")   座標点 ") +
                   (record->point_count ? QString::number(*record->point_count) : QStringLiteral("—")) +
-                  QStringLiteral("   最大翼厚 ") +
-                  percent(record->max_thickness, true) + QStringLiteral("   最大キャンバー ") +
-                  percent(record->max_camber, true));
+                  QStringLiteral("   最大翼厚 ") + percent(record->max_thickness, true) +
+                  QStringLiteral("   最大キャンバー ") + percent(record->max_camber, true));
 }
 
 void AirfoilPickerDialog::_use_builtin() {
@@ -287,7 +293,7 @@ void MultiSectionAirfoilPickerDialog::_load_target(int index) {
         const QString text = index == 0 ? (is_english() ? QStringLiteral("Built-in airfoil") : QStringLiteral("内蔵翼型"))
                                         : _follow_text();
         preview->set_airfoil(text, nullptr);
-        info->setText(text);
+        LanguageManager::show_composed(info, text);
     }
     btn_builtin->setText(index == 0 ? (is_english() ? QStringLiteral("Restore Built-in Airfoil")
                                                     : QStringLiteral("内蔵翼型に戻す"))

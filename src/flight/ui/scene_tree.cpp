@@ -3,7 +3,6 @@
 #include <QColorDialog>
 #include <QPainter>
 #include <QPixmap>
-#include <QTreeWidgetItemIterator>
 #include <array>
 #include <exception>
 
@@ -65,8 +64,6 @@ const std::array<RowSpec, 26>& row_table() {
     return rows;
 }
 
-// A row's Japanese text, from which the text on show is made in either language.
-constexpr int ROLE_JAPANESE = Qt::UserRole + 1;
 // Whether the view was last told (or built) with the row's check box ticked.
 constexpr int ROLE_CHECKED = Qt::UserRole + 2;
 
@@ -90,24 +87,8 @@ SceneTreeWidget::SceneTreeWidget(FlightSimWidget* simulator, QWidget* parent) : 
     connect(this, &QTreeWidget::itemDoubleClicked, this, guarded(&SceneTreeWidget::_on_double_clicked));
     // Re-texted before the language manager treats the open windows, which
     // then find the rows in the new language already.
-    LanguageManager::follow_language(this, [this] { _show_language(); });
+    LanguageManager::follow_language(this, [this] { show_row_texts(this); });
     rebuild();
-}
-
-void SceneTreeWidget::_set_row_text(QTreeWidgetItem* item, const QString& japanese) {
-    item->setData(0, ROLE_JAPANESE, japanese);
-    // The tree writes its rows in both languages itself: the manager's own
-    // pass would write them again, each write an item change.
-    LanguageManager::keep_user_text(item, 0, LanguageManager::KEEP_ITEM_TEXT);
-    item->setText(0, halvane::tr(japanese));
-}
-
-void SceneTreeWidget::_show_language() {
-    const QSignalBlocker blocker(this);
-    for (QTreeWidgetItemIterator it(this); *it; ++it) {
-        const QVariant japanese = (*it)->data(0, ROLE_JAPANESE);
-        if (japanese.isValid()) (*it)->setText(0, halvane::tr(japanese.toString()));
-    }
 }
 
 QIcon SceneTreeWidget::_icon(const QColor& color) {
@@ -149,7 +130,7 @@ void SceneTreeWidget::rebuild() {
     const QSignalBlocker blocker(this);
     clear();
     auto* root = new QTreeWidgetItem(this);
-    _set_row_text(root, QStringLiteral("湖畔水泳場_滑空競技場 (高台 ") +
+    set_row_text(root, QStringLiteral("湖畔水泳場_滑空競技場 (高台 ") +
                             QString::fromStdString(format_fixed(sim->cfg().deck_height_m(), 1)) + QStringLiteral(" m)"));
     root->setIcon(0, _icon(QColor(70, 130, 220)));
     const std::array<std::pair<const char*, QColor>, 3> groups{{
@@ -160,7 +141,7 @@ void SceneTreeWidget::rebuild() {
     std::array<QTreeWidgetItem*, 3> group_items{};
     for (std::size_t i = 0; i < groups.size(); ++i) {
         group_items[i] = new QTreeWidgetItem(root);
-        _set_row_text(group_items[i], QString::fromUtf8(groups[i].first));
+        set_row_text(group_items[i], QString::fromUtf8(groups[i].first));
         group_items[i]->setIcon(0, _icon(groups[i].second));
     }
 
@@ -190,7 +171,9 @@ void SceneTreeWidget::rebuild() {
                        QString::fromStdString(format_fixed(sim->cfg().structure_length_m(), 0)) + QStringLiteral(" m");
                 break;
             case RowText::Glider:
-                text = QString::fromStdString(sim->glider_part.label);
+                // The airframe's name as the user typed it, in both languages.
+                text = LanguageManager::with_user_part(QString::fromStdString(sim->glider_part.label),
+                                                       QString::fromStdString(sim->airframe.label));
                 break;
             case RowText::Optimised:
                 text = sim->optimized_track_label.isEmpty() ? QStringLiteral("最適化経路 (オレンジ線)")
@@ -198,7 +181,7 @@ void SceneTreeWidget::rebuild() {
                 break;
         }
         auto* item = new QTreeWidgetItem(group_items[static_cast<std::size_t>(row.group)]);
-        _set_row_text(item, text);
+        set_row_text(item, text);
         item->setIcon(0, _icon(swatch));
         item->setData(0, Qt::UserRole, key);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -261,7 +244,7 @@ void SceneTreeWidget::_on_double_clicked(QTreeWidgetItem* item, int) {
         stored = sim->track_drops_color;
     }
     item->setIcon(0, _icon(stored));
-    _set_row_text(item, colour_text(key));
+    set_row_text(item, colour_text(key));
     if (key.startsWith(QLatin1String("track"))) sim->update();
 }
 

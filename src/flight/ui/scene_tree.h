@@ -41,11 +41,6 @@ private:
 
     // The 16 x 16 colour swatch of a row.
     static QIcon _icon(const QColor& color);
-    // Keeps `japanese` on the row and shows it in the language on show.
-    static void _set_row_text(QTreeWidgetItem* item, const QString& japanese);
-    // Shows every row's kept text in the language on show, with the signals
-    // blocked: no row is made again and nothing reaches the view.
-    void _show_language();
     // A row's check box switches its part or layer: only a check state that
     // differs from the one the view was last told of is passed on (a new
     // text, icon or kept text is an item change too). A double click on a

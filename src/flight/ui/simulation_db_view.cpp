@@ -29,6 +29,7 @@
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/table_columns.h"
+#include "flight/sim_hud_text.h"
 
 namespace halvane {
 
@@ -55,6 +56,11 @@ bool is_stored_design_name(const std::string& name) {
     return name != simulation_db::UNSAVED_NAME && name != simulation_db::NO_PROPELLER_NAME &&
            name != simulation_db::UNCHECKED_NAME;
 }
+
+// Whether a flight record's name is one that the user gave it (one brought in
+// from an archive), not the simulator's own attempt name ("試技3"), which
+// follows the language.
+bool is_users_attempt_name(const std::string& name) { return !name.empty() && !flight::is_attempt_name(name); }
 
 // Fills a table from rows with its signals blocked, keeping the row of
 // `keep` selected (else the first row).
@@ -556,6 +562,7 @@ void SimulationLibraryPanel::refresh(std::optional<int64_t> select_id) {
             // The airframe's name is the user's (the stored stand-ins for
             // an unsaved or unread airframe are the program's).
             if (is_stored_design_name(r.aircraft_source_name)) LanguageManager::keep_user_text(line[4]);
+            if (is_users_attempt_name(r.attempt_name)) LanguageManager::keep_user_text(line[1]);
             items.push_back(line);
         }
         table->clearContents();
@@ -870,7 +877,9 @@ void SimulationLibraryPanel::_on_selection() {
                                              QStringLiteral(" Hz / %1 サンプル").arg(samples)
                                        : QStringLiteral("再生用時系列: なし（旧形式の記録）");
     const QStringList lines{
-        halvane::tr(QStringLiteral("第%1位  #%2  ")).arg(_rank_for(*id)).arg(*id) + text("attempt_name"),
+        halvane::tr(QStringLiteral("第%1位  #%2  ")).arg(_rank_for(*id)).arg(*id) +
+            (is_users_attempt_name(r->text("attempt_name")) ? LanguageManager::user_part(text("attempt_name"))
+                                                            : text("attempt_name")),
         QStringLiteral("飛距離: ") + real("distance_m", 2) + QStringLiteral(" m   飛行時間: ") + real("flight_time_s", 1) +
             QStringLiteral(" s"),
         result,

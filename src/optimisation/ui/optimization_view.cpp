@@ -23,6 +23,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/job_guard.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/prompts.h"
@@ -409,28 +410,28 @@ void OptimizationDialog::_method_changed(const QString& m) {
         // Fewer segments find poorer local optima with ground effect (a touch-and-go mid-flight).
         nodes->setValue(scgra3::DEFAULT_SEGMENTS);
         iterations->setValue(scgra3::DEFAULT_ITERATIONS);
-        result_label->setText(QStringLiteral("SCGRA3: ") + QString::fromUtf8(scgra3::PAPER_CITATION) +
-                              QStringLiteral("の論文条件 — 質量300 kg / 翼面積10 m² / CD0 0.017 / 初期高度20 m"));
+        _show_result(QStringLiteral("SCGRA3: ") + QString::fromUtf8(scgra3::PAPER_CITATION) +
+                     QStringLiteral("の論文条件 — 質量300 kg / 翼面積10 m² / CD0 0.017 / 初期高度20 m"));
     } else if (collocation) {
         const aircraft::AircraftSpec a = glider_view();
         run_button->setText(QStringLiteral("10 mから最適化を実行"));
         settings_box->setTitle(QStringLiteral("DCNLP設定（高度は10 m固定）"));
         nodes->setValue(24);
         iterations->setValue(180);
-        result_label->setText(QStringLiteral("DCNLP: グライダーモデリング「") + QString::fromStdString(a.label) +
-                              QStringLiteral("」を使用 — 翼幅 ") + fixed_text(a.span_m, 2) + QStringLiteral(" m / 面積 ") +
-                              fixed_text(a.wing_area(), 2) + QStringLiteral(" m² / AR ") + fixed_text(a.aspect_ratio(), 2) +
-                              QStringLiteral(" / 高度10 m / 無風"));
+        _show_result(QStringLiteral("DCNLP: グライダーモデリング「") +
+                     LanguageManager::user_part(QString::fromStdString(a.label)) + QStringLiteral("」を使用 — 翼幅 ") +
+                     fixed_text(a.span_m, 2) + QStringLiteral(" m / 面積 ") + fixed_text(a.wing_area(), 2) +
+                     QStringLiteral(" m² / AR ") + fixed_text(a.aspect_ratio(), 2) + QStringLiteral(" / 高度10 m / 無風"));
     } else {
         run_button->setText(QStringLiteral("10 mから最適化を実行"));
         settings_box->setTitle(QStringLiteral("SCGRA2設定（高度は10 m固定）"));
         nodes->setValue(50);
         iterations->setValue(80);
         const ModelledPolar polar = modelled_polar(glider_performance, 0.0);
-        result_label->setText(QStringLiteral("SCGRA2: モデリング機体の翼幅・平均コードを使用します。") +
-                              QStringLiteral(" 極曲線はDCNLPと同じモデリング機体のもの — CD0 ") + fixed_text(polar.cd0, 3) +
-                              QStringLiteral(" / e ") + fixed_text(polar.oswald, 2) + QStringLiteral(" / CLmax ") +
-                              fixed_text(polar.cl_max, 2));
+        _show_result(QStringLiteral("SCGRA2: モデリング機体の翼幅・平均コードを使用します。") +
+                     QStringLiteral(" 極曲線はDCNLPと同じモデリング機体のもの — CD0 ") + fixed_text(polar.cd0, 3) +
+                     QStringLiteral(" / e ") + fixed_text(polar.oswald, 2) + QStringLiteral(" / CLmax ") +
+                     fixed_text(polar.cl_max, 2));
     }
 }
 
@@ -480,7 +481,7 @@ void OptimizationDialog::start() {
     }
     _running_kind = target->currentIndex() == 0 ? QStringLiteral("glider") : QStringLiteral("hpa");
     const OptimizationParams p = params();
-    result_label->setText(method->currentText() + QStringLiteral(" 最適化計算中… 他のモードは操作できます。"));
+    _show_result(method->currentText() + QStringLiteral(" 最適化計算中… 他のモードは操作できます。"));
     run_button->setEnabled(false);
     stop_button->setEnabled(true);
     for (QWidget* w : std::initializer_list<QWidget*>{method, target, show_glider, show_hpa}) w->setEnabled(false);
@@ -515,15 +516,15 @@ void OptimizationDialog::start() {
 
 void OptimizationDialog::stop() {
     if (!running()) return;
-    result_label->setText(QStringLiteral("停止処理中…（現在の") + method->currentText() +
-                          QStringLiteral("反復の終了を待っています）"));
+    _show_result(QStringLiteral("停止処理中…（現在の") + method->currentText() +
+                 QStringLiteral("反復の終了を待っています）"));
     // The worker hears the request through its thread.
     _thread->requestInterruption();
 }
 
 void OptimizationDialog::_progress(int iteration, int limit) {
-    result_label->setText(method->currentText() + QStringLiteral(" 最適化計算中… 反復 ") + QString::number(iteration) +
-                          QLatin1Char('/') + QString::number(limit));
+    _show_result(method->currentText() + QStringLiteral(" 最適化計算中… 反復 ") + QString::number(iteration) +
+                 QLatin1Char('/') + QString::number(limit));
 }
 
 void OptimizationDialog::_finished(ResultPtr result) {
@@ -531,7 +532,7 @@ void OptimizationDialog::_finished(ResultPtr result) {
     const bool solution = result->converged();
     if (solution) _latest[_running_kind] = result;
     plot->set_result(result);
-    result_label->setText(result_summary(*result, _running_kind));
+    _show_result(result_summary(*result, _running_kind));
     show_glider->setEnabled(solution && _send_available && _running_kind == QLatin1String("glider"));
     show_hpa->setEnabled(solution && _send_available && _running_kind == QLatin1String("hpa"));
 }
@@ -546,7 +547,7 @@ void OptimizationDialog::set_send_available(bool available) {
 }
 
 void OptimizationDialog::_failed(const QString& message) {
-    result_label->setText(QStringLiteral("最適化に失敗しました: ") + message);
+    _show_result(QStringLiteral("最適化に失敗しました: ") + message);
     prompts->warn(this, QStringLiteral("最適化エラー"), message);
 }
 
@@ -563,7 +564,12 @@ void OptimizationDialog::_send_path(const QString& kind) {
     const auto it = _latest.find(kind);
     if (it == _latest.end()) return;
     emit path_ready(kind, it->second);
-    result_label->setText(result_label->text() + QChar(0x3000) + QStringLiteral("3D画面へ反映しました"));
+    _show_result(_result_marked + QChar(0x3000) + QStringLiteral("3D画面へ反映しました"));
+}
+
+void OptimizationDialog::_show_result(const QString& marked) {
+    _result_marked = marked;
+    LanguageManager::show_composed(result_label, marked);
 }
 
 void OptimizationDialog::_release_run() {

@@ -163,8 +163,13 @@ protected:
 private:
     static QDoubleSpinBox* _spin(double value, double lo, double hi, double step, const QString& suffix);
     void _release_run();
+    // Writes the status line in the language on show, and again after every
+    // change of language: fixed texts translated, the airframe's name (marked
+    // with LanguageManager::user_part) as the user typed it.
+    void _show_result(const QString& marked);
 
     QFormLayout* form_ = nullptr;
+    QString _result_marked;  // the status line as last written, marks kept
 
     QPointer<QThread> _thread;
     // The number of the run this dialog hears. A run let go (by a close)

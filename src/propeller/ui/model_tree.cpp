@@ -2,6 +2,7 @@
 
 #include <QTreeWidgetItem>
 
+#include "common/ui/language_manager.h"
 #include "propeller/ui/propeller_view.h"
 #include "common/ui/qt_number_text.h"
 
@@ -43,6 +44,10 @@ ModelTreeWidget::ModelTreeWidget(PropellerGLWidget* view, QWidget* parent) : Mod
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) { _show_context_menu(pos); });
 
+    // The rows (those that name a stored airfoil with the name as stored)
+    // are re-texted in place before the language manager treats the open
+    // windows.
+    LanguageManager::follow_language(this, [this] { show_row_texts(this); });
     // This class's own rows; a derived tree fills its rows when the view
     // calls rebuild right after creating it.
     ModelTreeWidget::rebuild();
@@ -62,12 +67,14 @@ void ModelTreeWidget::rebuild() {
     auto tagged = [](QTreeWidgetItem* item, const QVariantList& tag) { item->setData(0, Qt::UserRole, tag); };
 
     auto* root = new QTreeWidgetItem(this);
-    root->setText(0, QStringLiteral("Propeller_") + QString::fromStdString(spec.label()));
+    set_row_text(root, QStringLiteral("Propeller_") + QString::fromStdString(spec.label()));
     root->setIcon(0, _icon_root);
 
     // The built-in section goes by the name the dimension editor gives it.
     const QString built_in = QStringLiteral("内蔵翼型");
-    const QString airfoil = catalogue_airfoil_label(spec.airfoil_id, built_in);
+    // A stored airfoil's name is the user's (a DAT file's title): the rows
+    // that name one are written with it marked, and shown with it as stored.
+    const QString airfoil = marked_catalogue_airfoil_label(spec.airfoil_id, built_in);
     QString design_note;
     if (spec.design && spec.design->r_m.size() > 0) {
         const auto& r = spec.design->r_m;
@@ -77,17 +84,17 @@ void ModelTreeWidget::rebuild() {
     }
 
     auto* blade_group = new QTreeWidgetItem(root);
-    blade_group->setText(0, QStringLiteral("ブレード  D=") + fixed_text(spec.diameter_mm, 0) + QStringLiteral("mm  P=") +
-                                fixed_text(spec.pitch_mm, 0) + QStringLiteral("mm  翼型: ") + airfoil + design_note);
+    set_row_text(blade_group, QStringLiteral("ブレード  D=") + fixed_text(spec.diameter_mm, 0) + QStringLiteral("mm  P=") +
+                                  fixed_text(spec.pitch_mm, 0) + QStringLiteral("mm  翼型: ") + airfoil + design_note);
     blade_group->setIcon(0, _icon_group);
     tagged(blade_group, {QStringLiteral("blade_group")});
 
     const std::vector<std::string> names = geometry::blade_part_names(spec);
     for (size_t i = 0; i < names.size(); ++i) {
         auto* row = new QTreeWidgetItem(blade_group);
-        row->setText(0, QStringLiteral("第") + QString::number(i + 1) + QStringLiteral("ブレード  方位角=") +
-                            fixed_text(360.0 * static_cast<double>(i) / static_cast<double>(names.size()), 0) +
-                            QStringLiteral("°"));
+        set_row_text(row, QStringLiteral("第") + QString::number(i + 1) + QStringLiteral("ブレード  方位角=") +
+                              fixed_text(360.0 * static_cast<double>(i) / static_cast<double>(names.size()), 0) +
+                              QStringLiteral("°"));
         row->setIcon(0, part_icon(names[i]));
         tagged(row, {QStringLiteral("blade"), static_cast<int>(i)});
     }
@@ -95,33 +102,34 @@ void ModelTreeWidget::rebuild() {
     const geometry::BladeTable table = spec.blade_table();
     if (!table.empty()) {
         auto* sections = new QTreeWidgetItem(root);
-        sections->setText(0, QStringLiteral("断面 (r/R ごと)  ") + QString::number(table.size()) +
-                                 QStringLiteral(" 点  翼型の混合幅 r/R ") + fixed_text(spec.airfoil_blend_rr, 2));
+        set_row_text(sections, QStringLiteral("断面 (r/R ごと)  ") + QString::number(table.size()) +
+                                   QStringLiteral(" 点  翼型の混合幅 r/R ") + fixed_text(spec.airfoil_blend_rr, 2));
         sections->setIcon(0, _icon_group);
         tagged(sections, {QStringLiteral("sections")});
         const QIcon first_blade_icon = part_icon(names.empty() ? std::string("blade_1") : names.front());
         for (const geometry::BladeRow& station : table) {
             auto* row = new QTreeWidgetItem(sections);
-            const QString station_airfoil = station.airfoil_id != 0 ? catalogue_airfoil_label(station.airfoil_id, built_in)
-                                                                    : QStringLiteral("ブレード全体と同じ");
-            row->setText(0, QStringLiteral("r/R ") + fixed_text(station.rr, 2) + QStringLiteral("   コード ") +
-                                fixed_text(station.chord_mm, 1) + QStringLiteral("mm   ピッチ角 ") +
-                                fixed_text(station.angle_deg, 1) + QStringLiteral("°   翼型: ") + station_airfoil);
+            const QString station_airfoil = station.airfoil_id != 0
+                                                ? marked_catalogue_airfoil_label(station.airfoil_id, built_in)
+                                                : QStringLiteral("ブレード全体と同じ");
+            set_row_text(row, QStringLiteral("r/R ") + fixed_text(station.rr, 2) + QStringLiteral("   コード ") +
+                                  fixed_text(station.chord_mm, 1) + QStringLiteral("mm   ピッチ角 ") +
+                                  fixed_text(station.angle_deg, 1) + QStringLiteral("°   翼型: ") + station_airfoil);
             row->setIcon(0, first_blade_icon);
             tagged(row, {QStringLiteral("sections")});
         }
     }
 
     auto* hub = new QTreeWidgetItem(root);
-    hub->setText(0, QStringLiteral("ハブ"));
+    set_row_text(hub, QStringLiteral("ハブ"));
     hub->setIcon(0, _icon_group);
     tagged(hub, {QStringLiteral("hub_group")});
     auto* spinner = new QTreeWidgetItem(hub);
-    spinner->setText(0, QStringLiteral("スピナ (spinner)"));
+    set_row_text(spinner, QStringLiteral("スピナ (spinner)"));
     spinner->setIcon(0, part_icon("spinner"));
     tagged(spinner, {QStringLiteral("hub_group")});
     auto* backplate = new QTreeWidgetItem(hub);
-    backplate->setText(0, QStringLiteral("バックプレート (backplate)"));
+    set_row_text(backplate, QStringLiteral("バックプレート (backplate)"));
     backplate->setIcon(0, part_icon("backplate"));
     tagged(backplate, {QStringLiteral("hub_group")});
 

@@ -8,7 +8,9 @@
 #include <QPen>
 #include <QPolygonF>
 #include <QStandardPaths>
+#include <QSignalBlocker>
 #include <QTemporaryFile>
+#include <QTreeWidgetItemIterator>
 #include <exception>
 
 #include "airfoil/airfoil_source.h"
@@ -145,6 +147,29 @@ QString catalogue_airfoil_label(int airfoil_id, const QString& default_text) {
 QString marked_catalogue_airfoil_label(int airfoil_id, const QString& default_text) {
     const QString label = catalogue_airfoil_label(airfoil_id, default_text);
     return airfoil_id == 0 || label == default_text ? label : LanguageManager::user_part(label);
+}
+
+namespace {
+
+// A row's text as set_row_text was given it, marks kept.
+constexpr int ROLE_MARKED_TEXT = Qt::UserRole + 1;
+
+}  // namespace
+
+void set_row_text(QTreeWidgetItem* item, const QString& marked) {
+    if (!item) return;
+    item->setData(0, ROLE_MARKED_TEXT, marked);
+    LanguageManager::keep_user_text(item, 0, LanguageManager::KEEP_ITEM_TEXT);
+    item->setText(0, LanguageManager::compose(marked));
+}
+
+void show_row_texts(QTreeWidget* tree) {
+    if (!tree) return;
+    const QSignalBlocker blocker(tree);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const QVariant marked = (*it)->data(0, ROLE_MARKED_TEXT);
+        if (marked.isValid()) (*it)->setText(0, LanguageManager::compose(marked.toString()));
+    }
 }
 
 QString overlay_tree_stylesheet() {

@@ -1,6 +1,6 @@
 // What the model trees over the 3-D views share: the tree base that a view
-// rebuilds, the painted branch decorations and row icons, and the airfoil
-// label of their rows.
+// rebuilds, the painted branch decorations and row icons, the airfoil label
+// of their rows and the rows' texts in the language on show.
 #pragma once
 
 #include <QIcon>
@@ -47,6 +47,17 @@ QString catalogue_airfoil_label(int airfoil_id, const QString& default_text = QS
 // name marked as the user's (LanguageManager::user_part), the default text,
 // the program's own, left to be translated.
 QString marked_catalogue_airfoil_label(int airfoil_id, const QString& default_text = QStringLiteral("内蔵"));
+
+// A tree row's text in the language on show: fixed texts around the parts
+// that the user typed, marked with LanguageManager::user_part (an airframe's
+// label, a stored airfoil's name), which stay as typed. The row keeps the
+// marked text, shows it composed and is left alone by the language manager,
+// whose pass would translate the names with the rest.
+void set_row_text(QTreeWidgetItem* item, const QString& marked);
+// Shows every row of the tree written by set_row_text composed again in the
+// language on show, with the tree's signals blocked (a new text is an item
+// change too); for a tree that follows a change of language in place.
+void show_row_texts(QTreeWidget* tree);
 
 // What a view's model tree offers the view: rows rebuilt from the view.
 // Rows carry their values ("翼幅: 15.00 m"), so none is ever cut with "…":

@@ -63,8 +63,11 @@ ApplyProgressDialog::ApplyProgressDialog(const QString& label, QWidget* parent) 
     setWindowModality(Qt::WindowModal);
     setMinimumWidth(420);
     auto* layout = new QVBoxLayout(this);
-    message = new QLabel(QStringLiteral("「%1」を各解析へ適用しています…").arg(label), this);
+    message = new QLabel(this);
     message->setWordWrap(true);
+    // The airframe's name as the user typed it, in either language.
+    LanguageManager::show_composed(
+        message, QStringLiteral("「%1」を各解析へ適用しています…").arg(LanguageManager::user_part(label)));
     layout->addWidget(message);
     auto* row = new QHBoxLayout();
     bar = new QProgressBar(this);
@@ -92,7 +95,7 @@ bool ApplyProgressDialog::advance(int done, int total, const QString& name) {
 void ApplyProgressDialog::_cancel() {
     cancelled = true;
     cancel_button->setEnabled(false);
-    message->setText(QStringLiteral("取り消しています…"));
+    LanguageManager::show_composed(message, QStringLiteral("取り消しています…"));
 }
 
 void ApplyProgressDialog::closeEvent(QCloseEvent* event) {

@@ -232,7 +232,7 @@ TEST_F(AircraftPanel, BindingHandsEveryTabTheViewAndSwitchingTabsKeepsThem) {
     panel.set_target(view.get(), "glider");
     show_every_analysis_tab(panel);
     EXPECT_EQ(aero->applied, 1);
-    EXPECT_EQ(aero->last_header, "「グライダー」を空力解析タブへ取り込んでいます…");
+    EXPECT_EQ(LanguageManager::compose(aero->last_header), "「グライダー」を空力解析タブへ取り込んでいます…");
     EXPECT_EQ(aero->last->airframe(), &view->airframe);
     EXPECT_EQ(structural->targets, 1);
     EXPECT_EQ(aero_fem->targets, 1);
@@ -268,6 +268,29 @@ TEST_F(AircraftPanel, BindingHandsEveryTabTheViewAndSwitchingTabsKeepsThem) {
     EXPECT_EQ(structural->targets, 3);
 }
 
+// The header under which the aerodynamic tab takes the airframe on screen
+// names it as the user typed it in English (also a word of the tables), the
+// fixed wording in English.
+TEST_F(AircraftPanel, TheImportHeaderKeepsTheUsersNameInEnglish) {
+    const QString reference = QString::fromStdString(english_form("「%1」を空力解析タブへ取り込んでいます…"));
+    ASSERT_FALSE(contains_japanese(reference.toStdString())) << reference.toStdString();
+    for (const char* name : {"練習機", "主翼テスト"}) {
+        SCOPED_TRACE(name);
+        AircraftLibraryPanel panel;
+        auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Glider, log);
+        view->airframe.label = name;
+        set_current_language("en");
+        panel.set_target(view.get(), "glider");
+        show_every_analysis_tab(panel);
+        ASSERT_NE(aero, nullptr);
+        const QString header = LanguageManager::compose(aero->last_header);
+        set_current_language("ja");
+        EXPECT_EQ(header, QString(reference).arg(QString::fromUtf8(name)));
+        EXPECT_EQ(LanguageManager::compose(aero->last_header),
+                  QStringLiteral("「%1」を空力解析タブへ取り込んでいます…").arg(QString::fromUtf8(name)));
+    }
+}
+
 TEST_F(AircraftPanel, APageIsBuiltOnItsFirstShowingWithWhatWasLastHandedToIt) {
     AircraftLibraryPanel panel;
     auto glider = halvane::testing::make_view(halvane::aircraft::AircraftKind::Glider, log);
@@ -287,7 +310,7 @@ TEST_F(AircraftPanel, APageIsBuiltOnItsFirstShowingWithWhatWasLastHandedToIt) {
     EXPECT_EQ(aero->targets, 1);
     EXPECT_EQ(aero->last->airframe(), &hpa->airframe);
     EXPECT_EQ(aero->last_kind, "hpa");
-    EXPECT_EQ(aero->last_header, "「人力プロペラ機」を空力解析タブへ取り込んでいます…");
+    EXPECT_EQ(LanguageManager::compose(aero->last_header), "「人力プロペラ機」を空力解析タブへ取り込んでいます…");
     ASSERT_TRUE(aero->overlay);
     auto wake = std::make_shared<wing::AnalysisOverlay>();
     wake->wake_length_m = 1.0;
@@ -365,7 +388,7 @@ TEST_F(AircraftPanel, EachPageTakesTheAirframeOnceOnItsFirstShowing) {
         if (c.handed == 0) continue;
         // The aerodynamic page's dialog says what it takes; the others' say
         // their own text.
-        EXPECT_EQ(aero->last_header,
+        EXPECT_EQ(LanguageManager::compose(aero->last_header),
                   "「" + (to_the_view ? label : QString("機体")) + "」を空力解析タブへ取り込んでいます…");
         EXPECT_EQ(structural->last_header, "");
         EXPECT_EQ(aero_fem->last_header, "");

@@ -14,6 +14,12 @@
 #include <memory>
 #include <vector>
 
+#include <QScopeGuard>
+#include <QTreeWidgetItemIterator>
+#include <QWidget>
+
+#include "airfoil/catalogue_fixture.h"
+#include "airfoil/naca_coordinates.h"
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "aircraft/ui/aircraft_dialog.h"
@@ -189,6 +195,56 @@ TEST_F(AircraftTreeTest, TheTopRowShowsTheLabelAsTyped) {
     manager->set_language("en", false);
     EXPECT_EQ(root_of(*view)->text(0), english);
     manager->set_language("ja", false);
+}
+
+// A stored airfoil's name (a DAT file's title) in the wing, stage and tail
+// rows stays as stored in English, even one made of words of the tables; the
+// fixed words of the rows are translated, and both follow later switches.
+TEST_F(AircraftTreeTest, AirfoilRowsShowTheStoredNamesAsStored) {
+    halvane::testing::ScopedCatalogue cat;
+    const Eigen::MatrixX2d foil = halvane::testing::naca4(2, 4, 12, 20);
+    for (const char* name : {"練習機", "主翼テスト"}) {
+        SCOPED_TRACE(name);
+        const QString stored = QString::fromUtf8(name);
+        const int64_t id = cat.add_airfoil(name, foil);
+        set_current_language("ja");
+        auto manager = std::make_unique<LanguageManager>(qApp);
+        auto view = make(aircraft::AircraftKind::Glider);
+        view->airframe.wing_airfoil_id = static_cast<int>(id);
+        view->airframe.tail_airfoil_id = static_cast<int>(id);
+        AircraftTreeWidget* tree = tree_of(*view);
+        tree->rebuild();
+        // On screen, as the language manager treats what is shown: the view
+        // itself needs OpenGL, so the tree is shown in a window of its own.
+        QWidget window;
+        QWidget* const owner = tree->parentWidget();
+        tree->setParent(&window);
+        const auto give_back = qScopeGuard([tree, owner] { tree->setParent(owner); });
+        window.show();
+        tree->show();
+        // The rows that name the airfoil, as the tree writes them in Japanese.
+        QStringList japanese;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            if ((*it)->text(0).contains(stored)) japanese << (*it)->text(0);
+        }
+        ASSERT_GE(japanese.size(), 4) << japanese.join(" | ").toStdString();  // wing, its root, stage 1, tail, ...
+        for (const char* code : {"en", "ja", "en"}) {
+            SCOPED_TRACE(code);
+            manager->set_language(QString::fromLatin1(code), false);
+            QStringList shown;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                if ((*it)->text(0).contains(stored)) shown << (*it)->text(0);
+            }
+            EXPECT_EQ(shown.size(), japanese.size()) << shown.join(" | ").toStdString();
+            for (const QString& row : shown) {
+                EXPECT_EQ(contains_japanese(QString(row).remove(stored).toStdString()), !is_english()) << row.toStdString();
+            }
+            if (!is_english()) {
+                EXPECT_EQ(shown, japanese);
+            }
+        }
+        manager->set_language("ja", false);
+    }
 }
 
 TEST_F(AircraftTreeTest, StationsSignsAndPropeller) {

@@ -23,7 +23,9 @@
 #include "aircraft/tspline_fixture.h"
 #include "aircraft/ui/tspline_launcher.h"
 #include "aircraft/ui/tspline_wireframe.h"
+#include "common/language.h"
 #include "support/test_support.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/modal_answers.h"
 #include "support/ui/scripted_prompts.h"
 
@@ -84,6 +86,26 @@ TEST(TSplineWindow, TitleInformationAndLayerSwitches) {
     EXPECT_FALSE(box(plain, names[3])->isChecked());
     EXPECT_FALSE(plain.view->show_iso);
     EXPECT_TRUE(plain.findChild<QLabel*>(QStringLiteral("info"))->text().endsWith(QStringLiteral("Bézier 要素 0")));
+}
+
+// The title names the file as it stands on the disc, in either language: a
+// file named with words of the tables is not translated, the fixed title is.
+TEST(TSplineWindow, TheTitleKeepsTheFilesName) {
+    halvane::testing::InstalledLanguage language;
+    for (const char* file : {"練習機.iga", "主翼テスト.iga"}) {
+        for (const char* first : {"ja", "en"}) {
+            SCOPED_TRACE(std::string(file) + " " + first);
+            language.manager->set_language(QString::fromLatin1(first), false);
+            IgaWireframeDialog dialog(parsed(fx::bicubic_patch(), (std::string("dir/") + file).c_str()));
+            // Not shown (the drawing needs OpenGL): in English the language
+            // manager treats a window's title whenever it is set all the same.
+            for (const char* code : {"en", "ja", "en"}) {
+                language.manager->set_language(QString::fromLatin1(code), false);
+                const QString fixed = is_english() ? QStringLiteral("IGA Wireframe — ") : QStringLiteral("IGA ワイヤーフレーム — ");
+                EXPECT_EQ(dialog.windowTitle(), fixed + QString::fromUtf8(file)) << code;
+            }
+        }
+    }
 }
 
 TEST(TSplineWindow, CentreAndRadiusComeFromThePointPositions) {

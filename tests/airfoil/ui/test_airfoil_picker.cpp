@@ -22,6 +22,7 @@
 #include "common/language.h"
 #include "common/ui/qt_tr.h"
 #include "support/ui/event_wait.h"
+#include "support/ui/installed_language.h"
 
 namespace halvane {
 namespace {
@@ -114,6 +115,48 @@ TEST_F(Picker, CamberAndMissingFiguresInTheInformationLine) {
     select(d, 0);
     EXPECT_EQ(d.preview->label, QStringLiteral("AG35"));
     EXPECT_FALSE(d.preview->points);
+}
+
+// An airfoil's stored name (a DAT file's title) is the user's: in English
+// the list, the information line and the preview show it as stored, even one
+// made of words of the tables, while the fixed words of the line are
+// translated; switching back shows the Japanese line again.
+TEST_F(Picker, NamesStayAsStoredInEitherLanguage) {
+    halvane::testing::InstalledLanguage language;
+    const auto foil = halvane::testing::naca4(2, 4, 12, 20);
+    for (const char* name : {"練習機", "主翼テスト"}) {
+        SCOPED_TRACE(name);
+        const QString typed = QString::fromUtf8(name), file = typed + QStringLiteral(".dat");
+        const int64_t id = cat.add_airfoil(name, foil);
+        for (const char* first : {"ja", "en"}) {
+            SCOPED_TRACE(first);
+            language.manager->set_language(QString::fromLatin1(first), false);
+            AirfoilPickerDialog d(QStringLiteral("翼型"), id);
+            d.show();
+            halvane::testing::settle();
+            QImage japanese_preview;
+            for (const char* code : {"ja", "en", "ja", "en"}) {
+                SCOPED_TRACE(code);
+                language.manager->set_language(QString::fromLatin1(code), false);
+                const int row = d.table->selectedItems().first()->row();
+                EXPECT_EQ(cell(d, row, 0), typed);
+                EXPECT_EQ(cell(d, row, 1), file);
+                const QString line = d.info->text();
+                EXPECT_TRUE(line.startsWith(typed) && line.contains(QStringLiteral("(") + file + QStringLiteral(")")))
+                    << line.toStdString();
+                QString rest = line;
+                rest.remove(typed);
+                EXPECT_EQ(contains_japanese(rest.toStdString()), !is_english()) << line.toStdString();
+                // The preview paints the name alike in both languages.
+                const QImage painted = d.preview->grab().toImage();
+                if (code == std::string_view("en")) {
+                    EXPECT_EQ(painted, japanese_preview);
+                } else {
+                    japanese_preview = painted;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(Picker, PreviewDrawsTheOutlineOnTheChordLine) {

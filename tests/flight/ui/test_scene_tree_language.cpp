@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "aircraft/aircraft_spec.h"
 #include "common/language.h"
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
@@ -121,6 +122,56 @@ TEST_F(SceneTreeLanguage, RowsFollowASwitchInPlace) {
     EXPECT_FALSE(view->parts.at("trees").visible);
     row_of(tree(), QStringLiteral("platform_merivon2"))->setCheckState(0, Qt::Checked);
     EXPECT_EQ(SimAccess::pending_platform(*view), "merivon2");
+}
+
+// The glider row names the airframe on screen: a name that the user typed
+// stays as typed in English, even one made of words the tables hold, while
+// the fixed words around it ("機体", "翼幅") are translated; a name that the
+// program stored itself is its own wording and is translated.
+TEST_F(SceneTreeLanguage, TheGliderRowKeepsTheAirframeNameAsTyped) {
+    open_view();
+    struct Case {
+        const char* name;
+        bool typed;
+    };
+    const Case cases[] = {
+        {"練習機", true},       // a word of the tables
+        {"主翼テスト", true},   // a word of the tables and a katakana word
+        {"機体", true},         // a word of the row's own fixed text
+        {"練習機 22 m", false}, // a stored example's name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        language.manager->set_language(QStringLiteral("ja"), false);
+        aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+        airframe.label = c.name;
+        view->set_aircraft("glider", std::nullopt, airframe);
+        tree().rebuild();
+        QTreeWidgetItem* glider = row_of(tree(), QStringLiteral("glider"));
+        ASSERT_NE(glider, nullptr);
+        const std::string japanese = view->glider_part.label;
+        ASSERT_NE(japanese.find(c.name), std::string::npos);
+        EXPECT_EQ(text_of(glider), japanese);
+
+        // Switched in place, and built again in English.
+        for (bool rebuilt : {false, true}) {
+            SCOPED_TRACE(rebuilt ? "rebuilt" : "switched");
+            language.manager->set_language(QStringLiteral("en"), false);
+            if (rebuilt) tree().rebuild();
+            glider = row_of(tree(), QStringLiteral("glider"));
+            const QString shown = glider->text(0);
+            if (c.typed) {
+                EXPECT_TRUE(shown.contains(QString::fromUtf8(c.name))) << shown.toStdString();
+                QString rest = shown;
+                rest.remove(QString::fromUtf8(c.name));
+                EXPECT_FALSE(contains_japanese(rest.toStdString())) << shown.toStdString();
+            } else {
+                EXPECT_EQ(shown.toStdString(), english_form(japanese));
+            }
+            language.manager->set_language(QStringLiteral("ja"), false);
+            EXPECT_EQ(text_of(row_of(tree(), QStringLiteral("glider"))), japanese);
+        }
+    }
 }
 
 // The user's platform (the third form) on screen: an unticked platform row

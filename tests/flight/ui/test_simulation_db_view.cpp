@@ -33,6 +33,7 @@
 #include "flight/flight_record_support.h"
 #include "flight/ui/simulation_db_view.h"
 #include "support/test_support.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/simulation_library_panel_access.h"
@@ -331,6 +332,42 @@ TEST_F(FlightPanel, TheDetailTextShowsEveryStoredValue) {
 // In English each bracketed heading of the detail says what the lines under
 // it hold, as the Japanese ones do: the engine's parameters stood under
 // "[Flight engine]", the label of the line above it ("Flight engine: ...").
+// A flight record's name that the user gave it (brought in from an archive)
+// stays as typed in English, in the list and on the detail's first line, even
+// one made of words of the tables; the simulator's own attempt names follow
+// the language.
+TEST_F(FlightPanel, AUsersFlightNameStaysAsTypedInEnglish) {
+    halvane::testing::InstalledLanguage language;
+    SimulationLibraryPanel panel;
+    const struct {
+        const char* name;
+        bool typed;
+    } cases[] = {{"練習機", true}, {"主翼テスト", true}, {"試技4", false}, {"試技5(墜落)", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        language.manager->set_language(QStringLiteral("ja"), false);
+        const int64_t id = save(panel, c.name, 50.0);
+        panel.refresh(id);
+        panel.show();
+        halvane::testing::settle();
+        ASSERT_FALSE(panel.table->selectedItems().isEmpty());
+        const int row = panel.table->selectedItems().first()->row();
+        ASSERT_EQ(panel.table->item(row, 1)->text(), QString::fromUtf8(c.name));
+        const QString first_line = panel.detail->toPlainText().section(QLatin1Char('\n'), 0, 0);
+        ASSERT_TRUE(first_line.endsWith(QString::fromUtf8(c.name))) << first_line.toStdString();
+        language.manager->set_language(QStringLiteral("en"), false);
+        halvane::testing::settle();
+        const QString english = c.typed ? QString::fromUtf8(c.name) : QString::fromStdString(english_form(c.name));
+        EXPECT_EQ(panel.table->item(row, 1)->text(), english);
+        const QString english_line = panel.detail->toPlainText().section(QLatin1Char('\n'), 0, 0);
+        EXPECT_TRUE(english_line.endsWith(english)) << english_line.toStdString();
+        EXPECT_FALSE(contains_japanese(english_line.toStdString()) && !c.typed) << english_line.toStdString();
+        language.manager->set_language(QStringLiteral("ja"), false);
+        halvane::testing::settle();
+        EXPECT_EQ(panel.table->item(row, 1)->text(), QString::fromUtf8(c.name));
+    }
+}
+
 TEST_F(FlightPanel, TheEnglishDetailsHeadingsNameWhatTheyHead) {
     halvane::testing::InstalledLanguage language;
     language.manager->set_language(QStringLiteral("en"), false);

@@ -10,7 +10,10 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "common/ui/qt_tr.h"
+#include "common/language.h"
+#include "flight/glider_spec.h"
 #include "optimisation/ui/jones_view.h"
+#include "optimisation/ui/optimization_view.h"
 #include "optimisation/ui/pilot_indicator.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/installed_language.h"
@@ -57,6 +60,44 @@ TEST(OptimisationTexts, TheJonesAirframeLineFollowsTheLanguage) {
     switch_to(language, "ja");
     EXPECT_EQ(panel.airframe_label->text(), japanese);
     panel.set_target(nullptr);
+}
+
+// The optimisation window's status line names the modelled glider for a
+// collocation run: the name stays as the user typed it in English (also a
+// word of the tables), the fixed words around it are translated, and both
+// follow later switches.
+TEST(OptimisationTexts, TheCollocationLineKeepsTheGlidersNameAsTyped) {
+    InstalledLanguage language;
+    for (const char* name : {"練習機", "主翼テスト"}) {
+        SCOPED_TRACE(name);
+        aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+        airframe.label = name;
+        const auto modelled = [airframe] { return airframe; };
+        for (const char* first : {"ja", "en"}) {
+            SCOPED_TRACE(first);
+            switch_to(language, first);
+            optimisation::OptimizationDialog dialog(modelled, modelled, nullptr, QStringLiteral("DCNLP"),
+                                                    flight::glider_spec());
+            dialog.show();
+            settle();
+            for (const char* code : {"en", "ja", "en"}) {
+                switch_to(language, code);
+                const QString line = dialog.result_label->text();
+                EXPECT_TRUE(line.contains(QString::fromUtf8(name))) << code << ": " << line.toStdString();
+                QString rest = line;
+                rest.remove(QString::fromUtf8(name));
+                EXPECT_EQ(contains_japanese(rest.toStdString()), !is_english()) << code << ": " << line.toStdString();
+            }
+            // Another method's line is fixed text only: translated whole.
+            dialog.method->setCurrentText(QStringLiteral("SCGRA3"));
+            settle();
+            EXPECT_FALSE(contains_japanese(dialog.result_label->text().toStdString()))
+                << dialog.result_label->text().toStdString();
+            switch_to(language, "ja");
+            EXPECT_TRUE(dialog.result_label->text().startsWith(QStringLiteral("SCGRA3: ")));
+            EXPECT_TRUE(contains_japanese(dialog.result_label->text().toStdString()));
+        }
+    }
 }
 
 // The run indicator in the status bar, built while English is on show,

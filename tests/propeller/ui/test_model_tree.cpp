@@ -3,11 +3,16 @@
 #include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "airfoil/catalogue_fixture.h"
+#include "airfoil/naca_coordinates.h"
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "propeller/ui/emblem.h"
@@ -57,6 +62,54 @@ TEST_F(TreeTest, RowsOfAThreeBladePropellerWithoutTable) {
     EXPECT_EQ(child_texts(hub),
               (QStringList{QStringLiteral("スピナ (spinner)"), QStringLiteral("バックプレート (backplate)")}));
     EXPECT_TRUE(blades->isExpanded());
+}
+
+// A stored airfoil's name (a DAT file's title) in the blade and station rows
+// stays as stored in English, even one made of words of the tables; the
+// fixed words of the rows are translated, and both follow later switches.
+TEST_F(TreeTest, AirfoilRowsShowTheStoredNamesAsStored) {
+    halvane::testing::ScopedCatalogue cat;
+    const Eigen::MatrixX2d foil = halvane::testing::naca4(2, 4, 12, 20);
+    for (const char* name : {"練習機", "主翼テスト"}) {
+        SCOPED_TRACE(name);
+        const QString stored = QString::fromUtf8(name);
+        const int id = static_cast<int>(cat.add_airfoil(name, foil));
+        set_current_language("ja");
+        auto manager = std::make_unique<LanguageManager>(qApp);
+        view->spec.airfoil_id = id;
+        view->spec.set_blade_table(geometry::BladeTable{{0.25, 20.0, 40.0, 0}, {0.6, 15.0, 20.0, id}, {1.0, 10.5, 12.25, 0}});
+        view->rebuild_model();
+        // On screen, as the language manager treats what is shown: the view
+        // itself needs OpenGL, so the tree is shown in a window of its own.
+        QWidget window;
+        QWidget* const owner = tree->parentWidget();
+        tree->setParent(&window);
+        const auto give_back = qScopeGuard([this, owner] { tree->setParent(owner); });
+        window.show();
+        tree->show();
+        auto naming = [&] {
+            QStringList rows;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                if ((*it)->text(0).contains(stored)) rows << (*it)->text(0);
+            }
+            return rows;
+        };
+        const QStringList japanese = naming();
+        ASSERT_EQ(japanese.size(), 2) << japanese.join(" | ").toStdString();  // the blades, the second station
+        for (const char* code : {"en", "ja", "en"}) {
+            SCOPED_TRACE(code);
+            manager->set_language(QString::fromLatin1(code), false);
+            const QStringList shown = naming();
+            EXPECT_EQ(shown.size(), japanese.size()) << shown.join(" | ").toStdString();
+            for (const QString& row : shown) {
+                EXPECT_EQ(contains_japanese(QString(row).remove(stored).toStdString()), !is_english()) << row.toStdString();
+            }
+            if (!is_english()) {
+                EXPECT_EQ(shown, japanese);
+            }
+        }
+        manager->set_language("ja", false);
+    }
 }
 
 TEST_F(TreeTest, StationTableAndDesignRows) {

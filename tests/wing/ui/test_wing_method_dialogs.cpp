@@ -19,7 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <string>
 
+#include "common/language.h"
+#include "common/ui/qt_tr.h"
 #include "support/ui/closing_asks.h"
 #include "support/ui/field_texts.h"
 #include "support/ui/installed_language.h"
@@ -170,6 +173,34 @@ TEST(ApplyProgressDialog, AdvanceCancelAndClose) {
     closed.close();
     EXPECT_TRUE(closed.cancel_button->isEnabled());
     EXPECT_FALSE(closed.advance(1, 3, QStringLiteral("x")));
+}
+
+// The progress window names the airframe being handed over: the name stays
+// as the user typed it in English (also a word of the tables), the fixed
+// words around it are translated, and the cancel note follows the language.
+TEST(ApplyProgressDialog, TheAirframesNameStaysAsTyped) {
+    halvane::testing::InstalledLanguage language;
+    for (const char* name : {"練習機", "主翼テスト"}) {
+        for (const char* first : {"ja", "en"}) {
+            SCOPED_TRACE(std::string(name) + " " + first);
+            language.manager->set_language(QString::fromLatin1(first), false);
+            ApplyProgressDialog d(QString::fromUtf8(name));
+            d.show();
+            QApplication::processEvents();
+            for (const char* code : {"en", "ja", "en"}) {
+                language.manager->set_language(QString::fromLatin1(code), false);
+                const QString text = d.message->text();
+                EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << code << ": " << text.toStdString();
+                QString rest = text;
+                rest.remove(QString::fromUtf8(name));
+                EXPECT_EQ(contains_japanese(rest.toStdString()), !is_english()) << code << ": " << text.toStdString();
+            }
+            d.cancel_button->click();
+            EXPECT_EQ(d.message->text(), halvane::tr(QStringLiteral("取り消しています…")));
+            language.manager->set_language(QStringLiteral("ja"), false);
+            EXPECT_EQ(d.message->text(), QStringLiteral("取り消しています…"));
+        }
+    }
 }
 
 // A wing table applied on one lattice tab reaches the other tabs of the
