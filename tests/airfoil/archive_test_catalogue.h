@@ -1,13 +1,18 @@
 // What the archive tests share: a catalogue of one airfoil with two XFOIL runs
 // written through SQLite's own interface (as another program would write it),
-// an archive's members read and written whole, and a stored value's type.
+// an archive's members read and written whole, a member's records, and a
+// stored value's type and a table's row count.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "airfoil/database.h"
 #include "airfoil/zip_file.h"
+#include "common/json_text.h"
 #include "common/sqlite_db.h"
 #include "support/sqlite_by_hand.h"
 
@@ -52,6 +57,22 @@ inline std::string stored_type(const std::filesystem::path& db, const std::strin
     sqlite::Connection conn = database::connect(db);
     auto st = conn.prepare(sql);
     return st.step() ? st.get_text(0) : "(no row)";
+}
+
+// The records of a member's text, one JSON value a line; blank lines are passed over.
+inline std::vector<Json> member_records(const std::string& member) {
+    std::vector<Json> out;
+    std::istringstream in(member);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) out.push_back(parse_json(line));
+    return out;
+}
+
+// How many rows `table` holds, -1 without an answer.
+inline int64_t row_count(const std::filesystem::path& db, const std::string& table) {
+    sqlite::Connection conn = database::connect(db);
+    auto st = conn.prepare("SELECT COUNT(*) FROM " + table);
+    return st.step() ? st.get_int(0) : -1;
 }
 
 }  // namespace halvane::testing

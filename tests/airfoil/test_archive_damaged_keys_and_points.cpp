@@ -29,6 +29,8 @@ namespace {
 const std::set<std::string> ANALYSES_ONLY = {SECTION_ANALYSES};
 
 using halvane::testing::archive_members;
+using halvane::testing::member_records;
+using halvane::testing::row_count;
 using halvane::testing::stored_type;
 using halvane::testing::two_run_catalogue;
 using halvane::testing::write_by_hand;
@@ -43,18 +45,7 @@ void make_catalogue(const Path& db) {
 }
 
 std::vector<Json> analysis_records(const Path& archive) {
-    zip_file::ZipReader zip(archive);
-    std::vector<Json> out;
-    std::istringstream in(zip.read_all(ANALYSES, 1 << 24));
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) out.push_back(parse_json(line));
-    return out;
-}
-
-int64_t count_of(const Path& db, const std::string& table) {
-    sqlite::Connection conn = database::connect(db);
-    auto st = conn.prepare("SELECT COUNT(*) FROM " + table);
-    return st.step() ? st.get_int(0) : -1;
+    return member_records(archive_members(archive).at(ANALYSES));
 }
 
 }  // namespace
@@ -95,8 +86,8 @@ TEST(ArchiveDamagedKeysAndPoints, ARunWhoseKeyFieldHoldsNoWholeNumberDoesNotStop
         ASSERT_NO_THROW(r = import_archive(fresh, archive, OtherStores{}));
         EXPECT_EQ(r.counts.of("airfoils_added"), 1);
         EXPECT_EQ(r.counts.of("runs_added"), 1);
-        EXPECT_EQ(count_of(fresh, "analysis_runs"), 1);
-        EXPECT_EQ(count_of(fresh, "polar_points"), 1);
+        EXPECT_EQ(row_count(fresh, "analysis_runs"), 1);
+        EXPECT_EQ(row_count(fresh, "polar_points"), 1);
         EXPECT_EQ(stored_type(fresh, "SELECT created_at FROM analysis_runs"), "2024-05-01 10:00:00");
         ASSERT_EQ(r.notes.size(), 1u);
         EXPECT_THAT(r.notes[0], ::testing::HasSubstr(std::string("条件 ") + c.column + " "));
@@ -112,7 +103,7 @@ TEST(ArchiveDamagedKeysAndPoints, ARunWhoseKeyFieldHoldsNoWholeNumberDoesNotStop
         EXPECT_EQ(again.counts.of("runs_added"), 0);
         EXPECT_EQ(again.counts.of("runs_skipped"), 2);
         EXPECT_TRUE(again.notes.empty());
-        EXPECT_EQ(count_of(source, "analysis_runs"), 2);
+        EXPECT_EQ(row_count(source, "analysis_runs"), 2);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.column) + " = " + c.stored);
@@ -157,7 +148,7 @@ TEST(ArchiveDamagedKeysAndPoints, APointFigureHoldingNoNumberGoesAsNoFigure) {
         data_archive::ImportResult r;
         ASSERT_NO_THROW(r = import_archive(fresh, archive, OtherStores{}));
         EXPECT_EQ(r.counts.of("runs_added"), 2);
-        EXPECT_EQ(count_of(fresh, "polar_points"), 2);
+        EXPECT_EQ(row_count(fresh, "polar_points"), 2);
         EXPECT_TRUE(r.notes.empty());
         sqlite::Connection conn = database::connect(fresh);
         const std::vector<sqlite::Row> points = sqlite::all_rows(

@@ -31,6 +31,8 @@ namespace {
 const std::set<std::string> ANALYSES_ONLY = {SECTION_ANALYSES};
 
 using halvane::testing::archive_members;
+using halvane::testing::member_records;
+using halvane::testing::row_count;
 using halvane::testing::stored_type;
 using halvane::testing::two_run_catalogue;
 using halvane::testing::write_by_hand;
@@ -44,14 +46,6 @@ void make_catalogue(const Path& db) {
                       "(1, 0, 2.0, 1, 2.0, 0.5, 0.01), (2, 0, 2.0, 1, 2.0, 0.4, 0.012);");
 }
 
-std::vector<Json> lines_of(const std::string& member) {
-    std::vector<Json> out;
-    std::istringstream in(member);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) out.push_back(parse_json(line));
-    return out;
-}
-
 // The stored runs as (created_at, mach, typeof(mach)) in id order.
 std::vector<std::tuple<std::string, double, std::string>> runs_of(const Path& db) {
     std::vector<std::tuple<std::string, double, std::string>> out;
@@ -60,12 +54,6 @@ std::vector<std::tuple<std::string, double, std::string>> runs_of(const Path& db
          sqlite::all_rows(conn, "SELECT created_at, mach, typeof(mach) AS t FROM analysis_runs ORDER BY id"))
         out.emplace_back(r.text("created_at"), r.real("mach").value_or(-1.0), r.text("t"));
     return out;
-}
-
-int64_t point_count(const Path& db) {
-    sqlite::Connection conn = database::connect(db);
-    auto st = conn.prepare("SELECT COUNT(*) FROM polar_points");
-    return st.step() ? st.get_int(0) : -1;
 }
 
 }  // namespace
@@ -101,7 +89,7 @@ TEST(ArchiveNoNumberConditions, ARunHoldingTextInANumberColumnLeavesTheRestOfThe
         const Path archive = dir / "all.b2c";
         export_archive(ExportRequest{source, archive, true, true, ANALYSES_ONLY}, OtherStores{});
 
-        const std::vector<Json> records = lines_of(archive_members(archive)[ANALYSES]);
+        const std::vector<Json> records = member_records(archive_members(archive)[ANALYSES]);
         ASSERT_EQ(records.size(), 2u);
         EXPECT_FALSE(records[0].contains(RUN_NO_NUMBER));
         const Json& damaged = records[1];
@@ -114,7 +102,7 @@ TEST(ArchiveNoNumberConditions, ARunHoldingTextInANumberColumnLeavesTheRestOfThe
         EXPECT_EQ(r.counts.of("airfoils_added"), 1);
         EXPECT_EQ(r.counts.of("runs_added"), 1);
         EXPECT_EQ(r.counts.of("runs_skipped"), 0);
-        EXPECT_EQ(point_count(fresh), 1);
+        EXPECT_EQ(row_count(fresh, "polar_points"), 1);
         const auto runs = runs_of(fresh);
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_EQ(std::get<0>(runs[0]), "2024-05-01 10:00:00");
@@ -153,7 +141,7 @@ TEST(ArchiveNoNumberConditions, HandMadeRecordsAreReadAsBefore) {
     const auto m = archive_members(good);
     // Run 2's line with its run map and the record's list edited.
     auto run2 = [&](const std::function<void(Json&)>& edit) {
-        Json record = lines_of(m.at(ANALYSES))[1];
+        Json record = member_records(m.at(ANALYSES))[1];
         record.erase("key");
         edit(record);
         auto changed = m;

@@ -11,32 +11,18 @@
 #include <vector>
 
 #include "aircraft/aircraft_db.h"
-#include "airfoil/archive_import.h"
-#include "airfoil/database.h"
-#include "app/archive_operations.h"
-#include "common/data_location.h"
+#include "app/archive_aircraft_fixture.h"
 #include "common/language.h"
 #include "support/sqlite_by_hand.h"
-#include "support/test_support.h"
 
 namespace halvane {
 namespace {
 
 using ::testing::HasSubstr;
 
-class ArchiveAircraftTablesSaid : public ::testing::Test {
-protected:
-    void TearDown() override { set_store_folder({}); }
-    testing::TempDir dir;
-};
+class ArchiveAircraftTablesSaid : public testing::AircraftArchiveBetweenInstallations {};
 
 TEST_F(ArchiveAircraftTablesSaid, ARowTakenInWithTablesItsReadingLeavesOutIsSaid) {
-    for (const char* folder : {"source", "target"}) std::filesystem::create_directories(dir / folder);
-    set_store_folder(dir / "source");
-    const std::filesystem::path source_db = dir / "source" / "catalogue.sqlite3";
-    const std::filesystem::path target_db = dir / "target" / "catalogue.sqlite3";
-    database::initialize(source_db);
-    for (std::string_view kind : aircraft_db::KINDS) aircraft_db::AircraftDB{kind};
     aircraft_db::AircraftDB gliders(aircraft_db::KIND_GLIDER);
     aircraft::AircraftSpec spec = aircraft_db::AircraftDB::to_spec(*gliders.find(aircraft_db::STANDARD_GLIDER_NAME));
     for (const char* name : {"patched", "unread tables", "whole"}) gliders.save(name, spec);
@@ -47,13 +33,9 @@ TEST_F(ArchiveAircraftTablesSaid, ARowTakenInWithTablesItsReadingLeavesOutIsSaid
                            "UPDATE aircraft SET fuselage_json = '" + body + "' WHERE name = 'patched';"
                            "UPDATE aircraft SET planform_json = '[[\"a\"]]', fuselage_spine_json = '[[\"b\"]]' "
                            "WHERE name = 'unread tables';");
-    const std::filesystem::path archive = dir / "moved.b2c";
-    analysis_archive::export_archive({source_db, archive, true, true, {"aircraft"}},
-                                     installation_stores());
+    export_source({"aircraft"});
 
-    set_store_folder(dir / "target");
-    const data_archive::ImportResult r =
-        analysis_archive::import_archive(target_db, archive, installation_stores());
+    const data_archive::ImportResult r = import_into_target();
     EXPECT_EQ(r.counts.of("aircraft_added"), 3);
     aircraft_db::AircraftDB target(aircraft_db::KIND_GLIDER);
     ASSERT_TRUE(target.find("patched"));

@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "aircraft/aircraft_db.h"
-#include "airfoil/archive_import.h"
-#include "airfoil/database.h"
-#include "app/archive_operations.h"
-#include "common/data_location.h"
+#include "app/archive_aircraft_fixture.h"
 #include "propeller/propeller_db.h"
 #include "support/test_support.h"
 
@@ -16,19 +13,9 @@ namespace {
 
 const std::set<std::string> ALL = {"analyses", "aircraft", "propellers", "flights", "autocalc"};
 
-class ArchiveBuiltInRows : public ::testing::Test {
-protected:
-    void TearDown() override { set_store_folder({}); }
-    testing::TempDir dir;
-};
+class ArchiveBuiltInRows : public testing::AircraftArchiveBetweenInstallations {};
 
 TEST_F(ArchiveBuiltInRows, ADesignWrittenOverABuiltInRowTravelsAndTheUntouchedOnesStayHome) {
-    for (const char* folder : {"source", "target"}) std::filesystem::create_directories(dir / folder);
-    set_store_folder(dir / "source");
-    const std::filesystem::path source_db = dir / "source" / "catalogue.sqlite3";
-    const std::filesystem::path target_db = dir / "target" / "catalogue.sqlite3";
-    database::initialize(source_db);
-    for (std::string_view kind : aircraft_db::KINDS) aircraft_db::AircraftDB{kind};
     // The standard glider with a longer wing, saved under its name.
     aircraft_db::AircraftDB gliders(aircraft_db::KIND_GLIDER);
     const auto glider = gliders.find(aircraft_db::STANDARD_GLIDER_NAME);
@@ -47,16 +34,14 @@ TEST_F(ArchiveBuiltInRows, ADesignWrittenOverABuiltInRowTravelsAndTheUntouchedOn
     // over counts with the ordinary ones.
     const data_archive::StoreCounts counts = analysis_archive::other_counts(installation_stores());
     EXPECT_EQ(counts.counts.of("propellers"), source_propellers.count());
-    const std::filesystem::path archive = dir / "moved.b2c";
     {
         // The rows a new store lays out are made aside and leave nothing there.
         const testing::ScopedTmpdir tmp(dir / "tmp");
-        analysis_archive::export_archive({source_db, archive, true, true, ALL}, installation_stores());
+        export_source(ALL);
         EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
     }
 
-    set_store_folder(dir / "target");
-    const data_archive::ImportResult r = analysis_archive::import_archive(target_db, archive, installation_stores());
+    const data_archive::ImportResult r = import_into_target();
     // The user's propeller and glider come in beside this installation's
     // standard ones; no built-in row that was left as laid out comes in again.
     EXPECT_EQ(r.counts.of("propellers_added"), 1);

@@ -7,6 +7,7 @@
 
 #include "aircraft/aircraft_db.h"
 #include "airfoil/archive_import.h"
+#include "airfoil/archive_test_catalogue.h"
 #include "airfoil/database.h"
 #include "airfoil/zip_file.h"
 #include "app/archive_operations.h"
@@ -127,11 +128,7 @@ TEST_F(ArchiveRoundTrip, ARefusedImportLeavesNoNewStoreFile) {
     // The source keeps no flight records: the export makes no store for them.
     for (std::string_view kind : aircraft_db::KINDS)
         EXPECT_FALSE(std::filesystem::exists(simulation_db::default_path(kind))) << kind;
-    std::map<std::string, std::string> members;
-    {
-        zip_file::ZipReader zip(good);
-        for (const std::string& name : zip.names()) members[name] = zip.read_all(name, size_t{1} << 24);
-    }
+    const std::map<std::string, std::string> members = testing::archive_members(good);
     const std::vector<std::pair<const char*, std::string>> damage = {
         {analysis_archive::AIRFOILS, "{\"filename\":\"c.dat\",\"coordinates\":[[\"a\",\"b\"]]}\n"},
         {analysis_archive::AIRCRAFT, "{\"kind\":\"hpa\",\"row\":{\"name\":\"x\",\"span_m\":-3}}\n"},
@@ -154,11 +151,7 @@ TEST_F(ArchiveRoundTrip, ARefusedImportLeavesNoNewStoreFile) {
         std::map<std::string, std::string> changed = members;
         changed[member] += line;
         const std::filesystem::path bad = dir / "bad.b2c";
-        {
-            zip_file::ZipWriter zip(bad);
-            for (const auto& [name, content] : changed) zip.add_bytes(name, content);
-            zip.close();
-        }
+        testing::write_archive_members(bad, changed);
         EXPECT_THROW(analysis_archive::import_archive(target_db, bad, installation_stores()), data_archive::ArchiveError)
             << member;
         EXPECT_EQ(files(), before) << member;
@@ -193,22 +186,14 @@ TEST_F(ArchiveRoundTrip, AFlightStoreBehindALinkToNoFileIsMadeThere) {
     database::initialize(source_db);
     const std::filesystem::path plain = dir / "plain.b2c", good = dir / "good.b2c";
     analysis_archive::export_archive({source_db, plain, true, true, ALL}, installation_stores());
-    std::map<std::string, std::string> members;
-    {
-        zip_file::ZipReader zip(plain);
-        for (const std::string& name : zip.names()) members[name] = zip.read_all(name, size_t{1} << 24);
-    }
+    std::map<std::string, std::string> members = testing::archive_members(plain);
     members[analysis_archive::FLIGHTS] +=
         "{\"kind\":\"glider\",\"row\":{\"attempt_name\":\"湖上の一本目\",\"created_at\":\"2026-12-01 10:00:00\","
         "\"distance_m\":152.5,\"flight_time_s\":21.0,\"result_status\":\"landed\",\"aircraft_source_name\":\"機\","
         "\"wing_airfoils\":\"\",\"tail_airfoils\":\"\",\"span_m\":30.0,\"wing_area_m2\":20.0,\"aspect_ratio\":45.0,"
         "\"mass_kg\":95.0,\"wind_speed_mps\":0.0,\"wind_dir_deg\":0.0,\"aircraft_json\":\"{}\",\"airfoils_json\":\"[]\","
         "\"flight_model_json\":\"{}\",\"scene_json\":\"{}\"},\"samples\":[]}\n";
-    {
-        zip_file::ZipWriter zip(good);
-        for (const auto& [name, content] : members) zip.add_bytes(name, content);
-        zip.close();
-    }
+    testing::write_archive_members(good, members);
 
     set_store_folder(dir / "target");
     const std::filesystem::path target_db = dir / "target" / "catalogue.sqlite3";
