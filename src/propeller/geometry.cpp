@@ -517,11 +517,26 @@ std::vector<std::string> blade_part_names(const PropellerSpec& spec) {
 
 double tip_speed_mps(const PropellerSpec& spec, double rpm) { return (spec.radius_mm() * MM) * 2.0 * kPi * rpm / 60.0; }
 
-std::optional<std::string> tip_past_sound(double radius_m, double rpm, double velocity_ms) {
-    const double speed = std::hypot(radius_m * 2.0 * kPi * rpm / 60.0, velocity_ms);
+namespace {
+
+// The tip's speed through the air, told when it reaches the speed of sound.
+std::optional<std::string> tip_speed_past_sound(double speed) {
     if (!std::isfinite(speed) || speed < SPEED_OF_SOUND_MPS) return std::nullopt;
     return "翼端の対気速度 " + format_fixed(speed, 1) + " m/s(マッハ " + format_fixed(speed / SPEED_OF_SOUND_MPS, 2) +
            TIP_PAST_SOUND;
+}
+
+double turning_speed(double radius_m, double rpm) { return radius_m * 2.0 * kPi * rpm / 60.0; }
+
+}  // namespace
+
+std::optional<std::string> tip_past_sound(double radius_m, double rpm, double velocity_ms) {
+    return tip_speed_past_sound(std::hypot(turning_speed(radius_m, rpm), velocity_ms));
+}
+
+std::optional<std::string> advancing_tip_past_sound(double radius_m, double rpm, double forward_speed_ms) {
+    // Whichever way it turns, one side of the disc advances into the flight.
+    return tip_speed_past_sound(std::abs(turning_speed(radius_m, rpm)) + std::abs(forward_speed_ms));
 }
 
 // ----------------------------------------------------------- blade transfer

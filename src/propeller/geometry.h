@@ -239,6 +239,11 @@ inline constexpr double SPEED_OF_SOUND_MPS = 340.3;
 // Nothing below it, or for a value that is not finite (left to the callers'
 // own checks).
 std::optional<std::string> tip_past_sound(double radius_m, double rpm, double velocity_ms);
+// The same for a rotor in edgewise forward flight, its disc moving through
+// the air at forward_speed_ms in its own plane: the advancing blade's tip
+// (azimuth 90 deg) meets the air at Omega R + V, the flight speed adding to
+// the turning speed. The text is that of tip_past_sound.
+std::optional<std::string> advancing_tip_past_sound(double radius_m, double rpm, double forward_speed_ms);
 inline constexpr const char* TIP_PAST_SOUND =
     ")が音速に達しています。空気を非圧縮として扱うこの計算では、答えが意味を持ちません。"
     "回転数か直径を小さくしてください。";

@@ -5,11 +5,14 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <Eigen/Geometry>
 
 #include "common/errors.h"
+#include "common/number_text.h"
 #include "geometry3d/part_geometry.h"
 #include "propeller/geometry.h"
 #include "support/mesh_checks.h"
@@ -370,4 +373,26 @@ TEST(TipSpeed, RadiusTimesAngularSpeed) {
     EXPECT_NEAR(tip_speed_mps(spec, 6000.0), 79.8, 0.05);
     EXPECT_EXACT(tip_speed_mps(spec, 0.0), 0.0);
     EXPECT_LT(tip_speed_mps(spec, -100.0), 0.0);
+}
+
+// A rotor moving edgewise meets the air at its advancing tip at Omega R + V,
+// whichever way it turns: a 0.5 m rotor at 6000 rpm (Omega R = 314.16 m/s)
+// at 40 m/s has 354.2 m/s there, past the speed of sound though
+// sqrt((Omega R)^2 + V^2) is 316.7 m/s; at 20 m/s (334.2 m/s) it is below.
+TEST(TipSpeed, AnEdgewiseRotorsAdvancingTipAddsTheFlightSpeed) {
+    struct Case {
+        double rpm, velocity;
+        bool past;
+    };
+    for (const Case& c : {Case{6000.0, 40.0, true}, Case{-6000.0, 40.0, true}, Case{6000.0, 20.0, false},
+                          Case{-6000.0, 20.0, false}, Case{0.0, 400.0, true}}) {
+        SCOPED_TRACE(std::to_string(c.rpm) + " rpm, " + std::to_string(c.velocity) + " m/s");
+        const double advancing = 0.5 * std::abs(c.rpm) * kPi / 30.0 + c.velocity;
+        const std::optional<std::string> said = advancing_tip_past_sound(0.5, c.rpm, c.velocity);
+        ASSERT_EQ(said.has_value(), c.past);
+        if (!said) continue;
+        EXPECT_EQ(said->rfind("翼端の対気速度 " + format_fixed(advancing, 1) + " m/s", 0), 0U) << *said;
+        EXPECT_NE(said->find(TIP_PAST_SOUND), std::string::npos) << *said;
+    }
+    EXPECT_FALSE(tip_past_sound(0.5, 6000.0, 40.0));
 }

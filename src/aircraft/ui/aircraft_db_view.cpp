@@ -3,10 +3,12 @@
 #include <QTabWidget>
 
 #include "aircraft/ui/aircraft_view.h"
+#include "common/log.h"
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/load_progress.h"
 #include "common/ui/table_columns.h"
+#include "propeller/geometry.h"
 
 namespace halvane {
 
@@ -184,11 +186,12 @@ void AircraftLibraryPanel::apply_row(const sqlite::Row& row) {
     const QString name = q(row.text("name"));
     std::vector<std::string> problems;
     const int steps = static_cast<int>(AircraftGLWidget::LOAD_STEPS().size()) + 1;
+    const std::optional<geometry::PropellerSpec> prop = AircraftDB::to_prop_spec(row);
     {
         LoadProgressDialog progress(window(), QStringLiteral("GUI機体へ反映"),
                                     QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」を GUI 機体へ反映"));
         auto show = [&](int done, const QString& text) { progress.show_percent(step_percent(done, steps), text); };
-        view->load_airframe(AircraftDB::to_spec(row, problems), AircraftDB::to_prop_spec(row),
+        view->load_airframe(AircraftDB::to_spec(row, problems), prop,
                             [&](int done, int total, const QString& text) {
                                 if (done < total) show(done, text);
                             });
@@ -203,8 +206,19 @@ void AircraftLibraryPanel::apply_row(const sqlite::Row& row) {
         show(steps, QStringLiteral("完了"));
     }
     warn_defaults_used(this, *prompts, name, problems);
-    _notify(QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」を読み込みました (翼幅 ") + fixed(view->airframe.span_m, 1) +
-            QStringLiteral(" m / AR ") + fixed(view->airframe.aspect_ratio(), 1) + QStringLiteral(")"));
+    QString told = QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」を読み込みました (翼幅 ") +
+                   fixed(view->airframe.span_m, 1) + QStringLiteral(" m / AR ") +
+                   fixed(view->airframe.aspect_ratio(), 1) + QStringLiteral(")");
+    // The nose propeller stored with the airframe is taken in as stored: a
+    // design whose blade stands past the axis at the nominal pitch's radius
+    // (its pitch and label those of a reversed blade) is said.
+    if (prop && view->airframe.has_propeller) {
+        if (const std::optional<std::string> past = geometry::stored_design_past_the_axis(view->spec)) {
+            log_message(LogLevel::warning, "aircraft_db", name.toStdString() + ": " + *past);
+            told += QStringLiteral("  ") + q(*past);
+        }
+    }
+    _notify(told);
 }
 
 std::optional<QString> AircraftLibraryPanel::save_refusal(const QString& name) const {

@@ -23,6 +23,7 @@
 
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
+#include "common/log.h"
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/load_progress.h"
@@ -69,6 +70,17 @@ constexpr const char* SELECTOR_STYLE =
     "border: 1px solid #174a80; border-radius: 3px; }";
 
 constexpr const char* REPLAY_TITLE = "記録再生";
+
+// A stored propeller whose design stands past the axis flies as stored,
+// under the label of a reversed blade: the load's status line says so, and
+// so does the log under the store's name.
+QString told_past_the_axis(const geometry::PropellerSpec& propeller, std::string_view store,
+                           const QString& source_name) {
+    const std::optional<std::string> past = geometry::stored_design_past_the_axis(propeller);
+    if (!past) return QString();
+    log_message(LogLevel::warning, store, source_name.toStdString() + ": " + *past);
+    return QStringLiteral("  ") + QString::fromStdString(*past);
+}
 
 }  // namespace
 
@@ -226,10 +238,12 @@ void HalvaneMainWindow::_apply_sim_aircraft_from_db(const QString& kind, const a
     sim->set_aircraft(kind == QLatin1String("hpa") ? "prop" : "glider", propeller, airframe);
     report(90, QStringLiteral("解析タブの対象機体を更新しています…"));
     if (sim_db_dock.flight_records) sim_db_dock.flight_records->refresh_analysis_target();
-    _show_status_message(QStringLiteral("機体DB「") + LanguageManager::user_part(source_name) +
-                         QStringLiteral("」をフライトシムへ読み込みました (翼幅 ") +
-                         fixed_text(airframe.span_m, 2) + QStringLiteral(" m / AR ") + fixed_text(airframe.aspect_ratio(), 1) +
-                         QStringLiteral(")"));
+    QString told = QStringLiteral("機体DB「") + LanguageManager::user_part(source_name) +
+                   QStringLiteral("」をフライトシムへ読み込みました (翼幅 ") + fixed_text(airframe.span_m, 2) +
+                   QStringLiteral(" m / AR ") + fixed_text(airframe.aspect_ratio(), 1) + QStringLiteral(")");
+    // The nose propeller stored with the airframe flies as stored.
+    if (propeller && kind == QLatin1String("hpa")) told += told_past_the_axis(*propeller, "aircraft_db", source_name);
+    _show_status_message(told);
     _refresh_ui_state();
     sim->setFocus(Qt::OtherFocusReason);
     report(100, QStringLiteral("読み込み完了"));
@@ -243,11 +257,7 @@ void HalvaneMainWindow::_apply_sim_propeller_from_db(const geometry::PropellerSp
     QString told = QStringLiteral("プロペラDB「") + LanguageManager::user_part(source_name) +
                    QStringLiteral("」を人力機シムへ読み込みました (") + QString::fromStdString(propeller.label()) +
                    QStringLiteral(")");
-    // Its label is that of a reversed blade when the stored design stands
-    // past the axis; the data is kept as stored, and the load says so.
-    if (const std::optional<std::string> past = geometry::stored_design_past_the_axis(propeller)) {
-        told += QStringLiteral("  ") + QString::fromStdString(*past);
-    }
+    told += told_past_the_axis(propeller, "propeller_db", source_name);
     _show_status_message(told);
     _refresh_ui_state();
     sim->setFocus(Qt::OtherFocusReason);

@@ -265,8 +265,12 @@ void RotorLMTDialog::calculate() {
         const geometry::PropellerSpec& spec = _target->spec();
         const bool with_foil = use_foil->currentData().toBool();
         // Blade-element and momentum theory take the air as incompressible.
+        // In forward flight the disc moves edgewise: the advancing tip meets
+        // the air at the turning speed plus the flight speed.
         const bool hovering = mode->currentData().toString() == QStringLiteral("hover");
-        if (auto past = geometry::tip_past_sound(radius->value(), rpm->value(), hovering ? 0.0 : forward_speed->value())) {
+        if (auto past = hovering ? geometry::tip_past_sound(radius->value(), rpm->value(), 0.0)
+                                 : geometry::advancing_tip_past_sound(radius->value(), rpm->value(),
+                                                                      forward_speed->value())) {
             throw InvalidValue(*past);
         }
         omega = rpm->value() * 2.0 * PI / 60.0;

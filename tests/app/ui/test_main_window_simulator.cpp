@@ -28,6 +28,7 @@
 #include "flight/flight_record.h"
 #include "flight/ui/simulation_db_view.h"
 #include "propeller/ui/view_test_support.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/main_window_access.h"
@@ -423,6 +424,45 @@ TEST_F(MainWindowSimulator, LoadedPropellerPastTheAxisSaysSo) {
         }
     }
     EXPECT_EXACT(sim->prop_spec->pitch_mm, propeller.pitch_mm);  // kept as stored
+}
+
+// The same propeller stored as the nose propeller of a human-powered
+// airframe went to the simulator with the airframe without a word. The
+// airframe store's load says so on the status line, in either language,
+// and in the log; an airframe whose propeller is sound says nothing of it.
+TEST_F(MainWindowSimulator, LoadedAirframeWithAPropellerPastTheAxisSaysSo) {
+    window->set_mode(AppMode::Hpa);
+    geometry::PropellerSpec past = geometry::default_propeller_spec();
+    geometry::apply_blade_design(past, Eigen::Vector4d(0.1, 0.8, 1.2, 1.6), Eigen::Vector4d(0.05, 0.12, 0.1, 0.02),
+                                 Eigen::Vector4d(100.0, 100.0, 96.29, 30.0) * (std::numbers::pi / 180.0));
+    aircraft::AircraftSpec stored = aircraft::human_powered_airframe();
+    stored.label = "saved";
+    testing::LogCapture log;
+    for (const auto& [language, words] : {std::pair{LANG_JA, QStringLiteral("90° 以上")},
+                                          std::pair{LANG_EN, QStringLiteral("90° or more")}}) {
+        SCOPED_TRACE(language);
+        set_current_language(language);
+        panel->aircraft_apply_callback(QStringLiteral("hpa"), stored, past, QStringLiteral("saved"), {});
+        const QString message = window->status_text();
+        set_current_language(LANG_JA);
+        EXPECT_TRUE(message.contains(words)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("r = 1.200 m"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("96.29"))) << message.toStdString();
+        if (language == LANG_EN) {
+            EXPECT_FALSE(contains_japanese(message.toStdString())) << message.toStdString();
+        }
+        const std::string logged = log.take();
+        EXPECT_NE(logged.find("[aircraft_db] saved: 読み込んだ設計データは基準半径 r = 1.200 m"), std::string::npos)
+            << logged;
+    }
+    ASSERT_TRUE(sim->prop_spec.has_value());
+    EXPECT_EXACT(sim->prop_spec->pitch_mm, past.pitch_mm);  // kept as stored
+
+    panel->aircraft_apply_callback(QStringLiteral("hpa"), stored, geometry::default_propeller_spec(),
+                                   QStringLiteral("saved"), {});
+    EXPECT_FALSE(window->status_text().contains(QStringLiteral("90° 以上"))) << window->status_text().toStdString();
+    const std::string logged = log.take();
+    EXPECT_EQ(logged.find("[aircraft_db]"), std::string::npos) << logged;
 }
 
 // An airframe without zero-lift drag (the stored field allows it) has no

@@ -192,30 +192,40 @@ TEST(RotorLMTDialog, ACalculationOnAConditionItsBoxCannotReadIsToldNotRun) {
 // Blade-element and momentum theory take the air as incompressible. A 0.5 m
 // rotor at 8000 rpm has its tip at 0.5 x 837.8 = 418.9 m/s, Mach 1.23, and
 // came back as figures in hover and in forward flight. Both are refused in
-// words, with nothing shown; at 5000 rpm (262 m/s) both still run.
+// words, with nothing shown; at 5000 rpm (262 m/s) both still run. Forward
+// flight is edgewise (U = V sin psi + Omega r): the advancing tip meets the
+// air at Omega R + V. At 6000 rpm and 40 m/s that is 314.2 + 40 = 354.2 m/s,
+// Mach 1.04, which was run because sqrt((Omega R)^2 + V^2) is only 316.7 m/s;
+// at 20 m/s (334.2 m/s) it runs, and so does hover at 6000 rpm.
 TEST(RotorLMTDialog, ATipPastTheSpeedOfSoundIsRefused) {
-    for (const int mode : {0, 1}) {
-        for (const double speed : {8000.0, 5000.0}) {
-            SCOPED_TRACE(std::to_string(mode) + " at " + std::to_string(speed) + " rpm");
-            Fixture f;
-            RotorLMTDialog& d = *f.dialog;
-            d.mode->setCurrentIndex(mode);
-            d.radius->setValue(0.5);
-            d.rpm->setValue(speed);
-            if (mode == 1) d.forward_speed->setValue(20.0);
-            const double tip = std::hypot(0.5 * speed * std::numbers::pi / 30.0, mode == 1 ? 20.0 : 0.0);
-            d.calculate();
-            if (tip < 340.0) {
-                EXPECT_TRUE(f.prompts.shown.isEmpty()) << f.prompts.shown.join("\n").toStdString();
-                continue;
-            }
-            ASSERT_EQ(f.prompts.shown.size(), 1);
-            EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("計算できません|")));
-            EXPECT_TRUE(f.prompts.shown[0].contains(QStringLiteral("翼端の対気速度 ") +
-                                                    QString::fromStdString(format_fixed(tip, 1)) + " m/s"))
-                << f.prompts.shown[0].toStdString();
-            EXPECT_FALSE(d.dist());
+    struct Case {
+        bool forward;
+        double rpm, velocity;
+    };
+    const Case cases[] = {{false, 8000.0, 0.0}, {false, 5000.0, 0.0}, {false, 6000.0, 0.0}, {true, 8000.0, 20.0},
+                          {true, 5000.0, 20.0}, {true, 6000.0, 40.0},  {true, 6000.0, 20.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.forward ? "forward " : "hover ") + std::to_string(c.rpm) + " rpm, " +
+                     std::to_string(c.velocity) + " m/s");
+        Fixture f;
+        RotorLMTDialog& d = *f.dialog;
+        d.mode->setCurrentIndex(c.forward ? 1 : 0);
+        d.radius->setValue(0.5);
+        d.rpm->setValue(c.rpm);
+        if (c.forward) d.forward_speed->setValue(c.velocity);
+        const double tip = 0.5 * c.rpm * std::numbers::pi / 30.0 + (c.forward ? c.velocity : 0.0);
+        d.calculate();
+        if (tip < 340.0) {
+            EXPECT_TRUE(f.prompts.shown.isEmpty()) << f.prompts.shown.join("\n").toStdString();
+            EXPECT_TRUE(d.dist());
+            continue;
         }
+        ASSERT_EQ(f.prompts.shown.size(), 1);
+        EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("計算できません|")));
+        EXPECT_TRUE(f.prompts.shown[0].contains(QStringLiteral("翼端の対気速度 ") +
+                                                QString::fromStdString(format_fixed(tip, 1)) + " m/s"))
+            << f.prompts.shown[0].toStdString();
+        EXPECT_FALSE(d.dist());
     }
 }
 
