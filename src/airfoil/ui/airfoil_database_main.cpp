@@ -421,11 +421,13 @@ void MainWindow::_build_ui() {
                                     "現在の翼型に保存されている解析結果をすべて削除します。\n削除前に確認画面を表示します。",
                                     false);
     connect(delete_all_runs_button, &QPushButton::clicked, this, [this] { _delete_all_runs_for_airfoil(); });
-    // Two rows of two, so that the captions keep their room in the side pane.
+    // One above another, so that the captions keep their room in the side
+    // pane: side by side, the English ones held the pane, and with it the
+    // catalogue page, wider than a 1280-pixel screen.
     run_buttons->addWidget(run_button, 0, 0);
-    run_buttons->addWidget(export_csv_button, 0, 1);
-    run_buttons->addWidget(delete_run_button, 1, 0);
-    run_buttons->addWidget(delete_all_runs_button, 1, 1);
+    run_buttons->addWidget(export_csv_button, 1, 0);
+    run_buttons->addWidget(delete_run_button, 2, 0);
+    run_buttons->addWidget(delete_all_runs_button, 3, 0);
     runs_layout->addLayout(run_buttons);
     runs_table = new QTableWidget(0, 4);
     runs_table->setHorizontalHeaderLabels(

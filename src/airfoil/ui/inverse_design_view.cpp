@@ -188,6 +188,30 @@ QPolygonF InverseDesignPlot::_map_points(const std::vector<double>& x, const std
     return out;
 }
 
+namespace {
+
+// The titles' place: 14 px in from the left, as much kept on the right.
+constexpr double TITLE_X = 14.0;
+
+}  // namespace
+
+QSize InverseDesignPlot::minimumSizeHint() const {
+    const QFontMetrics metrics = fontMetrics();
+    int width = 240;
+    for (const QString& title : {DEFAULT_TOP, DEFAULT_BOTTOM}) {
+        // A few pixels over the rounded advance, which the ellipsis's
+        // measure of the same line may pass.
+        width = std::max(width, metrics.horizontalAdvance(halvane::tr(title)) + static_cast<int>(2 * TITLE_X) + 4);
+    }
+    return {width, 280};
+}
+
+void InverseDesignPlot::changeEvent(QEvent* event) {
+    // A language or font change changes the titles' room.
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange) updateGeometry();
+    QWidget::changeEvent(event);
+}
+
 void InverseDesignPlot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -201,8 +225,11 @@ void InverseDesignPlot::paintEvent(QPaintEvent*) {
     p.setPen(TEXT);
     // Titles and legends in the language on screen (titles with numbers or
     // names are composed in it when set).
-    p.drawText(QPointF(14, 23), halvane::tr(top_title_));
-    p.drawText(QPointF(14, static_cast<int>(0.53 * H) - 8), halvane::tr(bottom_title_));
+    const QFontMetrics title_metrics = p.fontMetrics();
+    const int title_room = std::max(0, static_cast<int>(W - 2 * TITLE_X));
+    p.drawText(QPointF(TITLE_X, 23), title_metrics.elidedText(halvane::tr(top_title_), Qt::ElideRight, title_room));
+    p.drawText(QPointF(TITLE_X, static_cast<int>(0.53 * H) - 8),
+               title_metrics.elidedText(halvane::tr(bottom_title_), Qt::ElideRight, title_room));
 
     // A polyline broken at points that cannot be drawn.
     const auto polyline = [&](const QPolygonF& points) {
@@ -249,10 +276,73 @@ void InverseDesignPlot::paintEvent(QPaintEvent*) {
 
 // ------------------------------------------------------------------ page
 
+namespace {
+
+// The room a group box's title takes beyond its text under the catalogue's
+// style sheet: 10 px from the box's edge, 5 px of padding each side, the
+// border and a little slack.
+constexpr int TITLE_ROOM = 26;
+
+// Keeps the recovery boxes' titles whole, and lays the boxes side by side
+// while each box's own least width (its fields) holds its title, one above
+// the other where a title is the wider (the English titles): side by side,
+// those would hold the catalogue page wider than a 1280-pixel screen leaves
+// it. Followed whenever the page's layout changes (a translated title, the
+// style sheet's bold font); the direction depends on the boxes alone, so the
+// change it makes does not turn it back.
+class RecoveryRow : public QObject {
+public:
+    RecoveryRow(QWidget* page, QBoxLayout* row, std::vector<QGroupBox*> boxes)
+        : QObject(page), row_(row), boxes_(std::move(boxes)) {
+        page->installEventFilter(this);
+        for (QGroupBox* box : boxes_) box->installEventFilter(this);
+        fit();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::LayoutRequest:
+        case QEvent::Show:
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::Polish:
+            fit();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void fit() {
+        bool titles_wider = false;
+        for (QGroupBox* box : boxes_) {
+            const int title = box->fontMetrics().horizontalAdvance(box->title()) + TITLE_ROOM;
+            const int own = box->minimumSizeHint().width();
+            titles_wider = titles_wider || title > own;
+            // No least width set where the box's own is the wider: the
+            // layout follows it as the fields change.
+            const int least = title > own ? title : 0;
+            if (box->minimumWidth() != least) box->setMinimumWidth(least);
+        }
+        const QBoxLayout::Direction wanted = titles_wider ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (row_->direction() != wanted) row_->setDirection(wanted);
+    }
+
+    QBoxLayout* row_;
+    std::vector<QGroupBox*> boxes_;
+};
+
+}  // namespace
+
 InverseDesignWidget::InverseDesignWidget(const std::filesystem::path& db, QWidget* parent, Prompts* prompts)
     : InverseDesignPage(parent), db_path(db), prompts_(prompts ? prompts : &Prompts::standard()) {
     auto* layout = new QVBoxLayout(this);
 
+    // The method on a row of its own and the names under it: on one row
+    // the English captions hold the catalogue page wider than a 1280-pixel
+    // screen leaves it beside the search and side panes.
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("逆設計手法")));
     method_combo_ = new QComboBox;
@@ -263,14 +353,17 @@ InverseDesignWidget::InverseDesignWidget(const std::filesystem::path& db, QWidge
     keep_choices_whole(method_combo_);
     connect(method_combo_, &QComboBox::currentIndexChanged, this, &InverseDesignWidget::_method_changed);
     top->addWidget(method_combo_);
-    top->addSpacing(16);
-    top->addWidget(new QLabel(QStringLiteral("翼型名")));
-    name = new QLineEdit(QStringLiteral("Eppler逆設計翼型-1"));
-    top->addWidget(name, 1);
-    top->addWidget(new QLabel(QStringLiteral("DBファイル名")));
-    filename = new QLineEdit(QStringLiteral("eppler_inverse_1.dat"));
-    top->addWidget(filename, 1);
+    top->addStretch(1);
     layout->addLayout(top);
+    auto* names = new QHBoxLayout;
+    names->addWidget(new QLabel(QStringLiteral("翼型名")));
+    name = new QLineEdit(QStringLiteral("Eppler逆設計翼型-1"));
+    names->addWidget(name, 1);
+    names->addSpacing(16);
+    names->addWidget(new QLabel(QStringLiteral("DBファイル名")));
+    filename = new QLineEdit(QStringLiteral("eppler_inverse_1.dat"));
+    names->addWidget(filename, 1);
+    layout->addLayout(names);
 
     header = new QLabel(METHOD_HEADERS().at(method));
     header->setWordWrap(true);
@@ -283,10 +376,10 @@ InverseDesignWidget::InverseDesignWidget(const std::filesystem::path& db, QWidge
     pages->addWidget(_lighthill_panel());
     pages->setMaximumWidth(540);
     splitter->addWidget(pages);
-    plot = new InverseDesignPlot;
     // Narrow enough that the page, beside the catalogue's search and side
-    // panes, fits a small laptop's screen in either language.
-    plot->setMinimumWidth(240);
+    // panes, fits a small laptop's screen in either language (the plot's own
+    // least width: 240 px, or its first titles in the language on screen).
+    plot = new InverseDesignPlot;
     splitter->addWidget(plot);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
@@ -303,11 +396,16 @@ InverseDesignWidget::InverseDesignWidget(const std::filesystem::path& db, QWidge
     save_db = new QPushButton(QStringLiteral("設計翼型をDBへ登録"));
     save_db->setEnabled(false);
     connect(save_db, &QPushButton::clicked, this, &InverseDesignWidget::register_database);
+    // The calculation above the two ways of keeping its result, for the
+    // same room as the rows above.
     buttons->addWidget(calculate_button);
-    buttons->addWidget(save_dat);
-    buttons->addWidget(save_db);
     buttons->addStretch(1);
     layout->addLayout(buttons);
+    auto* keeping = new QHBoxLayout;
+    keeping->addWidget(save_dat);
+    keeping->addWidget(save_db);
+    keeping->addStretch(1);
+    layout->addLayout(keeping);
 
     summary = new QLabel(QStringLiteral("設計条件を設定して「逆設計を計算」を押してください。"));
     summary->setWordWrap(true);
@@ -331,6 +429,8 @@ QWidget* InverseDesignWidget::_settings_panel() {
     segments = new QTableWidget(5, 2);
     segments->setHorizontalHeaderLabels({QStringLiteral("区間端 ν"), QStringLiteral("設計迎角 α* [deg]")});
     segments->horizontalHeader()->setStretchLastSection(true);
+    // A column narrower than the English titles scrolls instead of cutting them.
+    keep_header_titles_whole(segments->horizontalHeader());
     const int rows[5][2] = {{9, 4}, {18, 6}, {0, 9}, {44, -1}, {60, -4}};
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 2; ++c) segments->setItem(r, c, new QTableWidgetItem(QString::number(rows[r][c])));
@@ -342,6 +442,7 @@ QWidget* InverseDesignWidget::_settings_panel() {
     row->addWidget(lower_controls.first);
     v->addLayout(row);
     v->addStretch(1);
+    new RecoveryRow(page, row, {upper_controls.first, lower_controls.first});
     return page;
 }
 

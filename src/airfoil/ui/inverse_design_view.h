@@ -87,8 +87,13 @@ public:
     const QString& top_title() const { return top_title_; }
     const QString& bottom_title() const { return bottom_title_; }
 
+    // At least 240 px wide, and wide enough for the frames' first titles in
+    // the language on screen; a longer title is cut short with an ellipsis.
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend struct InverseDesignPlotTestAccess;

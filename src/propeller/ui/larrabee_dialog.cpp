@@ -101,12 +101,15 @@ LarrabeeDialog::~LarrabeeDialog() = default;
 
 QWidget* LarrabeeDialog::_build_input_panel() {
     // As wide as its fields, captions and choices need in either language
-    // (never below 360 px): the plots beside it take the rest.
+    // (never below 360 px): the plots beside it take the rest. The 360 px
+    // is the column's strut, not a least width of the panel's own, which
+    // would stand in for its layout's and cut the groups at the dialog's
+    // least size.
     auto* panel = new QWidget;
-    panel->setMinimumWidth(360);
     panel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
+    column->addStrut(360);
     // The groups scroll where the window is short of height; the buttons
     // under them stay in sight.
     auto* inputs = new QWidget;

@@ -86,20 +86,25 @@ void SpanLoadingPlot::paint(QPainter& painter, const QSizeF& size, const std::st
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.fillRect(QRectF(QPointF(0.0, 0.0), size), PLOT_BACKGROUND);
-    const QRectF plot(look.left, look.top, std::max(size.width() - look.left - look.right, 40.0),
-                      std::max(size.height() - look.top - look.bottom, 40.0));
-    draw_plot_grid(painter, plot);
-    painter.setPen(pen(PLOT_FRAME));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(plot);
-    painter.setPen(pen(PLOT_TITLE));
-    painter.drawText(QRectF(0.0, look.title_top, size.width(), 20.0), Qt::AlignCenter, text(title));
+    QRectF plot(look.left, look.top, std::max(size.width() - look.left - look.right, 40.0),
+                std::max(size.height() - look.top - look.bottom, 40.0));
+    // The frame, its grid and the title, once the area is settled.
+    const auto draw_frame = [&] {
+        draw_plot_grid(painter, plot);
+        painter.setPen(pen(PLOT_FRAME));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(plot);
+        painter.setPen(pen(PLOT_TITLE));
+        painter.drawText(QRectF(0.0, look.title_top, size.width(), 20.0), Qt::AlignCenter, text(title));
+    };
     if (!data) {
+        draw_frame();
         painter.drawText(plot, Qt::AlignCenter, text("計算実行後に表示します"));
         painter.restore();
         return;
     }
     if (!data->bars.empty()) {
+        draw_frame();
         draw_bars(painter, plot, data->bars);
         painter.restore();
         return;
@@ -139,15 +144,33 @@ void SpanLoadingPlot::paint(QPainter& painter, const QSizeF& size, const std::st
     for (double v : data->x) x.add(v);
     if (x.empty()) x.lo = x.hi = 0.0;
     if (std::abs(x.hi - x.lo) < 1e-12) x.hi = x.lo + 1.0;
-    PlotAxes axes = plot_axes(plot, painter.font(), x.lo, x.hi, y.lo, y.hi);
-    if (data->log_scale) {
-        // The ticks are powers of ten: labelled with the values they stand for.
-        for (size_t i = 0; i < axes.y.values.size(); ++i)
-            axes.y.labels[i] = QString::fromStdString(format_g(std::pow(10.0, axes.y.values[i]), 3));
-    }
     AxesLook axes_look;
     axes_look.text = PLOT_CAPTION;
     axes_look.tick = PLOT_FRAME;
+    const auto axes_over = [&](const QRectF& area) {
+        PlotAxes made = plot_axes(area, painter.font(), x.lo, x.hi, y.lo, y.hi);
+        if (data->log_scale) {
+            // The ticks are powers of ten: labelled with the values they stand for.
+            for (size_t i = 0; i < made.y.values.size(); ++i)
+                made.y.labels[i] = QString::fromStdString(format_g(std::pow(10.0, made.y.values[i]), 3));
+        }
+        return made;
+    };
+    PlotAxes axes = axes_over(plot);
+    // Room left of the area for the y labels and the turned y title, as
+    // draw_axes sets them (the tick, 2 px, the widest label, 3 px, the title):
+    // wider labels ("0.0001" on a log scale) move the area's left edge over
+    // rather than pass under the title. The ticks depend on the height alone.
+    const QFontMetricsF axis_metrics(painter.font());
+    double widest = 0.0;
+    for (const QString& label : axes.y.labels) widest = std::max(widest, axis_metrics.horizontalAdvance(label));
+    const double room = axes_look.tick_length + 2.0 + widest + 3.0 +
+                        (data->ylabel.empty() ? 0.0 : axis_metrics.height() + 2.0);
+    if (room > plot.left() && plot.right() - room >= 40.0) {
+        plot.setLeft(std::ceil(room));
+        axes = axes_over(plot);
+    }
+    draw_frame();
     draw_axes(painter, axes, text(data->xlabel), text(data->ylabel), axes_look);
     auto px = [&](double v) { return axes.px(v); };
     auto py = [&](double v) { return axes.py(v); };

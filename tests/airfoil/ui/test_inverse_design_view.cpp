@@ -26,6 +26,7 @@
 
 #include "airfoil/airfoil_coordinates.h"
 #include "airfoil/database.h"
+#include "airfoil/ui/airfoil_database_main.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/field_texts.h"
@@ -230,6 +231,41 @@ TEST(InverseDesignWidget, TheMethodChoiceShowsEachNameWhole) {
             halvane::testing::settle();
             SCOPED_TRACE(methods->currentText().toStdString());
             EXPECT_EQ(halvane::testing::cut_choice_texts(&w).join("; ").toStdString(), "");
+        }
+    }
+}
+
+// Under the catalogue's style sheet (bold, padded titles) the two trailing-
+// edge recovery boxes stand side by side while each box's own width holds its
+// title (Japanese), and one above the other where the title is the wider
+// (English: side by side those titles held the catalogue page wider than a
+// 1280-pixel screen, and were cut); each box shows its whole title, and a
+// language switch on show decides again.
+TEST(InverseDesignWidget, RecoveryBoxesStandOneAboveTheOtherWhereTheirTitlesAreTheWider) {
+    halvane::testing::InstalledLanguage language;
+    language.manager->set_language("ja", false);
+    Page p;
+    InverseDesignWidget& w = p.page;
+    w.setStyleSheet(QString::fromUtf8(halvane::airfoil_database_main::STYLE_SHEET));
+    w.resize(700, 760);
+    w.show();
+    ASSERT_TRUE(halvane::testing::window_exposed(&w));
+    const struct {
+        const char* language;
+        bool stacked;
+    } cases[] = {{"ja", false}, {"en", true}, {"ja", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        language.manager->set_language(c.language, false);
+        halvane::testing::settle();
+        const QGroupBox* upper = w.upper_controls.first;
+        const QGroupBox* lower = w.lower_controls.first;
+        EXPECT_EQ(lower->y() >= upper->y() + upper->height(), c.stacked);
+        EXPECT_EQ(lower->x() >= upper->x() + upper->width(), !c.stacked);
+        // The title's text with the style sheet's 10 px inset and 5 px of
+        // padding each side.
+        for (const QGroupBox* box : {upper, lower}) {
+            EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->title()) + 20) << box->title().toStdString();
         }
     }
 }

@@ -551,7 +551,17 @@ TEST_P(ApplicationWalk, EveryModeAndEveryEntryOpensAndCloses) {
         const QString where = QString::fromLatin1(mode_key(mode));
         walk.texts.window(&window, where);
         walk.mode_screenshot(mode);
+        // The main window allows a least size far below what its modes'
+        // panes need (520×75): its panes are measured at its sizes on the
+        // screens (as it stands once laid out, and on the small screen), not
+        // at that one.
+        walk.layout.panes = false;
         walk.layout.window_at_both_sizes(&window, where);
+        walk.layout.panes = true;
+        walk.layout.window(&window, where);
+        // The pages behind the front ones (the airfoil page's inverse design
+        // and result pages, the docks' pages), as the mode opens.
+        walk.layout.pages_behind(&window, where);
         walk.layout.window_at_size(
             &window, main_window_geometry(QRect(QPoint(0, 0), SMALL_SCREEN), window.width(), window.height()).size(),
             where + " on a small screen");

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QMainWindow>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -18,6 +21,8 @@
 #include <vector>
 
 #include "aircraft/aircraft_kinds.h"
+#include "airfoil/ui/airfoil_database_main.h"
+#include "airfoil/ui/inverse_design_page.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/wired_application_fixture.h"
 #include "common/language.h"
@@ -216,6 +221,102 @@ TEST_F(LaptopScreen, ThePropellerDocksPagesShowWholeAtTheirLeastSize) {
             }
         }
         EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    }
+}
+
+// The airfoil catalogue (the airfoil analysis page) in the window the
+// application opens on a 1280×800 screen, which the window system keeps
+// within it: the page allows that width in either language, and with each
+// of its tabs in front (the inverse design with each method, every result
+// page, the coordinates and the analysis history) no caption, title, field
+// or painted title is cut, by its own room or by a pane held narrower than
+// it (in English the page needed 1,450 px: the middle pane, held at 518 px,
+// cut the inverse design's captions, fields and buttons, and the recovery
+// boxes cut their titles).
+TEST_F(LaptopScreen, TheAirfoilCatalogueFitsA1280By800Screen) {
+    const QSize room = main_window_geometry(QRect(0, 0, 1280, 800), 1280, 860).size();
+    for (const char* language : LANGUAGES) {
+        manager->set_language(language, false);
+        airfoil_database_main::MainWindow window(stores.path() / "airfoils.sqlite3");
+        window.setMaximumSize(room);
+        window.resize(room);
+        window.show();
+        ASSERT_TRUE(testing::window_exposed(&window));
+        testing::settle();
+        const QString where = QStringLiteral("catalogue (%1)").arg(language);
+        QStringList faults;
+        const QSize least = testing::least_size(&window);
+        if (least.width() > room.width()) {
+            faults << QStringLiteral("%1 at least %2 px wide in %3").arg(where).arg(least.width()).arg(room.width());
+        }
+        const auto check = [&](const QString& here) {
+            testing::settle();
+            testing::LayoutCheck layout;
+            layout.window(&window, here);
+            faults << layout.faults;
+        };
+        QComboBox* methods = window.inverse_design->method_combo();
+        ASSERT_NE(methods, nullptr);
+        for (QTabWidget* tabs : {window.plot_tabs, window.detail_tabs}) {
+            for (int page = 0; page < tabs->count(); ++page) {
+                tabs->setCurrentIndex(page);
+                const QString here = where + ", " + tabs->tabText(page);
+                if (tabs->currentWidget() != window.inverse_design) {
+                    check(here);
+                    continue;
+                }
+                for (int method = 0; method < methods->count(); ++method) {
+                    methods->setCurrentIndex(method);
+                    check(here + " / " + methods->currentText());
+                }
+                methods->setCurrentIndex(0);
+            }
+            tabs->setCurrentIndex(0);
+        }
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    }
+}
+
+// A caption as wide as its text, in a pane narrower than it, is cut where
+// the pane ends, unless the pane scrolls the rest into view; the layout
+// check finds it however the caption itself measures.
+TEST(LayoutCheckOfPanes, ACaptionPastTheEndOfItsPaneIsCutUnlessThePaneScrolls) {
+    const struct {
+        const char* pane;
+        bool scroll_area;
+        Qt::ScrollBarPolicy bar;
+        int faults;
+    } cases[] = {
+        {"plain pane", false, Qt::ScrollBarAlwaysOff, 1},
+        {"scroll area without a bar", true, Qt::ScrollBarAlwaysOff, 1},
+        {"scroll area with a bar", true, Qt::ScrollBarAlwaysOn, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pane);
+        QWidget window;
+        window.resize(300, 120);
+        auto* caption = new QLabel(QStringLiteral("A caption longer than its pane"));
+        caption->resize(caption->sizeHint());
+        QWidget* pane = nullptr;
+        if (c.scroll_area) {
+            auto* area = new QScrollArea(&window);
+            area->setHorizontalScrollBarPolicy(c.bar);
+            auto* inner = new QWidget;
+            caption->setParent(inner);
+            inner->resize(caption->width() + 20, caption->height() + 4);
+            area->setWidget(inner);
+            pane = area;
+        } else {
+            pane = new QWidget(&window);
+            caption->setParent(pane);
+        }
+        pane->setGeometry(10, 10, caption->width() / 2, caption->height() + 40);
+        window.show();
+        ASSERT_TRUE(testing::window_exposed(&window));
+        testing::settle();
+        testing::LayoutCheck layout;
+        layout.window(&window, QString::fromLatin1(c.pane));
+        EXPECT_EQ(layout.faults.size(), c.faults) << layout.faults.join("\n").toStdString();
     }
 }
 

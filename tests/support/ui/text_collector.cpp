@@ -44,6 +44,7 @@
 #include "common/ui/text_room.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/painted_texts.h"
+#include "support/ui/parent_cuts.h"
 
 namespace halvane::testing {
 
@@ -522,6 +523,9 @@ void LayoutCheck::window(QWidget* top, const QString& where) {
     ++windows;
     texts += found.texts;
     for (const QString& cut : found.clipped) faults << where + ": clipped " + cut;
+    if (panes) {
+        for (const QString& cut : texts_cut_by_their_parents(top)) faults << where + ": " + cut;
+    }
     for (std::size_t i = 0; i < found.placed.size(); ++i) {
         for (std::size_t j = i + 1; j < found.placed.size(); ++j) {
             const Placed& a = found.placed[i];
@@ -838,6 +842,30 @@ std::vector<QTabWidget*> outer_tab_widgets(QWidget* top) {
 }
 
 }  // namespace
+
+void LayoutCheck::pages_behind(QWidget* top, const QString& where) { _pages_behind(QPointer<QWidget>(top), top, where); }
+
+void LayoutCheck::_pages_behind(const QPointer<QWidget>& top, QWidget* root, const QString& where) {
+    for (QTabWidget* found : outer_tab_widgets(root)) {
+        const QPointer<QTabWidget> tabs(found);
+        const int front = tabs->currentIndex();
+        for (int i = 0; tabs && i < tabs->count(); ++i) {
+            if (!tabs->isTabEnabled(i)) continue;
+            const QString page = where + " / " + tabs->tabText(i);
+            if (i != front) {
+                tabs->setCurrentIndex(i);
+                // The page's layout requests (its texts in the language on
+                // screen) are served before it is measured.
+                settle();
+                if (!top || !tabs) return;
+                window(top, page);
+            }
+            _pages_behind(top, tabs->widget(i), page);
+            if (!top) return;
+        }
+        if (tabs) tabs->setCurrentIndex(front);
+    }
+}
 
 void TextCollector::window_every_tab(QWidget* top, const QString& where) {
     window(top, where);

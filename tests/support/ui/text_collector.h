@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAction>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -49,14 +50,19 @@ QStringList number_problems_of(const ShownText& text, bool english);
 // push, tool, check and radio buttons, group box titles, tabs, header sections
 // and the rows of tree views; two of them overlap when the rectangles their
 // texts are drawn in (as far as their parents show them) intersect, and a
-// text also overlaps the rows of an item view it lies on. The texts a figure
-// paints itself are read from its painting (painted_texts.h): cut by its edge
-// or clip, or lying over one another.
+// text also overlaps the rows of an item view it lies on. A text (fields
+// too) that a pane narrower or lower than it cuts, where no scroll bar
+// brings the rest into view, does not fit either (parent_cuts.h). The texts
+// a figure paints itself are read from its painting (painted_texts.h): cut
+// by its edge or clip, or lying over one another.
 class LayoutCheck {
 public:
     int windows = 0;  // windows checked
     int texts = 0;    // texts measured in them
     QStringList faults;
+    // Whether a text cut by a pane narrower or lower than it counts
+    // (texts_cut_by_their_parents).
+    bool panes = true;
 
     // Checks the window at its size now.
     void window(QWidget* top, const QString& where);
@@ -67,6 +73,14 @@ public:
     // Checks the window at `size` (or the smallest it allows, when that is
     // larger), then gives it back its size.
     void window_at_size(QWidget* top, QSize size, const QString& where);
+    // Checks the window at its size now with each page of its tab widgets
+    // that lies behind the front one brought to the front in turn, nested
+    // ones too (the front pages are put back afterwards); a window that the
+    // events served meanwhile close and delete is checked no further.
+    void pages_behind(QWidget* top, const QString& where);
+
+private:
+    void _pages_behind(const QPointer<QWidget>& top, QWidget* root, const QString& where);
 };
 
 // Keyboard use of a window: Tab stops at every field on show (edit, spin,

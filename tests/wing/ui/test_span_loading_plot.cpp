@@ -7,9 +7,13 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <tuple>
+#include <vector>
 
 #include "support/ui/image_checks.h"
+#include "support/ui/installed_language.h"
+#include "support/ui/painted_texts.h"
 #include "wing/ui/span_loading_plot.h"
 
 namespace halvane::wing {
@@ -135,6 +139,32 @@ TEST(SpanLoadingPlot, LogScaleAndValuesThatAreNotFinite) {
     // No line through the missing value: the middle column stays clear.
     EXPECT_EQ(column_hits(image, 62 + 256, RED, 0, 299), 0);
     EXPECT_GT(column_hits(image, 62 + 100, RED, 0, 299), 0);
+}
+
+// On a log scale the ticks are labelled with the values ("0.0001"), wider
+// than the labels the area was first laid out for: the area's left edge moves
+// over so that they keep clear of the turned y title, as on the successive
+// approximation's convergence page (whose "0.0001" lay under "Largest update
+// [-]"). Both languages, at the page's size in its window.
+TEST(SpanLoadingPlot, LogScaleLabelsKeepClearOfTheYTitle) {
+    halvane::testing::InstalledLanguage language;
+    auto history = std::make_shared<PlotData>(line({1, 2, 3, 4, 5, 6}, {0.2, 0.03, 4e-3, 5e-4, 6e-5, 7e-6}));
+    history->log_scale = true;
+    history->xlabel = "逐次近似回数 [-]";
+    history->ylabel = "最大更新量 [-]";
+    for (const char* code : {"ja", "en"}) {
+        SCOPED_TRACE(code);
+        language.manager->set_language(code, false);
+        SpanLoadingPlot plot("convergence", "収束履歴");
+        plot.set_data(history);
+        plot.resize(1124, 252);
+        const std::vector<halvane::testing::PaintedText> texts = halvane::testing::painted_texts(&plot);
+        bool small_label = false;
+        for (const auto& t : texts) small_label = small_label || t.text == QStringLiteral("0.0001");
+        EXPECT_TRUE(small_label);
+        const QStringList faults = halvane::testing::painted_text_faults(texts, plot.size());
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    }
 }
 
 TEST(SpanLoadingPlot, LegendRowsOfAFixedNumberOfTexts) {
