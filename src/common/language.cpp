@@ -4,9 +4,11 @@
 #include <atomic>
 #include <bitset>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/text.h"
+#include "common/translation_order.h"
 
 namespace halvane {
 
@@ -369,11 +371,7 @@ private:
 
 // Longest key first (counted in code points); equal lengths keep table order.
 Pass longest_first(const std::vector<TranslationEntry>& table) {
-    std::vector<TranslationEntry> entries = table;
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const TranslationEntry& a, const TranslationEntry& b) {
-                         return utf8_length(a.key) > utf8_length(b.key);
-                     });
+    const std::vector<TranslationEntry> entries = longest_key_first(table);
     Pass pass;
     pass.reserve(entries.size());
     for (const auto& e : entries) pass.push_back({e.key, e.value, first_char(e.key)});
@@ -583,6 +581,20 @@ bool contains_japanese(std::string_view text) {
         }
     }
     return false;
+}
+
+std::vector<TranslationEntry> longest_key_first(std::span<const TranslationEntry> table) {
+    // Each key is counted once: the sort compares every key some twenty
+    // times over, and counting code points decodes the whole key.
+    std::vector<std::pair<size_t, TranslationEntry>> counted;
+    counted.reserve(table.size());
+    for (const TranslationEntry& e : table) counted.emplace_back(utf8_length(e.key), e);
+    std::stable_sort(counted.begin(), counted.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<TranslationEntry> entries;
+    entries.reserve(counted.size());
+    for (const auto& [length, e] : counted) entries.push_back(e);
+    return entries;
 }
 
 std::string english_form(std::string_view text) {

@@ -4,10 +4,13 @@
 
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/language.h"
 #include "common/stored_defaults.h"
 #include "common/text.h"
+#include "common/translation_order.h"
 
 namespace halvane {
 namespace {
@@ -787,3 +790,16 @@ TEST(TranslationTables, StoredDefaultTextsHaveTheirEnglishForm) {
 
 }  // namespace
 }  // namespace halvane
+
+// The passes try a key before every shorter one, the length counted in code
+// points, not bytes (a kanji is three bytes); equally long keys keep their
+// order in the table.
+TEST(TranslationOrder, LongestKeyFirstInCodePointsEqualLengthsInTableOrder) {
+    const halvane::TranslationEntry table[] = {
+        {"翼", "wing"}, {"abc", "1"}, {"翼型", "airfoil"}, {"ab", "2"}, {"主翼", "main wing"}, {"", "none"}};
+    const auto ordered = halvane::longest_key_first(table);
+    std::vector<std::string_view> keys;
+    for (const auto& e : ordered) keys.push_back(e.key);
+    EXPECT_EQ(keys, (std::vector<std::string_view>{"abc", "翼型", "ab", "主翼", "翼", ""}));
+    EXPECT_EQ(ordered[1].value, "airfoil");
+}
