@@ -25,6 +25,7 @@
 #include "common/ui/plot_export.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 #include "panel/ui/tr797_figures.h"
 #include "wing/ui/analysis_window_helpers.h"
@@ -315,6 +316,12 @@ tr797::NonplanarSettings NonplanarOptimizationPanel::settings() const {
 void NonplanarOptimizationPanel::run_analysis() {
     const aircraft::AircraftSpec* airframe = target_airframe();
     if (!airframe || worker_) return;
+    // A condition a box cannot read is told, not run with the value the box
+    // held before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     progress_bar->setValue(0);
     progress_label->setText(QStringLiteral("TR-797 影響係数行列と鏡像渦を計算しています…"));
     run_button->setEnabled(false);

@@ -1,6 +1,7 @@
 #include "propeller/ui/propeller_analysis_view.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -233,6 +235,22 @@ void MethodPage::set_error(const QString& message) {
     summary->setText(QStringLiteral("<span style='color:#a51d20;'>計算できません</span><br>") + message);
 }
 
+bool MethodPage::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // A new text (a result, a translation) asks the layout again; a resize
+    // gives the summary another width.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        _keep_summary_whole();
+    return handled;
+}
+
+void MethodPage::_keep_summary_whole() {
+    // A page never laid out has no width to wrap at.
+    if (!summary || !isVisible()) return;
+    const int need = summary->heightForWidth(summary->width());
+    if (need > 0 && summary->minimumHeight() != need) summary->setMinimumHeight(need);
+}
+
 void MethodPage::mark_result_outdated(bool outdated) {
     if (_result_text.isEmpty() || outdated == _outdated) return;
     _outdated = outdated;
@@ -401,6 +419,12 @@ void PropellerAnalysisPanel::calculate(const QString& method) {
     }
     auto page = pages.find(method);
     if (page == pages.end() || !page->second->available) return;
+    // A condition a box cannot read is told, not calculated with the value
+    // the box held before the typing; the page keeps what it showed.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     page->second->set_busy(true);
     _result_for.erase(method);
     auto* w = new AnalysisWorker(method, *spec, settings(), this);

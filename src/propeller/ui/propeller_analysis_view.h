@@ -118,7 +118,15 @@ public:
 signals:
     void calculateRequested(const QString& method);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    // Keeps the summary as high as its wrapped lines take at its width (the
+    // result's figures and notes): a short window squeezed it and cut its
+    // last line; the page asks for the height, a pane around it scrolls.
+    void _keep_summary_whole();
+
     // The summary of the result shown, as set_result made it; empty while
     // the page shows none.
     QString _result_text;

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "aircraft/builtin_section.h"
 #include "aircraft/ui/aircraft_view.h"
@@ -377,6 +378,12 @@ StructuralSettings StructuralAnalysisPanel::settings() const {
 
 void StructuralAnalysisPanel::start_calculation() {
     if (worker_) return;
+    // A number a box cannot read is told, not run with the value the box
+    // held before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        prompts().warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     StructuralSettings s;
     const aircraft::AircraftSpec* airframe = nullptr;
     try {

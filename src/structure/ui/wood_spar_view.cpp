@@ -609,6 +609,10 @@ SparInputs WoodSparPanel::settings() {
     in.web_shear_allowable = web_allowable->value();
     in.web_shear_modulus = web_modulus->value();
     in.box_shear_modulus = web_modulus->value();
+    // The spar runs along the swept quarter-chord line of the airframe's
+    // wing, read afresh as the chords are.
+    const aircraft::AircraftSpec* spec = airframe();
+    in.sweep_deg = spec ? spec->sweep_deg : 0.0;
     return in;
 }
 

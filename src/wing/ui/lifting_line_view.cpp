@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -32,6 +33,7 @@
 #include "common/ui/qt_tr.h"
 #include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
+#include "common/ui/spin_boxes.h"
 #include "wing/ui/span_loading_method_kit.h"
 #include "wing/ui/span_loading_tab.h"
 
@@ -341,6 +343,12 @@ void LiftingLinePanel::_start(QThread* worker) {
 void LiftingLinePanel::run_analysis() {
     const aircraft::AircraftSpec* airframe = view_ ? view_->airframe() : nullptr;
     if (!airframe || worker_) return;
+    // A condition a box cannot read is told, not run with the value the box
+    // held before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        _show_result(ERROR_HEAD + *refusal);
+        return;
+    }
     run_button->setEnabled(false);
     nonlinear_button->setEnabled(false);
     run_button->setText(QStringLiteral("線形解析中…"));
@@ -360,6 +368,10 @@ void LiftingLinePanel::run_analysis() {
 void LiftingLinePanel::run_nonlinear_analysis() {
     const aircraft::AircraftSpec* airframe = view_ ? view_->airframe() : nullptr;
     if (!airframe || worker_) return;
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        _show_result(ERROR_HEAD + *refusal);
+        return;
+    }
     if (alpha_end->value() <= alpha_start->value()) {
         _show_result(ERROR_HEAD + QStringLiteral("XFOIL迎角の終了値を開始値より大きくしてください"));
         return;

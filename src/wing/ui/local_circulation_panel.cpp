@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 #include "common/error_message.h"
 #include "common/number_text.h"
@@ -123,6 +124,12 @@ void LocalCirculationPanel::_update_aircraft_info() {
 
 void LocalCirculationPanel::calculate() {
     if (!view) return;
+    // A condition a box cannot read is told, not calculated with the value
+    // the box held before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        _prompts.warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     _update_aircraft_info();
     const aircraft::AircraftSpec* held = view->airframe();
     if (!held) return;

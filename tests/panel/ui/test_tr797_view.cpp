@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -251,6 +252,30 @@ TEST(Tr797Panel, StopsFailuresAndStaleResults) {
     EXPECT_EQ(panel.progress_label->text(), QString::fromUtf8(NonplanarOptimizationPanel::STALE_TEXT));
     EXPECT_EQ(panel.last_result(), kept);
     EXPECT_EQ(overlays, 2);
+}
+
+// A lift emptied in its box, after a result: the run went on with the lift
+// shown before the typing. It is told, nothing runs, and the result before
+// stays with its export.
+TEST(Tr797Panel, ARunOnAnEmptiedBoxIsToldAndKeepsTheResult) {
+    NonplanarOptimizationPanel panel;
+    ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    panel.set_target(target_of());
+    ASSERT_TRUE(run_to_end(panel));
+    const tr797::NonplanarResultPtr kept = panel.last_result();
+    ASSERT_TRUE(kept);
+    const QString result = panel.result_label->text();
+    panel.lift->selectAll();
+    QTest::keyClick(panel.lift, Qt::Key_Delete);
+    panel.run_analysis();
+    EXPECT_EQ(panel.worker(), nullptr);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+        << prompts.shown[0].toStdString();
+    EXPECT_EQ(panel.last_result(), kept);
+    EXPECT_TRUE(panel.export_button->isEnabled());
+    EXPECT_EQ(panel.result_label->text(), result);
 }
 
 TEST(Tr797Panel, ClosedDuringARun) {

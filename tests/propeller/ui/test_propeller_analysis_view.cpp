@@ -144,6 +144,40 @@ TEST(PropellerAnalysisTab, PagesShowProgressResultsAndErrors) {
     EXPECT_EQ(page->plot->y.size(), 3u);
 }
 
+// The tab standing alone at 900 × 700: the summary of a result with two
+// notes took 7 px less than its wrapped lines need, and its last line was
+// cut. It keeps its whole height, in either language; the page asks for it.
+TEST(PropellerAnalysisTab, ASummaryKeepsItsWholeHeightInAShortWindow) {
+    PropellerAnalysisPanel panel;
+    panel.resize(900, 700);
+    panel.show();
+    QuickResult r;
+    r.method = "Larrabee(パワー指定)";
+    r.thrust = 11.2;
+    r.power = 300.0;
+    r.efficiency = 56.0;
+    r.iterations = 4;
+    r.note = std::string(larrabee::BEYOND_LIGHT_LOADING) + "\n" + larrabee::FEW_BLADES_TIP_FACTOR;
+    std::unique_ptr<LanguageManager> manager(LanguageManager::install(qApp));
+    for (const char* language : {"ja", "en"}) {
+        SCOPED_TRACE(language);
+        manager->set_language(language, false);
+        for (const int index : {0, 1}) {
+            panel.tabs->setCurrentIndex(index);
+            auto* page = static_cast<MethodPage*>(panel.tabs->currentWidget());
+            page->set_result(r);
+            halvane::testing::settle();
+            const QLabel* summary = page->summary;
+            ASSERT_TRUE(summary->isVisible());
+            EXPECT_GE(summary->height(), summary->heightForWidth(summary->width()))
+                << summary->width() << " wide, window " << panel.height() << " high";
+            // Whole inside the page as well.
+            EXPECT_LE(summary->geometry().bottom(), page->height());
+        }
+    }
+    manager->set_language("ja", false);
+}
+
 // The shaft power is read by the designs only: on the page of an analysis
 // of the present blade the box is disabled and its tooltip says why.
 TEST(PropellerAnalysisTab, ThePowerBoxIsOpenOnlyOnTheDesignsPages) {
@@ -275,6 +309,33 @@ TEST(PropellerAnalysisTab, ACalculationRunsOnItsWorkerAndReturnsItsResult) {
     EXPECT_TRUE(page->summary->text().startsWith("<b>局所循環法（現在形状）</b>"));
     EXPECT_EQ(page->plot->x.size(), 45u);
     EXPECT_TRUE(page->button->isEnabled());
+}
+
+// A calculation on a speed emptied in its box, after a result: it ran with
+// the speed shown before the typing. It is told, nothing runs, and the page
+// keeps its result: summary and circulation.
+TEST(PropellerAnalysisTab, ACalculationOnAnEmptiedBoxIsToldAndKeepsThePagesResult) {
+    halvane::testing::ScriptedPrompts prompts;
+    PropellerAnalysisPanel panel;
+    panel.prompts = &prompts;
+    const PropellerSpec spec = propeller(254.0, 127.0);
+    panel.set_spec(&spec, "std");
+    panel.calculate("local_circulation");
+    ASSERT_TRUE(halvane::testing::eventually([&] { return !panel.worker; }));
+    MethodPage* page = panel.pages.at("local_circulation");
+    ASSERT_FALSE(page->plot->x.empty());
+    const QString summary = page->summary->text();
+    const std::vector<double> gamma = page->plot->y;
+    panel.velocity->selectAll();
+    QTest::keyClick(panel.velocity, Qt::Key_Delete);
+    panel.calculate("local_circulation");
+    EXPECT_FALSE(panel.worker);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+        << prompts.shown[0].toStdString();
+    EXPECT_EQ(page->summary->text(), summary);
+    ASSERT_EQ(page->plot->y.size(), gamma.size());
+    for (size_t i = 0; i < gamma.size(); ++i) EXPECT_NEAR(page->plot->y[i], gamma[i], 1e-12);
 }
 
 TEST(PropellerAnalysisTab, AStopEndsTheVortexMethodAtItsNextReport) {

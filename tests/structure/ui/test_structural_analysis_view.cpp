@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -352,6 +353,36 @@ TEST(StructuralAnalysisPanel, RunFillsPlotsTableAndSummary) {
     EXPECT_EQ(prompts.shown, QStringList{"構造解析|InvalidValue: schrenk method: 揚力分布点が不足しています"});
     EXPECT_EQ(panel.table->rowCount(), 2);
     EXPECT_FALSE(panel.csv_button->isEnabled());
+}
+
+// An emptied speed box is refused in words: the run does not go on with the
+// speed the box showed before the typing, and the cases of the run before
+// stay on show with their export, as after any refused start.
+TEST(StructuralAnalysisPanel, ARunOnAnEmptiedBoxIsToldAndKeepsTheEarlierCases) {
+    const std::vector<wing::MethodEntry> table = {fake("schrenk")};
+    StructuralAnalysisPanel panel;
+    ScriptedPrompts prompts;
+    panel.set_prompts(&prompts);
+    panel.set_method_table(&table);
+    panel.set_target(glider());
+    panel.set_all(false);
+    for (auto& [key, box] : panel.method_boxes) box->setChecked(key == "schrenk");
+    run_to_end(panel);
+    ASSERT_EQ(panel.table->rowCount(), 1);
+    ASSERT_TRUE(panel.csv_button->isEnabled());
+    const QString status = panel.status()->text();
+    panel.speed->selectAll();
+    QTest::keyClick(panel.speed, Qt::Key_Delete);
+    panel.start_calculation();
+    EXPECT_FALSE(panel.worker());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+        << prompts.shown[0].toStdString();
+    EXPECT_EQ(panel.table->rowCount(), 1);
+    EXPECT_EQ(panel.cases().size(), 1u);
+    for (StructurePlot* plot : panel.plots) EXPECT_EQ(plot->cases().size(), 1u);
+    EXPECT_TRUE(panel.csv_button->isEnabled());
+    EXPECT_EQ(panel.status()->text(), status);
 }
 
 TEST(StructuralAnalysisPanel, ResultsOfAnEarlierTargetAreNotShown) {

@@ -200,6 +200,23 @@ TEST(WoodSparPanel, SettingsChooseStationsAndPolar) {
     EXPECT_NEAR(in.alpha_of_cl(0.1), -1.0, 1e-12);
 }
 
+// The spar is sized along the airframe's swept quarter-chord line: the form
+// hands the sizing the airframe's sweep, forward sweep too; with no target
+// the spar is straight.
+TEST(WoodSparPanel, SettingsCarryTheAirframesSweep) {
+    for (const double sweep : {39.0, -20.0, 0.0}) {
+        SCOPED_TRACE(sweep);
+        Panel p;
+        auto& w = p.panel;
+        aircraft::AircraftSpec spec;
+        spec.sweep_deg = sweep;
+        w.set_target(target(spec));
+        EXPECT_NEAR(w.settings().sweep_deg, sweep, 1e-12);
+    }
+    Panel p;
+    EXPECT_NEAR(p.panel.settings().sweep_deg, 0.0, 1e-12);
+}
+
 // A run on a number typed and not entered: "2,4" stations were read as 24,
 // an emptied root flange width sized the spar with the width shown before.
 // Each is told and nothing is sized; the numbers typed again, not entered,

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -268,6 +269,35 @@ TEST(LiftingLinePanel, LinearRunTextPlotOverlayAndStaleResults) {
     const QString text = LiftingLinePanel::nonlinear_text(unsettled);
     EXPECT_EQ(text.toStdString(), "Wickenheiser & Garcia 非線形揚力線\n" + unsettled.convergence.message());
     EXPECT_FALSE(text.contains(QStringLiteral("CL")));
+}
+
+// An angle of attack emptied in its box: the linear and the nonlinear run are
+// refused in words, not run with the angle shown before the typing, and the
+// distribution of the run before stays drawn.
+TEST(LiftingLinePanel, ARunOnAnEmptiedBoxIsToldAndKeepsThePlot) {
+    StoredPolars polars;
+    LiftingLinePanel tab;
+    tab.set_target(target_of(rectangle(static_cast<int>(polars.id))));
+    tab.terms->setValue(51);
+    tab.run_analysis();
+    wait_idle(tab);
+    const WingLoadsPtr drawn = tab.plot->loads();
+    ASSERT_TRUE(drawn);
+    tab.alpha->selectAll();
+    QTest::keyClick(tab.alpha, Qt::Key_Delete);
+    for (const bool nonlinear : {false, true}) {
+        SCOPED_TRACE(nonlinear ? "nonlinear" : "linear");
+        tab.result->clear();
+        if (nonlinear) {
+            tab.run_nonlinear_analysis();
+        } else {
+            tab.run_analysis();
+        }
+        EXPECT_EQ(tab.worker(), nullptr);
+        EXPECT_TRUE(tab.result->toPlainText().startsWith(QStringLiteral("解析エラー:\n数値が入力されていません。")))
+            << tab.result->toPlainText().toStdString();
+        EXPECT_EQ(tab.plot->loads(), drawn);
+    }
 }
 
 TEST(LiftingLinePanel, NonlinearRunOnStoredPolarsAndBadInput) {

@@ -329,6 +329,29 @@ TEST(WingAnalysisDialog, FailuresKeepThePreviousResults) {
     std::filesystem::remove_all(dir);
 }
 
+// A speed emptied in its box: the calculation is refused in words, not made
+// with the speed shown before the typing, and the distribution of the run
+// before stays with its report, status and CSV.
+TEST(WingAnalysisDialog, ARunOnAnEmptiedBoxIsToldAndKeepsThePreviousResults) {
+    Fixture f;
+    auto& d = f.dialog;
+    d.method->setCurrentIndex(1);
+    d.btn_run->click();
+    ASSERT_TRUE(d.btn_csv->isEnabled());
+    const QString report = d.text->toPlainText();
+    const QString status = d.status->text();
+    d.speed->selectAll();
+    QTest::keyClick(d.speed, Qt::Key_Delete);
+    d.btn_run->click();
+    ASSERT_EQ(f.prompts.shown.size(), 1);
+    EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+        << f.prompts.shown[0].toStdString();
+    EXPECT_EQ(d.text->toPlainText(), report);
+    EXPECT_EQ(d.status->text(), status);
+    EXPECT_FALSE(d.plot_lift->series.empty());
+    EXPECT_TRUE(d.btn_csv->isEnabled());
+}
+
 TEST(LocalCirculationPanel, StartsEmptyCalculatesPublishesAndKeepsResultsOnFailure) {
     ScriptedPrompts prompts;
     LocalCirculationPanel p(nullptr, &prompts);
@@ -369,6 +392,31 @@ TEST(LocalCirculationPanel, StartsEmptyCalculatesPublishesAndKeepsResultsOnFailu
     EXPECT_FALSE(p.run_button->isEnabled());
     EXPECT_EQ(p.aircraft_info->text(), QStringLiteral("グライダーを読み込んでください"));
     EXPECT_EQ(p.lift_label->text(), lift);
+}
+
+// A speed emptied in its box: told, not calculated with the speed shown
+// before the typing; the lift of the run before stays and nothing new is
+// published.
+TEST(LocalCirculationPanel, ARunOnAnEmptiedBoxIsToldAndKeepsTheResults) {
+    ScriptedPrompts prompts;
+    LocalCirculationPanel p(nullptr, &prompts);
+    p.set_target(std::make_shared<AirframeTarget>(Store::airframe("A")));
+    std::vector<AnalysisOverlay> published;
+    p.set_overlay_callback([&](const OverlayPtr& o) { published.push_back(*o); });
+    p.run_button->click();
+    ASSERT_EQ(published.size(), 1u);
+    const QString lift = p.lift_label->text();
+    const QString status = p.status->text();
+    p.speed->selectAll();
+    QTest::keyClick(p.speed, Qt::Key_Delete);
+    p.run_button->click();
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+        << prompts.shown[0].toStdString();
+    EXPECT_EQ(published.size(), 1u);
+    EXPECT_EQ(p.lift_label->text(), lift);
+    EXPECT_EQ(p.status->text(), status);
+    EXPECT_FALSE(p.plot_lift->series.empty());
 }
 
 TEST(LocalCirculationPanel, GroupHandsOverTheTargetAndTheHostClearsThePlot) {
