@@ -575,25 +575,22 @@ PropellerSpec& apply_blade_design(PropellerSpec& spec, const Eigen::Ref<const Ve
 
 namespace {
 
-// The reference radius and the attached design's blade angle there, when
-// that angle is 90 deg or more.
-std::optional<std::pair<double, double>> angle_past_the_axis(const PropellerSpec& spec, double pitch_ref_xi) {
+// `lead`, the reference radius, the attached design's blade angle there and
+// `tail`, when that angle is 90 deg or more.
+std::optional<std::string> told_past_the_axis(const PropellerSpec& spec, double pitch_ref_xi, const char* lead,
+                                              const char* tail) {
     if (!spec.design) return std::nullopt;
-    const BladeDesign& d = *spec.design;
-    const double r_ref = pitch_ref_xi * d.radius_m();
-    const double beta_ref = d.beta_at(r_ref);
+    const double r_ref = pitch_ref_xi * spec.design->radius_m();
+    const double beta_ref = spec.design->beta_at(r_ref);
     if (!(beta_ref >= 0.5 * kPi)) return std::nullopt;
-    return std::make_pair(r_ref, beta_ref);
+    return lead + format_fixed(r_ref, 3) + " m(翼端半径の " + format_fixed(pitch_ref_xi * 100.0, 0) +
+           " %)で取付角が " + format_fixed(degrees(beta_ref), 2) + tail;
 }
 
 }  // namespace
 
 std::optional<std::string> stored_design_past_the_axis(const PropellerSpec& spec, double pitch_ref_xi) {
-    const auto past = angle_past_the_axis(spec, pitch_ref_xi);
-    if (!past) return std::nullopt;
-    return "読み込んだ設計データは基準半径 r = " + format_fixed(past->first, 3) + " m(翼端半径の " +
-           format_fixed(pitch_ref_xi * 100.0, 0) + " %)で取付角が " + format_fixed(degrees(past->second), 2) +
-           STORED_BLADE_PAST_THE_AXIS;
+    return told_past_the_axis(spec, pitch_ref_xi, "読み込んだ設計データは基準半径 r = ", STORED_BLADE_PAST_THE_AXIS);
 }
 
 std::optional<std::string> design_past_the_axis(const PropellerSpec& spec, double pitch_ref_xi) {
@@ -604,11 +601,7 @@ std::optional<std::string> design_past_the_axis(const PropellerSpec& spec, doubl
     // then negative (or past any length), a reversed propeller in every
     // label, and the parametric blade left when the design is taken off
     // pushes backwards.
-    const auto past = angle_past_the_axis(spec, pitch_ref_xi);
-    if (!past) return std::nullopt;
-    return "設計したブレードは基準半径 r = " + format_fixed(past->first, 3) + " m(翼端半径の " +
-           format_fixed(pitch_ref_xi * 100.0, 0) + " %)で取付角が " + format_fixed(degrees(past->second), 2) +
-           BLADE_PAST_THE_AXIS;
+    return told_past_the_axis(spec, pitch_ref_xi, "設計したブレードは基準半径 r = ", BLADE_PAST_THE_AXIS);
 }
 
 PropellerSpec& clear_blade_design(PropellerSpec& spec) {

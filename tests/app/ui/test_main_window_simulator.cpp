@@ -403,66 +403,50 @@ TEST_F(MainWindowSimulator, LoadedPropellerNamesItsBladeCountOnce) {
 }
 
 // A stored propeller whose design stands past the axis at 0.75 R (96.29 deg
-// there) went to the simulator under its reversed label without a word. It
-// is kept as stored and the status says so, in either language.
-TEST_F(MainWindowSimulator, LoadedPropellerPastTheAxisSaysSo) {
-    window->set_mode(AppMode::Hpa);
-    geometry::PropellerSpec propeller = geometry::default_propeller_spec();
-    geometry::apply_blade_design(propeller, Eigen::Vector4d(0.1, 0.8, 1.2, 1.6), Eigen::Vector4d(0.05, 0.12, 0.1, 0.02),
-                                 Eigen::Vector4d(100.0, 100.0, 96.29, 30.0) * (std::numbers::pi / 180.0));
-    for (const auto& [language, words] : {std::pair{LANG_JA, QStringLiteral("90° 以上")},
-                                          std::pair{LANG_EN, QStringLiteral("90° or more")}}) {
-        set_current_language(language);
-        panel->propeller_apply_callback(propeller, QStringLiteral("saved"));
-        const QString message = window->status_text();
-        set_current_language(LANG_JA);
-        EXPECT_TRUE(message.contains(words)) << message.toStdString();
-        EXPECT_TRUE(message.contains(QStringLiteral("r = 1.200 m"))) << message.toStdString();
-        EXPECT_TRUE(message.contains(QStringLiteral("96.29"))) << message.toStdString();
-        if (language == LANG_EN) {
-            EXPECT_FALSE(contains_japanese(message.toStdString())) << message.toStdString();
-        }
-    }
-    EXPECT_EXACT(sim->prop_spec->pitch_mm, propeller.pitch_mm);  // kept as stored
-}
-
-// The same propeller stored as the nose propeller of a human-powered
-// airframe went to the simulator with the airframe without a word. The
-// airframe store's load says so on the status line, in either language,
-// and in the log; an airframe whose propeller is sound says nothing of it.
-TEST_F(MainWindowSimulator, LoadedAirframeWithAPropellerPastTheAxisSaysSo) {
+// there), loaded alone or as the nose propeller of a human-powered airframe,
+// went to the simulator under its reversed label without a word. It is kept
+// as stored, and the status line (in either language) and the log under the
+// store's name say so; a sound propeller is not said.
+TEST_F(MainWindowSimulator, ALoadedPropellerPastTheAxisIsSaid) {
     window->set_mode(AppMode::Hpa);
     geometry::PropellerSpec past = geometry::default_propeller_spec();
     geometry::apply_blade_design(past, Eigen::Vector4d(0.1, 0.8, 1.2, 1.6), Eigen::Vector4d(0.05, 0.12, 0.1, 0.02),
                                  Eigen::Vector4d(100.0, 100.0, 96.29, 30.0) * (std::numbers::pi / 180.0));
     aircraft::AircraftSpec stored = aircraft::human_powered_airframe();
     stored.label = "saved";
+    const std::vector<std::pair<std::string, std::function<void(const geometry::PropellerSpec&)>>> loads{
+        {"propeller_db", [&](const geometry::PropellerSpec& p) { panel->propeller_apply_callback(p, QStringLiteral("saved")); }},
+        {"aircraft_db", [&](const geometry::PropellerSpec& p) {
+             panel->aircraft_apply_callback(QStringLiteral("hpa"), stored, p, QStringLiteral("saved"), {});
+         }}};
     testing::LogCapture log;
-    for (const auto& [language, words] : {std::pair{LANG_JA, QStringLiteral("90° 以上")},
-                                          std::pair{LANG_EN, QStringLiteral("90° or more")}}) {
-        SCOPED_TRACE(language);
-        set_current_language(language);
-        panel->aircraft_apply_callback(QStringLiteral("hpa"), stored, past, QStringLiteral("saved"), {});
-        const QString message = window->status_text();
-        set_current_language(LANG_JA);
-        EXPECT_TRUE(message.contains(words)) << message.toStdString();
-        EXPECT_TRUE(message.contains(QStringLiteral("r = 1.200 m"))) << message.toStdString();
-        EXPECT_TRUE(message.contains(QStringLiteral("96.29"))) << message.toStdString();
-        if (language == LANG_EN) {
-            EXPECT_FALSE(contains_japanese(message.toStdString())) << message.toStdString();
+    for (const auto& [store, load] : loads) {
+        SCOPED_TRACE(store);
+        for (const auto& [language, words] : {std::pair{LANG_JA, QStringLiteral("90° 以上")},
+                                              std::pair{LANG_EN, QStringLiteral("90° or more")}}) {
+            SCOPED_TRACE(language);
+            set_current_language(language);
+            load(past);
+            const QString message = window->status_text();
+            set_current_language(LANG_JA);
+            EXPECT_TRUE(message.contains(words)) << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("r = 1.200 m"))) << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("96.29"))) << message.toStdString();
+            if (language == LANG_EN) {
+                EXPECT_FALSE(contains_japanese(message.toStdString())) << message.toStdString();
+            }
+            const std::string logged = log.take();
+            EXPECT_NE(logged.find("[" + store + "] saved: 読み込んだ設計データは基準半径 r = 1.200 m"), std::string::npos)
+                << logged;
         }
-        const std::string logged = log.take();
-        EXPECT_NE(logged.find("[aircraft_db] saved: 読み込んだ設計データは基準半径 r = 1.200 m"), std::string::npos)
-            << logged;
-    }
-    ASSERT_TRUE(sim->prop_spec.has_value());
-    EXPECT_EXACT(sim->prop_spec->pitch_mm, past.pitch_mm);  // kept as stored
+        ASSERT_TRUE(sim->prop_spec.has_value());
+        EXPECT_EXACT(sim->prop_spec->pitch_mm, past.pitch_mm);  // kept as stored
 
-    panel->aircraft_apply_callback(QStringLiteral("hpa"), stored, geometry::default_propeller_spec(),
-                                   QStringLiteral("saved"), {});
-    EXPECT_FALSE(window->status_text().contains(QStringLiteral("90° 以上"))) << window->status_text().toStdString();
-    const std::string logged = log.take();
-    EXPECT_EQ(logged.find("[aircraft_db]"), std::string::npos) << logged;
+        load(geometry::default_propeller_spec());
+        EXPECT_FALSE(window->status_text().contains(QStringLiteral("90° 以上"))) << window->status_text().toStdString();
+        const std::string logged = log.take();
+        EXPECT_EQ(logged.find("[" + store + "]"), std::string::npos) << logged;
+    }
 }
 
 // An airframe without zero-lift drag (the stored field allows it) has no
