@@ -14,7 +14,6 @@
 #include <memory>
 #include <vector>
 
-#include <QScopeGuard>
 #include <QTreeWidgetItemIterator>
 #include <QWidget>
 
@@ -29,6 +28,7 @@
 #include "propeller/ui/propeller_dialogs.h"
 #include "support/overlay_fixtures.h"
 #include "support/ui/aircraft_view_access.h"
+#include "support/ui/shown_alone.h"
 #include "wing/analysis_overlay.h"
 
 namespace halvane {
@@ -214,14 +214,7 @@ TEST_F(AircraftTreeTest, AirfoilRowsShowTheStoredNamesAsStored) {
         view->airframe.tail_airfoil_id = static_cast<int>(id);
         AircraftTreeWidget* tree = tree_of(*view);
         tree->rebuild();
-        // On screen, as the language manager treats what is shown: the view
-        // itself needs OpenGL, so the tree is shown in a window of its own.
-        QWidget window;
-        QWidget* const owner = tree->parentWidget();
-        tree->setParent(&window);
-        const auto give_back = qScopeGuard([tree, owner] { tree->setParent(owner); });
-        window.show();
-        tree->show();
+        const testing::ShownAlone shown(tree);
         // The rows that name the airfoil, as the tree writes them in Japanese.
         QStringList japanese;
         for (QTreeWidgetItemIterator it(tree); *it; ++it) {
@@ -374,19 +367,9 @@ TEST_F(AircraftTreeTest, TranslatedOverlayRowsSwitchNoLayer) {
     auto manager = std::make_unique<LanguageManager>(qApp);
     manager->set_language("en", false);
     auto view = make(aircraft::AircraftKind::Glider);
-    // The tree on screen on its own (a view cannot be shown offscreen),
-    // where the manager follows its rows; given back to the view at the end.
+    // The tree on screen on its own, where the manager follows its rows.
     AircraftTreeWidget* tree = tree_of(*view);
-    tree->setParent(nullptr);
-    struct GiveBack {
-        AircraftTreeWidget* tree;
-        QWidget* view;
-        ~GiveBack() {
-            tree->hide();
-            tree->setParent(view);
-        }
-    } give_back{tree, view.get()};
-    tree->show();
+    const testing::ShownAlone shown(tree);
     auto o = std::make_shared<wing::AnalysisOverlay>(*lifting_line_overlay());
     o->method = "vlm";
     testing::give_zero_lattice_panels(*o, 2);

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
-#include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 #include <QWidget>
@@ -19,6 +18,7 @@
 #include "propeller/ui/model_tree.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/ui/propeller_view_access.h"
+#include "support/ui/shown_alone.h"
 
 namespace halvane {
 namespace {
@@ -79,14 +79,7 @@ TEST_F(TreeTest, AirfoilRowsShowTheStoredNamesAsStored) {
         view->spec.airfoil_id = id;
         view->spec.set_blade_table(geometry::BladeTable{{0.25, 20.0, 40.0, 0}, {0.6, 15.0, 20.0, id}, {1.0, 10.5, 12.25, 0}});
         view->rebuild_model();
-        // On screen, as the language manager treats what is shown: the view
-        // itself needs OpenGL, so the tree is shown in a window of its own.
-        QWidget window;
-        QWidget* const owner = tree->parentWidget();
-        tree->setParent(&window);
-        const auto give_back = qScopeGuard([this, owner] { tree->setParent(owner); });
-        window.show();
-        tree->show();
+        const testing::ShownAlone shown(tree);
         auto naming = [&] {
             QStringList rows;
             for (QTreeWidgetItemIterator it(tree); *it; ++it) {
