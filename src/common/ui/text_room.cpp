@@ -10,12 +10,14 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTextOption>
 #include <QToolTip>
 #include <QWidget>
@@ -302,6 +304,50 @@ void keep_choices_whole(QComboBox* combo) {
     const int width = combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, content, combo).width();
     combo->setMinimumWidth(std::max(combo->minimumWidth(), width));
 }
+
+namespace {
+
+// Follows the placeholder's font and style. The least width is the edit's
+// own hint with the placeholder's advance in place of the 17 'x' Qt counts:
+// the edit's 2-px side margins, its text and contents margins and the
+// style's frame around them.
+class PlaceholderRoom : public QObject {
+public:
+    explicit PlaceholderRoom(QLineEdit* edit) : QObject(edit), edit_(edit), least_(edit->minimumWidth()) {
+        edit->installEventFilter(this);
+        fit();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fit();
+        return false;
+    }
+
+private:
+    void fit() {
+        const QString shown = edit_->placeholderText();
+        const QFontMetrics metrics = edit_->fontMetrics();
+        int widest = 0;
+        for (const QString& text : {shown, QString::fromStdString(english_form(shown.toStdString()))})
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        const QMargins text = edit_->textMargins(), contents = edit_->contentsMargins();
+        QStyleOptionFrame option;
+        option.initFrom(edit_);
+        option.lineWidth = edit_->hasFrame() ? edit_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit_) : 0;
+        const QSize content(widest + 1 + 2 * 2 + text.left() + text.right() + contents.left() + contents.right(),
+                            metrics.height());
+        const int width = edit_->style()->sizeFromContents(QStyle::CT_LineEdit, &option, content, edit_).width();
+        const int wanted = std::max(least_, width);
+        if (edit_->minimumWidth() != wanted) edit_->setMinimumWidth(wanted);
+    }
+
+    QLineEdit* edit_;
+    int least_;
+};
+
+}  // namespace
+
+void keep_placeholder_whole(QLineEdit* edit) { new PlaceholderRoom(edit); }
 
 void keep_header_titles_whole(QHeaderView* header) { new HeaderTitles(header); }
 

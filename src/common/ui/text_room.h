@@ -12,6 +12,7 @@ class QAbstractSpinBox;
 class QBoxLayout;
 class QComboBox;
 class QHeaderView;
+class QLineEdit;
 class QPainter;
 class QRectF;
 class QScrollArea;
@@ -69,6 +70,12 @@ void keep_number_text_whole(QAbstractSpinBox* box, int at_least = 0);
 // size of a combo box follows the texts it first had, so a translated choice
 // was cut where the layout gave it only that.
 void keep_choices_whole(QComboBox* combo);
+
+// Keeps the line edit at least as wide as its placeholder in either language
+// (the text it has now, Japanese, and its English form), following its font
+// and style: Qt elides a placeholder wider than the edit, and the hint of an
+// empty field is then lost.
+void keep_placeholder_whole(QLineEdit* edit);
 
 // Paints a figure's message of its empty state ("press Calculate") centred
 // in `room`, wrapped between words (or letters, in Japanese or where one word

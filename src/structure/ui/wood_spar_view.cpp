@@ -34,6 +34,7 @@
 #include "common/number_text.h"
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
@@ -64,18 +65,54 @@ const std::array<const char*, 8> LinePlot::SERIES_COLORS = {"#d62728", "#1f77b4"
 LinePlot::LinePlot(const QString& title_, const QString& unit_, QWidget* parent)
     : QWidget(parent), title(title_), unit(unit_) {
     install_plot_export(this, QStringLiteral("wood_spar"));
-    setMinimumHeight(180);
+    _fit_height();
+    // The unit caption's length follows the language on screen.
+    LanguageManager::follow_language(this, [this] { _fit_height(); });
 }
 
 void LinePlot::set_series(const std::vector<PlotSeries>& new_series, const QString& new_x_label) {
     series = new_series;
     if (!new_x_label.isEmpty()) x_label = new_x_label;
+    _fit_height();  // the owner may have changed the unit
     update();
 }
 
-QRectF LinePlot::plot_area(double width, double height) {
+namespace {
+
+// Pixels between the title box and the plot area, and under the area for
+// the value labels and the x caption.
+constexpr double TITLE_TOP = 4.0, TITLE_GAP = 4.0, FOOT_BAND = 44.0;
+
+}  // namespace
+
+QRectF LinePlot::plot_area(double width, double height, double top) {
     constexpr double legend_width = 150.0;
-    return QRectF(62.0, 26.0, std::max(width - 80.0 - legend_width, 60.0), std::max(height - 70.0, 40.0));
+    return QRectF(62.0, top, std::max(width - 80.0 - legend_width, 60.0), std::max(height - top - FOOT_BAND, 40.0));
+}
+
+double LinePlot::title_height() const { return std::max(18.0, std::ceil(QFontMetricsF(font()).height())); }
+
+QRectF LinePlot::shown_area() const {
+    return plot_area(width(), height(), TITLE_TOP + title_height() + TITLE_GAP);
+}
+
+int LinePlot::least_height() const {
+    // The turned caption runs along the area's height, centred on it, and
+    // may reach past the area's top into the gap but not into the title.
+    const double caption = QFontMetricsF(font()).horizontalAdvance(halvane::tr(unit)) + 2.0;
+    const double top = TITLE_TOP + title_height() + TITLE_GAP;
+    const double area_height = std::max(40.0, caption - 2.0 * TITLE_GAP);
+    return std::max(180, static_cast<int>(std::ceil(top + area_height + FOOT_BAND)));
+}
+
+void LinePlot::_fit_height() {
+    const int least = least_height();
+    if (minimumHeight() != least) setMinimumHeight(least);
+}
+
+void LinePlot::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange) _fit_height();
+    QWidget::changeEvent(event);
 }
 
 int LinePlot::grid_columns(const QRectF& area) {
@@ -87,13 +124,13 @@ void LinePlot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setBrush(Qt::NoBrush);
-    const double W = width(), H = height();
+    const double W = width();
     p.fillRect(rect(), BACKGROUND);
 
     p.setPen(TEXT);
-    p.drawText(QRectF(8, 4, W - 16, 18), Qt::AlignLeft | Qt::AlignVCenter, halvane::tr(title));
+    p.drawText(QRectF(8, TITLE_TOP, W - 16, title_height()), Qt::AlignLeft | Qt::AlignVCenter, halvane::tr(title));
 
-    const QRectF area = plot_area(W, H);
+    const QRectF area = shown_area();
     constexpr int grid_rows = 4;
     const int columns = grid_columns(area);
     p.setPen(QPen(GRID, 1));
@@ -187,7 +224,7 @@ void LinePlot::paintEvent(QPaintEvent*) {
 }
 
 SideLegend LinePlot::legend() const {
-    const QRectF area = plot_area(width(), height());
+    const QRectF area = shown_area();
     const double left = area.right() + 12.0;
     const QRectF band(left, area.top(), std::max(width() - 4.0 - left, 0.0), std::max(height() - 4.0 - area.top(), 0.0));
     return side_legend(band, static_cast<int>(series.size()), std::max(16.0, QFontMetricsF(font()).height()));

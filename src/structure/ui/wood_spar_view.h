@@ -59,15 +59,28 @@ public:
     // Replaces the series; a non-empty x_label replaces the caption.
     void set_series(const std::vector<PlotSeries>& series, const QString& x_label = QString());
 
-    // The plot area of a widget of the given size, and its grid columns.
-    static QRectF plot_area(double width, double height);
+    // The plot area of a widget of the given size below a title band of
+    // `top` pixels, and its grid columns.
+    static QRectF plot_area(double width, double height, double top = 26.0);
     static int grid_columns(const QRectF& area);
+    // The title line's height in the widget's font (18 px at the least) and
+    // the plot area at the widget's size below it.
+    double title_height() const;
+    QRectF shown_area() const;
+    // The least height at which the turned unit caption, centred on the
+    // plot area, stays clear of the title line: 180 px, or more for a
+    // caption longer than that area in the language on screen.
+    int least_height() const;
     // The legend of the series at the widget's size: right of the plot area,
     // from its top down to the widget's foot.
     SideLegend legend() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void _fit_height();
 };
 
 class WoodSparPanel : public QWidget {

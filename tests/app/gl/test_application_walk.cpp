@@ -429,6 +429,8 @@ private:
     void check_layout(QPointer<QWidget> shown, const QString& where) {
         if (qobject_cast<QFileDialog*>(shown) || qobject_cast<QMenu*>(shown)) return;
         layout.window_at_both_sizes(shown, where);
+        // The pages behind each window's front tabs, as it opens.
+        if (shown) layout.pages_behind(shown, where);
         // On a small screen, of 1280×720, a window larger than it is shown
         // at the screen's size: it must allow that size and fit its texts
         // in it.

@@ -24,6 +24,8 @@
 #include "structure/ui/wood_spar_view.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
+#include "support/ui/installed_language.h"
+#include "support/ui/painted_texts.h"
 #include "support/ui/scripted_prompts.h"
 
 using namespace halvane;
@@ -515,6 +517,37 @@ TEST(WoodSparPanel, TheLoadLegendStaysInsideItsPlot) {
         const QFontMetricsF metrics(w.plot_load->font());
         for (int k = 0; k < 14; ++k)
             EXPECT_LE(metrics.horizontalAdvance(w.plot_load->series[k].name), legend.label_room(k).width()) << k;
+    }
+}
+
+TEST(LinePlot, TheTurnedUnitCaptionKeepsClearOfTheTitle) {
+    // The box chart's unit caption, turned along the y axis, is longer than
+    // its plot area at 180 px in Japanese and at the panel's usual 264 px in
+    // English. The chart is made in Japanese and then shown in each language
+    // at its least height and at 264 px (or its least, where that is more).
+    halvane::testing::InstalledLanguage language;
+    Panel p;
+    LinePlot* plot = p.panel.plot_box;
+    std::vector<double> x, width, plate;
+    for (int i = 0; i <= 18; ++i) {
+        x.push_back(6700.0 * i / 18);
+        width.push_back(40.0 - 1.2 * i);
+        plate.push_back(1.0 + 0.05 * i);
+    }
+    plot->set_series({{"ボックス幅", x, width, {}}, {"ベニヤ厚", x, plate, {}}});
+    for (const char* code : {"ja", "en"}) {
+        language.manager->set_language(code, false);
+        for (const int height : {0, 264}) {
+            const QSize size(889, std::max(height, plot->minimumHeight()));
+            SCOPED_TRACE(std::string(code) + " at " + std::to_string(size.height()) + " px");
+            plot->resize(size);
+            const auto texts = halvane::testing::painted_texts(plot);
+            bool caption = false;
+            for (const auto& t : texts) caption = caption || t.text == halvane::tr(plot->unit);
+            EXPECT_TRUE(caption);
+            const QStringList faults = halvane::testing::painted_text_faults(texts, size);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+        }
     }
 }
 
