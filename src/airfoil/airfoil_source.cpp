@@ -95,18 +95,10 @@ std::string name_of(int64_t airfoil_id, const std::string& default_name) {
     return name_cache().try_emplace(airfoil_id, name).first->second;
 }
 
-namespace {
-
 // A converged point whose angle, lift and drag are finite numbers: a damaged
 // or foreign store may hold text (read as 0) or an infinity there, which no
 // polar may take in.
-std::string usable_point(const std::string& table) {
-    using database::detail::finite_number;
-    return table + "converged = 1 AND " + finite_number(table + "alpha") + " AND " + finite_number(table + "cl") +
-           " AND " + finite_number(table + "cd");
-}
-
-}  // namespace
+using database::detail::usable_point;
 
 Polar run_points(sqlite::Connection& conn, int64_t run_id) {
     auto stmt = conn.prepare("SELECT alpha, cl, cd FROM polar_points WHERE run_id = ? AND " + usable_point("") +

@@ -163,6 +163,11 @@ std::optional<double> interp(const Surface& surface, double x);
 // orders above every number and its arithmetic reads as 0, and an infinity
 // hold none.
 std::string finite_number(const std::string& column);
+// The SQL test that a stored point (columns prefixed with `table`, "" or
+// "p.") is a usable polar point: flagged converged (1) with an angle, a lift
+// and a drag that are finite numbers. The polars and the search for a stored
+// run to reuse count points by this one test.
+std::string usable_point(const std::string& table);
 }  // namespace detail
 
 // ------------------------------------------- import, registration, repair
@@ -379,8 +384,10 @@ bool analysis_exists(const Path& db_path, int64_t airfoil_id, double reynolds, d
 std::string settings_key(const Json& settings, const std::vector<std::string>& ignored = {});
 
 // The newest such run (highest id) with at least `min_converged` converged
-// points; absent when there is none. settings.settings_key, when present,
-// must match too.
+// points, both by its stored count and by its usable points
+// (detail::usable_point: a point whose flag or figures are damaged is none);
+// absent when there is none. settings.settings_key, when present, must match
+// too.
 std::optional<int64_t> find_analysis_run(const Path& db_path, int64_t airfoil_id, const RunSettings& settings,
                                          const std::string& solver_name = "XFOIL", int64_t min_converged = 0);
 
@@ -446,7 +453,9 @@ struct PointRecord : PointRecordBase {
     std::optional<std::string> bl_json;
 };
 
-// Without the pressure and boundary-layer bodies.
+// Without the pressure and boundary-layer bodies. has_cp / has_bl: the body
+// is stored as text that is not empty; an empty text or a blob (which
+// get_point_cp / get_point_bl decode as none) is no body.
 struct PointSummary : PointRecordBase {
     bool has_cp = false;
     bool has_bl = false;

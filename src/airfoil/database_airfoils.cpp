@@ -324,6 +324,11 @@ std::string detail::finite_number(const std::string& column) {
     return "(typeof(" + column + ") IN ('integer', 'real') AND abs(" + column + ") <= 1.7976931348623157e308)";
 }
 
+std::string detail::usable_point(const std::string& table) {
+    return table + "converged = 1 AND " + finite_number(table + "alpha") + " AND " + finite_number(table + "cl") +
+           " AND " + finite_number(table + "cd");
+}
+
 std::vector<SearchRecord> search(const Path& db_path, const std::string& query, std::optional<double> min_thickness,
                                  std::optional<double> max_thickness, std::optional<double> min_camber,
                                  std::optional<double> max_camber, int limit) {

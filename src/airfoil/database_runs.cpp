@@ -184,10 +184,15 @@ std::optional<int64_t> find_analysis_run(const Path& db_path, int64_t airfoil_id
         same_condition("alpha_step", "1e-8") + " AND " + same_condition("xtr_top", "1e-8") + " AND " +
         same_condition("xtr_bot", "1e-8") + " AND r.panel_count = ? AND r.iter_limit = ? AND " +
         stored_whole("converged_count") +
-        " AND r.converged_count >= ? AND (? IS NULL OR r.settings_key = ?) ORDER BY r.id DESC LIMIT 1");
+        " AND r.converged_count >= ? AND (SELECT COUNT(*) FROM polar_points p WHERE p.run_id = r.id AND " +
+        detail::usable_point("p.") +
+        ") >= ? AND (? IS NULL OR r.settings_key = ?) ORDER BY r.id DESC LIMIT 1");
+    // The stored count alone would take a run whose point flags or figures
+    // are damaged, whose polar then has too few points: such a run is none,
+    // as a run that is not there, and a caller runs the analysis again.
     stmt.bind_all(airfoil_id, solver_name, settings.reynolds, settings.mach, settings.ncrit, settings.start,
                   settings.end, settings.step, settings.xtr_top, settings.xtr_bot, settings.n_panel,
-                  settings.iter_limit, min_converged, settings.settings_key, settings.settings_key);
+                  settings.iter_limit, min_converged, min_converged, settings.settings_key, settings.settings_key);
     if (!stmt.step()) return std::nullopt;
     return stmt.get_int(0);
 }
@@ -263,6 +268,15 @@ std::optional<RunRecord> read_run_by_id(Connection& conn, int64_t run_id) {
     return read_run(stmt);
 }
 
+// The SQL flag (1 or 0) that a point holds a payload in `column`: text that
+// is not empty, as decode_table reads one. An empty text or a blob that
+// another program left there decodes as none, and a point listed as holding
+// one would show an empty plot.
+std::string stored_payload(const char* column) {
+    const std::string c(column);
+    return "(CASE WHEN typeof(" + c + ") = 'text' AND " + c + " <> '' THEN 1 ELSE 0 END)";
+}
+
 // A stored payload as a numeric table; absent when it is not a JSON array of
 // equally long arrays of numbers.
 std::optional<Table> decode_table(const Path& db_path, int64_t point_id, const char* column) {
@@ -323,9 +337,8 @@ std::pair<std::optional<RunRecord>, std::vector<PointSummary>> get_analysis_run_
     auto run = read_run_by_id(conn, run_id);
     auto stmt = conn.prepare(
         "SELECT id, run_id, sequence, request_alpha, converged, alpha, cl, cd, cdp, cm, top_xtr, bot_xtr, "
-        "solver_data_json, CASE WHEN cp_json IS NULL THEN 0 ELSE 1 END AS has_cp, "
-        "CASE WHEN bl_json IS NULL THEN 0 ELSE 1 END AS has_bl FROM polar_points WHERE run_id = ? "
-        "ORDER BY sequence");
+        "solver_data_json, " + stored_payload("cp_json") + " AS has_cp, " + stored_payload("bl_json") +
+        " AS has_bl FROM polar_points WHERE run_id = ? ORDER BY sequence");
     stmt.bind(1, run_id);
     std::vector<PointSummary> points;
     while (stmt.step()) {

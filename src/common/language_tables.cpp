@@ -5013,6 +5013,8 @@ constexpr TranslationEntry PHRASES[] = {
     {" 翼型:\n  ✗ ", " airfoils:\n  ✗ "},
     // An airfoil of the search's thickness band passed over for a damaged point count.
     {"保存された座標点の数が整数ではありません", "The stored number of coordinate points is not a whole number"},
+    // An airfoil passed over by the search for a damaged stored thickness.
+    {"保存された最大翼厚が有限の数値ではありません", "The stored maximum thickness is not a finite number"},
     {"\n第", "\nGeneration "},
     {"世代: 最良 ", ": best "},
     {" m / 平均 ", " m / mean "},

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "airfoil/airfoil_source.h"
+#include "airfoil/database.h"
 #include "common/eigen_values.h"
 #include "common/error_message.h"
 #include "common/number_text.h"
@@ -128,19 +129,31 @@ Candidates select_candidates(const SearchSpec& spec, const std::filesystem::path
     // airfoils it drops, and passed over before the limit counts, so they
     // take no candidate's place. A whole count below 30 (or NULL, read as 0)
     // is one of too few, which is no damage.
+    // A thickness left as text, a blob or an infinity holds no measure
+    // (get_finite): whether the airfoil lies in the band is not known, so it
+    // is no candidate either, and is named with that reason. Such rows come
+    // first and take no place under the limit. NULL is a thickness never
+    // measured, no damage.
+    const std::string damaged_thickness =
+        "(max_thickness IS NOT NULL AND NOT " + database::detail::finite_number("max_thickness") + ")";
     sqlite::Statement query = conn.prepare(
-        "SELECT id, name, filename, max_thickness, max_camber, point_count FROM airfoils "
-        "WHERE max_thickness IS NOT NULL AND max_thickness BETWEEN ? AND ? "
+        "SELECT id, name, filename, max_thickness, max_camber, point_count, " + damaged_thickness +
+        " AS damaged_thickness FROM airfoils "
+        "WHERE ((max_thickness IS NOT NULL AND max_thickness BETWEEN ? AND ?) OR " + damaged_thickness + ") "
         "AND (typeof(point_count) IN ('text', 'blob') "
         "OR (typeof(point_count) = 'real' AND point_count <> CAST(point_count AS INTEGER)) "
         "OR (typeof(point_count) IN ('integer', 'real') AND point_count >= 30)) "
-        "ORDER BY ABS(max_thickness - ?) ASC, id ASC");
+        "ORDER BY damaged_thickness DESC, ABS(max_thickness - ?) ASC, id ASC");
     query.bind_all(lo, hi, spec.root_thickness);
     Candidates selected;
     std::vector<CandidateRow>& out = selected.rows;
     // A negative limit is none, as SQL's LIMIT has it.
     const bool limited = spec.max_airfoils >= 0;
     while ((!limited || out.size() < static_cast<size_t>(spec.max_airfoils)) && query.step()) {
+        if (query.get_int(6) != 0) {
+            selected.passed_over.emplace_back(query.get_text(1), DAMAGED_THICKNESS);
+            continue;
+        }
         const std::optional<int64_t> point_count = query.get_whole_or(5, 0);
         if (!point_count) {
             selected.passed_over.emplace_back(query.get_text(1), DAMAGED_POINT_COUNT);

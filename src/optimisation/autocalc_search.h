@@ -118,8 +118,9 @@ struct CandidateRow {
     int64_t point_count = 0;
 };
 
-// The candidates of a search, and the airfoils of its thickness band passed
-// over for a damaged stored value, each with the reason, in the order met.
+// The candidates of a search, and the airfoils passed over for a damaged
+// stored value (of its thickness band, or of a thickness that is no
+// measure), each with the reason, in the order met.
 struct Candidates {
     std::vector<CandidateRow> rows;
     std::vector<std::pair<std::string, std::string>> passed_over;  // (name, reason)
@@ -132,6 +133,8 @@ struct Candidates {
 
 // Why an airfoil whose stored point count is no whole number is passed over.
 inline constexpr const char* DAMAGED_POINT_COUNT = "保存された座標点の数が整数ではありません";
+// Why an airfoil whose stored maximum thickness is no finite number is passed over.
+inline constexpr const char* DAMAGED_THICKNESS = "保存された最大翼厚が有限の数値ではありません";
 
 // At most max_airfoils catalogue airfoils with root_thickness -
 // thickness_tolerance <= max_thickness <= root_thickness + tolerance (both
@@ -140,7 +143,11 @@ inline constexpr const char* DAMAGED_POINT_COUNT = "保存された座標点の�
 // a fraction, an infinity another program left) is not known to have 30
 // points and is no candidate, and takes no place under the limit: it is
 // listed in `passed_over` with DAMAGED_POINT_COUNT (those met before the
-// limit is reached). A negative limit is none. `db_path` empty: the airfoil
+// limit is reached). An airfoil whose stored thickness is no finite number
+// (text, a blob, an infinity) is not known to lie in the band: it is no
+// candidate and is listed first, with DAMAGED_THICKNESS, whatever the limit.
+// A whole point count below 30 leaves an airfoil out unnamed. A negative
+// limit is none. `db_path` empty: the airfoil
 // catalogue. Database errors pass on.
 Candidates select_candidates(const SearchSpec& spec, const std::filesystem::path& db_path = {});
 // The rows of select_candidates.

@@ -113,5 +113,38 @@ TEST(CatalogueDamagedFlags, AConvergedFlagOtherThanZeroOrOneIsNoConvergedPointIn
     }
 }
 
+// A stored pressure or boundary-layer body, and whether the point holds one.
+struct PayloadCase {
+    const char* literal;
+    bool present;
+};
+
+TEST(CatalogueDamagedFlags, AnEmptyOrBlobPayloadIsNoPressureOrBoundaryLayerBody) {
+    const std::vector<PayloadCase> cases = {
+        {"'[[0.0, 0.0, 1.0], [0.5, 0.06, -0.4], [1.0, 0.0, 0.2]]'", true},
+        {"''", false},
+        {"X''", false},
+        {"X'5b5b302c302c315d5d'", false},  // the bytes of [[0,0,1]] as a blob
+        {"NULL", false},
+    };
+    for (const PayloadCase& c : cases) {
+        SCOPED_TRACE(c.literal);
+        ScopedCatalogue cat;
+        const int64_t id = cat.add_airfoil("NACA 2412", testing::naca4(2, 4, 12, 20));
+        const int64_t run = cat.add_run(id, 2e5, {{0.0, 0.25, 0.008}, {2.0, 0.45, 0.009}, {4.0, 0.65, 0.011}});
+        write_by_hand(cat.path, std::string("UPDATE polar_points SET cp_json = ") + c.literal + ", bl_json = " +
+                                    c.literal + " WHERE run_id = " + std::to_string(run) + " AND sequence = 1");
+        const auto [record, summary] = database::get_analysis_run_summary(cat.path, run);
+        ASSERT_EQ(summary.size(), 3u);
+        // The angle list of the pressure plot offers only a point whose rows
+        // can be read; the others hold none.
+        EXPECT_EQ(summary[1].has_cp, c.present);
+        EXPECT_EQ(summary[1].has_bl, c.present);
+        EXPECT_EQ(database::get_point_cp(cat.path, summary[1].id).has_value(), c.present);
+        EXPECT_EQ(database::get_point_bl(cat.path, summary[1].id).has_value(), c.present);
+        EXPECT_FALSE(summary[0].has_cp || summary[0].has_bl);
+    }
+}
+
 }  // namespace
 }  // namespace halvane

@@ -3,7 +3,15 @@
 // but a design the user wrote over one goes with the archive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "aircraft/aircraft_db.h"
+#include "airfoil/analysis_archive.h"
+#include "airfoil/archive_test_catalogue.h"
 #include "app/archive_aircraft_fixture.h"
 #include "propeller/propeller_db.h"
 #include "support/test_support.h"
@@ -40,6 +48,41 @@ TEST_F(ArchiveBuiltInRows, ADesignWrittenOverABuiltInRowTravelsAndTheUntouchedOn
         export_source(ALL);
         EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
     }
+    // The archive itself holds, of the built-in rows, only the ones written
+    // over, beside every ordinary row (the ready-made ones a new store lays
+    // out too). The import passes over the rows its store holds alike, so
+    // the import alone would not tell an untouched built-in row carried.
+    const std::map<std::string, std::string> members = testing::archive_members(archive);
+    ASSERT_TRUE(members.contains(analysis_archive::AIRCRAFT));
+    ASSERT_TRUE(members.contains(analysis_archive::PROPELLERS));
+    const auto built_in = [](const auto& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    std::vector<std::pair<std::string, std::string>> built_in_aircraft;
+    int64_t ordinary_aircraft = 0;
+    for (const Json& record : testing::member_records(members.at(analysis_archive::AIRCRAFT))) {
+        const std::string name = record.at("row").at("name").get<std::string>();
+        if (built_in(aircraft_db::PROTECTED_NAMES, name))
+            built_in_aircraft.emplace_back(record.at("kind").get<std::string>(), name);
+        else
+            ++ordinary_aircraft;
+    }
+    EXPECT_EQ(built_in_aircraft, (std::vector<std::pair<std::string, std::string>>{
+                                     {std::string(aircraft_db::KIND_GLIDER), aircraft_db::STANDARD_GLIDER_NAME}}));
+    int64_t stored_aircraft = 0;
+    for (std::string_view kind : aircraft_db::KINDS) stored_aircraft += aircraft_db::AircraftDB(kind).count();
+    EXPECT_EQ(ordinary_aircraft, stored_aircraft - static_cast<int64_t>(aircraft_db::PROTECTED_NAMES.size()));
+    std::vector<std::string> built_in_propellers;
+    int64_t ordinary_propellers = 0;
+    for (const Json& record : testing::member_records(members.at(analysis_archive::PROPELLERS))) {
+        const std::string name = record.at("row").at("name").get<std::string>();
+        if (built_in(propeller_db::PROTECTED_NAMES, name))
+            built_in_propellers.push_back(name);
+        else
+            ++ordinary_propellers;
+    }
+    EXPECT_EQ(built_in_propellers, std::vector<std::string>{propeller_db::STANDARD_PROP_NAME});
+    EXPECT_EQ(ordinary_propellers, source_propellers.count() - 1);
 
     const data_archive::ImportResult r = import_into_target();
     // The user's propeller and glider come in beside this installation's

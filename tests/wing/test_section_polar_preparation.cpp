@@ -14,6 +14,7 @@
 #include "airfoil/catalogue_fixture.h"
 #include "airfoil/naca_coordinates.h"
 #include "common/errors.h"
+#include "support/sqlite_by_hand.h"
 #include "support/test_support.h"
 #include "wing/nonlinear_lifting_line.h"
 
@@ -249,6 +250,43 @@ TEST_F(Preparation, ReuseRules) {
     prepare_xfoil_polars(cases, 10.0, -4.0, 8.0, 1.0, {}, {}, std::nullopt, HEADLESS);
     EXPECT_EQ(cases[0].polar->run_id, fast);
     EXPECT_EQ(cases[0].polar->status, "DB再利用");
+}
+
+TEST_F(Preparation, AStoredRunWithTooFewUsablePointsIsRunAgainAsAMissingOne) {
+    // Runs of the preparation's settings whose stored count (4) is sound but
+    // one of whose four points another program left with a damaged flag or
+    // figure: three usable points, too few for a polar.
+    const Json wanted = detail::polar_run_settings(1e6, 0.0, -2.0, 4.0, 2.0);
+    const std::vector<halvane::testing::PolarRow> rows{
+        {-2.0, -0.21, 0.0056}, {0.0, 0.0, 0.0054}, {2.0, 0.21, 0.0056}, {4.0, 0.43, 0.0062}};
+    const auto add = [&] { return cat.add_run(id, 1e6, rows, "", "XFOIL", 0, false, 0.0, -2.0, 4.0, 2.0); };
+    const int64_t sound = add();
+    ASSERT_EQ(detail::existing_run(cat.path, id, wanted), sound);
+    for (const char* damage : {"converged = 2", "converged = 2.5", "converged = 'yes'", "alpha = X'00'",
+                               "cl = 'abc'", "cd = 9e999"}) {
+        SCOPED_TRACE(damage);
+        const int64_t run = add();
+        ASSERT_EQ(detail::existing_run(cat.path, id, wanted), run);
+        halvane::testing::write_by_hand(cat.path, std::string("UPDATE polar_points SET ") + damage +
+                                                      " WHERE run_id = " + std::to_string(run) + " AND sequence = 1");
+        EXPECT_EQ(halvane::testing::query_int(cat.path, "SELECT converged_count FROM analysis_runs WHERE id = " +
+                                                            std::to_string(run)),
+                  4);
+        // The newest run that gives a polar is taken, the damaged one passed over.
+        EXPECT_EQ(detail::existing_run(cat.path, id, wanted), sound);
+    }
+
+    // With no sound run left, the preparation runs XFOIL again, as it does
+    // for a run that is not there, rather than failing for too few points.
+    database::delete_analysis_run(cat.path, sound);
+    EXPECT_FALSE(detail::existing_run(cat.path, id, wanted));
+    use("prepare_naca0012");
+    std::vector<SectionCase> cases{naca0012_case(id)};
+    prepare(cases);
+    ASSERT_TRUE(cases[0].polar);
+    EXPECT_EQ(cases[0].polar->status, "新規解析・DB登録");
+    EXPECT_EQ(cases[0].polar->alpha_deg.size(), 4);
+    EXPECT_EQ(detail::existing_run(cat.path, id, wanted), cases[0].polar->run_id);
 }
 
 TEST_F(Preparation, PolarsReadBack) {
