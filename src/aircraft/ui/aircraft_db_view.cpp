@@ -228,6 +228,10 @@ std::optional<QString> AircraftLibraryPanel::save_refusal(const QString& name) c
     return builtin_airframe_refusal(name);
 }
 
+std::optional<QString> AircraftLibraryPanel::take_typed_numbers_in() {
+    return view ? view->commit_pending_edits() : std::nullopt;
+}
+
 int64_t AircraftLibraryPanel::save_current(const QString& name, const QString& note) {
     std::optional<geometry::PropellerSpec> prop;
     if (view->airframe.has_propeller) prop = view->spec;

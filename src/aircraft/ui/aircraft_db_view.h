@@ -66,6 +66,9 @@ public:
     QStringList detail_lines(const sqlite::Row& row) const override;
     void apply_row(const sqlite::Row& row) override;
     int64_t save_current(const QString& name, const QString& note) override;
+    // The view's open editors take in what is typed there, or tell a text a
+    // box cannot read.
+    std::optional<QString> take_typed_numbers_in() override;
     std::optional<QString> save_refusal(const QString& name) const override;
 
 private:

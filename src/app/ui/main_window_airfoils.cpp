@@ -230,6 +230,10 @@ void HalvaneMainWindow::_choose_wing_airfoils(PropellerGLWidget& view, bool scal
     aircraft::AircraftSpec* airframe = _airframe_of(view);
     const auto& pick = registry_.airfoil_pickers.pick_sections;
     if (!airframe || !pick) return;
+    // The stations below are copied before the choice and written back with
+    // it, and the open editor is written anew: a number typed there and not
+    // yet entered is taken in first, and one its box cannot read is told.
+    if (!_typed_numbers_read({&view})) return;
     std::vector<aircraft::PlanformStation> stations = airframe->planform_stations();
     const double half_span = std::max(airframe->span_m * 0.5, 1e-06);
     std::vector<AirfoilTab> tabs{{is_english() ? QStringLiteral("Wing Root") : QStringLiteral("翼根（基準翼型）"),
@@ -261,6 +265,7 @@ void HalvaneMainWindow::_choose_propeller_airfoils(PropellerGLWidget& view, cons
                                                    const QString& scale_label) {
     const auto& pick = registry_.airfoil_pickers.pick_sections;
     if (!pick) return;
+    if (!_typed_numbers_read({&view})) return;  // as for the wing's stations
     geometry::PropellerSpec& spec = view.spec;
     const bool had_table = !spec.blade_table().empty();
     // The stations of the present blade, seeded on a copy: the description

@@ -544,6 +544,12 @@ bool LibraryPanelBase::_refused(const QString& name) {
     return why.has_value();
 }
 
+bool LibraryPanelBase::_typed_numbers_taken_in() {
+    const std::optional<QString> refusal = take_typed_numbers_in();
+    if (refusal) prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+    return !refusal;
+}
+
 void LibraryPanelBase::save_as() {
     if (current_target() == nullptr) return;
     if (db == nullptr) {
@@ -558,6 +564,7 @@ void LibraryPanelBase::save_as() {
         prompts->warn(this, QStringLiteral("保存できません"), text);
         return;
     }
+    if (!_typed_numbers_taken_in()) return;
     // The proposed name in the language on screen when it is the program's
     // (the default airframes' labels are Japanese texts); a label the user
     // typed is proposed as typed, so that a save under it finds its row.
@@ -595,6 +602,7 @@ void LibraryPanelBase::save_as() {
 void LibraryPanelBase::overwrite_selected() {
     const auto id = selected_row();
     if (!id || current_target() == nullptr || db == nullptr) return;
+    if (!_typed_numbers_taken_in()) return;
     QString name;
     int64_t saved = 0;
     try {

@@ -266,6 +266,12 @@ public:
     // Why the target's content may not be saved under the name, or nothing:
     // asked before the user is asked to overwrite.
     virtual std::optional<QString> save_refusal(const QString& /*name*/) const { return std::nullopt; }
+    // Asked first by a save: takes in what is typed in the target's editors
+    // and not yet entered (the save button or a menu leaves it unentered),
+    // so that the row stores it; a text a box there cannot read is given
+    // instead, that box focused with the text as typed, for the save to tell
+    // and store nothing. The base has no editors.
+    virtual std::optional<QString> take_typed_numbers_in() { return std::nullopt; }
     virtual QString default_name() const { return QStringLiteral("無題"); }
     virtual QString export_default_name() const { return QStringLiteral("backup.db"); }
 
@@ -286,6 +292,9 @@ private:
     // Tells the user why the content may not be saved under the name
     // (save_refusal), if it may not; true then.
     bool _refused(const QString& name);
+    // take_typed_numbers_in, its refusal told in a box "入力した数値を読めません";
+    // false then.
+    bool _typed_numbers_taken_in();
     // refresh(select_id) after a write that was made; a list that cannot be
     // read back is reported under `title` ("…しましたが、一覧を更新できませんでした"),
     // false then.

@@ -378,6 +378,13 @@ void PropPlanformEditor::_rebuild_stations() {
 void PropPlanformEditor::_add_station() {
     geometry::PropellerSpec* propeller = spec();
     if (!propeller) return;
+    // The refresh below writes every box and rebuilds the rows: a value typed
+    // and not yet entered is taken in first, and one a box cannot read is
+    // told, the stations left as they are for it to be mended.
+    if (const std::optional<QString> refusal = typed_refusal()) {
+        _notify(*refusal);
+        return;
+    }
     geometry::BladeTable table = geometry::seed_blade_table(*propeller);
     if (table.size() < 2) return;
     // The widest interval; widths within rounding of each other tie, and
@@ -400,6 +407,12 @@ void PropPlanformEditor::_add_station() {
 void PropPlanformEditor::_remove_station(int index) {
     geometry::PropellerSpec* propeller = spec();
     if (!propeller) return;
+    // As for a station added (the row's × takes no focus from a box being
+    // typed in).
+    if (const std::optional<QString> refusal = typed_refusal()) {
+        _notify(*refusal);
+        return;
+    }
     geometry::BladeTable table = geometry::seed_blade_table(*propeller);
     const int n = static_cast<int>(table.size());
     if (_rows_unsorted && index >= 0 && index < static_cast<int>(station_rows.size())) {

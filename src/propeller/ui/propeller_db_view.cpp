@@ -180,6 +180,10 @@ void PropellerLibraryPanel::apply_row(const sqlite::Row& row) {
     _notify(told);
 }
 
+std::optional<QString> PropellerLibraryPanel::take_typed_numbers_in() {
+    return view ? view->commit_pending_edits() : std::nullopt;
+}
+
 int64_t PropellerLibraryPanel::save_current(const QString& name, const QString& note) {
     if (!store) return 0;
     return store->save(name.toStdString(), view->spec, note.toStdString());

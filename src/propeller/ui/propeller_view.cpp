@@ -830,6 +830,12 @@ void PropellerGLWidget::edit_spec() {
 }
 
 void PropellerGLWidget::edit_blade_count() {
+    // As for the specification's dialog: what is typed in the editor is
+    // taken in, or told, before the dialog opens.
+    if (const std::optional<QString> refusal = commit_pending_edits()) {
+        report_status(*refusal);
+        return;
+    }
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("ブレード枚数を変更"));
     auto* form = new QFormLayout(&dialog);
@@ -847,6 +853,14 @@ void PropellerGLWidget::edit_blade_count() {
 
 void PropellerGLWidget::set_blade_count(int n) {
     guarded([&] {
+        // The refresh below writes every box of an open editor: a value typed
+        // there and not yet entered (a shortcut leaves the focus in its box)
+        // is taken in first; one its box cannot read is told, and the count
+        // stays as it was.
+        if (const std::optional<QString> refusal = commit_pending_edits()) {
+            report_status(*refusal);
+            return;
+        }
         spec.n_blades = n;
         _rebuild_propeller();
         // An open dimension editor shows the new count: left on the old one,
@@ -928,6 +942,13 @@ void PropellerGLWidget::open_quorvel_dialog() {
 
 void PropellerGLWidget::clear_design() {
     guarded([this] {
+        // The sizes typed in an open editor and not yet entered stay with the
+        // propeller (taken in before the refresh below writes the boxes); a
+        // text a box cannot read is told, and nothing is cleared.
+        if (const std::optional<QString> refusal = commit_pending_edits()) {
+            report_status(*refusal);
+            return;
+        }
         const bool had_design = spec.design.has_value();
         const bool had_table = !spec.blade_table().empty();
         if (!had_design && !had_table) return;

@@ -22,6 +22,7 @@
 #include "common/ui/language_manager.h"
 #include "aircraft/ui/aircraft_db_view.h"
 #include "aircraft/ui/aircraft_view.h"
+#include "aircraft/ui/planform_editor.h"
 #include "aircraft_view_test_support.h"
 #include "common/data_location.h"
 #include "common/number_text.h"
@@ -465,6 +466,61 @@ TEST_F(AircraftPanel, SavingStoresThePropellerOnlyWithANosePropeller) {
     EXPECT_FALSE(AircraftDB(aircraft_db::KIND_GLIDER).find("without").has_value());
 }
 
+
+// A span typed in the open plan editor and not entered is in the airframe
+// saved (the row held the span the typing replaced); one the box cannot
+// read is told, and no row is written.
+TEST_F(AircraftPanel, ASaveTakesInTheSpanTypedInThePlanEditorOrTellsOneItCannotRead) {
+    struct Registered {
+        Registered() { register_planform_editor(); }
+        ~Registered() { aircraft_view_factories() = AircraftViewFactories{}; }
+    } registered;
+    const struct {
+        const char* name;
+        const char* typed;
+        bool readable;
+    } cases[] = {
+        {"a span typed", "17", true},
+        {"a grouped span", "1,500", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AircraftLibraryPanel panel;
+        halvane::testing::ScriptedPrompts prompts;
+        panel.prompts = &prompts;
+        auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Glider, log);
+        view->resize(1000, 700);
+        panel.set_target(view.get(), "glider");
+        ASSERT_TRUE(view->apply_planform_mode(true, DrawingView::Plan, false));
+        auto* editor = dynamic_cast<PlanformEditor*>(view->planform_editor());
+        ASSERT_NE(editor, nullptr);
+        const double span = view->airframe.span_m;
+        // Off screen (the view draws with OpenGL), the active window still
+        // gives its boxes the focus.
+        QApplication::setActiveWindow(view.get());
+        editor->span_box->setFocus();
+        ASSERT_TRUE(editor->span_box->hasFocus());
+        editor->span_box->selectAll();
+        QTest::keyClicks(editor->span_box, QString::fromLatin1(c.typed));
+        prompts.texts = {QString::fromLatin1(c.name)};
+        panel.save_as();
+        const auto row = panel.store().find(c.name);
+        if (c.readable) {
+            ASSERT_TRUE(row.has_value());
+            EXPECT_NEAR(AircraftDB::to_spec(*row).span_m, 17.0, 1e-9);
+            EXPECT_NEAR(view->airframe.span_m, 17.0, 1e-9);
+        } else {
+            EXPECT_FALSE(row.has_value());
+            ASSERT_EQ(prompts.shown.size(), 1) << prompts.shown.join('\n').toStdString();
+            EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|「")) &&
+                        prompts.shown[0].contains(QStringLiteral("1,500")) &&
+                        prompts.shown[0].contains(QStringLiteral("」は数値として読めません")))
+                << prompts.shown[0].toStdString();
+            EXPECT_TRUE(editor->span_box->text().startsWith(QStringLiteral("1,500")));
+            EXPECT_NEAR(view->airframe.span_m, span, 1e-9);
+        }
+    }
+}
 
 // A row taken in whose fuselage table the body reads in part: the import says
 // which values loading the row will not use, after telling what it took in

@@ -16,7 +16,10 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "aircraft/ui/aircraft_db_view.h"
 #include "aircraft/ui/aircraft_view.h"
@@ -283,6 +286,62 @@ TEST_F(UnreadableTypingOnLeave, TheViewsDragAndDialogTellTheTextAndKeepTheEditor
             type_into(box, QString::fromLatin1(at.readable));
             window.save_answers_on_quit = {QMessageBox::Discard};
             window.close();
+        }
+    }
+}
+
+// The blade's or the wing's airfoils chosen from the airfoil menu write the
+// stations copied before the choice and then the open editor anew: a number
+// typed there and not yet entered is kept in the model (it was written over
+// without a word), and one its box cannot read is told, with no choice
+// offered.
+TEST_F(UnreadableTypingOnLeave, AnAirfoilChoiceTakesInTheTypedNumberOrTellsIt) {
+    const struct {
+        const EditorBox& at;
+        const char* key;
+        std::function<double(PropellerGLWidget&)> value;  // what the box edits
+    } cases[] = {
+        {BOXES[0], "prop", [](PropellerGLWidget& v) { return v.spec.diameter_mm; }},
+        {BOXES[1], "wing", [](PropellerGLWidget& v) { return dynamic_cast<AircraftGLWidget&>(v).airframe.span_m; }},
+    };
+    for (const auto& c : cases) {
+        for (const bool readable : {true, false}) {
+            SCOPED_TRACE(std::string(c.at.name) + (readable ? ", readable" : ", grouped"));
+            MainWindowRegistry registry = main_window_registry();
+            int offered = 0;
+            registry.airfoil_pickers.available = [] { return true; };
+            registry.airfoil_pickers.pick_sections =
+                [&offered](QWidget*, const QString&, const std::vector<AirfoilTab>& tabs, bool, const QString&,
+                           const std::optional<std::pair<QString, QString>>&)
+                -> std::optional<std::pair<std::vector<CatalogueAirfoil>, bool>> {
+                ++offered;
+                std::vector<CatalogueAirfoil> choices(tabs.size());
+                return std::make_pair(choices, false);
+            };
+            Window window{registry};
+            QDoubleSpinBox* box = open_box(window, c.at);
+            ASSERT_NE(box, nullptr);
+            PropellerGLWidget* view = window.active_model_view();
+            ASSERT_NE(view, nullptr);
+            const double held = c.value(*view);
+            type_into(box, readable ? QString::fromLatin1(c.at.readable) : UNREADABLE);
+            HalvaneMainWindowTestAccess::airfoil_actions(window).at(c.key)->trigger();
+            if (readable) {
+                EXPECT_EQ(offered, 1);
+                EXPECT_NEAR(c.value(*view), QString::fromLatin1(c.at.readable).toDouble(), 1e-9);
+                EXPECT_NEAR(box->value(), c.value(*view), 1e-6);
+                EXPECT_TRUE(window.warns.empty());
+            } else {
+                EXPECT_EQ(offered, 0);
+                EXPECT_NEAR(c.value(*view), held, 1e-12);
+                EXPECT_EQ(window.warns.size(), 1u);
+                if (!window.warns.empty()) {
+                    EXPECT_EQ(window.warns[0].title, REFUSAL_TITLE);
+                    EXPECT_TRUE(window.warns[0].text.startsWith(REFUSED)) << window.warns[0].text.toStdString();
+                }
+                EXPECT_TRUE(box->text().startsWith(UNREADABLE)) << box->text().toStdString();
+                EXPECT_EQ(window.focusWidget(), box);
+            }
         }
     }
 }

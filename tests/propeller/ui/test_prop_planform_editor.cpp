@@ -538,6 +538,105 @@ TEST_F(PropPlanformEditorTest, AChordTypedBeforeAStationButtonIsTakenIn) {
     }
 }
 
+// A number a box cannot read ("1,500", grouped) left in it as a station
+// button is clicked: the click's focus change turned it back to the value
+// held, and the stations changed under a text the user never saw go. Now
+// the refusal is told, the stations stay, and the box keeps the text with
+// the focus for it to be mended.
+TEST_F(PropPlanformEditorTest, AnUnreadableNumberBeforeAStationButtonIsToldAndTheStationsStay) {
+    const struct {
+        const char* name;
+        bool chord;   // the chord of station 3, else the diameter
+        int removed;  // the row whose × is clicked; -1: the add button
+    } cases[] = {
+        {"diameter, a station added", false, -1},
+        {"diameter, a station removed", false, 2},
+        {"chord, a station added", true, -1},
+        {"chord, a station removed", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open_five_from_the_root();
+        const BladeTable before = view->spec.blade_table();
+        const double diameter = view->spec.diameter_mm;
+        QDoubleSpinBox* box = c.chord ? editor.station_rows[3].chord : editor.dia_box;
+        box->setFocus();
+        ASSERT_TRUE(box->hasFocus());
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("1,500"));
+        QAbstractButton* button =
+            c.removed < 0 ? static_cast<QAbstractButton*>(editor.add_button) : editor.station_rows[c.removed].del;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(view->spec.blade_table(), before);
+        EXPECT_NEAR(view->spec.diameter_mm, diameter, 1e-9);
+        EXPECT_EQ(editor.station_rows.size(), before.size());
+        EXPECT_TRUE(log.last().contains(QStringLiteral("1,500")) &&
+                    log.last().contains(QStringLiteral("」は数値として読めません")))
+            << log.last().toStdString();
+        QDoubleSpinBox* shown = c.chord ? editor.station_rows[3].chord : editor.dia_box;
+        EXPECT_TRUE(shown->text().startsWith(QStringLiteral("1,500"))) << shown->text().toStdString();
+        EXPECT_TRUE(shown->hasFocus());
+    }
+}
+
+// A command of the view that writes the open editor's boxes anew (the blade
+// count from a menu or its shortcut, the design cleared) takes in a number
+// typed there and not yet entered first: the boxes were rewritten from the
+// propeller and the typed diameter was gone. One its box cannot read is
+// told, and the command leaves the propeller as it was.
+TEST_F(PropPlanformEditorTest, ACommandThatRefreshesTheEditorTakesInTheTypedNumberFirst) {
+    const struct {
+        const char* name;
+        bool clear;  // the design cleared, else the blade count set to 4
+        const char* typed;
+        bool readable;
+    } cases[] = {
+        {"blade count, a diameter typed", false, "300", true},
+        {"blade count, a grouped diameter", false, "1,500", false},
+        {"design cleared, a diameter typed", true, "310", true},
+        {"design cleared, a grouped diameter", true, "1,500", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->spec = geometry::default_propeller_spec();
+        view->spec.n_blades = 2;
+        open_five_from_the_root();
+        const double diameter = view->spec.diameter_mm;
+        editor.dia_box->setFocus();
+        ASSERT_TRUE(editor.dia_box->hasFocus());
+        editor.dia_box->selectAll();
+        QTest::keyClicks(editor.dia_box, QString::fromLatin1(c.typed));
+        if (c.clear) {
+            view->clear_design();
+        } else {
+            view->set_blade_count(4);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (c.readable) {
+            EXPECT_NEAR(view->spec.diameter_mm, QString::fromLatin1(c.typed).toDouble(), 1e-9);
+            EXPECT_NEAR(editor.dia_box->value(), view->spec.diameter_mm, 0.051);
+            if (c.clear) {
+                EXPECT_TRUE(log.last().endsWith(QStringLiteral("を外しました(パラメトリック形状に戻ります)")))
+                    << log.last().toStdString();
+            } else {
+                EXPECT_EQ(view->spec.n_blades, 4);
+                EXPECT_EQ(editor.blades_box->value(), 4);
+            }
+        } else {
+            EXPECT_NEAR(view->spec.diameter_mm, diameter, 1e-9);
+            EXPECT_EQ(view->spec.n_blades, 2);
+            EXPECT_EQ(view->spec.blade_table().size(), 5u);
+            EXPECT_TRUE(log.last().contains(QStringLiteral("1,500")) &&
+                        log.last().contains(QStringLiteral("」は数値として読めません")))
+                << log.last().toStdString();
+            EXPECT_TRUE(editor.dia_box->text().startsWith(QStringLiteral("1,500")))
+                << editor.dia_box->text().toStdString();
+            EXPECT_TRUE(editor.dia_box->hasFocus());
+        }
+    }
+}
+
 // A position typed past the next station's reorders the table; each row
 // then still shows and removes its own station.
 TEST_F(PropPlanformEditorTest, RowsFollowStationsTypedPastEachOther) {

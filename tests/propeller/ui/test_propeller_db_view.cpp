@@ -3,9 +3,11 @@
 // dialog, saving the view's propeller, and the analysis tab's target.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QSignalSpy>
@@ -299,6 +301,83 @@ TEST_F(PropellerPanel, SavingStoresTheViewsPropellerAndTheAnalysisFollowsTheSele
     // No selection: the view's propeller, named as such.
     panel.table->clearSelection();
     EXPECT_TRUE(panel.analysis->target_label->text().startsWith("対象: 現在のGUIプロペラ"));
+}
+
+// A number typed in the open dimension editor and not entered (the dock's
+// button or the menu's save leaves it so) is in the row saved: the row held
+// the diameter the typing replaced. One the box cannot read is told, and no
+// row is written, the box keeping the text with the focus.
+TEST_F(PropellerPanel, ASaveTakesInTheNumberTypedInTheEditorOrTellsOneItCannotRead) {
+    halvane::testing::FactoryGuard factories;
+    register_prop_planform_editor();
+    const struct {
+        const char* name;
+        bool overwrite;  // the selected row overwritten, else saved as a new row
+        const char* typed;
+        bool readable;
+    } cases[] = {
+        {"saved as", false, "300", true},
+        {"saved as, grouped", false, "1,500", false},
+        {"overwritten", true, "320", true},
+        {"overwritten, grouped", true, "1,500", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PropellerLibraryPanel panel;
+        halvane::testing::ScriptedPrompts prompts;
+        panel.prompts = &prompts;
+        std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
+        view->resize(1000, 760);
+        view->set_frame_timer(false);
+        panel.set_target(view.get());
+        // Shown without a window on screen and never painted (no OpenGL off
+        // screen); the active window gives its boxes the focus.
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->setUpdatesEnabled(false);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        view->set_planform_mode(true, DrawingView::Front, false, false);
+        auto* editor = dynamic_cast<PropPlanformEditor*>(view->planform_editor());
+        ASSERT_NE(editor, nullptr);
+        const double diameter = view->spec.diameter_mm;
+        const std::string name = c.name;
+        if (c.overwrite) panel.refresh(panel.store->save(name, view->spec));
+        editor->dia_box->setFocus();
+        ASSERT_TRUE(editor->dia_box->hasFocus());
+        editor->dia_box->selectAll();
+        QTest::keyClicks(editor->dia_box, QString::fromLatin1(c.typed));
+        if (c.overwrite) {
+            prompts.answers = {QMessageBox::Yes};
+            panel.overwrite_selected();
+        } else {
+            prompts.texts = {QString::fromStdString(name)};
+            panel.save_as();
+        }
+        const auto row = panel.store->find(name);
+        if (c.readable) {
+            ASSERT_TRUE(row.has_value());
+            EXPECT_NEAR(PropellerDB::to_spec(*row).diameter_mm, QString::fromLatin1(c.typed).toDouble(), 1e-9);
+            EXPECT_FALSE(prompts.shown.join('\n').contains(QStringLiteral("入力した数値を読めません")));
+        } else {
+            if (c.overwrite) {
+                ASSERT_TRUE(row.has_value());
+                EXPECT_NEAR(PropellerDB::to_spec(*row).diameter_mm, diameter, 1e-9);
+            } else {
+                EXPECT_FALSE(row.has_value());
+            }
+            ASSERT_EQ(prompts.shown.size(), 1) << prompts.shown.join('\n').toStdString();
+            EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|「")) &&
+                        prompts.shown[0].contains(QStringLiteral("1,500")) &&
+                        prompts.shown[0].contains(QStringLiteral("」は数値として読めません")))
+                << prompts.shown[0].toStdString();
+            EXPECT_TRUE(editor->dia_box->text().startsWith(QStringLiteral("1,500")));
+            EXPECT_TRUE(editor->dia_box->hasFocus());
+        }
+        EXPECT_NEAR(view->spec.diameter_mm, c.readable ? QString::fromLatin1(c.typed).toDouble() : diameter, 1e-9);
+        // A text still pending is let go while the view is whole: the view, a
+        // window of its own here, hands the focus on only as it is destroyed.
+        editor->dia_box->clearFocus();
+    }
 }
 
 // The label the save-as dialog proposes is the program's wording, shown in
