@@ -751,6 +751,13 @@ void InverseDesignWidget::_load_sato_file() {
 }
 
 void InverseDesignWidget::_fill_from_joukowski() {
+    // A number a box it reads cannot read is told, not filled in from the
+    // value the box held before the typing (the lower α only when used).
+    if (const std::optional<QString> refusal =
+            typed_numbers_refusal({sato_grid, sato_c, sato_beta, sato_alpha, sato_alpha_lower})) {
+        prompts_->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     const bool jp = method == QLatin1String(METHOD_SATO_JP);
     const bool velocity = sato_source->currentData().toString() == QLatin1String("velocity");
     const double deg = std::numbers::pi / 180.0;

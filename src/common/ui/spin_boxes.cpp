@@ -226,15 +226,16 @@ Shown shown(const QAbstractSpinBox* box) {
     return shown(whole, QString::number(whole->minimum()), QString::number(whole->maximum()));
 }
 
-}  // namespace
-
-std::optional<QString> typed_numbers_refusal(QWidget* form) {
-    const QList<QAbstractSpinBox*> boxes = form->findChildren<QAbstractSpinBox*>();
+// The line that tells the first of `boxes` the user can reach (enabled,
+// not hidden within `form`, or within its window when there is no form)
+// that cannot read what it holds, that box focused with its text selected;
+// nothing when each can.
+std::optional<QString> first_refusal(const QList<QAbstractSpinBox*>& boxes, const QWidget* form) {
     for (QAbstractSpinBox* box : boxes) {
         // Only the number boxes: a date or time box is read by its own rules.
-        if (!qobject_cast<QDoubleSpinBox*>(box) && !qobject_cast<QSpinBox*>(box)) continue;
+        if (!box || (!qobject_cast<QDoubleSpinBox*>(box) && !qobject_cast<QSpinBox*>(box))) continue;
         // A box the user cannot reach to mend goes back to its value below.
-        if (!box->isEnabled() || !box->isVisibleTo(form)) continue;
+        if (!box->isEnabled() || !box->isVisibleTo(form ? form : box->window())) continue;
         // A text turned back as the focus left the box is told as well.
         auto* number = dynamic_cast<TypingBox<QDoubleSpinBox>*>(box);
         auto* whole = dynamic_cast<TypingBox<QSpinBox>*>(box);
@@ -250,7 +251,23 @@ std::optional<QString> typed_numbers_refusal(QWidget* form) {
         return QStringLiteral("「%1」は数値として読めません。%2 から %3 までの数値を入力してください。")
             .arg(LanguageManager::user_part(text.number), low, high);
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> typed_numbers_refusal(QWidget* form) {
+    if (std::optional<QString> refusal = first_refusal(form->findChildren<QAbstractSpinBox*>(), form)) return refusal;
     take_typed_numbers(form);
+    return std::nullopt;
+}
+
+std::optional<QString> typed_numbers_refusal(std::initializer_list<QAbstractSpinBox*> boxes) {
+    const QList<QAbstractSpinBox*> list(boxes);
+    if (std::optional<QString> refusal = first_refusal(list, nullptr)) return refusal;
+    for (QAbstractSpinBox* box : list) {
+        if (box) box->interpretText();
+    }
     return std::nullopt;
 }
 

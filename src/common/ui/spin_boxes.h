@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -141,6 +142,13 @@ void take_typed_numbers(QWidget* form);
 // line that tells it with the box's range, for the caller to show before it
 // stops.
 std::optional<QString> typed_numbers_refusal(QWidget* form);
+
+// The same for the boxes a command reads wherever they sit, as a button
+// does that fills another box from them: the box it fills, or a box it does
+// not read, may hold what it likes. A box the user cannot reach (disabled,
+// or hidden in its window) is passed over; the boxes are taken in when each
+// can read what it holds.
+std::optional<QString> typed_numbers_refusal(std::initializer_list<QAbstractSpinBox*> boxes);
 
 // A whole-number box that refuses a number holding a point, a comma or the
 // locale's group separator: Qt drops a group separator and read "1,5" as 15

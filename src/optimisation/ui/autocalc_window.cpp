@@ -163,6 +163,7 @@ QScrollArea* AutoSearchDialog::_settings_panel() {
     reynolds_text = new QLineEdit;
     reynolds_text->setPlaceholderText(QStringLiteral("自動算出中(手動指定するときだけ入力)"));
     reynolds_text->setEnabled(false);
+    keep_placeholder_whole(reynolds_text);
     xfoil_form->addRow(QStringLiteral("手動指定(カンマ区切り)"), reynolds_text);
     reynolds_note = new QLabel;
     reynolds_note->setWordWrap(true);
@@ -276,6 +277,13 @@ SearchSpec AutoSearchDialog::_spec() const {
 }
 
 void AutoSearchDialog::_check_candidates() {
+    // The candidates are listed for the numbers of the boxes: one a box
+    // cannot read is told, not listed for with the value the box held
+    // before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     SearchSpec spec;
     Candidates found;
     try {

@@ -43,6 +43,18 @@ QLabel* wrapped_label(const QString& text) {
     return label;
 }
 
+// typed_numbers_refusal for the panel's boxes wherever they sit: the detail
+// page takes its condition groups out of the panel to lay them beside its
+// wing table, where the panel's own search does not reach them. A group
+// hidden (the third version's, for another version) is passed over.
+std::optional<QString> panel_refusal(JonesPanel& panel) {
+    for (QWidget* group : {static_cast<QWidget*>(panel.conditions_box), static_cast<QWidget*>(panel.nonlinear_box)}) {
+        if (!group || group->isHidden() || panel.isAncestorOf(group)) continue;
+        if (std::optional<QString> refusal = typed_numbers_refusal(group)) return refusal;
+    }
+    return typed_numbers_refusal(&panel);
+}
+
 }  // namespace
 
 QDoubleSpinBox* JonesPanel::_double(double value, double minimum, double maximum, const QString& suffix,
@@ -303,8 +315,17 @@ void JonesPanel::_span_from_aircraft() {
 void JonesPanel::_span_stationary() {
     // In the elliptic mode the base is the elliptic semi-span √(8W/(kL));
     // with k given directly the stationary semi-span follows from k itself,
-    // so pressing again gives the same value.
-    if (k_mode->currentData().toString() == "direct") {
+    // so pressing again gives the same value. A box it reads that cannot
+    // read what it holds is told, not computed from the value it held
+    // before the typing (the semi-span it fills may hold anything).
+    const bool direct = k_mode->currentData().toString() == "direct";
+    const std::optional<QString> refusal = direct ? typed_numbers_refusal({lift, wing_weight, k_value})
+                                                  : typed_numbers_refusal({k_reference});
+    if (refusal) {
+        _prompts.warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
+    if (direct) {
         const double stationary = std::sqrt(12.0 * wing_weight->value() / (k_value->value() * lift->value()));
         semi_span->setValue(stationary);
     } else {
@@ -329,7 +350,7 @@ void JonesPanel::run_xfoil() {
     }
     // A condition a box cannot read is told, not prepared with the value the
     // box held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+    if (const std::optional<QString> refusal = panel_refusal(*this)) {
         _prompts.warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
         return;
     }
@@ -533,7 +554,7 @@ void JonesPanel::run_analysis() {
     if (!airframe || worker) return;
     // A condition a box cannot read is told, not run with the value the box
     // held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+    if (const std::optional<QString> refusal = panel_refusal(*this)) {
         _prompts.warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
         return;
     }

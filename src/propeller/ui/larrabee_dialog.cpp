@@ -293,6 +293,12 @@ void LarrabeeDialog::_load_matlab_defaults() {
 }
 
 void LarrabeeDialog::_load_from_model() {
+    // The speed and thrust stay as typed: one its box cannot read is told,
+    // not written back as the value the box held before the typing.
+    if (const std::optional<QString> refusal = typed_numbers_refusal({in_velocity, in_thrust})) {
+        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     const geometry::PropellerSpec& spec = _target->spec();
     DesignCondition c;
     c.n_blades = spec.n_blades;

@@ -142,6 +142,12 @@ void MoriyaPropellerDialog::_load_model_defaults() {
     const geometry::PropellerSpec& spec = _target->spec();
     const double d = spec.diameter_mm / 1000.0;
     const double p = std::max(spec.pitch_mm / 1000.0, 0.0001);
+    // The speed the rotation is set from is told when its box cannot read
+    // what it holds, not taken as the value the box held before the typing.
+    if (const std::optional<QString> refusal = typed_numbers_refusal({velocity})) {
+        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     rpm->setValue(std::max(velocity->value() * 60.0 / (0.7 * p), 100.0));
     model_info->setText(QStringLiteral("対象: ") + QString::fromStdString(spec.label()) + QStringLiteral("\n直径 ") +
                         fixed_text(d, 3) + QStringLiteral(" m / ピッチ ") + fixed_text(p, 3) + QStringLiteral(" m / ") +

@@ -331,6 +331,7 @@ void QuorvelDialog::_delete_section() {
 }
 
 void QuorvelDialog::_sections_from_model() {
+    if (_reynolds_refused()) return;
     const geometry::PropellerSpec& spec = _target->spec();
     const geometry::BladeTable stations = spec.blade_table();
     if (stations.empty()) {
@@ -376,7 +377,19 @@ double QuorvelDialog::station_reynolds(double position) const {
     return speed * chord / (in_nu->value() * 1e-6);
 }
 
+bool QuorvelDialog::_reynolds_refused() {
+    // The coefficients are fitted at each station's Reynolds number: a
+    // condition it is taken from that its box cannot read is told, not
+    // fitted at with the value the box held before the typing.
+    if (const std::optional<QString> refusal = typed_numbers_refusal({in_uinf, in_rpm, in_radius, in_radius_in, in_nu})) {
+        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return true;
+    }
+    return false;
+}
+
 QString QuorvelDialog::fit_sections_from_db(bool quiet) {
+    if (!quiet && _reynolds_refused()) return {};
     int filled = 0;
     std::set<std::string> missing;
     for (int row = 0; row < table->rowCount(); ++row) {

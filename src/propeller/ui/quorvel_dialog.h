@@ -133,6 +133,9 @@ private:
     void _insert_section();
     void _delete_section();
     void _sections_from_model();
+    // Tells a condition the stations' Reynolds numbers are taken from that
+    // its box cannot read, and says whether it did.
+    bool _reynolds_refused();
 
     void _load_defaults();
     void _load_from_model();

@@ -508,6 +508,13 @@ void StructuralAnalysisPanel::set_trim_alpha() {
         prompts().inform(this, TITLE, QStringLiteral("解析対象の機体がありません。"));
         return;
     }
+    // A condition it reads that its box cannot read is told, not trimmed
+    // for with the value the box held before the typing (the angle it fills
+    // may hold anything; a closed field is passed over).
+    if (const std::optional<QString> refusal = typed_numbers_refusal({speed, rho, zero_lift, slope, samples})) {
+        prompts().warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     StructuralSettings s;
     s.speed = speed->value();
     s.rho = rho->value();

@@ -17,6 +17,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/ui/job_guard.h"
@@ -268,6 +270,12 @@ SweepSettings LiftingLineSweepDialog::_settings() const {
 
 void LiftingLineSweepDialog::_start() {
     if (_worker) return;
+    // A condition a box cannot read is told, not run with the value the box
+    // held before the typing; one typed and not entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        _prompts.warn(this, t("入力した数値を読めません"), *refusal);
+        return;
+    }
     SweepSettings settings;
     try {
         settings = _settings();

@@ -21,6 +21,7 @@
 #include <QThreadPool>
 
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 
@@ -530,6 +531,55 @@ TEST(InverseDesignWidget, SatoTargetPanel) {
     fill->click();
     EXPECT_TRUE(p.prompts.shown.back().startsWith("佐藤コード|InvalidValue: ")) << p.prompts.shown.back().toStdString();
     EXPECT_EQ(w.sato_text->toPlainText().split('\n'), filled);
+}
+
+// The Joukowski fill wrote the target from a box emptied or holding a number
+// it cannot read, with the value the box held before the typing. It is told
+// with the box's range and the target stays; a number typed and not entered
+// is the one filled with.
+TEST(InverseDesignWidget, TheJoukowskiFillFromABoxThatCannotReadTellsIt) {
+    struct Case {
+        const char* name;
+        std::function<QAbstractSpinBox*(InverseDesignWidget&)> box;
+        const char* typed;
+        const char* mended;
+    };
+    const Case cases[] = {
+        {"grid emptied", [](InverseDesignWidget& w) { return w.sato_grid; }, "", "8"},
+        {"angle grouped", [](InverseDesignWidget& w) { return w.sato_alpha; }, "1,500", "6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page p;
+        InverseDesignWidget& w = p.page;
+        p.choose(METHOD_SATO_ENG);
+        w.sato_source->setCurrentIndex(0);
+        QPushButton* fill = nullptr;
+        for (auto* b : w.findChildren<QPushButton*>()) {
+            if (b->text() == "Joukowski翼から目標分布を生成") fill = b;
+        }
+        ASSERT_TRUE(fill);
+        w.sato_grid->setValue(8);
+        w.sato_text->setPlainText(QStringLiteral("0 1\n3 2\n"));
+        QAbstractSpinBox* box = c.box(w);
+        box->setLocale(QLocale::c());
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        const QString shown = box->text();
+        fill->click();
+        ASSERT_EQ(p.prompts.shown.size(), 1);
+        EXPECT_TRUE(p.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")))
+            << p.prompts.shown[0].toStdString();
+        EXPECT_EQ(w.sato_text->toPlainText(), QStringLiteral("0 1\n3 2\n"));
+        EXPECT_EQ(box->text(), shown);
+
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.mended));
+        fill->click();
+        EXPECT_EQ(p.prompts.shown.size(), 1);
+        EXPECT_EQ(w.sato_text->toPlainText().split('\n').size(), 16);
+    }
 }
 
 TEST(InverseDesignWidget, SatoRunsWithSummaryAndCancel) {

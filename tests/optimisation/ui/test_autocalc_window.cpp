@@ -2,15 +2,19 @@
 // signal orders, the hand-over to the main window's status bar and back,
 // the batch-analysis conflict, the settings form, storing and the page of
 // stored runs.
+#include <QDoubleSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -814,6 +818,38 @@ TEST_F(AutoSearch, CandidateCheckLog) {
     EXPECT_EQ(d->log->toPlainText(), "該当する翼型がありません。許容幅を広げてください。");
 }
 
+// The candidate check listed the airfoils for a thickness box emptied or
+// holding a number it cannot read, with the thickness the box held before
+// the typing. It is told with the box's range and the log stays; a number
+// typed and not entered is the one checked.
+TEST_F(AutoSearch, TheCandidateCheckOnAThicknessItsBoxCannotReadIsToldNotListed) {
+    fake.candidates = 8;
+    for (const char* typed : {"", "1,500"}) {
+        SCOPED_TRACE(typed);
+        auto d = open();
+        QDoubleSpinBox* box = Access::root_thickness(*d);
+        box->setLocale(QLocale::c());
+        d->log->setPlainText("kept");
+        const std::size_t told = static_cast<std::size_t>(prompts.shown.size());
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, QString::fromLatin1(typed));
+        const QString shown = box->text();
+        d->check_button->click();
+        ASSERT_EQ(static_cast<std::size_t>(prompts.shown.size()), told + 1);
+        EXPECT_TRUE(prompts.shown.back().startsWith(QStringLiteral("入力した数値を読めません|")))
+            << prompts.shown.back().toStdString();
+        EXPECT_EQ(d->log->toPlainText(), "kept");
+        EXPECT_EQ(box->text(), shown);
+
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("10"));
+        d->check_button->click();
+        EXPECT_EQ(static_cast<std::size_t>(prompts.shown.size()), told + 1);
+        EXPECT_TRUE(d->log->toPlainText().startsWith("翼厚 10.00% ±")) << d->log->toPlainText().toStdString();
+    }
+}
+
 // An airfoil of the band that the candidate step passed over for a damaged
 // point count is named with its reason in the candidate check, in the log of
 // the preparation with the airfoils it dropped, and in the refusal of a band
@@ -1082,6 +1118,42 @@ TEST(SearchWindowPanes, TheSettingsKeepTheirWidthAtTheLeastSize) {
             EXPECT_TRUE(halvane::testing::fits_small_screen(window.get())) << least.width() << "×" << least.height();
             EXPECT_EQ(halvane::testing::panes_cut_at_the_side(window.get()).join("; ").toStdString(), "");
         }
+    }
+}
+
+// The manual Reynolds-number field stands empty while the numbers are
+// computed, and its placeholder says so: it must show whole, not cut to an
+// ellipsis, at the window's least size in either language.
+TEST(SearchWindowPanes, TheManualReynoldsHintShowsWholeAtTheLeastSize) {
+    halvane::testing::TempDir stores;
+    set_store_folder(stores.path());
+    const std::shared_ptr<void> stores_dropped(nullptr, [](void*) { set_store_folder({}); });
+    halvane::testing::InstalledLanguage language;
+    for (const char* code : {"ja", "en"}) {
+        SCOPED_TRACE(code);
+        language.manager->set_language(code, false);
+        AutoSearchDialog window;
+        window.show();
+        ASSERT_TRUE(halvane::testing::window_exposed(&window));
+        window.resize(halvane::testing::least_size(&window));
+        halvane::testing::settle();
+        int hints = 0;
+        for (QLineEdit* edit : window.findChildren<QLineEdit*>()) {
+            const QString hint = edit->placeholderText();
+            if (hint.isEmpty() || !edit->isVisibleTo(&window)) continue;
+            ++hints;
+            // The room QLineEdit gives its text: the style's contents
+            // rectangle less the text margins and 2 px at each side.
+            QStyleOptionFrame option;
+            option.initFrom(edit);
+            option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+            const QRect contents =
+                edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).marginsRemoved(edit->textMargins());
+            const int room = contents.width() - 2 * 2;
+            EXPECT_EQ(edit->fontMetrics().elidedText(hint, Qt::ElideRight, room).toStdString(), hint.toStdString())
+                << room << " px for " << edit->fontMetrics().horizontalAdvance(hint);
+        }
+        EXPECT_GE(hints, 1);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <list>
 #include <memory>
@@ -362,6 +363,117 @@ TEST(JonesPanel, ARunOnANumberABoxCannotReadTellsIt) {
         EXPECT_EQ(prompts.shown.size(), 1);
         EXPECT_NEAR(std::get<double>(JonesPanelTestAccess::settings(panel).at(speed ? "speed_mps" : "points")),
                     speed ? 15.0 : 601.0, 1e-9);
+        ASSERT_TRUE(halvane::testing::pump_until([&] { return panel.worker == nullptr; }));
+    }
+}
+
+// The stationary semi-span button worked the semi-span out from a box it
+// reads that was emptied or held a number it cannot read, with the value the
+// box held before the typing, and wrote it into the semi-span a run then
+// used. It is told with the box's range and writes nothing; the semi-span it
+// fills may itself be emptied. So too on the page that takes the conditions
+// out of the panel.
+TEST(JonesPanel, TheStationarySemiSpanFromABoxThatCannotReadTellsIt) {
+    struct Case {
+        const char* name;
+        bool direct;
+        QDoubleSpinBox* JonesPanel::*box;
+        const char* typed;
+        bool on_the_page;
+    };
+    const Case cases[] = {
+        {"elliptic semi-span emptied", false, &JonesPanel::k_reference, "", false},
+        {"wing weight grouped, k given", true, &JonesPanel::wing_weight, "1,500", false},
+        {"lift emptied, k given", true, &JonesPanel::lift, "", false},
+        {"k emptied on the page", true, &JonesPanel::k_value, "", true},
+        {"elliptic semi-span emptied on the page", false, &JonesPanel::k_reference, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        halvane::testing::ScriptedPrompts prompts;
+        std::optional<JonesPanel> alone;
+        std::optional<JonesDetailPanel> page;
+        if (c.on_the_page) {
+            page.emplace(nullptr, &prompts);
+        } else {
+            alone.emplace(nullptr, &prompts);
+        }
+        JonesPanel& panel = c.on_the_page ? *page->panel : *alone;
+        panel.k_mode->setCurrentIndex(c.direct ? 1 : 0);
+        panel.semi_span->setValue(3.0);
+        QDoubleSpinBox* box = panel.*c.box;
+        box->setLocale(QLocale::c());
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        const QString shown = box->text();
+        panel.use_stationary_span->click();
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")))
+            << prompts.shown[0].toStdString();
+        EXPECT_EQ(box->text(), shown);
+        EXPECT_NEAR(panel.semi_span->value(), 3.0, 1e-12);
+
+        // Mended, typed and not entered, with the semi-span emptied: the
+        // stationary point √(3/2) · √(8W/(kL)) of the typed number.
+        box->selectAll();
+        QTest::keyClicks(box, box == panel.k_reference ? QStringLiteral("4")
+                              : box == panel.lift      ? QStringLiteral("95")
+                              : box == panel.k_value   ? QStringLiteral("0.02814")
+                                                       : QStringLiteral("15"));
+        panel.semi_span->selectAll();
+        QTest::keyClick(panel.semi_span, Qt::Key_Delete);
+        panel.use_stationary_span->click();
+        EXPECT_EQ(prompts.shown.size(), 1);
+        EXPECT_NEAR(panel.semi_span->value(), c.direct ? 8.206 : 4.0 * std::sqrt(1.5), 5e-4);
+    }
+}
+
+// The detail page takes the condition groups out of the panel: a run, or a
+// polar preparation, on a condition a box there cannot read went on with the
+// value the box held before the typing, unseen by the panel's refusal. It is
+// told as on the panel alone; the third version's group counts only while
+// it is shown.
+TEST(JonesDetailPanel, ARunOnANumberABoxBesideTheTableCannotReadTellsIt) {
+    struct Case {
+        const char* name;
+        const char* version;
+        std::function<QDoubleSpinBox*(JonesPanel&)> box;
+        bool xfoil;
+        bool told;
+    };
+    const Case cases[] = {
+        {"speed emptied", "basic", [](JonesPanel& p) { return p.speed; }, false, true},
+        {"speed emptied before the polars", "xfoil_auto", [](JonesPanel& p) { return p.speed; }, true, true},
+        {"angle emptied, third version", "xfoil_auto", [](JonesPanel& p) { return p.alpha; }, false, true},
+        {"angle emptied, its group hidden", "basic", [](JonesPanel& p) { return p.alpha; }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        halvane::testing::ScopedCatalogue catalogue;  // nothing of the user's is read
+        halvane::testing::ScriptedPrompts prompts;
+        JonesDetailPanel page(nullptr, &prompts);
+        JonesPanel& panel = *page.panel;
+        panel.version->setCurrentIndex(panel.version->findData(QString::fromLatin1(c.version)));
+        page.set_target(target_of(13.4));
+        QDoubleSpinBox* box = c.box(panel);
+        box->setLocale(QLocale::c());
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        if (c.xfoil) {
+            panel.run_xfoil();
+            EXPECT_EQ(panel.xfoil_worker, nullptr);
+        } else {
+            panel.run_analysis();
+            EXPECT_EQ(panel.worker != nullptr, !c.told);
+        }
+        ASSERT_EQ(prompts.shown.size(), c.told ? 1 : 0);
+        if (c.told) {
+            EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
+                << prompts.shown[0].toStdString();
+            EXPECT_TRUE(box->text().isEmpty() || box->text() == box->suffix()) << box->text().toStdString();
+        }
         ASSERT_TRUE(halvane::testing::pump_until([&] { return panel.worker == nullptr; }));
     }
 }

@@ -147,6 +147,44 @@ TEST(LarrabeeDialog, LoadRulesKeepSpeedAndThrust) {
     EXPECT_EQ(f.target->last_status(), QStringLiteral("Larrabee_input の既定値を読み込みました"));
 }
 
+// The load from the model keeps the speed and thrust as they are: one its
+// box could not read (emptied, grouped) was written back as the value the
+// box held before the typing, the text lost without a word. It is told with
+// the box's range and nothing is loaded; once mended the load keeps it.
+TEST(LarrabeeDialog, TheLoadFromTheModelOnASpeedOrThrustItsBoxCannotReadTellsIt) {
+    struct Case {
+        const char* name;
+        bool speed;
+        const char* typed;
+    };
+    for (const Case& c : {Case{"speed emptied", true, ""}, Case{"thrust grouped", false, "1,500"}}) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        LarrabeeDialog& d = *f.dialog;
+        d.in_ndiv->setValue(300);
+        QDoubleSpinBox* box = c.speed ? d.in_velocity : d.in_thrust;
+        box->setLocale(QLocale::c());
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        const QString shown = box->text();
+        f.prompts.shown.clear();
+        click(d, QStringLiteral("現在の3Dモデルから"));
+        ASSERT_EQ(f.prompts.shown.size(), 1);
+        EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")))
+            << f.prompts.shown[0].toStdString();
+        EXPECT_EQ(box->text(), shown);
+        EXPECT_EQ(d.in_ndiv->value(), 300);  // nothing loaded
+
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("9.5"));
+        click(d, QStringLiteral("現在の3Dモデルから"));
+        EXPECT_EQ(f.prompts.shown.size(), 1);
+        EXPECT_EQ(d.in_ndiv->value(), 100);
+        EXPECT_NEAR(box->value(), 9.5, 1e-12);
+    }
+}
+
 TEST(LarrabeeDialog, CalculatesShowsAndAppliesKeepingTheDiameter) {
     Fixture f;
     LarrabeeDialog& d = *f.dialog;

@@ -222,6 +222,37 @@ TEST(MoriyaPropellerDialog, ACalculationOnAConditionItsBoxCannotReadIsToldNotRun
     EXPECT_NEAR(d.rpm->value(), 10124.0, 1e-9);
 }
 
+// The reload set the rotation from a speed box emptied or holding a number
+// it cannot read, with the speed the box held before the typing. It is told
+// with the box's range and the rotation stays; a speed typed and not
+// entered is the one the rotation follows.
+TEST(MoriyaPropellerDialog, TheReloadFromASpeedItsBoxCannotReadIsToldNotSet) {
+    for (const char* typed : {"", "1,500"}) {
+        SCOPED_TRACE(typed);
+        FakeDesignPrompts prompts;
+        MoriyaPropellerDialog d(std::unique_ptr<DesignTarget>(new FakeDesignTarget), nullptr, &prompts);
+        d.velocity->setLocale(QLocale::c());
+        const double rpm = d.rpm->value();
+        d.velocity->selectAll();
+        QTest::keyClick(d.velocity, Qt::Key_Delete);
+        QTest::keyClicks(d.velocity, QString::fromLatin1(typed));
+        const QString shown = d.velocity->text();
+        click(d, QStringLiteral("3Dモデルの諸元を再読込"));
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")))
+            << prompts.shown[0].toStdString();
+        EXPECT_EQ(d.velocity->text(), shown);
+        EXPECT_DOUBLE_EQ(d.rpm->value(), rpm);
+
+        // 30 m/s at 0.7 of the 0.127 m pitch: 20,247 rpm.
+        d.velocity->selectAll();
+        QTest::keyClicks(d.velocity, QStringLiteral("30"));
+        click(d, QStringLiteral("3Dモデルの諸元を再読込"));
+        EXPECT_EQ(prompts.shown.size(), 1);
+        EXPECT_NEAR(d.rpm->value(), 20247.0, 0.5);
+    }
+}
+
 TEST(MoriyaPropellerDialog, CalculatesSavesAndKeepsResultsOnFailure) {
     FakeDesignPrompts prompts;
     auto* target = new FakeDesignTarget;

@@ -317,6 +317,63 @@ TEST(QuorvelDialog, CoefficientsFromTheCatalogue) {
     EXPECT_DOUBLE_EQ(s[2].dcl_dalpha, 5.5);  // no polars: untouched
 }
 
+// The coefficients were fitted, by either button, at the Reynolds numbers of
+// a condition box emptied or holding a number it cannot read, with the value
+// the box held before the typing. It is told with the box's range and the
+// table stays; a number typed and not entered is the one fitted at.
+TEST(QuorvelDialog, CoefficientsAtAConditionABoxCannotReadAreToldNotFitted) {
+    testing::ScopedCatalogue cat;
+    const int64_t a = cat.add_airfoil("Alpha", diamond());
+    for (double re : {50000.0, 100000.0, 200000.0}) cat.add_run(a, re, testing::linear_polar(-4, 10));
+    struct Case {
+        const char* name;
+        const char* button;
+        std::function<QDoubleSpinBox*(QuorvelDialog&)> box;
+        const char* typed;
+        const char* mended;
+    };
+    const char* fit = "翼型DBの解析結果から係数を作る";
+    const char* from_model = "3Dモデルの r/R 割り当てを読み込む";
+    const Case cases[] = {
+        {"fit, speed emptied", fit, [](QuorvelDialog& d) { return d.in_uinf; }, "", "8"},
+        {"fit, viscosity grouped", fit, [](QuorvelDialog& d) { return d.in_nu; }, "1,500", "14.6"},
+        {"from the model, tip radius emptied", from_model, [](QuorvelDialog& d) { return d.in_radius; }, "", "1.6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f([a](FakeDesignTarget& t) {
+            t.the_spec.diameter_mm = 3200.0;
+            t.the_spec.hub_radius_mm = 400.0;
+            const int id = static_cast<int>(a);
+            t.the_spec.set_blade_table(geometry::BladeTable{{0.2, 200.0, 20.0, id}, {1.0, 50.0, 5.0, id}});
+        });
+        QuorvelDialog& d = *f.dialog;
+        d.set_sections({quorvel::SectionAirfoil{.position = 0.0}, quorvel::SectionAirfoil{.position = 1.0}}, {a, a});
+        const double untouched = d.sections()[0].re_ref;
+        QDoubleSpinBox* box = c.box(d);
+        box->setLocale(QLocale::c());
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        const QString shown = box->text();
+        f.prompts.shown.clear();
+        click(d, QString::fromUtf8(c.button));
+        ASSERT_EQ(f.prompts.shown.size(), 1);
+        EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")))
+            << f.prompts.shown[0].toStdString();
+        EXPECT_EQ(box->text(), shown);
+        EXPECT_EQ(d.table->rowCount(), 2);
+        EXPECT_DOUBLE_EQ(d.sections()[0].re_ref, untouched);
+
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.mended));
+        click(d, QString::fromUtf8(c.button));
+        EXPECT_EQ(f.prompts.shown.size(), 1);
+        const double re = d.station_reynolds(0.0);
+        EXPECT_NEAR(d.sections()[0].re_ref, std::clamp(re, 50000.0, 200000.0), 0.5);
+    }
+}
+
 TEST(QuorvelDialog, QuickDesignsApplyAndAnalyseOffDesign) {
     Fixture f;
     QuorvelDialog& d = *f.dialog;

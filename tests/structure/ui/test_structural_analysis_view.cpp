@@ -569,6 +569,69 @@ TEST(StructuralAnalysisPanel, TrimPutsTheOneGAngleIntoTheField) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// The 1 G button worked out the angle from a condition box emptied or
+// holding a number it cannot read, with the value the box held before the
+// typing, and wrote that angle into the field. It is told with the box's
+// range, the angle and the text stay; the angle it fills may hold anything,
+// and a number typed and not entered is the one trimmed for.
+TEST(StructuralAnalysisPanel, TrimOnAConditionABoxCannotReadTellsIt) {
+    struct Case {
+        const char* name;
+        const char* typed;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"speed emptied", "", "数値が入力されていません。"},
+        {"density grouped", "1,500", "「"},
+        {"samples emptied", "", "数値が入力されていません。"},
+    };
+    const std::vector<wing::MethodEntry> table = {fake("prandtl")};
+    aircraft::AircraftSpec a;  // 95 kg
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        StructuralAnalysisPanel panel;
+        ScriptedPrompts prompts;
+        panel.set_prompts(&prompts);
+        panel.set_method_table(&table);
+        panel.set_target(std::make_shared<wing::AirframeTarget>(a));
+        // In the order of the cases.
+        QAbstractSpinBox* const spoiled[] = {panel.speed, panel.rho, panel.samples};
+        QAbstractSpinBox* box = spoiled[i];
+        box->setLocale(QLocale::c());
+        panel.alpha->setValue(4.5);
+        panel.alpha->setFocus();
+        panel.alpha->selectAll();
+        QTest::keyClick(panel.alpha, Qt::Key_Delete);  // the field filled may be empty
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, QString::fromUtf8(c.typed));
+        const QString shown = box->text();
+        panel.trim_button->click();
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|") + QString::fromUtf8(c.told)) &&
+                    prompts.shown[0].contains(QString::fromUtf8(c.typed)))
+            << prompts.shown[0].toStdString();
+        EXPECT_EQ(box->text(), shown);
+        EXPECT_DOUBLE_EQ(panel.alpha->value(), 4.5);
+
+        // Mended to 15 m/s (the others back as they were), typed and not
+        // entered: the angle of 1 G at 15 m/s.
+        box->selectAll();
+        QTest::keyClicks(box, box == panel.speed ? QStringLiteral("15") : box == panel.rho ? QStringLiteral("1.225")
+                                                                                          : QStringLiteral("181"));
+        if (box != panel.speed) {
+            panel.speed->selectAll();
+            QTest::keyClicks(panel.speed, QStringLiteral("15"));
+        }
+        panel.trim_button->click();
+        EXPECT_EQ(prompts.shown.size(), 1);
+        const double required = 95.0 * 9.80665 / (0.5 * 1.225 * 225.0 * a.wing_area());
+        EXPECT_NEAR(panel.alpha->value(), (required - 0.3) / 0.1, 0.005);
+    }
+}
+
 TEST(StructuralAnalysisDialog, RefusesToCloseWhileRunning) {
     // The only method waits for the test: a stop during it is seen after the sweep.
     HeldMethod held;

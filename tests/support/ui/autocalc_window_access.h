@@ -32,6 +32,7 @@ public:
     static void set_span(AutoSearchDialog& d, double span) { d.span->setValue(span); }
     static QSpinBox* population(AutoSearchDialog& d) { return d.population; }
     static QSpinBox* generations(AutoSearchDialog& d) { return d.generations; }
+    static QDoubleSpinBox* root_thickness(AutoSearchDialog& d) { return d.root_thickness; }
     static void set_ga(AutoSearchDialog& d, int population, int elite) {
         d.population->setValue(population);
         d.elite->setValue(elite);

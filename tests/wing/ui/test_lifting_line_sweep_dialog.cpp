@@ -5,14 +5,19 @@
 // and closing during a run (the run goes on detached and its thread is never
 // destroyed while it runs).
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "common/errors.h"
@@ -79,6 +84,59 @@ TEST(LiftingLineSweepDialog, StartsIdleAndRefusesARunWithoutMethods) {
     EXPECT_TRUE(A::progress(d)->isHidden());
     A::export_csv(d);  // no result: no dialog
     EXPECT_EQ(prompts.shown.size(), 1);
+}
+
+// A run on a condition a box cannot read (emptied, grouped) went on with the
+// value the box held before the typing. It is told with the box's range and
+// nothing starts; a number typed then and not entered is the one run.
+TEST(LiftingLineSweepDialog, ARunOnANumberABoxCannotReadTellsIt) {
+    const aircraft::AircraftSpec airframe = halvane::testing::rectangular_wing(8.0);
+    struct Case {
+        const char* name;
+        std::function<QAbstractSpinBox*(const LiftingLineSweepDialog&)> box;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"slope emptied", [](const LiftingLineSweepDialog& d) { return A::slope(d); }, ""},
+        {"slope grouped", [](const LiftingLineSweepDialog& d) { return A::slope(d); }, "5,500"},
+        {"samples emptied", [](const LiftingLineSweepDialog& d) { return A::samples(d); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompts prompts;
+        LiftingLineSweepDialog d(airframe, nullptr, &prompts);
+        std::optional<SweepSettings> ran;
+        A::set_runner(d, [&ran](const aircraft::AircraftSpec&, const SweepSettings& s, const SweepProgress&,
+                                const SweepCancelled&) {
+            ran = s;
+            return all_failed(s);
+        });
+        QAbstractSpinBox* box = c.box(d);
+        box->setLocale(QLocale::c());
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        const QString shown = box->text();
+        A::start(d);
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|"))) << prompts.shown[0].toStdString();
+        EXPECT_TRUE(idle(d));
+        EXPECT_TRUE(A::run_button(d)->isEnabled());
+        EXPECT_EQ(box->text(), shown);
+
+        box->selectAll();
+        const bool slope = box == A::slope(d);
+        QTest::keyClicks(box, slope ? QStringLiteral("5") : QStringLiteral("201"));
+        A::start(d);
+        ASSERT_TRUE(pump_until([&] { return idle(d); }));
+        EXPECT_EQ(prompts.shown.size(), 1) << prompts.shown.join(QStringLiteral("\n")).toStdString();
+        ASSERT_TRUE(ran);
+        if (slope) {
+            EXPECT_NEAR(ran->slope_per_rad, 5.0, 1e-12);
+        } else {
+            EXPECT_EQ(ran->samples, 201);
+        }
+    }
 }
 
 // Each method's box shows the method's name whole: an ampersand in it
