@@ -65,6 +65,11 @@ constexpr const char* MENU_HOOKED = "_brca_language_menu_hooked";
 constexpr const char* ROWS_PENDING = "_brca_language_rows_pending";
 constexpr const char* TEXT_HOOKED = "_brca_language_text_hooked";
 constexpr const char* TEXT_PENDING = "_brca_language_text_pending";
+// On a widget of write_composed: the marked text written, the text it shows
+// for it, and whether it follows the language already.
+constexpr const char* WRITTEN_MARKED = "_halvane_written_marked";
+constexpr const char* WRITTEN_SHOWN = "_halvane_written_shown";
+constexpr const char* WRITTEN_FOLLOWS = "_halvane_written_follows";
 
 bool has_japanese(const QString& text) {
     return !text.isEmpty() && contains_japanese(text.toStdString());
@@ -418,6 +423,59 @@ void LanguageManager::show_composed_title(QWidget* window, const QString& marked
         COMPOSED_TITLE_PROPERTY);
 }
 
+namespace {
+
+// The text of a label or text view that write_composed writes; null for
+// another widget.
+QString written_text(const QWidget* widget) {
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return plain->toPlainText();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(widget)) return rich->toPlainText();
+    return QString();
+}
+
+// Whether `widget` still shows what write_composed wrote on it.
+bool shows_written(const QWidget* widget, const QString& current) {
+    const QVariant shown = widget->property(WRITTEN_SHOWN);
+    return shown.isValid() && shown.toString() == current;
+}
+
+// Writes the marked text composed in the language on show.
+void write_marked(QWidget* widget, const QString& marked) {
+    const QString text = LanguageManager::compose(marked);
+    // Kept before the write, which the language manager may see at once.
+    widget->setProperty(WRITTEN_MARKED, marked);
+    widget->setProperty(WRITTEN_SHOWN, text);
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setProperty((QByteArray(ORIGINAL_PREFIX) + "text").constData(), QVariant());
+        label->setText(text);
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
+        plain->setProperty((QByteArray(ORIGINAL_PREFIX) + "plaintext").constData(), QVariant());
+        plain->setPlainText(text);
+    } else if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
+        rich->setProperty((QByteArray(ORIGINAL_PREFIX) + "plaintext").constData(), QVariant());
+        rich->setProperty(RICH_ORIGINAL, QVariant());
+        rich->setProperty(RICH_SHOWN, QVariant());
+        rich->setPlainText(text);
+    }
+}
+
+}  // namespace
+
+void LanguageManager::write_composed(QWidget* widget, const QString& marked) {
+    if (!qobject_cast<QLabel*>(widget) && !qobject_cast<QPlainTextEdit*>(widget) && !qobject_cast<QTextEdit*>(widget)) {
+        return;
+    }
+    write_marked(widget, marked);
+    if (widget->property(WRITTEN_FOLLOWS).toBool()) return;
+    widget->setProperty(WRITTEN_FOLLOWS, true);
+    follow_language(widget, [widget] {
+        // A text written since is the owner's: the manager treats it.
+        if (!shows_written(widget, written_text(widget))) return;
+        write_marked(widget, widget->property(WRITTEN_MARKED).toString());
+    });
+}
+
 LanguageManager::LanguageManager(QApplication* app)
     : QObject(app), app_(app), settings_("BrisaneCalvet", "BrisaneCalvet") {
     app_->installEventFilter(this);
@@ -576,6 +634,8 @@ void LanguageManager::translate_widget_steps(QWidget* widget) {
     if (!w) return;
 
     if (auto* label = qobject_cast<QLabel*>(widget)) {
+        // A text of write_composed holds the user's parts as typed.
+        if (shows_written(label, label->text())) return;
         swap(label, "text", [&] { return w ? label->text() : QString(); },
              [&](const QString& t) { if (w) label->setText(t); }, kept);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -650,6 +710,9 @@ void LanguageManager::translate_text_view(QWidget* widget) {
     }
     if (!w || widget->property(KEEP_TEXT_PROPERTY).toBool()) return;
     if (hook_once(widget, TEXT_HOOKED)) translate_replaced_text(widget);
+    // A text of write_composed holds the user's parts as typed; a later
+    // text written over it is treated.
+    if (shows_written(widget, written_text(widget))) return;
     if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
         if (!plain->isReadOnly()) return;
         swap(plain, "plaintext", [&] { return w ? plain->toPlainText() : QString(); },

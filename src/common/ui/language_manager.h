@@ -85,6 +85,13 @@ public:
     static void show_composed(QPlainTextEdit* box, const QString& marked, bool lines = false);
     // The same for a window's title.
     static void show_composed_title(QWidget* window, const QString& marked);
+    // Writes `marked` composed in the language on show into a label or a
+    // read-only text view whose texts the program writes again later (a
+    // result view given a note until the next result): the widget shows the
+    // user's parts as typed and is composed again after a change of language
+    // while it still shows the text written here. A text written over it
+    // later is translated as any other.
+    static void write_composed(QWidget* widget, const QString& marked);
     // A text composed of fixed texts and the user's: `user_part` marks a
     // part that the user typed, `compose` gives the whole in the current
     // language, the fixed texts translated as one text around the marked

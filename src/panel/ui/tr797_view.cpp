@@ -21,6 +21,7 @@
 #include "common/atomic_file.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/prompts.h"
@@ -403,7 +404,10 @@ void NonplanarOptimizationPanel::clear_results(const QString& message) {
     export_button->setEnabled(false);
     progress_bar->setValue(0);
     result_label->setText(QStringLiteral("計算結果: --"));
-    if (had_result && !message.isEmpty()) progress_label->setText(message);
+    // The message may name the airframe (marked as the user's): composed in
+    // the language on show, and again after a change of language until the
+    // next progress text.
+    if (had_result && !message.isEmpty()) LanguageManager::write_composed(progress_label, message);
     for (auto& [kind, plot] : plots) plot->set_result(nullptr);
 }
 
@@ -466,7 +470,7 @@ TR797Worker* TR797DetailPanel::worker() const { return panel->worker(); }
 bool TR797DetailPanel::set_target(wing::TargetPtr target, const wing::TargetProgress& progress) {
     geometry->set_target(target);
     panel->set_target(target);
-    panel->clear_results(wing::target_changed_message(target.get()));
+    panel->clear_results(wing::target_changed_marked(target.get()));
     if (progress && !progress(1, 1, QStringLiteral("TR-797"))) return false;
     return true;
 }
@@ -482,7 +486,7 @@ NonplanarOptimizationGroup::NonplanarOptimizationGroup(QWidget* parent) : QWidge
 
 bool NonplanarOptimizationGroup::set_target(wing::TargetPtr target, const wing::TargetProgress& progress) {
     panel->set_target(target);
-    panel->clear_results(wing::target_changed_message(target.get()));
+    panel->clear_results(wing::target_changed_marked(target.get()));
     return !progress || progress(1, 1, QStringLiteral("非平面翼最適設計"));
 }
 

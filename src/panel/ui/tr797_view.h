@@ -117,7 +117,8 @@ public:
     void run_analysis();
     void cancel_analysis();
     // Forgets the result; a non-empty message goes to the progress line.
-    // Drops the result; `message` replaces the progress text when there was one.
+    // Drops the result; `message` (Japanese, the user's parts marked with
+    // LanguageManager::user_part) replaces the progress text when there was one.
     void clear_results(const QString& message = {});
     // Writes the last result as CSV to a file the user chooses.
     void export_csv();

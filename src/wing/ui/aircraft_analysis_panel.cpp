@@ -88,7 +88,7 @@ int AircraftAnalysisPanel::method_count() const {
 
 void AircraftAnalysisPanel::set_target(TargetPtr target, const QString& kind, const TargetProgress& progress) {
     if (kind != QStringLiteral("glider") && kind != QStringLiteral("hpa")) target = nullptr;
-    const QString message = target_changed_message(target.get());
+    const QString message = target_changed_marked(target.get());
     const int total = method_count();
     int count = 0;
     for (const auto& [group, name] : groups()) {

@@ -56,7 +56,7 @@ QWidget* method_page(MethodPanel& panel, WingAnalysisGeometryEditor* editor, boo
 
 bool hand_over_pages(const std::vector<MethodPage>& pages, const QTabWidget& tabs, const TargetPtr& target,
                      const TargetProgress& progress) {
-    const QString message = target_changed_message(target.get());
+    const QString message = target_changed_marked(target.get());
     const int total = static_cast<int>(pages.size());
     for (int i = 0; i < total; ++i) {
         const auto& [editor, panel] = pages[static_cast<std::size_t>(i)];

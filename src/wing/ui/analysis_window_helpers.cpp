@@ -26,15 +26,16 @@ namespace halvane::wing {
 namespace {
 
 // Puts the message into a plain or rich text view that holds a text (a
-// result or an earlier note); an empty view stays empty, since there is
-// nothing to calculate again. False for another widget.
+// result or an earlier note), composed in the language on show and again
+// after a change of language until the next result; an empty view stays
+// empty, since there is nothing to calculate again. False for another widget.
 bool show_text(QWidget* widget, const QString& message) {
     if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) {
-        if (!plain->document()->isEmpty()) plain->setPlainText(message);
+        if (!plain->document()->isEmpty()) LanguageManager::write_composed(plain, message);
         return true;
     }
     if (auto* rich = qobject_cast<QTextEdit*>(widget)) {
-        if (!rich->document()->isEmpty()) rich->setPlainText(message);
+        if (!rich->document()->isEmpty()) LanguageManager::write_composed(rich, message);
         return true;
     }
     return false;
@@ -66,13 +67,17 @@ void clear_analysis_results(AnalysisPanel& panel, const QString& message) {
     if (members.export_button) members.export_button->setEnabled(false);
 }
 
-QString target_changed_message(const AnalysisTarget* target) {
+QString target_changed_marked(const AnalysisTarget* target) {
     const aircraft::AircraftSpec* airframe = target ? target->airframe() : nullptr;
     if (airframe && !airframe->label.empty()) {
-        return halvane::tr(QStringLiteral("解析する機体が「%1」に変わりました。もう一度計算してください。"))
-            .arg(halvane::tr(QString::fromStdString(airframe->label)));
+        return QStringLiteral("解析する機体が「%1」に変わりました。もう一度計算してください。")
+            .arg(LanguageManager::user_part(QString::fromStdString(airframe->label)));
     }
-    return halvane::tr(QStringLiteral("解析する機体が変わりました。もう一度計算してください。"));
+    return QStringLiteral("解析する機体が変わりました。もう一度計算してください。");
+}
+
+QString target_changed_message(const AnalysisTarget* target) {
+    return LanguageManager::compose(target_changed_marked(target));
 }
 
 QScrollArea* scroll_page(QWidget* page, PageWidth width) {

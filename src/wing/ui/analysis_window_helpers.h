@@ -65,7 +65,10 @@ public:
     virtual AnalysisPanelMembers analysis_members() = 0;
 };
 
-// Shows `message` in the result text where it held a text, empties the
+// Shows `message` (Japanese, the user's parts marked with
+// LanguageManager::user_part) in the result text where it held a text,
+// composed in the language on show and again after a change of language
+// until the next result, empties the
 // table (columns and headers stay), clears every plot (a ResultPlot through
 // clear_result, else a PlotWidget through set_series with no series; a plot
 // reachable twice is cleared twice), forgets stored results (a text view
@@ -75,7 +78,10 @@ public:
 void clear_analysis_results(AnalysisPanel& panel, const QString& message);
 
 // "解析する機体が「<label>」に変わりました。もう一度計算してください。", or
-// without a label (or target, or airframe) "解析する機体が変わりました。もう一度計算してください。".
+// without a label (or target, or airframe) "解析する機体が変わりました。もう一度計算してください。":
+// marked, the label as the user's part (for clear_analysis_results), and
+// composed in the language on show, the label as typed.
+QString target_changed_marked(const AnalysisTarget* target);
 QString target_changed_message(const AnalysisTarget* target);
 
 // How wide a page's scroll area may be made.

@@ -17,6 +17,7 @@
 #include "common/error_message.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/prompts.h"
 #include "common/ui/spin_boxes.h"
@@ -113,13 +114,15 @@ void LocalCirculationPanel::set_target(TargetPtr target) {
 void LocalCirculationPanel::_update_aircraft_info() {
     const aircraft::AircraftSpec* a = view ? view->airframe() : nullptr;
     if (!a) {
-        aircraft_info->setText(QStringLiteral("グライダーを読み込んでください"));
+        LanguageManager::show_composed(aircraft_info, QStringLiteral("グライダーを読み込んでください"));
         return;
     }
-    aircraft_info->setText(QStringLiteral("使用機体: ") + qs(a->label) + "\n翼幅 " + fixed(a->span_m, 2) +
-                           " m / 主翼面積 " + fixed(a->wing_area(), 2) + " m² / AR " + fixed(a->aspect_ratio(), 1) +
-                           " / 平面形 " + QString::number(static_cast<int>(a->planform_sections().size()) - 1) +
-                           " 段");
+    // The airframe's name as the user typed it, in either language.
+    LanguageManager::show_composed(
+        aircraft_info, QStringLiteral("使用機体: ") + LanguageManager::user_part(qs(a->label)) + "\n翼幅 " +
+                           fixed(a->span_m, 2) + " m / 主翼面積 " + fixed(a->wing_area(), 2) + " m² / AR " +
+                           fixed(a->aspect_ratio(), 1) + " / 平面形 " +
+                           QString::number(static_cast<int>(a->planform_sections().size()) - 1) + " 段");
 }
 
 void LocalCirculationPanel::calculate() {

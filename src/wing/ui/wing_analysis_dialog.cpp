@@ -206,8 +206,10 @@ QString WingAnalysisDialog::_planform_text() const {
 }
 
 void WingAnalysisDialog::_update_title() {
-    setWindowTitle(QStringLiteral("主翼の空力解析 — ") + qs(spec().label) +
-                   QStringLiteral(" (局所運動量理論 / 局所循環法)"));
+    // The airframe's name as the user typed it, in either language.
+    LanguageManager::show_composed_title(this, QStringLiteral("主翼の空力解析 — ") +
+                                                   LanguageManager::user_part(qs(spec().label)) +
+                                                   QStringLiteral(" (局所運動量理論 / 局所循環法)"));
 }
 
 QRect WingAnalysisDialog::fitted_rect(const QRect& g, int width, int height) {
@@ -306,7 +308,15 @@ void WingAnalysisDialog::calculate() {
     plot_lift->set_series({{QStringLiteral("揚力 dL/dy"), to_vector(run.dist.y), to_vector(run.dist.lift), {}}});
     plot_circ->set_series({{QStringLiteral("循環 Γ"), to_vector(run.dist.y), to_vector(run.dist.circulation), {}}});
     plot_down->set_series({{QStringLiteral("吹下し w"), to_vector(run.dist.y), to_vector(run.dist.downwash), {}}});
-    text->setPlainText(qs(main_wing_report(method->currentText().toStdString(), a, c, run)));
+    // The report's airframe line names the airframe as the user typed it,
+    // in either language; the rest of the report is translated.
+    QString report = qs(main_wing_report(method->currentText().toStdString(), a, c, run));
+    const QString airframe_line = qs(report_label("機体") + a.label + "\n");
+    if (!a.label.empty() && report.contains(airframe_line)) {
+        report.replace(report.indexOf(airframe_line), airframe_line.size(),
+                       qs(report_label("機体")) + LanguageManager::user_part(qs(a.label)) + QLatin1Char('\n'));
+    }
+    LanguageManager::write_composed(text, report);
     btn_csv->setEnabled(true);
     status->setText(qs(main_wing_status(key, run)));
 }

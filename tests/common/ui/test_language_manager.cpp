@@ -39,6 +39,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
@@ -715,6 +716,72 @@ TEST_F(LanguageManagerTest, AResultWrittenIntoAShownTextViewIsTranslated) {
     EXPECT_EQ(log->toPlainText(), "Ready\n閉じる");
     manager->set_language("ja", false);
     EXPECT_EQ(result->toPlainText(), "準備完了");
+}
+
+// A note written with write_composed into a label or a result view that the
+// program writes again later: the user's part stays as typed and the note
+// follows switches both ways; the next text written over it is translated
+// as any other, and later switches leave it to the manager.
+TEST_F(LanguageManagerTest, ANoteComposedIntoAViewHoldsUntilTheNextText) {
+    struct View {
+        const char* name;
+        std::function<QWidget*(QWidget*)> make;
+        std::function<QString(QWidget*)> text;
+        std::function<void(QWidget*, const QString&)> write;
+    };
+    const View views[] = {
+        {"label", [](QWidget* p) { return new QLabel(p); }, [](QWidget* w) { return static_cast<QLabel*>(w)->text(); },
+         [](QWidget* w, const QString& t) { static_cast<QLabel*>(w)->setText(t); }},
+        {"plain view",
+         [](QWidget* p) {
+             auto* view = new QPlainTextEdit(p);
+             view->setReadOnly(true);
+             return view;
+         },
+         [](QWidget* w) { return static_cast<QPlainTextEdit*>(w)->toPlainText(); },
+         [](QWidget* w, const QString& t) { static_cast<QPlainTextEdit*>(w)->setPlainText(t); }},
+        {"rich view",
+         [](QWidget* p) {
+             auto* view = new QTextEdit(p);
+             view->setReadOnly(true);
+             return view;
+         },
+         [](QWidget* w) { return static_cast<QTextEdit*>(w)->toPlainText(); },
+         [](QWidget* w, const QString& t) { static_cast<QTextEdit*>(w)->setPlainText(t); }},
+    };
+    const QString note = QStringLiteral("「") + LanguageManager::user_part(QStringLiteral("閉じる")) +
+                         QStringLiteral("」は既にあります。上書きしますか?");
+    for (const View& v : views) {
+        for (const char* first : {"ja", "en"}) {
+            SCOPED_TRACE(std::string(v.name) + " " + first);
+            manager->set_language(first, false);
+            QWidget window;
+            auto* layout = new QVBoxLayout(&window);
+            QWidget* view = v.make(&window);
+            layout->addWidget(view);
+            window.show();
+            ASSERT_TRUE(halvane::testing::window_exposed(&window));
+            v.write(view, QStringLiteral("準備完了"));
+            halvane::testing::settle();
+            LanguageManager::write_composed(view, note);
+            halvane::testing::settle();
+            for (const char* code : {"en", "ja", "en"}) {
+                manager->set_language(code, false);
+                halvane::testing::settle();
+                const QString text = v.text(view);
+                EXPECT_TRUE(text.contains(QStringLiteral("閉じる"))) << code << ": " << text.toStdString();
+                EXPECT_EQ(text.contains(QStringLiteral("上書き")), !is_english()) << code << ": " << text.toStdString();
+            }
+            v.write(view, QStringLiteral("準備完了"));
+            halvane::testing::settle();
+            EXPECT_TRUE(halvane::testing::eventually([&] { return v.text(view) == "Ready"; }))
+                << v.text(view).toStdString();
+            manager->set_language("ja", false);
+            EXPECT_EQ(v.text(view), QStringLiteral("準備完了"));
+            manager->set_language("en", false);
+            EXPECT_EQ(v.text(view), QStringLiteral("Ready"));
+        }
+    }
 }
 
 TEST_F(LanguageManagerTest, TheUsersTextsStayAsTypedAndTheFixedTextsAroundThemFollow) {

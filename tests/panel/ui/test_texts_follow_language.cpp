@@ -6,8 +6,10 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/language.h"
 #include "common/ui/qt_tr.h"
 #include "panel/ui/panel_method_view.h"
 #include "panel/ui/panel_tab_fixtures.h"
@@ -15,6 +17,7 @@
 #include "support/ui/event_wait.h"
 #include "support/ui/installed_language.h"
 #include "wing/ui/analysis_target.h"
+#include "wing/ui/analysis_hosts.h"
 
 namespace halvane::panel_ui {
 namespace {
@@ -86,6 +89,62 @@ TEST(PanelPageTexts, TheAirframeLineFollowsTheLanguage) {
         switch_to(language, "ja");
         EXPECT_EQ(line->text(), japanese);
         page.target(widget.get(), nullptr);
+    }
+}
+
+
+// A host of the non-planar optimisation and its panel.
+struct Host {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> make;
+    std::function<NonplanarOptimizationPanel*(QWidget*)> panel;
+};
+
+// A new airframe after a result is told on the progress line with its name
+// as the user typed it in English (also a word of the tables), the fixed
+// words around it translated, after later switches both ways too; the next
+// run's progress is translated again.
+TEST(PanelPageTexts, TheNewAirframesNameOnTheProgressLineStaysAsTyped) {
+    InstalledLanguage language;
+    const Host hosts[] = {
+        {"TR-797 page", [] { return std::make_unique<TR797DetailPanel>(); },
+         [](QWidget* w) { return static_cast<TR797DetailPanel*>(w)->panel; }},
+        {"non-planar tab", [] { return std::make_unique<NonplanarOptimizationGroup>(); },
+         [](QWidget* w) { return static_cast<NonplanarOptimizationGroup*>(w)->panel; }},
+    };
+    for (const Host& host : hosts) {
+        for (const char* name : {"練習機", "主翼テスト"}) {
+            aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+            airframe.label = name;
+            for (const char* first : {"ja", "en"}) {
+                SCOPED_TRACE(std::string(host.name) + " " + name + " " + first);
+                switch_to(language, first);
+                std::unique_ptr<QWidget> widget = host.make();
+                NonplanarOptimizationPanel* panel = host.panel(widget.get());
+                auto* group = dynamic_cast<wing::MethodGroup*>(widget.get());
+                ASSERT_NE(group, nullptr);
+                widget->show();
+                group->set_target(std::make_shared<wing::AirframeTarget>(airframe));
+                panel->run_analysis();
+                ASSERT_TRUE(halvane::testing::pump_until([&] { return panel->worker() == nullptr; }));
+                ASSERT_TRUE(panel->last_result());
+                group->set_target(std::make_shared<wing::AirframeTarget>(airframe));
+                settle();
+                for (const char* code : {"en", "ja", "en"}) {
+                    switch_to(language, code);
+                    const QString text = panel->progress_label->text();
+                    EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << code << ": " << text.toStdString();
+                    QString rest = text;
+                    rest.remove(QString::fromUtf8(name));
+                    EXPECT_EQ(contains_japanese(rest.toStdString()), !is_english()) << code << ": " << text.toStdString();
+                }
+                panel->run_analysis();
+                ASSERT_TRUE(halvane::testing::pump_until([&] { return panel->worker() == nullptr; }));
+                settle();
+                EXPECT_FALSE(contains_japanese(panel->progress_label->text().toStdString()))
+                    << panel->progress_label->text().toStdString();
+            }
+        }
     }
 }
 
