@@ -5,10 +5,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QStringView>
 #include <QValidator>
+#include <vector>
 
 #include "common/ui/language_manager.h"
 
@@ -200,8 +202,48 @@ void WholeNumberBox::fixup(QString& text) const {
 
 QSpinBox* new_whole_number_box(QWidget* parent) { return new WholeNumberBox(parent); }
 
+namespace {
+
+// A child of a form: the groups of its boxes placed outside it.
+class GroupsPlacedOut : public QObject {
+public:
+    static constexpr const char* NAME = "halvane_groups_placed_out";
+    explicit GroupsPlacedOut(QObject* form) : QObject(form) { setObjectName(QString::fromLatin1(NAME)); }
+    std::vector<QPointer<QWidget>> groups;
+};
+
+// The groups of `form`'s boxes (or of a form within it) that now sit
+// outside it and are not hidden.
+std::vector<QWidget*> groups_placed_out(const QWidget* form) {
+    std::vector<QWidget*> out;
+    for (QObject* child : form->findChildren<QObject*>(QString::fromLatin1(GroupsPlacedOut::NAME))) {
+        const auto* kept = dynamic_cast<const GroupsPlacedOut*>(child);
+        if (!kept) continue;
+        for (const QPointer<QWidget>& group : kept->groups) {
+            if (group && !group->isHidden() && !form->isAncestorOf(group)) out.push_back(group);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void keep_boxes_of_group(QWidget* form, QWidget* group) {
+    if (!form || !group) return;
+    auto* kept = form->findChild<QObject*>(QString::fromLatin1(GroupsPlacedOut::NAME), Qt::FindDirectChildrenOnly);
+    auto* groups = dynamic_cast<GroupsPlacedOut*>(kept);
+    if (!groups) groups = new GroupsPlacedOut(form);
+    for (const QPointer<QWidget>& known : groups->groups) {
+        if (known == group) return;
+    }
+    groups->groups.emplace_back(group);
+}
+
 void take_typed_numbers(QWidget* form) {
     for (QAbstractSpinBox* box : form->findChildren<QAbstractSpinBox*>()) box->interpretText();
+    for (QWidget* group : groups_placed_out(form)) {
+        for (QAbstractSpinBox* box : group->findChildren<QAbstractSpinBox*>()) box->interpretText();
+    }
 }
 
 namespace {
@@ -258,6 +300,10 @@ std::optional<QString> first_refusal(const QList<QAbstractSpinBox*>& boxes, cons
 
 std::optional<QString> typed_numbers_refusal(QWidget* form) {
     if (std::optional<QString> refusal = first_refusal(form->findChildren<QAbstractSpinBox*>(), form)) return refusal;
+    for (QWidget* group : groups_placed_out(form)) {
+        if (std::optional<QString> refusal = first_refusal(group->findChildren<QAbstractSpinBox*>(), group))
+            return refusal;
+    }
     take_typed_numbers(form);
     return std::nullopt;
 }

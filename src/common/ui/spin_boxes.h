@@ -150,6 +150,13 @@ std::optional<QString> typed_numbers_refusal(QWidget* form);
 // can read what it holds.
 std::optional<QString> typed_numbers_refusal(std::initializer_list<QAbstractSpinBox*> boxes);
 
+// Has typed_numbers_refusal(form) and take_typed_numbers(form) weigh the
+// boxes of `group` as the form's own wherever the group is placed later: a
+// host page that lays a form's group of conditions beside widgets of its own
+// takes the group out of the form, beyond the form's own search. A group
+// hidden is passed over, one put back into the form is searched once.
+void keep_boxes_of_group(QWidget* form, QWidget* group);
+
 // A whole-number box that refuses a number holding a point, a comma or the
 // locale's group separator: Qt drops a group separator and read "1,5" as 15
 // and, under a decimal comma, "1.5" as 15. Such a text is left to be mended

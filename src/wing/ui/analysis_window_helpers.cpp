@@ -18,6 +18,7 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 #include "wing/ui/analysis_target.h"
 
@@ -142,6 +143,9 @@ QGroupBox* take_conditions_group(QWidget* panel, const QStringList& titles) {
         for (const QString& title : titles) {
             if (!box->title().contains(title)) continue;
             delete layout->takeAt(i);
+            // Wherever the host lays it, a run of the panel still refuses a
+            // number its boxes cannot read.
+            keep_boxes_of_group(panel, box);
             return box;
         }
     }

@@ -115,7 +115,8 @@ QHBoxLayout* analysis_run_row(const QString& run_text, const QString& export_tex
 
 // The first direct item of the panel's top-level layout that is a group box
 // whose title contains one of `titles`, taken out of the layout (the box
-// stays a child of the panel until the caller places it); null when none is.
+// stays a child of the panel until the caller places it, and the panel's
+// typed_numbers_refusal weighs its boxes wherever it goes); null when none is.
 QGroupBox* take_conditions_group(QWidget* panel, const QStringList& titles = {"解析条件", "設計条件"});
 
 // Writes the analysis CSV file: UTF-8 with a byte-order mark, CR LF rows, the

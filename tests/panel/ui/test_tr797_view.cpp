@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -524,6 +525,38 @@ TEST(Tr797DetailPage, LayoutAndTargets) {
               QStringLiteral("解析する機体が変わりました。もう一度計算してください。"));
     EXPECT_TRUE(page.geometry->apply_button->isEnabled());
     EXPECT_TRUE(page.panel->run_button->isEnabled());
+}
+
+// The detail page lays the panel's conditions beside its wing table, outside
+// the panel: a lift emptied or grouped there ran with the lift shown before
+// the typing. It is told, nothing runs, and the result before stays.
+TEST(Tr797DetailPage, ARunOnAConditionItCannotReadIsToldAndKeepsTheResult) {
+    for (const char* typed : {"", "1,500"}) {
+        SCOPED_TRACE(std::string("\"") + typed + "\"");
+        [&] {  // one case: a failed assertion goes on to the next
+            TR797DetailPanel page;
+            ScriptedPrompts prompts;
+            page.panel->prompts = &prompts;
+            ASSERT_FALSE(page.panel->isAncestorOf(page.panel->lift));
+            ASSERT_TRUE(page.set_target(target_of()));
+            ASSERT_TRUE(run_to_end(*page.panel));
+            const tr797::NonplanarResultPtr kept = page.panel->last_result();
+            ASSERT_TRUE(kept);
+            const QString result = page.panel->result_label->text();
+            page.panel->lift->setLocale(QLocale::c());
+            page.panel->lift->selectAll();
+            QTest::keyClick(page.panel->lift, Qt::Key_Delete);
+            QTest::keyClicks(page.panel->lift, QString::fromLatin1(typed));
+            page.panel->run_analysis();
+            EXPECT_EQ(page.panel->worker(), nullptr);
+            ASSERT_EQ(prompts.shown.size(), 1);
+            EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")))
+                << prompts.shown[0].toStdString();
+            EXPECT_EQ(page.panel->last_result(), kept);
+            EXPECT_TRUE(page.panel->export_button->isEnabled());
+            EXPECT_EQ(page.panel->result_label->text(), result);
+        }();
+    }
 }
 
 // A wing applied from the page's own table retires the result of the wing
