@@ -57,8 +57,8 @@ bool available() { return true; }
 // ------------------------------------------------------------ worker count
 
 BatchWorkersDialog::BatchWorkersDialog(const QString& title, const QString& message, int default_workers_,
-                                       QWidget* parent)
-    : QDialog(parent) {
+                                       QWidget* parent, Prompts* prompts_)
+    : QDialog(parent), _prompts(prompts_ ? prompts_ : &Prompts::standard()) {
     setWindowTitle(title);
     // The message above the controls, wide enough for its lines.
     auto* layout = new QVBoxLayout(this);
@@ -84,6 +84,16 @@ BatchWorkersDialog::BatchWorkersDialog(const QString& title, const QString& mess
 }
 
 int BatchWorkersDialog::workers() const { return spin->value(); }
+
+void BatchWorkersDialog::accept() {
+    // An emptied or unreadable count is told and left as typed, not started
+    // with the count the box held before the typing.
+    if (const std::optional<QString> refusal = typed_numbers_refusal({spin})) {
+        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
+    QDialog::accept();
+}
 
 // ------------------------------------------------------------ page
 
@@ -273,7 +283,7 @@ void AirfoilAnalysisView::_start_batch() {
             .arg(name, grouped_text(airfoils), condition, halvane::tr(qtext(parallel_info())));
     BatchWorkersDialog workers_dialog(
         (english ? QStringLiteral("Automatic Analysis of All Airfoils with %1") : QStringLiteral("全翼型 %1 自動解析")).arg(name),
-        message, default_workers(), this);
+        message, default_workers(), this, prompts);
     if (prompts->run_dialog(workers_dialog) != QDialog::Accepted) return;
     const int workers = workers_dialog.workers();
 

@@ -35,10 +35,17 @@ class BatchWorkersDialog : public QDialog {
     Q_OBJECT
 
 public:
-    BatchWorkersDialog(const QString& title, const QString& message, int default_workers, QWidget* parent = nullptr);
+    // `prompts` tells a count its box cannot read (the standard one when null).
+    BatchWorkersDialog(const QString& title, const QString& message, int default_workers, QWidget* parent = nullptr,
+                       Prompts* prompts = nullptr);
     int workers() const;
+    // Starts only on a count the box can read; otherwise tells it and stays.
+    void accept() override;
 
     QSpinBox* spin = nullptr;
+
+private:
+    Prompts* _prompts = nullptr;
 };
 
 class AirfoilAnalysisView : public airfoil_database_main::MainWindow, public BatchJobPage {

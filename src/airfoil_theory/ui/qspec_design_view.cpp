@@ -666,6 +666,13 @@ void QspecDesignDialog::_rebuild_from_coords() {
 
 void QspecDesignDialog::_execute() {
     if (busy()) return;
+    // An angle its box cannot read is told and left as typed, not run with
+    // the angle the box held before the typing; one typed and not entered is
+    // taken in first.
+    if (const std::optional<QString> refusal = typed_numbers_refusal({alpha_box})) {
+        prompts_->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     const auto input = state_->run_input();
     if (!input) {
         prompts_->inform(this, TITLE,

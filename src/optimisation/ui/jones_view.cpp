@@ -519,7 +519,10 @@ void JonesPanel::clear_results(const QString& message) {
     export_button->setEnabled(false);
     progress_bar->setValue(0);
     result_label->setText(QStringLiteral("計算結果: --"));
-    if (had_result && !message.isEmpty()) progress_label->setText(message);
+    // The message may name the airframe (marked as the user's): composed in
+    // the language on show, and again after a change of language until the
+    // next progress text.
+    if (had_result && !message.isEmpty()) LanguageManager::write_composed(progress_label, message);
     for (auto& [kind, plot] : plots) plot->set_result(nullptr);
 }
 
@@ -717,7 +720,7 @@ JonesDetailPanel::JonesDetailPanel(QWidget* parent, Prompts* prompts) : QWidget(
 bool JonesDetailPanel::set_target(wing::TargetPtr target, const wing::TargetProgress& progress) {
     geometry->set_target(target);
     panel->set_target(target);
-    panel->clear_results(wing::target_changed_message(target.get()));
+    panel->clear_results(wing::target_changed_marked(target.get()));
     return !progress || progress(1, 1, QStringLiteral("Jones 最適翼平面形"));
 }
 

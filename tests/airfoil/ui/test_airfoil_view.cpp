@@ -14,6 +14,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -177,6 +178,54 @@ TEST_F(AirfoilPage, StatusTextAndNotifications) {
     }
     Access::progress(*page, 0, 0);
     EXPECT_EQ(page->batch_progress->maximum(), 1);
+}
+
+// The worker count's "開始" on a count its box cannot read (emptied, or
+// grouped) tells it and keeps the dialog and the text as typed, instead of
+// starting with the count the box held before; once mended the batch starts
+// on the typed count.
+TEST_F(AirfoilPage, AStartOnAWorkerCountItsBoxCannotReadTellsIt) {
+    add("NACA 0012", 12);
+    for (const char* typed : {"", "1,000"}) {
+        SCOPED_TRACE(typed);
+        prompts.shown.clear();
+        auto page = make_page();
+        choose_engine(*page, "theodorsen");
+        prompts.dialogs.push_back([](QDialog&) { return QDialog::Accepted; });
+        prompts.dialogs.push_back([&](QDialog& d) {
+            auto& workers = static_cast<BatchWorkersDialog&>(d);
+            QPushButton* start = nullptr;
+            for (auto* b : d.findChildren<QPushButton*>()) {
+                if (b->text() == QStringLiteral("開始")) start = b;
+            }
+            if (!start) {
+                ADD_FAILURE() << "no start button";
+                return int(QDialog::Rejected);
+            }
+            workers.spin->setLocale(QLocale::c());
+            workers.spin->selectAll();
+            QTest::keyClick(workers.spin, Qt::Key_Delete);
+            QTest::keyClicks(workers.spin, QString::fromLatin1(typed));
+            const QString shown = workers.spin->text();
+            start->click();
+            EXPECT_NE(d.result(), QDialog::Accepted);
+            EXPECT_EQ(prompts.shown.size(), 1);
+            EXPECT_TRUE(prompts.shown.value(0).startsWith(QStringLiteral("入力した数値を読めません|")))
+                << prompts.shown.value(0).toStdString();
+            EXPECT_EQ(workers.spin->text(), shown);
+
+            workers.spin->selectAll();
+            QTest::keyClicks(workers.spin, QStringLiteral("1"));
+            start->click();
+            EXPECT_EQ(prompts.shown.size(), 1);
+            EXPECT_EQ(workers.workers(), 1);
+            return d.result();
+        });
+        Access::start_batch(*page);
+        ASSERT_TRUE(page->batch_running());
+        pump_until([&] { return !page->batch_running(); });
+        EXPECT_TRUE(prompts.shown.back().endsWith(QStringLiteral("1 並列)"))) << prompts.shown.back().toStdString();
+    }
 }
 
 TEST_F(AirfoilPage, ATheoryBatchRunsToItsSummaryAndARerunSkipsAll) {

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 
 #include <atomic>
 #include <chrono>
@@ -162,6 +163,39 @@ TEST(QspecDesignDialog, AnUnmappableContourOffersOnlyTheMixedMethod) {
     ASSERT_EQ(d.state().qspec().size(), target.size());
     EXPECT_TRUE((d.state().qspec() == target).all());
     EXPECT_TRUE(d.state().history().empty());
+}
+
+// "翼型を作る" on an angle its box cannot read (emptied, or grouped) tells it
+// and keeps the text as typed, instead of going on with the angle the box
+// held before; once mended the typed angle is the one taken.
+TEST(QspecDesignDialog, ARunOnAnAngleItsBoxCannotReadTellsIt) {
+    for (const char* typed : {"", "1,500"}) {
+        SCOPED_TRACE(typed);
+        ScriptedPrompts prompts;
+        QspecDesignDialog d("4412", prepare_opening(naca4412(), "4412"), {}, nullptr, &prompts);
+        ASSERT_NEAR(d.state().alpha(), 2.0, 1e-12);
+        d.alpha_box->setLocale(QLocale::c());
+        d.alpha_box->selectAll();
+        QTest::keyClick(d.alpha_box, Qt::Key_Delete);
+        QTest::keyClicks(d.alpha_box, QString::fromLatin1(typed));
+        const QString shown = d.alpha_box->text();
+        d.exec_button->click();
+        EXPECT_FALSE(d.busy());
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|"))) << prompts.shown[0].toStdString();
+        EXPECT_EQ(d.alpha_box->text(), shown);
+        EXPECT_NEAR(d.state().alpha(), 2.0, 1e-12);
+        EXPECT_TRUE(d.state().history().empty());
+
+        d.alpha_box->selectAll();
+        QTest::keyClicks(d.alpha_box, QStringLiteral("4"));
+        d.exec_button->click();
+        d.wait_for_job();
+        EXPECT_NEAR(d.state().alpha(), 4.0, 1e-12);
+        EXPECT_EQ(prompts.shown.size(), 2);
+        EXPECT_FALSE(prompts.shown.back().startsWith(QStringLiteral("入力した数値を読めません|")))
+            << prompts.shown.back().toStdString();
+    }
 }
 
 // The full method's Fourier filter asks how many orders to keep (40 offered)

@@ -9,12 +9,14 @@
 #include <memory>
 
 #include "aircraft/aircraft_spec.h"
+#include "airfoil/catalogue_fixture.h"
 #include "common/ui/qt_tr.h"
 #include "common/language.h"
 #include "flight/glider_spec.h"
 #include "optimisation/ui/jones_view.h"
 #include "optimisation/ui/optimization_view.h"
 #include "optimisation/ui/pilot_indicator.h"
+#include "support/test_support.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/installed_language.h"
 #include "wing/ui/analysis_target.h"
@@ -96,6 +98,45 @@ TEST(OptimisationTexts, TheCollocationLineKeepsTheGlidersNameAsTyped) {
             switch_to(language, "ja");
             EXPECT_TRUE(dialog.result_label->text().startsWith(QStringLiteral("SCGRA3: ")));
             EXPECT_TRUE(contains_japanese(dialog.result_label->text().toStdString()));
+        }
+    }
+}
+
+// After a result, a new airframe on the Jones page writes the note that it
+// changed on the progress line: the airframe's name stays as typed (also a
+// word of the tables) in English, the sentence follows later switches, and
+// the next run's progress is translated again.
+TEST(OptimisationTexts, TheNewAirframesNameOnTheJonesProgressLineStaysAsTyped) {
+    InstalledLanguage language;
+    for (const char* name : {"練習機", "主翼テスト"}) {
+        aircraft::AircraftSpec airframe = aircraft::glider_airframe();
+        airframe.label = name;
+        for (const char* first : {"ja", "en"}) {
+            SCOPED_TRACE(std::string(name) + " " + first);
+            halvane::testing::ScopedCatalogue catalogue;  // nothing of the user's is read
+            switch_to(language, first);
+            jones::JonesDetailPanel page;
+            jones::JonesPanel& panel = *page.panel;
+            page.show();
+            page.set_target(std::make_shared<wing::AirframeTarget>(airframe));
+            panel.run_analysis();
+            ASSERT_TRUE(halvane::testing::pump_until([&] { return panel.worker == nullptr; }));
+            ASSERT_TRUE(panel.last_result);
+            page.set_target(std::make_shared<wing::AirframeTarget>(airframe));
+            settle();
+            for (const char* code : {"en", "ja", "en"}) {
+                switch_to(language, code);
+                const QString text = panel.progress_label->text();
+                EXPECT_TRUE(text.contains(QString::fromUtf8(name))) << code << ": " << text.toStdString();
+                QString rest = text;
+                rest.remove(QString::fromUtf8(name));
+                EXPECT_EQ(contains_japanese(rest.toStdString()), !is_english()) << code << ": " << text.toStdString();
+            }
+            panel.run_analysis();
+            ASSERT_TRUE(halvane::testing::pump_until([&] { return panel.worker == nullptr; }));
+            settle();
+            EXPECT_FALSE(contains_japanese(panel.progress_label->text().toStdString()))
+                << panel.progress_label->text().toStdString();
         }
     }
 }
