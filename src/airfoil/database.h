@@ -369,8 +369,11 @@ int64_t save_analysis_locked(const Path& db_path, int64_t airfoil_id, const RunS
                              const std::string& solver_version);
 
 // Whether a completed run of the airfoil with the same solver name (any
-// version) and the same conditions is stored. With a settings key, the run
-// must have been stored with that same key.
+// version) and the same conditions is stored with at least one converged
+// point, by its stored count and by its usable points (find_analysis_run with
+// a least count of 1): a run whose every point's flag or figures are damaged
+// is none. With a settings key, the run must have been stored with that same
+// key.
 bool analysis_exists(const Path& db_path, int64_t airfoil_id, double reynolds, double mach, double ncrit,
                      double alpha_start, double alpha_end, double alpha_step, double xtr_top = 1.0,
                      double xtr_bot = 1.0, int panel_count = 160, int iter_limit = 150,

@@ -120,7 +120,9 @@ bool analysis_exists(const Path& db_path, int64_t airfoil_id, double reynolds, d
                      const std::optional<std::string>& settings_key) {
     const RunSettings settings{reynolds,  mach,      ncrit,       xtr_top, xtr_bot, iter_limit, alpha_start,
                                alpha_end, alpha_step, panel_count, settings_key};
-    return find_analysis_run(db_path, airfoil_id, settings, solver_name).has_value();
+    // A run without one usable point (every flag or figure damaged) holds
+    // no result to keep: it counts as not stored, and a batch runs it again.
+    return find_analysis_run(db_path, airfoil_id, settings, solver_name, 1).has_value();
 }
 
 std::string settings_key(const Json& settings, const std::vector<std::string>& ignored) {

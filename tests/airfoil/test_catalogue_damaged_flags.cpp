@@ -146,5 +146,52 @@ TEST(CatalogueDamagedFlags, AnEmptyOrBlobPayloadIsNoPressureOrBoundaryLayerBody)
     }
 }
 
+
+// Damage written over a stored run's points (`where` picks them), and
+// whether a run of the same conditions then still counts as stored.
+struct DamagedRunCase {
+    const char* what;
+    const char* set;
+    const char* where;
+    bool stored;
+};
+
+// The cases of a three-point run whose points a foreign writer damaged.
+std::vector<DamagedRunCase> damaged_run_cases() {
+    return {
+        {"sound points", "converged = 1", "1", true},
+        {"every flag 2", "converged = 2", "1", false},
+        {"every flag 'yes'", "converged = 'yes'", "1", false},
+        {"every angle a blob", "alpha = X'00'", "1", false},
+        {"every lift text", "cl = 'lots'", "1", false},
+        {"every drag infinite", "cd = 9e999", "1", false},
+        {"each point damaged its own way",
+         "converged = CASE sequence WHEN 0 THEN 2 ELSE 1 END, cl = CASE sequence WHEN 1 THEN 'x' ELSE cl END, "
+         "cd = CASE sequence WHEN 2 THEN -9e999 ELSE cd END",
+         "1", false},
+        {"one usable point left", "converged = 2", "sequence < 2", true},
+    };
+}
+
+TEST(CatalogueDamagedFlags, AStoredRunWithoutOneUsablePointIsNotStored) {
+    for (const DamagedRunCase& c : damaged_run_cases()) {
+        SCOPED_TRACE(c.what);
+        ScopedCatalogue cat;
+        const int64_t id = cat.add_airfoil("NACA 2412", testing::naca4(2, 4, 12, 20));
+        const int64_t run = cat.add_run(id, 2e5, {{0.0, 0.25, 0.008}, {2.0, 0.45, 0.009}, {4.0, 0.65, 0.011}});
+        const auto exists = [&] {
+            return database::analysis_exists(cat.path, id, 2e5, 0.0, 9.0, -4.0, 8.0, 1.0, 1.0, 1.0, 160, 200);
+        };
+        ASSERT_TRUE(exists()) << "the sound run is stored";
+        write_by_hand(cat.path, std::string("UPDATE polar_points SET ") + c.set + " WHERE run_id = " +
+                                    std::to_string(run) + " AND " + c.where);
+        EXPECT_EQ(exists(), c.stored);
+        // The stored count is untouched: only the points tell the damage.
+        const auto [record, points] = database::get_analysis_run_summary(cat.path, run);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->converged_count, std::optional<int64_t>(3));
+    }
+}
+
 }  // namespace
 }  // namespace halvane

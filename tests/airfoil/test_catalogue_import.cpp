@@ -42,7 +42,10 @@ std::optional<int64_t> id_of(const Path& db, const std::string& filename) {
 int64_t store_run(const Path& db, int64_t airfoil_id) {
     TheoryResult result;
     result.points.emplace_back(2.0);
+    // A converged point as a theory stores one: angle, lift and its drag.
+    result.points.back().values["alpha"] = 2.0;
     result.points.back().values["CL"] = 0.3;
+    result.points.back().values["CD"] = 0.0;
     return save_analysis(db, airfoil_id, RunSettings{1e5, 0, 9, 1, 1, 100, 0, 2, 1, 120}, &result, "", "", "T", "1");
 }
 

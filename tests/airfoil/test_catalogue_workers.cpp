@@ -56,6 +56,7 @@ public:
             if (p.converged) {
                 p.values["alpha"] = a;
                 p.values["CL"] = 0.1 * a;
+                p.values["CD"] = 0.0;  // an inviscid theory's drag, as the built-in engines store it
             }
             run.result.points.push_back(p);
         }
