@@ -31,6 +31,7 @@
 #include "support/test_support.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/table_columns.h"
+#include "support/ui/refusal_text.h"
 
 using namespace halvane;
 using aircraft_db::AircraftDB;
@@ -512,9 +513,8 @@ TEST_F(AircraftPanel, ASaveTakesInTheSpanTypedInThePlanEditorOrTellsOneItCannotR
         } else {
             EXPECT_FALSE(row.has_value());
             ASSERT_EQ(prompts.shown.size(), 1) << prompts.shown.join('\n').toStdString();
-            EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|「")) &&
-                        prompts.shown[0].contains(QStringLiteral("1,500")) &&
-                        prompts.shown[0].contains(QStringLiteral("」は数値として読めません")))
+            EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")) &&
+                        halvane::testing::tells_unreadable(prompts.shown[0], QStringLiteral("1,500")))
                 << prompts.shown[0].toStdString();
             EXPECT_TRUE(editor->span_box->text().startsWith(QStringLiteral("1,500")));
             EXPECT_NEAR(view->airframe.span_m, span, 1e-9);

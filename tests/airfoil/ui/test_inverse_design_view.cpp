@@ -35,6 +35,7 @@
 #include "support/ui/installed_language.h"
 #include "support/ui/inverse_design_widget_access.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/refusal_text.h"
 
 using namespace halvane;
 using namespace halvane::inverse_design_view;
@@ -661,9 +662,8 @@ TEST(InverseDesignWidget, ADesignOnANumberABoxCannotReadIsToldNotRun) {
     w.calculate_button->click();
     w.wait_for_run();
     ASSERT_EQ(p.prompts.shown.size(), 1);
-    EXPECT_TRUE(p.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|「")) &&
-                p.prompts.shown[0].contains(QStringLiteral("1,024")) &&
-                p.prompts.shown[0].contains(QStringLiteral("」は数値として読めません。")))
+    EXPECT_TRUE(p.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")) &&
+                testing::tells_unreadable(p.prompts.shown[0], QStringLiteral("1,024")))
         << p.prompts.shown[0].toStdString();
     EXPECT_FALSE(w.lighthill_result);
     type_over(w.lighthill_grid, QStringLiteral("1024"));

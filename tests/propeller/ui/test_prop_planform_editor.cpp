@@ -31,6 +31,7 @@
 #include "support/ui/overlay_checks.h"
 #include "support/ui/prop_planform_editor_access.h"
 #include "support/ui/propeller_view_access.h"
+#include "support/ui/refusal_text.h"
 
 namespace halvane {
 namespace {
@@ -571,8 +572,7 @@ TEST_F(PropPlanformEditorTest, AnUnreadableNumberBeforeAStationButtonIsToldAndTh
         EXPECT_EQ(view->spec.blade_table(), before);
         EXPECT_NEAR(view->spec.diameter_mm, diameter, 1e-9);
         EXPECT_EQ(editor.station_rows.size(), before.size());
-        EXPECT_TRUE(log.last().contains(QStringLiteral("1,500")) &&
-                    log.last().contains(QStringLiteral("」は数値として読めません")))
+        EXPECT_TRUE(testing::tells_unreadable(log.last(), QStringLiteral("1,500")))
             << log.last().toStdString();
         QDoubleSpinBox* shown = c.chord ? editor.station_rows[3].chord : editor.dia_box;
         EXPECT_TRUE(shown->text().startsWith(QStringLiteral("1,500"))) << shown->text().toStdString();
@@ -627,8 +627,7 @@ TEST_F(PropPlanformEditorTest, ACommandThatRefreshesTheEditorTakesInTheTypedNumb
             EXPECT_NEAR(view->spec.diameter_mm, diameter, 1e-9);
             EXPECT_EQ(view->spec.n_blades, 2);
             EXPECT_EQ(view->spec.blade_table().size(), 5u);
-            EXPECT_TRUE(log.last().contains(QStringLiteral("1,500")) &&
-                        log.last().contains(QStringLiteral("」は数値として読めません")))
+            EXPECT_TRUE(testing::tells_unreadable(log.last(), QStringLiteral("1,500")))
                 << log.last().toStdString();
             EXPECT_TRUE(editor.dia_box->text().startsWith(QStringLiteral("1,500")))
                 << editor.dia_box->text().toStdString();
