@@ -663,7 +663,7 @@ TEST(InverseDesignWidget, ADesignOnANumberABoxCannotReadIsToldNotRun) {
     w.wait_for_run();
     ASSERT_EQ(p.prompts.shown.size(), 1);
     EXPECT_TRUE(p.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")) &&
-                testing::tells_unreadable(p.prompts.shown[0], QStringLiteral("1,024")))
+                halvane::testing::tells_unreadable(p.prompts.shown[0], QStringLiteral("1,024")))
         << p.prompts.shown[0].toStdString();
     EXPECT_FALSE(w.lighthill_result);
     type_over(w.lighthill_grid, QStringLiteral("1024"));

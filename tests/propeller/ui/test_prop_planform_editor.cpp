@@ -572,7 +572,7 @@ TEST_F(PropPlanformEditorTest, AnUnreadableNumberBeforeAStationButtonIsToldAndTh
         EXPECT_EQ(view->spec.blade_table(), before);
         EXPECT_NEAR(view->spec.diameter_mm, diameter, 1e-9);
         EXPECT_EQ(editor.station_rows.size(), before.size());
-        EXPECT_TRUE(testing::tells_unreadable(log.last(), QStringLiteral("1,500")))
+        EXPECT_TRUE(halvane::testing::tells_unreadable(log.last(), QStringLiteral("1,500")))
             << log.last().toStdString();
         QDoubleSpinBox* shown = c.chord ? editor.station_rows[3].chord : editor.dia_box;
         EXPECT_TRUE(shown->text().startsWith(QStringLiteral("1,500"))) << shown->text().toStdString();
@@ -627,7 +627,7 @@ TEST_F(PropPlanformEditorTest, ACommandThatRefreshesTheEditorTakesInTheTypedNumb
             EXPECT_NEAR(view->spec.diameter_mm, diameter, 1e-9);
             EXPECT_EQ(view->spec.n_blades, 2);
             EXPECT_EQ(view->spec.blade_table().size(), 5u);
-            EXPECT_TRUE(testing::tells_unreadable(log.last(), QStringLiteral("1,500")))
+            EXPECT_TRUE(halvane::testing::tells_unreadable(log.last(), QStringLiteral("1,500")))
                 << log.last().toStdString();
             EXPECT_TRUE(editor.dia_box->text().startsWith(QStringLiteral("1,500")))
                 << editor.dia_box->text().toStdString();

@@ -368,7 +368,7 @@ TEST_F(PropellerPanel, ASaveTakesInTheNumberTypedInTheEditorOrTellsOneItCannotRe
             }
             ASSERT_EQ(prompts.shown.size(), 1) << prompts.shown.join('\n').toStdString();
             EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")) &&
-                        testing::tells_unreadable(prompts.shown[0], QStringLiteral("1,500")))
+                        halvane::testing::tells_unreadable(prompts.shown[0], QStringLiteral("1,500")))
                 << prompts.shown[0].toStdString();
             EXPECT_TRUE(editor->dia_box->text().startsWith(QStringLiteral("1,500")));
             EXPECT_TRUE(editor->dia_box->hasFocus());
