@@ -333,7 +333,10 @@ void BM_SkipOnlyPass1600(benchmark::State& state) {
             RunSettings c{re, 0.0, 9.0, 1.0, 1.0, 100, 0.0, 9.0, 1.0, 160};
             TheoryResult result;
             TheoryPoint p(0.0);
+            // A usable point, as every engine stores one: angle, lift and drag.
+            p.values["alpha"] = 0.0;
             p.values["CL"] = 0.1;
+            p.values["CD"] = 0.01;
             result.points.push_back(p);
             database::save_analysis(db, row.id, c, &result, "xfoil");
         }
