@@ -324,6 +324,12 @@ std::vector<std::string> fuselage_table_problems(const AircraftSpec& spec) {
     return fuselage_left_out_problems(spec);
 }
 
+std::string fuselage_table_problems_line(const AircraftSpec& spec) {
+    std::string line;
+    for (const std::string& problem : fuselage_table_problems(spec)) line += (line.empty() ? "" : " / ") + problem;
+    return line;
+}
+
 std::vector<FuselageSection> AircraftSpec::fuselage_stations() const {
     std::vector<FuselageSection> out = stored_sections(fuselage_json, nullptr);
     if (out.size() < 2) return {};

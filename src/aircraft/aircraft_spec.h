@@ -300,6 +300,9 @@ std::string table_unreadable_problem(std::string_view field);
 // Nothing for a blank table or one read whole. The windows that work on the
 // fuselage (the side-view editor, the surface-fairing window) say the same.
 std::vector<std::string> fuselage_table_problems(const AircraftSpec& spec);
+// The messages of fuselage_table_problems in one line, joined by " / "; empty
+// when there are none (what the fuselage windows put on their status line).
+std::string fuselage_table_problems_line(const AircraftSpec& spec);
 // The row and crossing messages of fuselage_table_problems alone, for a
 // table that reads as a table.
 std::vector<std::string> fuselage_left_out_problems(const AircraftSpec& spec);

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopedValueRollback>
-#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -64,11 +63,9 @@ bool shows_value(const QDoubleSpinBox* box, double value) {
 // the stores' words for it, and what becomes of it here. Empty for a table
 // read whole.
 QString table_notice(const aircraft::AircraftSpec& airframe) {
-    const std::vector<std::string> problems = aircraft::fuselage_table_problems(airframe);
+    const std::string problems = aircraft::fuselage_table_problems_line(airframe);
     if (problems.empty()) return {};
-    QStringList lines;
-    for (const std::string& problem : problems) lines << QString::fromStdString(problem);
-    return lines.join(QStringLiteral(" / ")) +
+    return QString::fromStdString(problems) +
            (aircraft::table_text_readable(airframe.fuselage_json)
                 ? QStringLiteral("。その行は欄に出さず、保存されているまま残します")
                 : QStringLiteral("。既定の断面を表示しています。保存されている表は、断面を編集するまでそのまま残します"));

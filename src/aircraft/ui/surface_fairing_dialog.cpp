@@ -58,12 +58,9 @@ const QString TABLE_STYLE = QStringLiteral(
 // Why the table cannot be applied: fewer than two rows read as numbers.
 const QString TOO_FEW_ROWS = QStringLiteral("係数表で数値として読める行が 2 行より少ないため、胴体へ反映できません。");
 // The stores' words for what the reading of the airframe's fuselage table
-// leaves out (fuselage_table_problems), one after another; empty for a table
-// read whole.
+// leaves out; empty for a table read whole.
 QString table_problems_text(const aircraft::AircraftSpec& spec) {
-    QStringList lines;
-    for (const std::string& problem : aircraft::fuselage_table_problems(spec)) lines << text_of(problem);
-    return lines.join(QStringLiteral(" / "));
+    return text_of(aircraft::fuselage_table_problems_line(spec));
 }
 
 const QString HELP_STYLE = QStringLiteral(

@@ -29,6 +29,7 @@
 #include "support/overlay_fixtures.h"
 #include "support/ui/aircraft_view_access.h"
 #include "support/ui/shown_alone.h"
+#include "support/ui/tree_names.h"
 #include "wing/analysis_overlay.h"
 
 namespace halvane {
@@ -216,27 +217,9 @@ TEST_F(AircraftTreeTest, AirfoilRowsShowTheStoredNamesAsStored) {
         tree->rebuild();
         const testing::ShownAlone shown(tree);
         // The rows that name the airfoil, as the tree writes them in Japanese.
-        QStringList japanese;
-        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-            if ((*it)->text(0).contains(stored)) japanese << (*it)->text(0);
-        }
+        const QStringList japanese = testing::rows_naming(tree, stored);
         ASSERT_GE(japanese.size(), 4) << japanese.join(" | ").toStdString();  // wing, its root, stage 1, tail, ...
-        for (const char* code : {"en", "ja", "en"}) {
-            SCOPED_TRACE(code);
-            manager->set_language(QString::fromLatin1(code), false);
-            QStringList shown;
-            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-                if ((*it)->text(0).contains(stored)) shown << (*it)->text(0);
-            }
-            EXPECT_EQ(shown.size(), japanese.size()) << shown.join(" | ").toStdString();
-            for (const QString& row : shown) {
-                EXPECT_EQ(contains_japanese(QString(row).remove(stored).toStdString()), !is_english()) << row.toStdString();
-            }
-            if (!is_english()) {
-                EXPECT_EQ(shown, japanese);
-            }
-        }
-        manager->set_language("ja", false);
+        testing::expect_rows_follow_language(*manager, tree, stored, japanese);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "propeller/ui/view_test_support.h"
 #include "support/ui/propeller_view_access.h"
 #include "support/ui/shown_alone.h"
+#include "support/ui/tree_names.h"
 
 namespace halvane {
 namespace {
@@ -80,28 +81,9 @@ TEST_F(TreeTest, AirfoilRowsShowTheStoredNamesAsStored) {
         view->spec.set_blade_table(geometry::BladeTable{{0.25, 20.0, 40.0, 0}, {0.6, 15.0, 20.0, id}, {1.0, 10.5, 12.25, 0}});
         view->rebuild_model();
         const testing::ShownAlone shown(tree);
-        auto naming = [&] {
-            QStringList rows;
-            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-                if ((*it)->text(0).contains(stored)) rows << (*it)->text(0);
-            }
-            return rows;
-        };
-        const QStringList japanese = naming();
+        const QStringList japanese = testing::rows_naming(tree, stored);
         ASSERT_EQ(japanese.size(), 2) << japanese.join(" | ").toStdString();  // the blades, the second station
-        for (const char* code : {"en", "ja", "en"}) {
-            SCOPED_TRACE(code);
-            manager->set_language(QString::fromLatin1(code), false);
-            const QStringList shown = naming();
-            EXPECT_EQ(shown.size(), japanese.size()) << shown.join(" | ").toStdString();
-            for (const QString& row : shown) {
-                EXPECT_EQ(contains_japanese(QString(row).remove(stored).toStdString()), !is_english()) << row.toStdString();
-            }
-            if (!is_english()) {
-                EXPECT_EQ(shown, japanese);
-            }
-        }
-        manager->set_language("ja", false);
+        testing::expect_rows_follow_language(*manager, tree, stored, japanese);
     }
 }
 

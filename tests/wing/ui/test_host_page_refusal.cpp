@@ -12,6 +12,7 @@
 #include "support/ui/event_wait.h"
 #include "wing/ui/analysis_hosts.h"
 #include "wing/ui/lifting_line_methods_panel.h"
+#include "wing/ui/lifting_line_refusal.h"
 #include "wing/ui/lifting_line_view.h"
 #include "wing/ui/span_loading_host.h"
 #include "wing/ui/wing_analysis_geometry.h"
@@ -81,19 +82,7 @@ TEST(HostPageRefusal, AWickenheiserRunOnAMovedOutBoxItCannotReadIsToldAndKeepsTh
         const WingLoadsPtr drawn = tab.plot->loads();
         ASSERT_TRUE(drawn);
         retype(tab.alpha, typed);
-        for (const bool nonlinear : {false, true}) {
-            SCOPED_TRACE(nonlinear ? "nonlinear" : "linear");
-            tab.result->clear();
-            if (nonlinear) {
-                tab.run_nonlinear_analysis();
-            } else {
-                tab.run_analysis();
-            }
-            EXPECT_EQ(tab.worker(), nullptr);
-            EXPECT_TRUE(tab.result->toPlainText().startsWith(QStringLiteral("解析エラー:\n")))
-                << tab.result->toPlainText().toStdString();
-            EXPECT_EQ(tab.plot->loads(), drawn);
-        }
+        testing::expect_both_runs_refused(tab, QStringLiteral("解析エラー:\n"), drawn);
     }
 }
 

@@ -29,6 +29,7 @@
 #include "airfoil/naca_coordinates.h"
 #include "support/ui/image_checks.h"
 #include "wing/ui/lifting_line_methods_panel.h"
+#include "wing/ui/lifting_line_refusal.h"
 #include "wing/ui/lifting_line_view.h"
 #include "wing/ui/span_loading_tab.h"
 #include "wing/ui/wing_analysis_geometry.h"
@@ -285,19 +286,7 @@ TEST(LiftingLinePanel, ARunOnAnEmptiedBoxIsToldAndKeepsThePlot) {
     ASSERT_TRUE(drawn);
     tab.alpha->selectAll();
     QTest::keyClick(tab.alpha, Qt::Key_Delete);
-    for (const bool nonlinear : {false, true}) {
-        SCOPED_TRACE(nonlinear ? "nonlinear" : "linear");
-        tab.result->clear();
-        if (nonlinear) {
-            tab.run_nonlinear_analysis();
-        } else {
-            tab.run_analysis();
-        }
-        EXPECT_EQ(tab.worker(), nullptr);
-        EXPECT_TRUE(tab.result->toPlainText().startsWith(QStringLiteral("解析エラー:\n数値が入力されていません。")))
-            << tab.result->toPlainText().toStdString();
-        EXPECT_EQ(tab.plot->loads(), drawn);
-    }
+    testing::expect_both_runs_refused(tab, QStringLiteral("解析エラー:\n数値が入力されていません。"), drawn);
 }
 
 TEST(LiftingLinePanel, NonlinearRunOnStoredPolarsAndBadInput) {
