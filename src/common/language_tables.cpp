@@ -4452,6 +4452,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"ねじれ発散: 動圧が発散動圧を超えています (q/q_D ≈ ", "torsional divergence: the dynamic pressure exceeds the divergence pressure (q/q_D ≈ "},
     {"有効迎角が計算の上下限に達しました: ねじれ発散か失速で、上下限の内に釣り合いがありません", "the effective angle of attack reached the calculation's limits: the wing diverged in torsion or stalled, with no balance within the limits"},
     {"翼が垂直を越えて曲がりました", "the wing bent past the vertical"},
+    {"緩和係数が大きすぎて、ねじれの反復が振動しながら広がりました。緩和係数をおよそ次の値に下げてください: ", "the relaxation is too large: the twist iteration swings ever wider. Lower the relaxation to about "},
     {"空力係数が数値になりません: 動圧か翼面積がゼロです", "the aerodynamic coefficients are not numbers: the dynamic pressure or the wing area is zero"},
     {"解析対象: ", "Analysis target: "},
     {"計算失敗: ", "Calculation failed: "},

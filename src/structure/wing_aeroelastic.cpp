@@ -372,8 +372,13 @@ ArrayXd attached_slope(const SectionState& s, const PassFlow& flow, const PolarM
 // at any twist (torsional divergence); λ grows as the dynamic pressure, so it
 // reads as q/q_D. The symmetric and antisymmetric modes are found apart by
 // power iteration, where each has its own well-separated largest eigenvalue.
-double divergence_ratio(const DeflectedGeometry& g, const MatrixXd& Q, const PassFlow& flow, const ArrayXd& wi,
-                        const ArrayXd& slope, double arm, double rho, const ArrayXd& EI, const ArrayXd& GJ) {
+// Also the smaller of the two: with the spar ahead of the aerodynamic centre
+// both are negative, and the more negative one bounds the relaxation.
+struct TwistMapModes {
+    double largest, smallest;
+};
+TwistMapModes divergence_ratio(const DeflectedGeometry& g, const MatrixXd& Q, const PassFlow& flow,
+                               const ArrayXd& wi, const ArrayXd& slope, double arm, double rho, const ArrayXd& EI, const ArrayXd& GJ) {
     const Index npan = g.ycp.size();
     const ArrayXd dai = DEG * flow.Vsafe / (flow.Vsafe.square() + wi.square());
     MatrixXd J = (0.5 * g.ccp * flow.Vlocal * slope * dai / (4.0 * std::numbers::pi)).matrix().asDiagonal() * Q;
@@ -396,7 +401,7 @@ double divergence_ratio(const DeflectedGeometry& g, const MatrixXd& Q, const Pas
         flexibility.col(p) = (0.5 * (twist.head(npan) + twist.tail(npan))).matrix();
     }
     const MatrixXd map = flexibility * moment.asDiagonal() * dgamma;
-    double largest = -std::numeric_limits<double>::infinity();
+    double largest = -std::numeric_limits<double>::infinity(), smallest = std::numeric_limits<double>::infinity();
     for (bool symmetric : {true, false}) {
         VectorXd v(npan);
         for (Index k = 0; k < npan; ++k) v[k] = symmetric ? 1.0 : (g.ycp[k] < 0.0 ? -1.0 : 1.0);
@@ -409,8 +414,9 @@ double divergence_ratio(const DeflectedGeometry& g, const MatrixXd& Q, const Pas
             v = next;
         }
         largest = std::max(largest, estimate);
+        smallest = std::min(smallest, estimate);
     }
-    return largest;
+    return {largest, smallest};
 }
 
 }  // namespace
@@ -506,9 +512,16 @@ WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, con
                          ((s.aeff_raw <= o.alpha_limits.first) || (s.aeff_raw >= o.alpha_limits.second)).any();
     double ratio = std::numeric_limits<double>::quiet_NaN();
     if (record.state() != ConvergenceState::diverged && rigid_slope.size() == npan) {
-        ratio = divergence_ratio(g, Q, flow, s.wi, rigid_slope, wing.h_spar - wing.h_ac, flight.rho, d.EI, d.GJ);
+        const TwistMapModes modes =
+            divergence_ratio(g, Q, flow, s.wi, rigid_slope, wing.h_spar - wing.h_ac, flight.rho, d.EI, d.GJ);
+        ratio = modes.largest;
         if (ratio >= 1.0)
             record.mark_diverged(torsional_divergence_note(ratio));
+        else if (!record.converged() && o.damping * (1.0 - modes.smallest) >= 2.0)
+            // Below divergence the balance exists, but a relaxation this large
+            // overshoots it by more each pass until the angle limits hold the
+            // twist: no divergence or stall, and the cure is the relaxation.
+            record.mark_not_converged(relaxation_too_large_note(1.0 / (1.0 - modes.smallest)));
         else if (clamped)
             record.mark_diverged("有効迎角が計算の上下限に達しました: ねじれ発散か失速で、上下限の内に釣り合いがありません");
     }

@@ -150,6 +150,8 @@ struct WingResult {
     // How the run ended. Diverged also when the structure cannot balance the
     // aerodynamic moment (q/q_D ≥ 1) or when the balance is held up by the
     // angle limits; a window then shows its message instead of the numbers.
+    // Not converged, with the relaxation to use, when below divergence the
+    // structural relaxation is too large for the balance to be reached.
     ConvergenceRecord convergence;
     // The linearised aeroelastic twist map's largest eigenvalue, q/q_D of
     // torsional divergence at the final geometry; NaN after a NaN residual.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
+#include <system_error>
 
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
@@ -424,6 +427,63 @@ TEST(WingAeroelasticSolve, DivergenceIsReportedAndBelowItTheDampingDoesNotMatter
     const auto stalled = run(0.3 * q_divergence, 1.0, 24.0);
     EXPECT_EQ(stalled.convergence.state(), halvane::ConvergenceState::diverged);
     EXPECT_NE(stalled.convergence.message().find("有効迎角が計算の上下限に達しました"), std::string::npos);
+}
+
+TEST(WingAeroelasticSolve, ARelaxationTooLargeForAStableWingIsNamedNotCalledDivergence) {
+    // The spar 0.1 c ahead of the aerodynamic centre: the wing never
+    // diverges, its nose-down twist only relieves the angle. At 300 Pa the
+    // twist map's eigenvalue is about −2.8, so the relaxed iteration settles
+    // below a relaxation of about 2/(1 − λ) ≈ 0.5 and swings ever wider
+    // above it until the angle limits hold the twist: neither divergence nor
+    // stall, and the run must say what to change.
+    const double L = 10.0, chord = 1.0, a = 0.1 * DEG;
+    const double GJ = 100.0 * 4.0 * L * L * 0.1 * chord * chord * a / (std::numbers::pi * std::numbers::pi);
+    const WingDefinition wing = straight_wing(31, L, [&](double) { return chord; }, 1e12, GJ, 0.25, 0.15);
+    LinearPolar polar;
+    polar.cl_alpha_per_deg = 0.1;
+    polar.alpha_l0_deg = 0.0;
+    polar.cm_ac = 0.0;
+    const auto run = [&](double damping) {
+        FlightState flight{std::sqrt(2.0 * 300.0 / 1.225)};
+        flight.alpha_deg = 1.0;
+        SolveOptions o;
+        o.damping = damping;
+        o.max_iterations = 400;
+        return solve_wing(wing, flight, polar, o);
+    };
+    const auto settled = run(0.1);
+    ASSERT_TRUE(settled.converged) << settled.convergence.message();
+    const double tip = settled.twist_deg[60];
+    EXPECT_LT(tip, 0.0);
+    EXPECT_GT(tip, -1.0);  // a relief never turns the 1° angle over
+    const std::string named = "緩和係数が大きすぎて、ねじれの反復が振動しながら広がりました。緩和係数をおよそ次の値に下げてください: ";
+    struct Case {
+        double damping;
+        bool settles;
+    };
+    for (const Case c : {Case{0.3, true}, Case{0.6, false}, Case{1.0, false}}) {
+        const auto r = run(c.damping);
+        const std::string message = r.convergence.message();
+        if (c.settles) {
+            EXPECT_TRUE(r.converged) << c.damping << ": " << message;
+            EXPECT_NEAR(r.twist_deg[60], tip, 1e-4) << c.damping;
+            continue;
+        }
+        EXPECT_EQ(r.convergence.state(), halvane::ConvergenceState::not_converged) << c.damping << ": " << message;
+        EXPECT_EQ(message.find("ねじれ発散"), std::string::npos) << message;
+        EXPECT_EQ(message.find("失速"), std::string::npos) << message;
+        const std::size_t at = message.find(named);
+        ASSERT_NE(at, std::string::npos) << message;
+        // The relaxation it names settles the run, at the same twist.
+        const std::string tail = message.substr(at + named.size());
+        double suggested = 0.0;
+        ASSERT_EQ(std::from_chars(tail.data(), tail.data() + tail.size(), suggested).ec, std::errc{}) << tail;
+        EXPECT_GT(suggested, 0.0);
+        EXPECT_LT(suggested, 0.5);
+        const auto cured = run(suggested);
+        EXPECT_TRUE(cured.converged) << suggested << ": " << cured.convergence.message();
+        EXPECT_NEAR(cured.twist_deg[60], tip, 1e-4) << suggested;
+    }
 }
 
 TEST(WingAeroelasticSolve, ANaNIsNeverConverged) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/number_text.h"
+#include "structure/tube_spar.h"
 #include "structure/vortex_ring_coupling.h"
 #include "structure/wing_aeroelastic.h"
 #include "structure/wing_structure.h"
@@ -708,5 +709,36 @@ TEST(StructureAeroelasticWing, StripTheoryDivergenceAndTheTwistNearIt) {
             hv::record_withheld(c, "state at q = 1.02 q_D [Pa]",
                                 hv::ref(1.02 * q_divergence, "past divergence: no equilibrium at this q"),
                                 "reported diverged (q/q_D ≈ " + halvane::format_fixed(past.divergence_ratio, 2) + ")");
+    }
+}
+
+TEST(StructureAeroelasticWing, SweepBackWashesOutTheFlexibleLift) {
+    // Bending–torsion coupling of a swept wing: a wing swept back bends its
+    // tip up behind the root, so the bending lowers the streamwise angle
+    // outboard (wash-out) and the flexible wing loses lift against the rigid
+    // one; swept forward the bending washes in. With the elastic axis behind
+    // the quarter chord the straight wing gains a little lift by its twist;
+    // sweep back must take lift off that, sweep forward add to it (sweep back
+    // raises the divergence pressure, sweep forward lowers it). The lattice
+    // on the structure's carbon box and tube, 25 m/s, 4°, the same rectangle
+    // swept about its leading edge.
+    for (const char* model : {"wingbox", "tube"}) {
+        const auto change = [&](double sweep_deg) {
+            const VLMGeometry g{6.0, 1.0, 1.0, sweep_deg, 0.0, 0.0, 0.0, 4, 8};
+            SteadyVortexRingVLM vlm(g, 1.225, 25.0, 4.0);
+            const double rigid = vlm.solve().CL;
+            auto [mesh, fixed] = build_structural_model(model, g, reference_carbon());
+            const VortexRingCoupling c = couple_vortex_ring_vlm_to_wingbox(mesh, fixed, vlm, 0.2, 1e-6, 200, 16);
+            EXPECT_TRUE(c.converged) << model << " " << sweep_deg << ": " << c.convergence.message();
+            return c.aero.CL / rigid - 1.0;
+        };
+        const double straight = change(0.0), back = change(30.0), forward = change(-20.0);
+        const hv::Case c{"structure", "vortex-ring lattice on a carbon " + std::string(model),
+                         "rectangle 6 m × 1 m, 25 m/s, α = 4°, 4 × 8 panels per half, swept 30° back and 20° forward"};
+        const std::string source = "bending–torsion coupling of a swept wing: bending washes out swept back, in swept forward";
+        VALIDATE_AT_MOST(c, "relative flexible lift change swept 30° back less that of the straight wing", back - straight,
+                         hv::ref(0.0, source + " (bound)"));
+        VALIDATE_AT_LEAST(c, "relative flexible lift change swept 20° forward less that of the straight wing",
+                          forward - straight, hv::ref(0.0, source + " (bound)"));
     }
 }
