@@ -23,12 +23,13 @@ namespace {
 // The layer marched without transition (MU 0) over `panels` equal panels of
 // [0, length] on the speed `u`, from no layer at s = 0. `at_panel` sees each
 // panel's end state.
-// With `trip`, the layer is turned turbulent at the end of the first panel.
+// With `trip`, the layer is turned turbulent at the end of the first panel;
+// with `mu` 3 or more, where the transition criterion of that mode says.
 void march(double reynolds, double length, int panels, const std::function<double(double)>& u,
            const std::function<void(const ep::State&, double s_start, double s_end)>& at_panel,
-           bool trip = false) {
+           bool trip = false, int mu = 0) {
     ep::State st;
-    st.MU = 0;
+    st.MU = mu;
     double h = 1.0, d2 = 0.0;
     const double dl = length / panels;
     for (int k = 0; k < panels; ++k) {
@@ -112,5 +113,36 @@ TEST(AirfoilBoundaryLayer, EpplerLaminarAgainstSimilaritySolutions) {
                           hv::ref(0.455 / std::pow(std::log10(re_plate), 2.58),
                                   "Prandtl–Schlichting turbulent flat plate 0.455/(log10 Re)^2.58"),
                           0.10);
+    }
+}
+
+// Eppler's transition criterion, ln Rδ2 ≥ 18.4 H32 − 21.74 − 0.36 (MU − 3),
+// on the exact flat-plate layer (Blasius: H32 = 1.5726, δ2 = 0.6641 x /
+// √Re_x) is met at Re_x = (exp(18.4 · 1.5726 − 21.74 − 0.36 (MU − 3)) /
+// 0.6641)²: 4.03e6 for the smooth criterion MU 3. The march has to find it
+// there within its own Blasius error (δ2 within 1 %, so Re_x within 2 %):
+// the transition test over the sub-steps of a panel, the Reynolds number it
+// is handed and the roughness steps. The plate at Re 2e7 over 200 panels
+// puts every transition of MU 3 to 6 past the first panel, on which the
+// flat-plate start applies no test.
+TEST(AirfoilBoundaryLayer, EpplerTransitionOnTheFlatPlate) {
+    const double re = 2e7;
+    for (const int mu : {3, 4, 6}) {
+        double x_tr = -1.0;
+        march(
+            re, 1.0, 200, [](double) { return 1.0; },
+            [&](const ep::State& st, double s0, double) {
+                if (x_tr < 0.0 && st.HR < 0.0) x_tr = s0 + st.XU;
+            },
+            false, mu);
+        ASSERT_GT(x_tr, 0.0) << "no transition with MU " << mu;
+        const double blasius_h32 = 1.5726;
+        const double re_theta = std::exp(18.4 * blasius_h32 - 21.74 - 0.36 * (mu - 3));
+        const hv::Case c{"airfoil", "Eppler boundary layer (panel step)",
+                         "flat plate, Re 2e7, 200 panels, transition criterion MU " + std::to_string(mu)};
+        VALIDATE_RELATIVE(c, "transition Re_x", re * x_tr,
+                          hv::ref(std::pow(re_theta / 0.6641, 2),
+                                  "Eppler's criterion on the Blasius layer (H32 1.5726, δ2 = 0.6641 x/√Re_x)"),
+                          0.02);
     }
 }

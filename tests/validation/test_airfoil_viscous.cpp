@@ -141,3 +141,63 @@ TEST(AirfoilViscous, EpplerForcedTransitionAgainstXfoilByHand) {
         }
     }
 }
+
+// Cambered sections with transition forced in both methods at 30 % of the
+// chord on the upper surface and 60 % on the lower: as above, the drag of the
+// turbulent layers and of Squire and Young at the trailing edge, free of the
+// two transition models, now with the camber's unequal surfaces. A row
+// stands where both layers turn turbulent at the trips; where either
+// method's own transition or a laminar separation comes ahead of a trip the
+// turbulent runs differ in length and the row is withheld. A transition
+// behind a trip, or a trip put on the other surface, is a fault.
+TEST(AirfoilViscous, EpplerCamberedForcedTransitionAgainstXfoilByHand) {
+    HALVANE_NEED_XFOIL();
+    HALVANE_NEED_AIRFOIL_DATA("naca2412.dat", "naca4415.dat", "e387.dat");
+    constexpr double top = 0.3, bottom = 0.6;
+    halvane::testing::TempDir dir;
+    for (const char* file : {"naca2412.dat", "naca4415.dat", "e387.dat"}) {
+        const auto path = halvane::testing::airfoil_data_dir() / file;
+        const auto points =
+            database::detail::parse_dat_text(airfoil_coordinates::read_text(path), path, false).coordinates;
+        for (const double reynolds : {1e6, 3e6}) {
+            const auto eppler = eppler_analysis::run(
+                file, points,
+                Json{{"reynolds", reynolds}, {"mu", 1}, {"xtr_top", top}, {"xtr_bot", bottom}, {"alpha_start", 0.0},
+                     {"alpha_end", 4.0}, {"alpha_step", 4.0}, {"want_cp", false}});
+            const auto hand = halvane::testing::xfoil_by_hand(
+                dir.path(), halvane::testing::hand_polar_commands(path.string(), 160, reynolds, 200,
+                                                                   {"ALFA 0", "ALFA 4"}, "hand_polar.txt", 9.0, top,
+                                                                   bottom));
+            const std::string where = std::string("xfoil by hand on ") + file + ": PPAR N 160, VISC " +
+                                      format_g(reynolds) + ", Ncrit 9, XTR 0.3 0.6, ALFA 0 and 4";
+            ASSERT_EQ(hand.table.rows(), 2) << file << ": the hand run did not converge at Re " << reynolds;
+            ASSERT_EQ(eppler.result.points.size(), 2u);
+            for (Eigen::Index k = 0; k < 2; ++k) {
+                const auto& p = eppler.result.points[static_cast<size_t>(k)];
+                const hv::Case c{"airfoil", "Eppler viscous, transition forced (MU 1)",
+                                 std::string(file) + " Re " + format_g(reynolds) + ", trips x/c 0.3 upper 0.6 lower, α " +
+                                     format_g(p.request) + "°"};
+                const double cd = hand.table(k, column(hand, "CD"));
+                if (!p.converged) {
+                    hv::record_withheld(c, "CD", hv::ref(cd, where), "the boundary layer reports not converged");
+                    continue;
+                }
+                const double eppler_top = *p.values.at("Top_Xtr"), eppler_bottom = *p.values.at("Bot_Xtr");
+                EXPECT_LE(eppler_top, top + 0.01) << c.name << ": upper transition behind its trip";
+                EXPECT_LE(eppler_bottom, bottom + 0.01) << c.name << ": lower transition behind its trip";
+                const double hand_top = hand.table(k, column(hand, "Top_Xtr"));
+                const double hand_bottom = hand.table(k, column(hand, "Bot_Xtr"));
+                const bool at_trips = std::abs(eppler_top - top) < 0.01 && std::abs(eppler_bottom - bottom) < 0.01 &&
+                                      std::abs(hand_top - top) < 0.005 && std::abs(hand_bottom - bottom) < 0.005;
+                if (!at_trips) {
+                    hv::record_withheld(c, "CD", hv::ref(cd, where),
+                                        "transition ahead of a trip (Eppler x/c " + format_fixed(eppler_top, 3) +
+                                            " / " + format_fixed(eppler_bottom, 3) + ", XFOIL " +
+                                            format_fixed(hand_top, 3) + " / " + format_fixed(hand_bottom, 3) + ")");
+                    continue;
+                }
+                VALIDATE_RELATIVE(c, "CD", *p.values.at("CD"), hv::ref(cd, where), 0.10);
+            }
+        }
+    }
+}
