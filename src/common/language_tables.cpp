@@ -3565,6 +3565,7 @@ constexpr TranslationEntry EXACT[] = {
     {"必要推力が大きすぎてζが実数解を持ちません。\n推力を下げるか、直径・回転数を上げてください。", "The required thrust is too large: ζ has no real solution.\nLower the thrust, or raise the diameter or the rotational speed."},
     {"Larrabee法の設計条件から変位速度比ζが求まりません。", "The displacement velocity ratio ζ cannot be found from the design conditions of the Larrabee method."},
     {"BEMのζが収束しませんでした。設計条件を見直してください。", "The BEM ζ did not converge. Check the design conditions."},
+    {"設計パワーが大きすぎます(ζ が推力の最大となる値を超え、より小さいパワーで同じ推力が得られます)。\nパワーを下げるか、直径・回転数を上げてください。", "The design power is too large: ζ passes the value of the greatest thrust, and a smaller power gives the same thrust.\nLower the power, or raise the diameter or the rotational speed."},
     {"解析条件の機速・回転数が0以下になっています。", "The airspeed or rotational speed of the analysis conditions is 0 or less."},
     {"循環の緩和係数 relax は0より大きく1以下の値にしてください。", "The circulation relaxation factor relax must be greater than 0 and at most 1."},
     {"設計結果の分割数が解析するプロペラの分割数と一致しません。", "The design result has a different number of divisions than the propeller being analyzed."},

@@ -362,9 +362,9 @@ QuorvelResult QuorvelProp::_larrabee_theory(bool by_thrust, double asked) const 
     const ArrayXd swirl = x.square() / (x.square() + 1.0);
 
     double zeta = 0.0;
+    const double I1 = 4.0 * trapz((G * thrust_share * xi.array()).matrix(), xi);
+    const double I2 = 2.0 * trapz((G * thrust_share * xi.array() / (x.square() + 1.0)).matrix(), xi);
     if (by_thrust) {
-        const double I1 = 4.0 * trapz((G * thrust_share * xi.array()).matrix(), xi);
-        const double I2 = 2.0 * trapz((G * thrust_share * xi.array() / (x.square() + 1.0)).matrix(), xi);
         if (!(I1 > 0.0)) fail(DRAG_OUTWEIGHS_THRUST);
         const double disc = 1.0 - 4.0 * I2 * Tc / (I1 * I1);
         if (!(disc >= 0.0)) fail("必要推力が大きすぎてζが実数解を持ちません。\n推力を下げるか、直径・回転数を上げてください。");
@@ -376,6 +376,13 @@ QuorvelResult QuorvelProp::_larrabee_theory(bool by_thrust, double asked) const 
         zeta = 2.0 * Pc / (J1 * (1.0 + std::sqrt(1.0 + 4.0 * J2 * Pc / (J1 * J1))));
     }
     if (!positive(zeta)) fail("Larrabee法の設計条件から変位速度比ζが求まりません。");
+    // Tc = I1 z - I2 z^2 is greatest at z = I1 / (2 I2): a power that needs
+    // a larger z buys less thrust than a smaller one (at 0.22 W on a 40 mm
+    // blade, 1 mN for a power that the same theory turns into that thrust
+    // with a hundredth of it). The thrust mode never goes there (it takes
+    // the smaller root), nor does the power mode now. (A drag that leaves
+    // I1 at 0 or below is the refusal of no thrust, below.)
+    if (I1 > 0.0 && !(I1 > 2.0 * I2 * zeta)) fail(POWER_PAST_THRUST_MAXIMUM);
 
     const double vd = zeta * V;
     const ArrayXd gamma = 2.0 * PI * r * vd * sinphi * cosphi * F / B;
@@ -486,6 +493,9 @@ QuorvelResult QuorvelProp::_bem_theory(double power, int max_iter, double tol) c
     // W and the chord turned negative, or more thrust than the actuator disc
     // allows for the power).
     if (!(Tc_zeta > 0.0) || !(chord >= 0.0).all()) fail(DRAG_OUTWEIGHS_THRUST);
+    // Past the top of Tc = I1 z - I2 z^2 (at the integrals of the ζ found)
+    // more power buys less thrust: the ζ is no design, as in Larrabee's.
+    if (!(I1 > 2.0 * I2 * zeta)) fail(POWER_PAST_THRUST_MAXIMUM);
     if (!(Pc_zeta * q_disk * V * V * V >
           propeller::actuator_disc_power(Tc_zeta * q_disk * V * V, V, cond_.rho, PI * R * R))) {
         fail(BEM_ZETA_NOT_SETTLED);

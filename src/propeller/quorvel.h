@@ -44,6 +44,11 @@ namespace halvane::quorvel {
 // outweighing the lift's thrust) and of a BEM ζ that does not settle.
 inline constexpr const char* DRAG_OUTWEIGHS_THRUST = "翼型の抗力が大きすぎて推力が得られません。";
 inline constexpr const char* BEM_ZETA_NOT_SETTLED = "BEMのζが収束しませんでした。設計条件を見直してください。";
+// The refusal of a power that the closed-form designs would turn into less
+// thrust than a smaller power gives (ζ past the top of Tc = I1 ζ - I2 ζ²).
+inline constexpr const char* POWER_PAST_THRUST_MAXIMUM =
+    "設計パワーが大きすぎます(ζ が推力の最大となる値を超え、より小さいパワーで同じ推力が得られます)。\n"
+    "パワーを下げるか、直径・回転数を上げてください。";
 
 using Eigen::MatrixXd;
 using Eigen::VectorXd;
@@ -219,7 +224,9 @@ public:
     // interpolated onto the stations. QuorvelError when the design power or
     // thrust is not a positive number, the thrust cannot be reached, or the
     // blade would give no thrust or more than the actuator disc for its
-    // power (a condition far past the lightly loaded helix). On a hub the
+    // power (a condition far past the lightly loaded helix), and
+    // POWER_PAST_THRUST_MAXIMUM for a power whose ζ passes I1 / (2 I2), the
+    // top of Tc = I1 ζ − I2 ζ² (more power, less thrust). On a hub the
     // blade takes the design power (gives the design thrust) with the root
     // vortex of its hub counted, within HUB_FIGURE_TOLERANCE; the theory,
     // which leaves that vortex out, is asked for more (_sized_for_hub).
@@ -231,8 +238,10 @@ public:
     // QuorvelError when it does not within max_iter passes, or when the ζ
     // that meets the power gives no thrust, a negative chord or more thrust
     // than the actuator disc allows for the power (section drag past
-    // ε·tan φ = 1, at a low tip speed). On a hub the blade takes the design
-    // power with the root vortex of its hub counted (_sized_for_hub).
+    // ε·tan φ = 1, at a low tip speed), and POWER_PAST_THRUST_MAXIMUM where
+    // that ζ passes I1 / (2 I2) of its integrals (past the top of
+    // Tc = I1 ζ − I2 ζ²). On a hub the blade takes the design power with the
+    // root vortex of its hub counted (_sized_for_hub).
     QuorvelResult design_bem(int max_iter = 100, double tol = 1e-09) const;
 
     // Harada's vortex-method design for the design power. The visiting order

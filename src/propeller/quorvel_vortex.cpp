@@ -261,6 +261,11 @@ QuorvelResult QuorvelProp::design_harada(const Progress& progress, int max_outer
     ConvergenceRecord record({max_outer, 1.0});
     double P = 0.0;
     bool power_met = false;  // at the last outer iteration, before the wake moved on
+    // The power of that check, which a refusal names: the power recomputed
+    // in the wake moved on can stand within the tolerance of the design
+    // power (D 1.75 m, 2400 rpm, 100 kW: 2.2 W short at the check, 0.002 W
+    // over after the move, read as "100000.0 W / 100000.0 W").
+    double P_checked = 0.0;
     WakeRelaxation relaxation;
     VectorXd uu(n), ww(n), uu_trial(n), ww_trial(n);
     std::vector<int> order(static_cast<size_t>(n));
@@ -318,6 +323,7 @@ QuorvelResult QuorvelProp::design_harada(const Progress& progress, int max_outer
         const WakeSpeeds next = _wake_speeds(V, inf, GG);
         const double moved = _wake_change(next, speeds, V);
         power_met = std::abs(P_design - P) <= power_tolerance;
+        P_checked = P;
         if (record.add(std::max(std::abs(P_design - P) / power_tolerance, moved / WAKE_TOLERANCE))) break;
         if (moved > WAKE_TOLERANCE) {
             speeds = relaxation.step(speeds, next, moved);
@@ -338,8 +344,8 @@ QuorvelResult QuorvelProp::design_harada(const Progress& progress, int max_outer
     if (!record.converged()) {
         // The target and the power reached read differently however small
         // the power, and the miss is said in so many words.
-        const auto [target, reached] = propeller::figure_pair(P_design, P, 1, power_tolerance);
-        const double miss = P - P_design;
+        const auto [target, reached] = propeller::figure_pair(P_design, P_checked, 1, power_tolerance);
+        const double miss = P_checked - P_design;
         const std::string by = propeller::figure_text(std::abs(miss), 1);
         fail("渦法のパワー合わせ込みが" + std::to_string(max_outer) + "回で収束しませんでした (目標 " + target +
              " W / 到達 " + reached + " W、目標より " + by + (miss > 0.0 ? " W 多い)。\n" : " W 少ない)。\n") +

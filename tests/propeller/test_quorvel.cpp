@@ -274,10 +274,12 @@ TEST(QuorvelLarrabee, MeetsPowerOrThrustExactlyHubIncluded) {
 TEST(QuorvelLarrabee, PastItsDisplacementRatioADesignIsBeyondTheLightLoadingTheory) {
     // The design says it is beyond the light-loading theory past zeta 0.4
     // or Tc λ² 0.015, long before the root element at x0 = Omega r0 / V
-    // pushes (zeta past 2 (1 + x0^2)).
+    // pushes (zeta past 2 (1 + x0^2), 2.2 here: zeta 2.8 at 12 kW; at 16 kW
+    // the blade would need a power past the top of its thrust, which is
+    // refused).
     QuorvelCondition c;
     c.radius_in = 0.2;
-    for (double power : {250.0, 700.0, 1000.0, 4000.0, 16000.0}) {
+    for (double power : {250.0, 700.0, 1000.0, 4000.0, 12000.0}) {
         c.power = power;
         const QuorvelResult r = QuorvelProp{c}.design_larrabee();
         const double tc = thrust_coefficient(r);
@@ -636,6 +638,64 @@ TEST(QuorvelBem, EveryDesignGivesThrustWithinTheActuatorDisc) {
             EXPECT_STREQ(e.what(), "翼型の抗力が大きすぎて推力が得られません。");
         }
     }
+}
+
+// A 40 mm blade of no drag at 3000 rpm and 2 m/s (λ 0.32), loaded until more
+// power buys less thrust: by Larrabee's integrals Tc = I1 ζ − I2 ζ² tops out
+// at ζ = I1 / (2 I2), and Adkins & Liebeck's design (both written for the
+// test) likewise passes a greatest thrust. Where the reference's thrust still
+// rises with the power (against 0.8 of it) the design is made; where it falls
+// the power is refused, as the thrust-specified design refuses a thrust past
+// the top (without the refusal: 0.97 mN for 0.22 W by Larrabee's, which its
+// theory gives for 2.2 mW).
+TEST(QuorvelDesigns, APowerPastTheTopOfTheirThrustIsRefused) {
+    struct Case {
+        bool larrabee;
+        int blades;
+        double power;  // W
+        bool past_top;
+    };
+    QuorvelCondition c;
+    c.radius = 0.02;
+    c.rpm = 3000.0;
+    c.uinf = 2.0;
+    SectionAirfoil section = at(0.0);
+    section.min_cd = 0.0;
+    section.dcd_dcl2 = 0.0;
+    SectionAirfoil tip = section;
+    tip.position = 1.0;
+    const double lambda = c.uinf / (c.omega() * c.radius);
+    const double q = 0.5 * c.rho * c.uinf * c.uinf * PI * c.radius * c.radius;
+    const auto no_drag = [](double) { return 0.0; };
+    // The reference's thrust for the power.
+    const auto reference_thrust = [&](const Case& k, double power) {
+        if (!k.larrabee) {
+            return reference::adkins_liebeck(k.blades, c.uinf, c.omega(), c.radius, 0.0, power, c.rho,
+                                             [&](double) { return section.cl; }, no_drag)
+                .thrust;
+        }
+        const reference::LarrabeeIntegrals in = reference::larrabee_integrals(k.blades, lambda, 0.0, no_drag);
+        const double zeta = reference::larrabee_zeta_for_power(in, power / (q * c.uinf));
+        return (in.i1 * zeta - in.i2 * zeta * zeta) * q;
+    };
+    for (const Case& k : {Case{true, 2, 0.058, false}, Case{true, 2, 0.091, true}, Case{true, 6, 0.09, false},
+                          Case{true, 6, 0.142, true}, Case{false, 2, 0.037, false}, Case{false, 2, 0.047, true},
+                          Case{false, 6, 0.058, false}, Case{false, 6, 0.073, true}}) {
+        c.n_blades = k.blades;
+        c.power = k.power;
+        const QuorvelProp prop{c, std::vector{section, tip}};
+        const auto design = [&] { return k.larrabee ? prop.design_larrabee() : prop.design_bem(); };
+        const double thrust = reference_thrust(k, k.power);
+        const std::string label = std::string(k.larrabee ? "Larrabee " : "BEM ") + std::to_string(k.blades) +
+                                  " blades, " + std::to_string(k.power) + " W";
+        ASSERT_EQ(thrust < reference_thrust(k, 0.8 * k.power), k.past_top) << label;
+        if (k.past_top) {
+            EXPECT_EQ(error_message<QuorvelError>([&] { design(); }), POWER_PAST_THRUST_MAXIMUM) << label;
+        } else {
+            EXPECT_NEAR(design().thrust / thrust, 1.0, 0.002) << label;
+        }
+    }
+    EXPECT_FALSE(contains_japanese(english_form(POWER_PAST_THRUST_MAXIMUM))) << english_form(POWER_PAST_THRUST_MAXIMUM);
 }
 
 TEST(QuorvelBem, IterationCountAndNonConvergence) {

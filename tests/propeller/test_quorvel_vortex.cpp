@@ -243,18 +243,29 @@ TEST(QuorvelHarada, PowerThatCannotBeMatched) {
 // A model propeller (0.15 m, 6000 rpm, 6 m/s) stopped after five outer
 // iterations, short of its power of 0.1 to 5 W: the target and the power
 // reached read differently (both read "0.1 W", "1.0 W", "5.0 W"), the miss
-// is given with its sign in words, in Japanese and in English.
+// is given with its sign in words, in Japanese and in English. So at 100 kW
+// (D 1.75 m, 2400 rpm, 49.1 m/s) after 24 outer iterations, where the
+// message named the power recomputed in the wake moved on after the check
+// ("100000.0 W / 100000.0 W", 0.09 W short, within the tolerance) in place
+// of the power the check missed.
 TEST(QuorvelHarada, AMissedSmallPowerReadsAsAMissInBothLanguages) {
-    for (const double power : {0.1, 1.0, 5.0}) {
+    struct Case {
+        double radius, radius_in, rpm, uinf, power;
+        int outer;
+    };
+    for (const Case& k : {Case{0.075, 0.0075, 6000.0, 6.0, 0.1, 5}, Case{0.075, 0.0075, 6000.0, 6.0, 1.0, 5},
+                          Case{0.075, 0.0075, 6000.0, 6.0, 5.0, 5}, Case{0.875, 0.0, 2400.0, 49.1, 100000.0, 24}}) {
+        const double power = k.power;
         QuorvelCondition c;
-        c.radius = 0.075;
-        c.radius_in = 0.0075;
-        c.rpm = 6000.0;
-        c.uinf = 6.0;
+        c.radius = k.radius;
+        c.radius_in = k.radius_in;
+        c.rpm = k.rpm;
+        c.uinf = k.uinf;
         c.power = power;
         c.n_div = 20;
         c.error = 1e-4;
-        const std::string message = error_message<QuorvelError>([&] { QuorvelProp{c}.design_harada({}, 5, 7); });
+        const std::string message =
+            error_message<QuorvelError>([&] { QuorvelProp{c}.design_harada({}, k.outer, 7); });
         SCOPED_TRACE(message);
         const auto between = [&](const std::string& from, const std::string& to) {
             const size_t start = message.find(from);
@@ -269,8 +280,8 @@ TEST(QuorvelHarada, AMissedSmallPowerReadsAsAMissInBothLanguages) {
         ASSERT_TRUE(t && got && miss);
         EXPECT_NEAR(*t, power, 1e-12);
         EXPECT_NE(target, reached);
-        // Beyond the method's tolerance of 0.2 % of the power.
-        EXPECT_GT(std::abs(*got - power), 0.002 * power);
+        // Beyond the method's tolerance: 0.2 % of the power, at most √0.5 W.
+        EXPECT_GT(std::abs(*got - power), std::min(0.002 * power, std::sqrt(0.5)));
         EXPECT_EQ(over, *got > power);
         // The miss in three figures, against the figures it lies between
         // (the reached one rounded to its last decimal).
@@ -280,7 +291,8 @@ TEST(QuorvelHarada, AMissedSmallPowerReadsAsAMissInBothLanguages) {
         set_current_language(LANG_EN);
         const std::string english = tr(message);
         set_current_language(LANG_JA);
-        EXPECT_EQ(english, "The vortex method's power matching did not converge in 5 iterations (target " + target +
+        EXPECT_EQ(english, "The vortex method's power matching did not converge in " + std::to_string(k.outer) +
+                               " iterations (target " + target +
                                " W / reached " + reached + " W, " + by +
                                (over ? " W above the target)" : " W short of the target)") +
                                ".\nCheck the combination of design power, rotational speed and radius.");

@@ -189,6 +189,68 @@ TEST(PropellerDesign, AdkinsLiebeckAgainstAnIndependentDesign) {
     }
 }
 
+// The design condition of Adkins & Liebeck's own example (D 1.75 m, 2400 rpm,
+// 49.1 m/s, 100 kW; no hub here), with one, two and six blades: a section of
+// design lift coefficient 0.7 and drag-lift ratio 0.01 (and of no drag, where
+// the actuator disc bounds the efficiency most closely). The design against
+// the independent Adkins & Liebeck design of the same section, and its blade
+// analysed at its point by blade-element momentum theory.
+TEST(PropellerDesign, AdkinsLiebeckAtTheirExamplesCondition) {
+    QuorvelCondition c;
+    c.radius = 0.875;
+    c.rpm = 2400.0;
+    c.uinf = 49.1;
+    c.power = 100000.0;
+    c.n_div = 100;
+    for (const int blades : {1, 2, 6}) {
+        c.n_blades = blades;
+        for (const double drag : {0.007, 0.0}) {
+            quorvel::SectionAirfoil section;
+            section.cl = 0.7;
+            section.cl_at_min_cd = 0.7;
+            section.min_cd = drag;
+            section.dcd_dcl2 = 0.0;
+            section.re_exp = 0.0;
+            quorvel::SectionAirfoil tip = section;
+            tip.position = 1.0;
+            const QuorvelResult r = QuorvelProp(c, std::vector{section, tip}).design_bem();
+            const std::string name = "Adkins & Liebeck's example condition, D 1.75 m, 2400 rpm, 49.1 m/s, 100 kW, " +
+                                     std::to_string(blades) + (blades == 1 ? " blade" : " blades") +
+                                     (drag > 0.0 ? ", ε 0.01" : ", no drag");
+            const hv::Case k{"propeller", "Adkins & Liebeck (three-method engine, 100 stations)", name};
+            VALIDATE_AT_MOST(k, "η", r.efficiency / 100.0,
+                             hv::ref(ref::actuator_disc_efficiency(r.thrust, c.uinf, c.radius, c.rho),
+                                     "actuator disc 2/(1+√(1+Tc))"));
+            if (drag == 0.0) continue;
+            const double eps = drag / section.cl;
+            const ref::AdkinsLiebeckDesign a = ref::adkins_liebeck(
+                blades, c.uinf, c.omega(), c.radius, 0.0, c.power, c.rho, [](double) { return 0.7; },
+                [&](double) { return eps; });
+            VALIDATE_RELATIVE(k, "ζ", r.zeta, hv::ref(a.zeta, "Adkins & Liebeck (1994), fixed point to 1e-13"), 1e-3);
+            VALIDATE_RELATIVE(k, "thrust [N]", r.thrust, hv::ref(a.thrust, "Adkins & Liebeck: Tc = I1 ζ − I2 ζ²"), 1e-3);
+            for (const double xi : {0.5, 0.75, 0.9}) {
+                VALIDATE_RELATIVE(k, "chord at r/R " + format_g(xi, 2) + " [m]", halvane::interp(xi * c.radius, r.r, r.chord),
+                                  hv::ref(a.chord(xi), "Adkins & Liebeck: Wc = 4πλGVRζ/(ClB), G = Fx cosφ sinφ"), 1e-3);
+            }
+            VALIDATE_ABSOLUTE(k, "inflow angle at r/R 0.75 [deg]", halvane::interp(0.75 * c.radius, r.r, r.phi) * 180.0 / ref::PI,
+                              hv::ref(a.phi(0.75) * 180.0 / ref::PI, "Adkins & Liebeck: tan φ = λ(1+ζ/2)/ξ"), 0.01);
+            // The designed blade at its point.
+            ref::Blade blade;
+            blade.blades = blades;
+            blade.radius = c.radius;
+            const Eigen::VectorXd rr = r.r, chord = r.chord, theta = r.theta;
+            blade.chord = [rr, chord](double at) { return halvane::interp(at, rr, chord); };
+            blade.beta = [rr, theta](double at) { return halvane::interp(at, rr, theta); };
+            const ref::Section polar = reference_section_of(section);
+            blade.section = [polar](double) { return polar; };
+            const ref::Loads loads = ref::bem_analysis(blade, c.uinf, c.omega(), c.rho, 1000);
+            const std::string source = "BEM with Prandtl's tip loss of the designed blade, same polar (1000 cells)";
+            VALIDATE_RELATIVE(k, "thrust of its blade at its point [N]", r.thrust, hv::ref(loads.thrust, source), 0.01);
+            VALIDATE_RELATIVE(k, "power of its blade at its point [W]", r.power, hv::ref(loads.power, source), 0.01);
+        }
+    }
+}
+
 TEST(PropellerDesign, VortexDesignBetweenTheBoundsAndBackAtItsPoint) {
     for (const DesignPoint& point : {human_powered(), model_airplane()}) {
         const QuorvelCondition& c = point.condition;
