@@ -277,6 +277,9 @@ namespace {
 
 Eigen::Array4d as_eigen(const State& s) { return {s[0], s[1], s[2], s[3]}; }
 
+// Thrown by the re-integration's observer when its step budget is spent.
+struct StepBudgetSpent {};
+
 }  // namespace
 
 Verification verify(const Column& t, const Column& cl, const GlideCase& c, const std::optional<Eigen::Array4d>& y0) {
@@ -289,13 +292,17 @@ Verification verify(const Column& t, const Column& cl, const GlideCase& c, const
     Verification v;
     v.h_max = v.h_min = y[3];
     bool ok = true;
+    long steps = 0;
     try {
         odeint::integrate_adaptive(odeint::make_controlled<odeint::runge_kutta_dopri5<State>>(1e-13, 1e-12), rhs, y,
                                    t[0], t[t.size() - 1], (t[t.size() - 1] - t[0]) / 100.0,
                                    [&](const State& s, double) {
                                        v.h_max = std::max(v.h_max, s[3]);
                                        v.h_min = std::min(v.h_min, s[3]);
+                                       if (++steps > VERIFY_STEP_LIMIT) throw StepBudgetSpent{};
                                    });
+    } catch (const StepBudgetSpent&) {
+        ok = false;  // not flown to its end: no verdict on where it ends
     } catch (const std::exception&) {
         ok = false;  // the integrator gave up; the record describes where
     }

@@ -178,10 +178,18 @@ GlideSolve solve(const GlideCase& c, int n_seg = 30, const std::string& kind = "
                  const std::function<bool()>& stop = {},
                  const std::function<void(int iteration, int limit)>& progress = {});
 
+// The most steps the re-integration of `verify` takes. A glide of the programme's bounds takes some
+// ten thousand (about fifteen per phugoid period); a glider of a few grams on a wing of square
+// metres glides at millimetres a second through millions of periods, and its re-integration
+// would keep the worker, and a stop asked of it, waiting for hours.
+inline constexpr long VERIFY_STEP_LIMIT = 1000000;
+
 struct Verification {
     double x = 0, h = 0, V = 0, gamma_deg = 0, h_max = 0, h_min = 0;
     bool ok = false;
 };
+// The path flown from y0 (absent: the case's start) with the C_L history cl(t); `ok` false when the
+// integrator gave up or VERIFY_STEP_LIMIT steps did not reach the end of t.
 Verification verify(const Column& t, const Column& cl, const GlideCase& c,
                     const std::optional<Eigen::Array4d>& y0 = std::nullopt);
 

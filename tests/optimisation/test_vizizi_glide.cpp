@@ -185,6 +185,28 @@ TEST(GlideReference, EnergyIsKeptWithoutDrag) {
     EXPECT_GE(v.h_max, 10.0);
 }
 
+// The re-integration of a steady glide at its best C_L over its quasi-steady flight time. The
+// 350 kgf reference glider lands at the closed-form range; one of half a gram-force on the same
+// 14.1 m² glides at some 3 cm/s through nearly a million phugoid periods, and its
+// re-integration gives up as unverified instead of stepping on (at 1e-6 kgf it kept the glide
+// optimisation's worker, and a stop asked of it, waiting for hours).
+TEST(GlideReference, AGlideTooLongToReintegrateIsNotVerified) {
+    for (const double weight : {350.0, 0.0005}) {
+        GlideCase fields = named("steady");
+        fields.weight = weight;
+        const GlideCase c = make_case(fields);
+        const Column t = (Column(2) << 0.0, c.ref.duration).finished();
+        const Column cl = Column::Constant(2, c.ref.C_L);
+        const Verification v = verify(t, cl, c);
+        if (weight > 1.0) {
+            EXPECT_TRUE(v.ok);
+            EXPECT_NEAR(v.x, c.ref.range, 0.01 * c.ref.range);
+        } else {
+            EXPECT_FALSE(v.ok) << "x " << v.x << " m of " << c.ref.range << " m";
+        }
+    }
+}
+
 TEST(GlideOptimum, StillAirCaseAndWindOrdering) {
     const std::vector<GlideCase> cases = examples();
     ASSERT_EQ(cases.size(), 10u);
