@@ -238,16 +238,24 @@ struct Box {
     double y0 = std::numeric_limits<double>::infinity();
     double y1 = -std::numeric_limits<double>::infinity();
 
-    void add(const Line& p) {
-        x0 = std::min(x0, p.x);
-        x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y);
-        y1 = std::max(y1, p.y);
+    void add(double x, double y) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
+    void add(const Line& p) { add(p.x, p.y); }
+    void add(const Box& b) {
+        x0 = std::min(x0, b.x0);
+        x1 = std::max(x1, b.x1);
+        y0 = std::min(y0, b.y0);
+        y1 = std::max(y1, b.y1);
     }
     double size() const { return std::max(x1 - x0, y1 - y0); }
-    double distance(const Line& p) const {
-        return std::hypot(std::max({x0 - p.x, 0.0, p.x - x1}), std::max({y0 - p.y, 0.0, p.y - y1}));
+    double distance(double x, double y) const {
+        return std::hypot(std::max({x0 - x, 0.0, x - x1}), std::max({y0 - y, 0.0, y - y1}));
     }
+    double distance(const Line& p) const { return distance(p.x, p.y); }
 };
 
 double gap(const Line& a, const Line& b) { return std::hypot(a.x - b.x, a.y - b.y); }
@@ -404,6 +412,26 @@ void check_outline(const Eigen::MatrixX2d& p, const std::string& label) {
     }
     if (!(p.cwiseAbs().maxCoeff() <= MAX_MAGNITUDE_CHORDS * chord)) {
         throw InvalidValue("座標値が翼弦長の 1000 倍を超えています: " + label);
+    }
+    // One point far out ("1000.0" typed for "1.000") widens the chord it is
+    // measured by, so the limits above let it pass: a point that lies farther
+    // from the bounding box of all the others than that box is large belongs
+    // to no outline (the rule by which a run's stray end points are text).
+    const Eigen::Index n = p.rows();
+    std::vector<Box> before(static_cast<size_t>(n) + 1), after(static_cast<size_t>(n) + 1);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        before[static_cast<size_t>(i) + 1] = before[static_cast<size_t>(i)];
+        before[static_cast<size_t>(i) + 1].add(p(i, 0), p(i, 1));
+        after[static_cast<size_t>(n - 1 - i)] = after[static_cast<size_t>(n - i)];
+        after[static_cast<size_t>(n - 1 - i)].add(p(n - 1 - i, 0), p(n - 1 - i, 1));
+    }
+    for (Eigen::Index i = 0; i < n; ++i) {
+        Box rest = before[static_cast<size_t>(i)];
+        rest.add(after[static_cast<size_t>(i) + 1]);
+        const double size = rest.size();
+        if (size > 0.0 && rest.distance(p(i, 0), p(i, 1)) > STRAY_SIZES * size) {
+            throw InvalidValue("他の点から遠く離れた座標点があります (" + std::to_string(i + 1) + " 点目): " + label);
+        }
     }
 }
 

@@ -85,14 +85,17 @@ std::string stem_text(const std::filesystem::path& path);
 // outline holds more than MAX_POINTS points, and, for an outline of three
 // points or more, when
 // its chord (x extent) is not a positive finite number, its height exceeds
-// two chords, or a coordinate exceeds a thousand chords in magnitude. Fewer
-// points are no error here: each caller has its own minimum.
+// two chords, a coordinate exceeds a thousand chords in magnitude, or a point
+// lies farther from the bounding box of the others than that box is large.
+// Fewer points are no error here: each caller has its own minimum.
 CoordinateFile read_coordinates(std::string_view text, const std::string& label);
 
 // The outline rules of read_coordinates without the point count: for three
 // points or more, InvalidValue naming `label` when a coordinate is not finite,
-// the chord (x extent) is not positive, the height exceeds two chords, or a
-// coordinate exceeds a thousand chords in magnitude.
+// the chord (x extent) is not positive, the height exceeds two chords, a
+// coordinate exceeds a thousand chords in magnitude, or a point lies farther
+// from the bounding box of all the other points than that box is large (one
+// point typed far out, which widens the chord the other limits measure by).
 void check_outline(const Eigen::MatrixX2d& points, const std::string& label);
 
 // Whether `line`, standing above an outline, comes back from read_coordinates

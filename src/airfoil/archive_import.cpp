@@ -168,6 +168,21 @@ void require_object(const Json& record, const char* member) {
     if (!record.is_object()) damaged(std::string(member) + " の記録が対応表ではありません");
 }
 
+// Counts the memory of the records held until their merge against
+// HELD_RECORDS_CAP: many small records of a member that inflates far (a
+// deflated run of "{}" rows) would fill the memory before the inflated
+// bytes reach their cap.
+struct HeldRecords {
+    const char* member;
+    size_t memory = 0;
+    void hold(const Json& row) {
+        memory += json_memory(row);
+        if (memory > HELD_RECORDS_CAP)
+            damaged(std::string(member) + " の記録が多すぎます（メモリ上で " + std::to_string(HELD_RECORDS_CAP >> 20) +
+                    " MiB を超えます）");
+    }
+};
+
 std::string table_of(const std::string& schema, const std::string& table) {
     return schema.empty() ? table : "\"" + schema + "\"." + table;
 }
@@ -942,11 +957,12 @@ std::optional<StorePlan> plan_stores(const ImportRun& run, const OtherStores& st
     };
     if (reads(SECTION_AIRCRAFT)) {
         RecordStream stream(run.archive, AIRCRAFT, run.checker());
+        HeldRecords held{AIRCRAFT};
         Json record;
         try {
             while (stream.next(record)) {
                 require_object(record, AIRCRAFT);
-                plan.aircraft_rows_by_kind[kind_of(record, AIRCRAFT)].push_back(member_or_empty(record, "row"));
+                held.hold(plan.aircraft_rows_by_kind[kind_of(record, AIRCRAFT)].emplace_back(member_or_empty(record, "row")));
             }
         } catch (const Cancelled&) {
             return std::nullopt;
@@ -1387,10 +1403,12 @@ void merge_attached_stores(ImportRun& run, sqlite::Connection& conn, StorePlan& 
     auto propeller_rows = [&] {
         std::vector<Json> rows;
         RecordStream stream(run.archive, PROPELLERS, run.checker());
+        HeldRecords held{PROPELLERS};
         Json record;
         while (stream.next(record)) {
             require_object(record, PROPELLERS);
-            airfoil_ids.map_propeller(rows.emplace_back(member_or_empty(record, "row")));
+            held.hold(rows.emplace_back(member_or_empty(record, "row")));
+            airfoil_ids.map_propeller(rows.back());
         }
         return rows;
     };

@@ -107,17 +107,41 @@ long long manifest_count(const Json& value) {
 Json parse_archive_json(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) throw InvalidValue("byte-order mark before the JSON text");
     if (!is_valid_utf8(text)) throw InvalidValue("not UTF-8");
-    // The nesting is measured before the parser builds anything.
+    // The nesting and the memory the parsed value takes are measured before
+    // the parser builds anything: a value takes 16 bytes where it stands, a
+    // container 64 more of its own, an object member 48 more, a text its
+    // characters past the 15 held in place. "{}," is 3 bytes of text for 80
+    // in memory, so that a line of empty objects within LINE_CAP would take
+    // gigabytes.
+    const size_t memory_cap = std::max(JSON_MEMORY_CAP, JSON_MEMORY_PER_BYTE * text.size());
+    size_t memory = 0;
+    auto take = [&](size_t bytes) {
+        memory += bytes;
+        if (memory > memory_cap)
+            throw InvalidValue("JSON value too large to hold in memory (over " + std::to_string(memory_cap >> 20) + " MiB)");
+    };
     int depth = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '"') {
-            i = json_string_end(text, i + 1);
+            const size_t end = json_string_end(text, i + 1);
+            const size_t length = end - (i + 1);
+            take(16 + (length > 15 ? length + 1 : 0));
+            i = end;
         } else if (c == '[' || c == '{') {
             if (++depth > JSON_DEPTH_CAP) throw InvalidValue("JSON nested deeper than " + std::to_string(JSON_DEPTH_CAP));
+            take(16 + 64);
         } else if (c == ']' || c == '}') {
             --depth;
+        } else if (c == ':') {
+            take(48);
+        } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            // true, false, null, NaN, Infinity
+            take(16);
+            while (i + 1 < text.size() && ((text[i + 1] >= 'a' && text[i + 1] <= 'z') || (text[i + 1] >= 'A' && text[i + 1] <= 'Z')))
+                ++i;
         } else if ((c >= '0' && c <= '9') || c == '-') {
+            take(16);
             // An integer token beyond 64 bits would turn into a rounded real
             // (18 digits always fit).
             size_t j = i + (c == '-' ? 1 : 0);
@@ -127,10 +151,29 @@ Json parse_archive_json(std::string_view text) {
             if (integer && digits > 18 &&
                 !parse_int(std::string(text.substr(i, j - i))).has_value())
                 throw InvalidValue("integer beyond 64 bits: " + std::string(text.substr(i, std::min<size_t>(j - i, 40))));
+            // The rest of the number (a fraction, an exponent) is the same value.
+            while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == '.' || text[j] == 'e' ||
+                                       text[j] == 'E' || text[j] == '+' || text[j] == '-'))
+                ++j;
             i = j > i ? j - 1 : i;
         }
     }
     return parse_json(text);
+}
+
+size_t json_memory(const Json& value) {
+    const auto text_beyond_place = [](size_t length) { return length > 15 ? length + 1 : 0; };
+    size_t memory = 16;
+    if (value.is_object()) {
+        memory += 64;
+        for (const auto& [key, member] : value.items()) memory += 48 + text_beyond_place(key.size()) + json_memory(member);
+    } else if (value.is_array()) {
+        memory += 64;
+        for (const Json& item : value) memory += json_memory(item);
+    } else if (value.is_string()) {
+        memory += text_beyond_place(value.get_ref<const std::string&>().size());
+    }
+    return memory;
 }
 
 bool Inspection::reads(const std::string& section) const {

@@ -1,9 +1,9 @@
 // Reading an all-data archive from outside: the inspection that judges, per
 // section, what this version imports, and the record streams of its
 // JSON-lines members. Archives are untrusted input: the manifest, each line,
-// the inflated bytes, the number of members and the nesting of JSON are
-// capped, and every refusal is an ArchiveError whose message is written for
-// the user.
+// the inflated bytes, the number of members, the nesting of JSON and the
+// memory its values take are capped, and every refusal is an ArchiveError
+// whose message is written for the user.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +24,16 @@ namespace halvane::analysis_archive {
 inline constexpr size_t MANIFEST_CAP = 1 << 20;          // bytes of the manifest
 inline constexpr size_t LINE_CAP = size_t{256} << 20;    // bytes of one record line
 inline constexpr int JSON_DEPTH_CAP = 64;                // nesting of one JSON value
+// The memory one parsed JSON value may take: 1 GiB, or eight times its text
+// when that is more (a record of short numbers and texts takes four to seven
+// times its text; a line of empty objects more than twenty-five).
+inline constexpr size_t JSON_MEMORY_CAP = size_t{1} << 30;
+inline constexpr size_t JSON_MEMORY_PER_BYTE = 8;
+// The memory the records an import holds all at once (the aircraft rows,
+// then the propeller rows, before they are merged) may take together, by
+// json_memory: a stored aircraft row takes about 5 kB, a propeller row 2.5 kB,
+// so that some 25,000 aircraft fit.
+inline constexpr size_t HELD_RECORDS_CAP = size_t{128} << 20;
 
 // The reason given for a section whose store this installation lacks.
 inline constexpr const char* NOT_AVAILABLE_YET = "まだ利用できません";
@@ -41,10 +51,16 @@ inline constexpr long long COUNT_CAP = 1LL << 40;
 long long manifest_count(const Json& value);
 
 // Parses one JSON text of an archive: NaN and the infinities are accepted,
-// nesting deeper than JSON_DEPTH_CAP and integers beyond 64 bits are
-// refused, and so is a leading byte-order mark: InvalidValue for these,
+// nesting deeper than JSON_DEPTH_CAP, integers beyond 64 bits and a value
+// that would take more memory than JSON_MEMORY_CAP (or JSON_MEMORY_PER_BYTE
+// times the text) are refused, and so is a leading byte-order mark:
+// InvalidValue for these,
 // nlohmann::json::parse_error for text that is no JSON.
 Json parse_archive_json(std::string_view text);
+
+// The memory a parsed value takes, by the weights parse_archive_json
+// estimates it with before parsing.
+size_t json_memory(const Json& value);
 
 // The manifest judged section by section: the manifest's own keys plus
 // `readable` (section names), `skipped` ([name, reason] pairs) and `newer`.

@@ -254,6 +254,10 @@ TEST(CoordinateReader, ImplausibleFilesAreRefusedByBothUsers) {
          "輪郭の高さが翼弦長の 2 倍を超えています: "},
         {"far from the origin", "o\n" + point_lines((FOIL.rowwise() + Eigen::RowVector2d(5000, 0)).eval()),
          "座標値が翼弦長の 1000 倍を超えています: "},
+        // "1000.0" typed for "1.000" inside the outline widens the chord the
+        // limits above measure by; it is the file's 11th point.
+        {"one point far out", "s\n" + point_lines(FOIL.topRows(10)) + "1000.0 0.02\n" + point_lines(FOIL.bottomRows(31)),
+         "他の点から遠く離れた座標点があります (11 点目): "},
     };
     for (const auto& c : cases) {
         const auto path = dir / "bad.dat";

@@ -320,6 +320,30 @@ TEST_F(ArchiveImport, AFileNameInUseByOtherGeometryGetsTheImportSuffix) {
 
 // A failure anywhere, also after records were written, leaves every store
 // as it was; a cancel keeps whole records and a later import completes them.
+// The aircraft rows are all held until they are merged. Rows of empty
+// objects deflate about a thousandfold and take some 27 times their text in
+// memory: 1,700 rows of 3 kB each (5 MB inflated, a few kilobytes in the
+// file) would hold more than HELD_RECORDS_CAP. They are refused as they are
+// read, and no store changes.
+TEST_F(ArchiveImport, AircraftRowsBeyondTheMemoryOfHeldRecordsAreRefused) {
+    fill(source);
+    const Path good = dir / "good.b2c";
+    source.save(good);
+    auto members = archive_members(good);
+    std::string pad = "[";
+    for (int i = 0; i < 1000; ++i) pad += "{},";
+    pad += "{}]";
+    std::string& rows = members[AIRCRAFT];
+    for (int i = 0; i < 1700; ++i) rows += "{\"kind\":\"glider\",\"row\":{\"name\":\"w\",\"pad\":" + pad + "}}\n";
+    const Path bad = dir / "bad.b2c";
+    write_archive_members(bad, members);
+    target.open_all();
+    const std::string before = target.dump();
+    EXPECT_EQ(error_message<data_archive::ArchiveError>([&] { target.load(bad); }),
+              "データ書庫として読めません: aircraft.jsonl の記録が多すぎます（メモリ上で 128 MiB を超えます）");
+    EXPECT_EQ(target.dump(), before);
+}
+
 TEST_F(ArchiveImport, AllOrNothingAndCancel) {
     fill(source);
     const Path good = dir / "good.b2c";

@@ -388,6 +388,25 @@ TEST(ArchiveJson, CapsOfOneValue) {
                                    std::string("\"\xff\"")})
         EXPECT_THROW(parse_archive_json(text), InvalidValue) << text.substr(0, 30);
     EXPECT_NO_THROW(parse_archive_json(std::string(64, '[') + std::string(64, ']')));
+    // Digits after a point or in an exponent are part of a real, not an integer of their own.
+    const Json reals = parse_archive_json("[0.12345678901234567890123, 2.5e-0000000000000000000001]");
+    EXPECT_NEAR(reals[0].get<double>(), 0.123456789012345678, 1e-15);
+    EXPECT_NEAR(reals[1].get<double>(), 0.25, 1e-15);
+}
+
+// A line of empty objects takes some 27 times its text in memory: 42 MB of
+// "{}," (within LINE_CAP, and deflated to a few tens of kilobytes) would be
+// over a gigabyte once parsed. It is refused, naming its line, before the
+// parser builds any of it.
+TEST_F(ArchiveReading, ARecordThatWouldFillTheMemoryIsRefusedBeforeItIsBuilt) {
+    std::string line = "[";
+    line.reserve(size_t{42} << 20);
+    for (size_t i = 0; i < size_t{14} << 20; ++i) line += "{},";
+    line += "{}]";
+    ASSERT_LT(line.size(), LINE_CAP);
+    const Path path = make_zip(dir / "objects.b2c", {{MANIFEST, manifest("")}, {AIRFOILS, "{}\n" + line + "\n"}});
+    EXPECT_THAT(error_message<ArchiveError>([&] { records(path, AIRFOILS); }),
+                ::testing::StartsWith("データ書庫として読めません: airfoils.jsonl の 2 行目: JSON value too large"));
 }
 
 // A directory that declares more members or bytes than the caps is refused
