@@ -1345,14 +1345,6 @@ std::vector<Wake> carried_wakes(const std::vector<Wake>& next, const std::vector
     return out;
 }
 
-// The largest change of CL, CY, Cl and Cn between two passes, as the
-// solver's own relaxation measures it.
-double pass_change(const suscap::Result& now, const suscap::Result& before) {
-    return std::max({std::fabs(now.CL - before.CL), std::fabs(now.CY - before.CY),
-                     std::fabs(now.cm[0] - before.cm[0]), std::fabs(now.cm[2] - before.cm[2])}) /
-           std::max(std::fabs(now.CL), 0.05);
-}
-
 }  // namespace
 
 PanelAnalysisResult analyze(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe,
@@ -1455,7 +1447,7 @@ PanelAnalysisResult analyze(const PartMeshMap& parts, const aircraft::AircraftSp
                     relaxation.add(NaN);
                     break;
                 }
-                relaxation.add(pass_change(*pass, result));
+                relaxation.add(suscap::relaxation_residual(*pass, result));  // as the solver's own relaxation
                 if (relaxation.state() == ConvergenceState::diverged) break;
                 result = std::move(*pass);
                 result.wake_iter = static_cast<int>(it);

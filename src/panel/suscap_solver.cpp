@@ -857,14 +857,12 @@ std::optional<Result> Suscap::run(long wake_iterations, double relax, double max
                 throw SingularSystem("パネル法の揚力係数が有限になりません: パネルの形状を確かめてください");
             }
         } else {
-            // The pass after a relaxation: its largest change of CL, CY, Cl
-            // and Cn is the residual. A wake sheet that moved across the fin
-            // can break the airframe's symmetry while CL hardly moves (the
-            // competition glider at 8°: CY 0.42 then 0.36 at no sideslip, a
-            // pressure drag of −0.23, while CL changed by 0.1 %).
-            const double change = std::max({std::fabs(r.CL - rec->CL), std::fabs(r.CY - rec->CY),
-                                            std::fabs(r.cm[0] - rec->cm[0]), std::fabs(r.cm[2] - rec->cm[2])});
-            relaxation->add(change / std::max(std::fabs(r.CL), 0.05));
+            // The pass after a relaxation: its change of CL, CY, Cl and Cn is
+            // the residual. A wake sheet that moved across the fin can break
+            // the airframe's symmetry while CL hardly moves (the competition
+            // glider at 8°: CY 0.42 then 0.36 at no sideslip, a pressure drag
+            // of −0.23, while CL changed by 0.1 %).
+            relaxation->add(relaxation_residual(r, *rec));
             if (relaxation->state() == ConvergenceState::diverged) {
                 phi_ = rec->phi;
                 break;
@@ -882,6 +880,20 @@ std::optional<Result> Suscap::run(long wake_iterations, double relax, double max
     if (rec) rec->wake_convergence = relaxation;
     result_ = rec;
     return rec;
+}
+
+double relaxation_residual(const Result& now, const Result& before) {
+    const std::array<double, 4> a{now.CL, now.CY, now.cm[0], now.cm[2]};
+    const std::array<double, 4> b{before.CL, before.CY, before.cm[0], before.cm[2]};
+    for (size_t k = 0; k < a.size(); ++k) {
+        if (!std::isfinite(a[k]) || !std::isfinite(b[k])) return std::numeric_limits<double>::quiet_NaN();
+    }
+    const double lift = std::max(std::fabs(a[0]), 0.05);
+    double worst = std::fabs(a[0] - b[0]) / lift;
+    for (size_t k = 1; k < a.size(); ++k) {
+        worst = std::max(worst, std::fabs(a[k] - b[k]) / std::clamp(std::fabs(a[k]), 1e-3 * lift, lift));
+    }
+    return worst;
 }
 
 bool Suscap::relax_wakes(double relax, double max_slope) {

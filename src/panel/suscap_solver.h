@@ -91,9 +91,8 @@ struct Result {
     OrderedMap<std::string, PatchForces> patch_forces;
     int wake_iter = 0;
     double seconds = 0.0;
-    // The wake relaxation, when the run relaxed: one residual per pass, the
-    // largest change of CL, CY, Cl and Cn over the pass relative to
-    // max(|CL|, 0.05); converged at
+    // The wake relaxation, when the run relaxed: one residual per pass,
+    // relaxation_residual of the pass against the one before; converged at
     // WAKE_TOLERANCE. A pass whose wake or CL is not finite diverges and ends
     // the run with the last pass's result.
     std::optional<ConvergenceRecord> wake_convergence;
@@ -108,6 +107,19 @@ struct Result {
 // The relative change of CL, CY, Cl and Cn over one wake-relaxation pass at
 // which the relaxation counts as converged.
 inline constexpr double WAKE_TOLERANCE = 0.005;
+
+// The residual of one wake-relaxation pass, `now` against the pass before
+// it: the largest change of CL, CY, Cl and Cn, each over a scale of its own.
+// CL's is max(|CL|, 0.05). The lateral coefficients are held against their
+// own size: in sideslip they are small beside the lift (a flat elliptic
+// wing of aspect ratio 8 at α 4°, β 5°: Cl −0.0016 with the straight wake,
+// −0.0003 after one pass, +0.0003 settled, while CL is 0.34), and measured
+// on the lift's scale a pass that turned the rolling moment's sign read
+// settled. Their scale never falls below a thousandth of the lift's, where a
+// mirror-symmetric airframe at no sideslip leaves them as rounding (1e-10 to
+// 1e-7 of CL), nor rises above the lift's. NaN when any of the eight
+// coefficients is not finite.
+double relaxation_residual(const Result& now, const Result& before);
 
 // The system matrix of the potential solve is singular (or numerically so):
 // the model has no unique solution and no numbers are returned.

@@ -953,7 +953,10 @@ TEST(Analyze, ARelaxedWakeCalledSettledKeepsTheAirframeSymmetric) {
 // 0.014 with the straight sheet; Cp −308 on the fin), and in 5° of sideslip
 // its side force fell from 0.0160 with the straight sheet to 0.0041. The
 // sheet moves by centimetres there: the side force holds within a tenth, the
-// drag stays a fraction of the airframe's.
+// drag stays a fraction of the airframe's. At no sideslip the pass settles;
+// in sideslip it moves the airframe's rolling moment by a ninth of itself
+// (−0.0137 to −0.0122, the next pass takes Cn from 0.0027 to 0.0113) and
+// says it has not settled.
 TEST(Analyze, AWingSheetRelaxedAcrossTheFinLeavesTheFinsLoads) {
     const Glider g;
     for (const double beta : {0.0, 5.0}) {
@@ -967,7 +970,7 @@ TEST(Analyze, AWingSheetRelaxedAcrossTheFinLeavesTheFinsLoads) {
         const suscap::PatchForces fin = relaxed.patch_forces.at("fin");
         SCOPED_TRACE(::testing::Message() << "β " << beta);
         ASSERT_TRUE(relaxed.wake_convergence.has_value());
-        EXPECT_TRUE(relaxed.wake_convergence->converged()) << relaxed.wake_convergence->message();
+        EXPECT_EQ(relaxed.wake_convergence->converged(), beta == 0.0) << relaxed.wake_convergence->message();
         EXPECT_LT(std::fabs(fin.cf[0]), 0.004);
         if (beta > 0.0) {
             EXPECT_NEAR(fin.cf[1], straight.cf[1], 0.1 * std::fabs(straight.cf[1]));

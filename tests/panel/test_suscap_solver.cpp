@@ -415,6 +415,53 @@ TEST(Suscap, ANonFiniteSolveIsAnErrorAndANonFiniteRelaxationDiverges) {
     EXPECT_FALSE(Suscap(u, Freestream{5.0, 0, 0, 1.0}, "gradient", false).run(0)->wake_convergence);
 }
 
+// A wake-relaxation pass reads settled only when each of CL, CY, Cl and Cn
+// has stopped moving on a scale of its own. The figures are those of real
+// passes: a flat elliptic wing at α 4°, β 5°, whose rolling moment one pass
+// took from −0.00156 to −0.00028 on its way to +0.00030 (its CL 0.342) and
+// the lift's scale had called settled; the default glider at β 5°, whose Cl
+// one pass moved by a ninth; a mirror-symmetric airframe at no sideslip,
+// whose lateral coefficients are rounding; the competition glider whose CY
+// went from 0.42 to 0.36 while CL moved by 0.1 %.
+TEST(Suscap, AWakePassIsSettledOnlyWhenEveryCoefficientStopsMovingOnItsOwnScale) {
+    constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+    struct Pass {
+        double CL, CY, Cl, Cn;
+    };
+    struct Row {
+        const char* what;
+        Pass before, now;
+        bool settled;
+    };
+    const Row rows[] = {
+        {"flat wing in sideslip, its rolling moment moved by 80 % of itself", {0.341800, -4.871e-4, -1.555e-3, 5.085e-5},
+         {0.342155, -4.655e-4, -2.821e-4, 1.258e-4}, false},
+        {"the same wing nearly settled, every coefficient moving by under 0.5 % of itself",
+         {0.342000, -4.600e-4, 2.950e-4, 1.620e-4}, {0.342010, -4.601e-4, 2.951e-4, 1.6205e-4}, true},
+        {"default glider at β 5°, Cl moved by a ninth", {0.677578, 2.128e-2, -1.371e-2, 2.642e-3},
+         {0.679006, 2.027e-2, -1.223e-2, 2.709e-3}, false},
+        {"symmetric airframe at no sideslip, lateral rounding", {0.865361, 1.005e-10, 4.345e-11, 3.350e-11},
+         {0.866101, 4.243e-10, 3.860e-11, 1.040e-10}, true},
+        {"symmetric airframe, lateral rounding grown to 4e-7 of CL", {1.197345, -1.695e-8, 4.322e-10, -3.722e-9},
+         {1.197704, 4.228e-7, -8.190e-9, 9.479e-8}, true},
+        {"symmetry broken while CL moved by 0.1 %", {0.80, 0.42, 0.0, 0.0}, {0.8008, 0.36, 0.0, 0.0}, false},
+        {"CL moved by 1 %", {0.50, 0.0, 0.0, 0.0}, {0.505, 0.0, 0.0, 0.0}, false},
+        {"a yawing moment that is not a number", {0.50, 0.0, 0.0, 0.0}, {0.50, 0.0, 0.0, NaN}, false},
+    };
+    const auto result = [](const Pass& p) {
+        Result r;
+        r.CL = p.CL;
+        r.CY = p.CY;
+        r.cm = Vec3(p.Cl, 0.01, p.Cn);
+        return r;
+    };
+    for (const Row& row : rows) {
+        ConvergenceRecord record(SolverControl{1, WAKE_TOLERANCE});
+        record.add(relaxation_residual(result(row.now), result(row.before)));
+        EXPECT_EQ(record.converged(), row.settled) << row.what << ": residual " << record.last_residual();
+    }
+}
+
 TEST(Suscap, RefusesAModelTooLargeForTheMemory) {
     Model m = sphere_model(6);
     SuscapOptions small;

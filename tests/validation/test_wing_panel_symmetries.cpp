@@ -336,9 +336,10 @@ TEST(WingPanelSymmetries, PressureDragTendsToTheTrefftzDrag) {
 // passes, against the lattice whose legs follow the stream. The lattice's
 // axes are x forward and z down, its sideslip of the opposite sign: its Cl
 // is the methods' with the sign changed. Its lift is 2.7 % below the thick
-// wing's. After one relaxation pass the run already counts as converged
-// (the change of every coefficient is held to 0.5 % of CL) while Cl is still
-// −0.00028, on its way from −0.00156 to +0.00030.
+// wing's. After one relaxation pass Cl is still −0.00028, on its way from
+// −0.00156 to +0.00030: that pass must read not converged, or else give the
+// settled rolling moment. Six passes still read not converged (the last
+// moves Cl by 9 % of itself), but their Cl is held against the lattice.
 TEST(WingPanelSymmetries, FlatWingInSideslip) {
     namespace rl = halvane::validation::ring_lattice;
     constexpr double A = 8.0, alpha = 4.0, beta = 5.0;
@@ -365,11 +366,13 @@ TEST(WingPanelSymmetries, FlatWingInSideslip) {
         const suscap::Result res = *s.run(passes, 0.45, 0.5);
         const hv::Case c{"wing", SUSCAP, name + ", wake relaxed " + std::to_string(passes) +
                                              (passes == 1 ? " pass" : " passes")};
-        VALIDATE_RELATIVE(c, "Cl", res.cm[0], hv::ref(along_stream, relaxed), 0.1,
-                          passes == 1 ? "the relaxation is still moving Cl (to +0.00024 after 3 passes, +0.00030 "
-                                        "after 6) while its convergence test, every change over 0.5 % of CL, "
-                                        "already passes"
-                                      : "");
+        ASSERT_TRUE(res.wake_convergence);
+        if (passes == 1 && !res.wake_convergence->converged()) {
+            hv::record_withheld(c, "Cl", hv::ref(along_stream, relaxed),
+                                "the relaxation reports not converged: " + res.wake_convergence->message());
+            continue;
+        }
+        VALIDATE_RELATIVE(c, "Cl", res.cm[0], hv::ref(along_stream, relaxed), 0.1);
     }
 }
 
