@@ -541,7 +541,14 @@ void HalvaneMainWindow::_load_mode_model(AppMode new_mode) {
         // one over on request.
         const bool own_nose = _own_nose_propeller();
         if (!own_nose && geometry::propeller_snapshot(hpa_model->spec) != geometry::propeller_snapshot(glwidget->spec)) {
+            // The hand-over is no edit of the aircraft: a nose propeller the
+            // aircraft held as stored is still counted as stored, while an
+            // edit of its airframe is still seen.
+            const auto stored = _stored_models.find(hpa_model);
+            const bool nose_as_stored =
+                stored != _stored_models.end() && stored->second.propeller == geometry::propeller_snapshot(hpa_model->spec);
             operations.set_propeller_spec(*hpa_model, glwidget->spec);
+            if (nose_as_stored) stored->second.propeller = geometry::propeller_snapshot(hpa_model->spec);
         }
         if (!own_nose) _nose_handed_over = geometry::propeller_snapshot(hpa_model->spec);
     }

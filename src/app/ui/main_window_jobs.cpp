@@ -312,11 +312,16 @@ bool HalvaneMainWindow::_save_model(PropellerGLWidget* view) {
     // human-powered modelling mode hands its nose propeller the propeller
     // mode's one; the model to be saved keeps the propeller it was edited with.
     const geometry::PropellerSpec own_propeller = view->spec;
+    const auto stored = _stored_models.find(view);
+    const std::optional<ModelSnapshot> stored_before =
+        stored != _stored_models.end() ? std::optional<ModelSnapshot>(stored->second) : std::nullopt;
     set_mode(propeller ? AppMode::Propeller : view == hpa_model ? AppMode::HpaModel : AppMode::GliderModel);
     const auto& set_propeller = registry_.aircraft_view_operations.set_propeller_spec;
     if (!propeller && set_propeller &&
         geometry::propeller_snapshot(view->spec) != geometry::propeller_snapshot(own_propeller)) {
         set_propeller(*view, own_propeller);
+        // The model's mark, which followed that hand-over, goes back with it.
+        if (stored_before) _stored_models.insert_or_assign(view, *stored_before);
     }
     if (propeller) {
         _save_propeller_to_db();

@@ -50,6 +50,8 @@
 #include "optimisation/ui/nonlinear3dof_dialog.h"
 #include "optimisation/ui/optimization_view.h"
 #include "propeller/propeller_analysis.h"
+#include "propeller/propeller_fields.h"
+#include "propeller/ui/propeller_db_view.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
@@ -659,6 +661,68 @@ TEST_F(ApplicationWiring, QuitWithAnEditedModelAsksAndASavedEditSurvives) {
     }
     EXPECT_TRUE(again.close());
     EXPECT_TRUE(again.save_questions.empty());
+}
+
+// A propeller loaded from its store is what the store holds, and handing it
+// to the human-powered aircraft's nose on entering that mode is the
+// program's step, not an edit of the aircraft: quitting asks nothing. An
+// edit after the load is still seen, of the propeller and of the aircraft
+// alike, and only the model edited is named.
+TEST_F(ApplicationWiring, ALoadedPropellerHandedToTheNoseAsksNothingOnQuit) {
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    window.set_mode(AppMode::Propeller);
+    auto* panel = window.findChild<PropellerLibraryPanel*>();
+    ASSERT_NE(panel, nullptr);
+    const auto load = [&](const QString& name) {
+        int row = -1;
+        for (int r = 0; r < panel->table->rowCount(); ++r)
+            if (panel->table->item(r, 0) != nullptr && panel->table->item(r, 0)->text() == name) row = r;
+        ASSERT_GE(row, 0) << name.toStdString();
+        panel->table->selectRow(row);
+        panel->load_selected();
+    };
+    load(QStringLiteral("スポーツ 11x7 (2枚)"));
+    const Json loaded = geometry::propeller_snapshot(window.glwidget->spec);
+    ASSERT_NE(loaded, geometry::propeller_snapshot(geometry::default_propeller_spec()));
+    const auto edited = [&] { return HalvaneMainWindowTestAccess::edited_models(window); };
+    EXPECT_TRUE(edited().empty());
+
+    window.set_mode(AppMode::HpaModel);
+    ASSERT_NE(window.hpa_model, nullptr);
+    EXPECT_EQ(geometry::propeller_snapshot(window.hpa_model->spec), loaded) << "the nose follows the propeller mode";
+    window.set_mode(AppMode::Propeller);
+    EXPECT_TRUE(edited().empty());
+
+    aircraft::AircraftSpec* airframe = window.registry().aircraft_view_operations.airframe(*window.hpa_model);
+    ASSERT_NE(airframe, nullptr);
+    const double span = airframe->span_m, pitch = window.glwidget->spec.pitch_mm;
+    airframe->span_m = span + 0.5;
+    EXPECT_EQ(edited(), std::vector<PropellerGLWidget*>{window.hpa_model});
+    airframe->span_m = span;
+    window.glwidget->spec.pitch_mm = pitch + 10.0;
+    window.set_mode(AppMode::HpaModel);  // the edited propeller goes to the nose too
+    EXPECT_EQ(edited(), std::vector<PropellerGLWidget*>{window.glwidget});
+    window.glwidget->spec.pitch_mm = pitch;
+    window.set_mode(AppMode::HpaModel);
+    EXPECT_TRUE(edited().empty());
+
+    // A save of the edited aircraft that the user gives up (no name) leaves
+    // the nose and the aircraft's mark as they were before the save handed
+    // the nose another propeller and took it back.
+    window.set_mode(AppMode::Propeller);
+    load(QStringLiteral("3枚ペラ 9x6"));  // not yet the nose's
+    airframe->span_m = span + 0.5;
+    testing::ScriptedPrompts prompts;
+    window.findChild<AircraftLibraryPanel*>()->prompts = &prompts;
+    window.save_answers_on_quit = {QMessageBox::Save};
+    EXPECT_FALSE(window.close());
+    airframe->span_m = span;
+    EXPECT_TRUE(edited().empty());
+
+    window.save_answers_on_quit = {};
+    const size_t asked = window.save_questions.size();
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(window.save_questions.size(), asked);
 }
 
 // A designed airfoil left unsaved on the airfoil page's inverse-design tab:
