@@ -107,19 +107,19 @@ constexpr const char* SETUP = R"HTML(<!DOCTYPE html>
 <p>ソースの一式を、書き込みのできるフォルダに展開します。フォルダの中で次を実行すると、足りない Debian パッケージを入れ、Release 構成でビルドして起動します。</p>
 <pre>./run.sh</pre>
 <p>パッケージを入れるところだけ管理者の権限（<code>sudo</code>）が必要です。2 回目からは、変更のあったところだけがビルドされます。</p>
-<div class="note"><b>データの置き場所</b><br>データベースのファイルは実行ファイル <code>halvane</code> と同じフォルダに作られます。そのフォルダには書き込みができる必要があります。</div>
+<div class="note"><b>データの置き場所</b><br>データベースのファイルは実行ファイル <code>halvane</code> と同じフォルダに作られます。そのフォルダに書き込みができないときは、<code>~/.local/share/BrisaneCalvet</code>（環境変数 <code>XDG_DATA_HOME</code> を決めてあれば、そのフォルダの下の <code>BrisaneCalvet</code>）に作られます。</div>
 
 <h2 id="xfoil">このソフトウェアを使う前に</h2>
 <p>翼型解析の標準エンジン XFOIL は、このソフトウェアには含まれていない外部プログラムです。Debian では次の 1 行で入ります。</p>
 <pre>sudo apt install xfoil</pre>
 <p>XFOIL は次の順に探されます。</p>
 <ol>
-<li>翼型データベースのメニュー「xfoil.exeの場所を指定…」で指定したファイル</li>
+<li>翼型解析のモード（<kbd>Ctrl</kbd>+<kbd>1</kbd>）のメニュー <b>設定(S) → xfoil.exeの場所を指定…</b> で指定したファイル</li>
 <li>環境変数 <code>XFOIL_PATH</code> に書いたファイル</li>
 <li>実行ファイルと同じフォルダにある <code>xfoil</code></li>
 <li>コマンドの検索パス（<code>PATH</code>）にある <code>xfoil</code>（パッケージで入れた場合は <code>/usr/bin/xfoil</code>）</li>
 </ol>
-<p>見つかったかどうかは「XFOILの検出状況…」で確かめられます。XFOIL の説明書と元の配布物は作者のサイト（<a href="https://web.mit.edu/drela/Public/web/xfoil/">XFOIL Subsonic Airfoil Development System</a>）にあります。</p>
+<p>見つかったかどうかは、同じメニューの「XFOILの検出状況…」で確かめられます。XFOIL の説明書と元の配布物は作者のサイト（<a href="https://web.mit.edu/drela/Public/web/xfoil/">XFOIL Subsonic Airfoil Development System</a>）にあります。</p>
 <div class="warn"><b>注意</b><br>XFOIL は MIT の Mark Drela と Harold Youngren による GPL のプログラムです。使い方と配布の条件は XFOIL の文書（<a href="https://web.mit.edu/drela/Public/web/xfoil/xfoil_doc.txt">xfoil_doc.txt</a>）に従ってください。</div>
 
 <h2>起動</h2>
@@ -129,7 +129,7 @@ constexpr const char* SETUP = R"HTML(<!DOCTYPE html>
 <p>画面の言語は前回選んだものになります。はじめては日本語です。<b>設定 → Language / 言語</b> で英語に切り替えられ、次回の起動でもその言語で開きます。</p>
 
 <h2>同梱されているファイル</h2>
-<p>はじめて起動したとき、次のファイルが実行ファイルと同じフォルダに作られます。</p>
+<p>次のファイルは、それを使う機能をはじめて使ったとき（多くははじめて起動したとき）に、実行ファイルと同じフォルダに作られます（そこに書き込みができないときは、上のデータの置き場所に作られ、モデリングツリーの図柄はユーザーのキャッシュのフォルダ <code>~/.cache</code> の下に作られます）。</p>
 <pre>bin/
   halvane              実行ファイル
   airfoils.sqlite3     翼型カタログ（翼型・座標・解析結果）
@@ -230,12 +230,12 @@ constexpr const char* HOWTO = R"HTML(<!DOCTYPE html>
 <h4>カメラ</h4>
 <p>左ドラッグで視点を回り込み、右ドラッグで注視点を動かし、ホイールで拡大縮小します。<kbd>Ctrl</kbd>+<kbd>L</kbd> でモデリング中の機体を読み込みます。</p>
 <h4>HUD（ヘッドアップ表示）</h4>
-<p>画面の左上に高度・速さ・飛距離、左下に順位、右下に飛行の状態が出ます。表示する項目は <b>シミュレータ(L) → HUD 表示</b> で選べます。</p>
+<p>画面の左上に機体・カメラ・試技の番号・飛行の状態・風、右下に高度・対気速度・沈下速度・滑空比・迎角などの計器、左下に飛距離のランキングが出ます。着水すると、飛距離と飛行時間が画面の中央に大きく出ます。表示する項目は <b>シミュレータ(L) → HUD 表示</b> で選べます。</p>
 <h3 id="scene">・シーンツリー（発進台と桟橋）</h3>
 <p>シミュレータ画面の左上のシーンツリーで、会場の部品の表示を切り替えられます。発進台は 4 種類の形から選べ、スロープの長さと桟橋の全長・汀線からの離岸距離も設定できます。設定は次の発進から使われます。</p>
 
 <h2>水泳場散策の操作</h2>
-<p>発進台や桟橋、浜辺を歩いて見て回るモードです。桟橋を渡って発進台の天板まで登れます。水は腰の深さまで入れます。</p>
+<p>発進台や桟橋、浜辺を歩いて見て回るモードです。桟橋を渡って発進台の天板まで登れます。水には深さ 1.4 m まで入れます。</p>
 <table class="spec keys">
 <tr><td>W / A / S / D</td><td>移動（<kbd>Shift</kbd> を押しながらで走る）</td></tr>
 <tr><td>1 / 2 / 3</td><td>一人称 / 三人称 / トップダウン視点</td></tr>
@@ -249,7 +249,10 @@ constexpr const char* HOWTO = R"HTML(<!DOCTYPE html>
 X      1.00 m   (右が +X)
 Y    -45.50 m   (湖が -Y)
 Z     10.00 m   標高
-向き 270.0°  西
+向き 270.0°  左(-X)
+汀線から   46.96 m 沖側
+発進台天板まで    24.1 m
+内部 lake_scene: (x, y, z) = (1.00, 10.00, -45.50)
 [C] この座標をコピー</pre>
 
 <h2>3D モデリング画面の操作</h2>
@@ -258,7 +261,7 @@ Z     10.00 m   標高
 <tr><td class="k">右ドラッグ</td><td>平行移動（パン）</td></tr>
 <tr><td class="k">ホイール</td><td>拡大縮小（ズーム）</td></tr>
 <tr><td class="k">部品を左クリック</td><td>その部品の諸元を編集するメニュー</td></tr>
-<tr><td class="k">軸の方位磁石</td><td>右下の X・Y・Z の軸をクリックすると、その軸の方向から見た標準の視点に切り替わります</td></tr>
+<tr><td class="k">軸の方位磁石</td><td>右上の X・Y・Z の軸をクリックすると、その軸の方向から見た標準の視点に切り替わります</td></tr>
 </table>
 <p>軸は X が赤、Y が青、Z が緑で描かれます（技術情報の「座標系」を参照）。</p>
 </div>
@@ -294,19 +297,19 @@ constexpr const char* AIRFOIL = R"HTML(<!DOCTYPE html>
 <tr><td class="k">Epplerコード<br><span class="small">PROFIL 1.1</span></td><td>パネル法と境界層法</td><td>翼型設計・境界層・ポーラー</td></tr>
 <tr><td class="k">Theodorsenコード<br><span class="small">NACA TR-452</span></td><td>等角写像・翼型理論</td><td>CL–迎角・Cm–迎角・Cp 分布・零揚力角</td></tr>
 <tr><td class="k">今井コード<br><span class="small">1942</span></td><td>逐次等角写像・非粘性翼型理論</td><td>CL–迎角・Cm–迎角・Cp 分布・無揚力角・理想迎角</td></tr>
-<tr><td class="k">守屋コード</td><td>翼型理論</td><td>理論解析・圧力分布</td></tr>
-<tr><td class="k">森口コード<br><span class="small">1938</span></td><td>等角写像・非粘性翼型理論</td><td>理論解析・形状生成</td></tr>
+<tr><td class="k">守屋コード<br><span class="small">1937/1938/1941</span></td><td>二次元ポテンシャル翼型理論（3 つの解法から選ぶ）</td><td>CL–迎角・Cm–迎角・Cp 分布・零揚力角・空力中心</td></tr>
+<tr><td class="k">森口コード<br><span class="small">1938</span></td><td>共役 Fourier 積分と逐次写像・非粘性翼型理論</td><td>CL–迎角・Cp 分布・零揚力角</td></tr>
 <tr><td class="k">佐藤コード（JP版）</td><td>指定速度分布からの厳密逆設計</td><td>指定圧力分布・指定速度分布・翼型逆設計</td></tr>
 <tr><td class="k">佐藤コード（ENG版）</td><td>同上（英語論文の版）</td><td>指定速度分布・翼型逆設計</td></tr>
 <tr><td class="k">水野BEMコード<br><span class="small">SNG_B</span></td><td>線形分布渦・境界要素法</td><td>CL–迎角・循環・渦強度γ</td></tr>
 </table>
-<p>XFOIL 以外のエンジンは Reynolds 数に依存しない非粘性の理論で、XFOIL がなくても使えます。</p>
+<p>XFOIL と Eppler コードは粘性を考える解析で、結果は Reynolds 数によって変わります。ほかのエンジンは Reynolds 数に依存しない非粘性の理論です。XFOIL 以外のエンジンはプログラムに組み込まれていて、XFOIL がなくても使えます。</p>
 
 <h2>1 つの翼型を解析する</h2>
 <ol>
 <li>左の翼型検索で翼型を選びます。</li>
 <li>右上で解析エンジンを選びます。</li>
-<li>「単一翼型を解析」を押し、Reynolds 数・Mach 数・迎角の範囲と刻みを指定して実行します。</li>
+<li>「単一翼型を解析」を押し、解析の条件を指定して実行します。条件はエンジンごとに違い、XFOIL では Reynolds 数・Mach 数・迎角の範囲と刻みなどを指定します。</li>
 <li>結果は解析履歴に残り、グラフで見られます。同じ翼型・同じ条件の結果はデータベースから再利用されます。</li>
 </ol>
 
@@ -323,7 +326,7 @@ constexpr const char* AIRFOIL = R"HTML(<!DOCTYPE html>
 <p>ファイルは UTF-8（BOM つき）で、先頭に解析条件の行があります。表計算ソフトでそのまま開けます。</p>
 
 <h2>全翼型バッチ解析</h2>
-<p>「選択エンジンで全翼型をバッチ解析…」で、カタログのすべての翼型を同じ条件で解析します。XFOIL はスレッドごとに 1 つずつ起動し、理論エンジンは作業用のプロセスに分けて並列に計算します。並列の数は、論理プロセッサ数の半分（4 以上のときは 2 つ以上を空ける）が上限です。</p>
+<p>「選択エンジンで全翼型をバッチ解析…」で、カタログのすべての翼型を同じ条件で解析します。XFOIL はスレッドごとに 1 つずつ起動し、理論エンジンは作業用のプロセスに分けて並列に計算します。並列の数は、始めるときに出る画面で決めます。既定は論理プロセッサ数の半分（4 以上のときは 2 つ以上を空ける）で、論理プロセッサ数まで増やせます。</p>
 <div class="note"><b>重い並列計算は 1 つずつ</b><br>全翼型バッチ、翼型自動選定の GA 探索、操縦の GA 最適化は、同時に 1 つだけ動かします。ほかの計算が動いているときは、終わるのを待つか「停止」で止めてから始めてください。</div>
 
 <h2 id="clean">解析データの整理</h2>
@@ -451,6 +454,7 @@ constexpr const char* AUTO = R"HTML(<!DOCTYPE html>
 <p>全翼型バッチ、翼型自動選定の GA 探索、操縦の GA 最適化は、すべてのコアを使う重い並列計算です。</p>
 <ul>
 <li>並列の数の上限は、論理プロセッサ数 n に対して max(1, min(n − 2, n ÷ 2)) です。8 スレッドの CPU なら 4 つ、4 スレッドなら 2 つです。残りは画面と 3D 表示のために空けておきます。</li>
+<li>この上限は計算を始めるときの並列の数の既定です。始めるときの画面（全翼型バッチの並列数、GA の「並列プロセス数」）でこれより多くすることもできますが、画面と 3D 表示の動きは重くなります。</li>
 <li>重い並列計算は同時に 1 つだけ動かします。動いているあいだに別のものを始めようとすると、どれが動いているかと止め方が表示されます。</li>
 <li>アプリケーションを終了するときは、動いている計算を確認してから、作業を止めて終わります。</li>
 </ul>
@@ -498,7 +502,7 @@ constexpr const char* TECH = R"HTML(<!DOCTYPE html>
 <div class="formula">EI d<sup>2</sup>w/dy<sup>2</sup> = M(y)</div>
 
 <h2>翼型解析の理論</h2>
-<p>XFOIL はパネル法と積分型の境界層法を組み合わせた粘性解析です。Theodorsen・今井・森口の方法は等角写像で翼型を円に写して非粘性の流れを解きます。水野の方法は翼面に渦を線形に分布させる境界要素法です。Qspec の全面逆設計は等角写像、部分逆設計は一定強度の吹出しと一様な渦のパネル法で解きます。</p>
+<p>XFOIL はパネル法と積分型の境界層法を組み合わせた粘性解析です。Theodorsen・今井・森口の方法は等角写像で翼型を円に写して非粘性の流れを解きます。水野の方法は翼面に渦を線形に分布させる境界要素法です。Qspec の完全逆解法は等角写像、混合逆解法は一定強度の吹出しと一様な渦のパネル法で解きます。</p>
 
 <h2>翼型データベース</h2>
 <p>翼型カタログ <code>airfoils.sqlite3</code> には、翼型・座標・解析エンジン・解析の実行・ポーラーの点・設定の表があります。書き込みは 1 つのロックで順番に行い、同じ条件の解析結果は再利用されます。</p>

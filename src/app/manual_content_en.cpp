@@ -61,7 +61,7 @@ constexpr const char* INTORO = R"HTML(
 <h3>Automatic calculation and optimization</h3>
 <p>Searches for the airfoil and planform with the longest distance, comparisons of lifting-line methods, and optimization of the flight path and the piloting run automatically.</p>
 <h2>How to read this manual</h2>
-<p>Use the buttons at the top of the manual window to change pages. Text in green is a link; click it to jump to that page or section. <b>&#9664; Back</b> and <b>Forward &#9654;</b> at the bottom retrace the pages you have seen. Web and mail links open in the system's browser or mail program.</p>
+<p>Use the buttons at the top of the manual window to change pages; <b>&#9664; Back</b> and <b>Forward &#9654;</b> at the bottom retrace the pages you have seen. The English pages name the sections they refer to ("see Parallel calculation") instead of linking them; text in green is a link to a web or mail address, which opens in the system's browser or mail program.</p>
 <div class="note"><b>First steps</b><br>Press <kbd>Ctrl</kbd>+<kbd>5</kbd> for the glider simulator and <kbd>Space</kbd> to launch. Then switch to glider modeling with <kbd>Ctrl</kbd>+<kbd>3</kbd>, change <b>Span</b> in <b>Aircraft &rarr; Edit Aircraft Specifications...</b> (<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>E</kbd>) and press <b>OK</b>. Back in the simulator with <kbd>Ctrl</kbd>+<kbd>5</kbd>, the changed aircraft is ready: press <kbd>Space</kbd> to fly again and see how the design affects the distance.</div>
 )HTML";
 
@@ -80,18 +80,18 @@ constexpr const char* SETUP = R"HTML(
 <p>Unpack the sources into a writable folder and run the following command there. It installs missing Debian packages, builds the Release configuration and starts the program.</p>
 <pre>./run.sh</pre>
 <p>Installing packages needs administrator rights (<code>sudo</code>). Later runs rebuild only what has changed.</p>
-<div class="note"><b>Where data is kept</b><br>The database files are created in the folder of the executable <code>halvane</code>, which must be writable.</div>
+<div class="note"><b>Where data is kept</b><br>The database files are created in the folder of the executable <code>halvane</code>. When that folder is not writable, they are created in <code>~/.local/share/BrisaneCalvet</code> (in <code>BrisaneCalvet</code> under the folder named by the environment variable <code>XDG_DATA_HOME</code>, when it is set).</div>
 <h2 id="xfoil">Before using the software</h2>
 <p>XFOIL, the standard airfoil-analysis engine, is an external program and not part of this software. On Debian it is installed with:</p>
 <pre>sudo apt install xfoil</pre>
-<p>XFOIL is looked for in this order: the file chosen with <b>Set xfoil Location...</b> in the airfoil database; the file named by the environment variable <code>XFOIL_PATH</code>; <code>xfoil</code> in the folder of the executable; <code>xfoil</code> on the command search path (<code>/usr/bin/xfoil</code> for the package). <b>XFOIL Detection Status...</b> shows what was found.</p>
+<p>XFOIL is looked for in this order: the file chosen with <b>Settings &rarr; Set xfoil Location...</b> in airfoil analysis mode (<kbd>Ctrl</kbd>+<kbd>1</kbd>); the file named by the environment variable <code>XFOIL_PATH</code>; <code>xfoil</code> in the folder of the executable; <code>xfoil</code> on the command search path (<code>/usr/bin/xfoil</code> for the package). <b>XFOIL Detection Status...</b> in the same menu shows what was found.</p>
 <div class="warn"><b>Note</b><br>XFOIL is GPL software by Mark Drela and Harold Youngren of MIT. Follow the terms in its documentation.</div>
 <h2>Startup</h2>
-<p>Start the program with <code>./run.sh</code>, or run <code>bin/halvane</code> in the build folder directly. A splash screen ("Starting software...") appears, and the main window opens in propeller modeling mode. The interface uses the language chosen last time; Japanese on the first start.</p>
+<p>Start the program with <code>./run.sh</code>, or run <code>bin/halvane</code> in the build folder directly. A splash screen ("Starting software...") appears, and the main window opens in propeller modeling mode. The interface uses the language chosen last time; Japanese on the first start. Switch it with <b>Settings &rarr; Language</b>; the next start opens in that language.</p>
 <p>Started as <code>bin/halvane --propeller-viewer</code> (or <code>./run.sh --propeller-viewer</code>), the program opens the stand-alone propeller viewer: the 3D propeller view alone, whose window Esc and Q close.</p>
 <p>The program starts even when XFOIL cannot be found; you are told that it is missing when you start an analysis that uses XFOIL (see Before using the software above).</p>
 <h2>Files included with the program</h2>
-<p>On the first start these files are created beside the executable:</p>
+<p>These files are created beside the executable when the part of the program that uses them is first used, most of them on the first start (when that folder is not writable, in the data folder above, and the images of the modeling tree in the user's cache folder under <code>~/.cache</code>):</p>
 <pre>bin/
   halvane              the executable
   airfoils.sqlite3     airfoil catalogue (airfoils, coordinates, analyses)
@@ -125,7 +125,7 @@ constexpr const char* HOWTO = R"HTML(
 <ul>
 <li><b>File</b>: screenshot (<kbd>Ctrl</kbd>+<kbd>S</kbd>), panel coordinates as CSV, STL export, exit (<kbd>Ctrl</kbd>+<kbd>Q</kbd>).</li>
 <li><b>Edit</b> / <b>View</b>: propeller specifications (<kbd>Ctrl</kbd>+<kbd>E</kbd>), reset view (<kbd>Ctrl</kbd>+<kbd>R</kbd>), solid and wire-surface display (<kbd>Ctrl</kbd>+<kbd>W</kbd>), rotation animation (<kbd>Ctrl</kbd>+<kbd>Space</kbd>), standard views.</li>
-<li><b>Aircraft</b>: specifications (<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>E</kbd>) and dimension editing in plan, front and side views.</li>
+<li><b>Aircraft</b>: specifications (<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>E</kbd>), dimension editing in plan, front and side views, and editing in the propeller front and side views.</li>
 <li><b>Database</b>: the aircraft (<kbd>Ctrl</kbd>+<kbd>Alt</kbd>+<kbd>A</kbd>), propeller (<kbd>Ctrl</kbd>+<kbd>Alt</kbd>+<kbd>P</kbd>) and flight-record (<kbd>Ctrl</kbd>+<kbd>Alt</kbd>+<kbd>F</kbd>) panels, saving the current aircraft (<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>S</kbd>), and export and import of all data (<code>*.b2c</code>).</li>
 <li><b>Airfoil</b> / <b>Design</b> / <b>Coupled Analysis</b>: airfoil choice, propeller design, wing aerodynamics, structures and aeroelasticity.</li>
 <li><b>Simulator</b>: launch (<kbd>Space</kbd>), load the modeled aircraft (<kbd>Ctrl</kbd>+<kbd>L</kbd>), return to the launch position (<kbd>Backspace</kbd>), cameras, HUD items (<b>Simulator &rarr; HUD Display</b>), clear records.</li>
@@ -152,17 +152,23 @@ constexpr const char* HOWTO = R"HTML(
 <h4>Camera</h4>
 <p>Left drag turns the view around the aircraft, right drag moves the point looked at, and the wheel zooms. <kbd>Ctrl</kbd>+<kbd>L</kbd> loads the aircraft being modeled.</p>
 <h4>HUD (head-up display)</h4>
-<p>Altitude, speed and distance show at the top left of the screen, the ranking at the bottom left and the state of the flight at the bottom right. Choose the items shown under <b>Simulator &rarr; HUD Display</b>.</p>
+<p>The top left of the screen shows the aircraft, the camera, the attempt number, the state of the flight and the wind; the bottom right the instruments (altitude, airspeed, sink rate, glide ratio, angle of attack and more); the bottom left the distance ranking. After landing, the distance and the flight time show large in the middle of the screen. Choose the items shown under <b>Simulator &rarr; HUD Display</b>.</p>
 <h3 id="scene">Scene tree</h3>
 <p>The scene tree at the top left of the simulator shows or hides parts of the venue, chooses one of four launch-platform styles, and sets the slope length, the pier length and the offshore distance. Changes apply from the next launch.</p>
 <h2>Venue walk-through controls</h2>
-<p>Walk along the pier, up to the top of the launch platform and along the beach. Move with <kbd>W</kbd> <kbd>A</kbd> <kbd>S</kbd> <kbd>D</kbd> (hold <kbd>Shift</kbd> to run), look around with a left drag, and choose first-person, third-person or top-down view with <kbd>1</kbd>, <kbd>2</kbd> and <kbd>3</kbd>. <kbd>R</kbd> returns to the start, <kbd>C</kbd> copies your position, <kbd>H</kbd> hides the display.</p>
-<pre>Position (for scenery debugging)
-X      1.00 m   (right is +X)
-Y    -45.50 m   (lake is -Y)
-Z     10.00 m   elevation</pre>
+<p>Walk along the pier, up to the top of the launch platform and along the beach; you can wade into the water up to a depth of 1.4 m. Move with <kbd>W</kbd> <kbd>A</kbd> <kbd>S</kbd> <kbd>D</kbd> (hold <kbd>Shift</kbd> to run), look around with a left drag, and choose first-person, third-person or top-down view with <kbd>1</kbd>, <kbd>2</kbd> and <kbd>3</kbd>. <kbd>R</kbd> returns to the start, <kbd>C</kbd> copies your position, <kbd>H</kbd> hides the display.</p>
+<p>Your position shows on the screen like this; the line that <kbd>C</kbd> copies helps when you report a fault in the scenery.</p>
+<pre>Position (scenery debugging)
+X 1.00 m (Right +X)
+Y -45.50 m (lake towards -Y)
+Z 10.00 m Elevation
+Heading 270.0° left (-X)
+From the shoreline 46.96 m offshore
+To the launch deck 24.1 m
+Internal lake_scene: (x, y, z) = (1.00, 10.00, -45.50)
+[C] Copy these coordinates</pre>
 <h2>3D modeling controls</h2>
-<p>Left drag rotates the model, right drag pans, the wheel zooms. Left-click a part for its menu. Click an axis of the compass at the bottom right to look along that axis. X is drawn red, Y blue and Z green.</p>
+<p>Left drag rotates the model, right drag pans, the wheel zooms. Left-click a part for its menu. Click an axis of the compass at the top right to look along that axis. X is drawn red, Y blue and Z green.</p>
 )HTML";
 
 constexpr const char* AIRFOIL = R"HTML(
@@ -173,23 +179,23 @@ constexpr const char* AIRFOIL = R"HTML(
 <table class="spec">
 <tr><th>Engine</th><th>Method</th></tr>
 <tr><td class="k">XFOIL 6.99</td><td>Viscous / inviscid panel method: polars, Cp, boundary layer, batches</td></tr>
-<tr><td class="k">Eppler code<br><span class="small">PROFIL 1.1</span></td><td>Panel and boundary-layer method; airfoil design</td></tr>
-<tr><td class="k">Theodorsen code<br><span class="small">NACA TR-452</span></td><td>Conformal mapping; inviscid theory</td></tr>
-<tr><td class="k">Imai code<br><span class="small">1942</span></td><td>Successive conformal mapping; inviscid theory</td></tr>
-<tr><td class="k">Moriya code</td><td>Airfoil theory; pressure distribution</td></tr>
-<tr><td class="k">Moriguchi code<br><span class="small">1938</span></td><td>Conformal mapping; shape generation</td></tr>
-<tr><td class="k">Sato code (JP and ENG versions)</td><td>Exact inverse design from a specified velocity distribution</td></tr>
-<tr><td class="k">Mizuno BEM code<br><span class="small">SNG_B</span></td><td>Linear vortex distribution; boundary-element method</td></tr>
+<tr><td class="k">Eppler Code<br><span class="small">PROFIL 1.1</span></td><td>Panel and boundary-layer method; airfoil design</td></tr>
+<tr><td class="k">Theodorsen Code<br><span class="small">NACA TR-452</span></td><td>Conformal mapping; inviscid theory</td></tr>
+<tr><td class="k">Imai Code<br><span class="small">1942</span></td><td>Successive conformal mapping; inviscid theory</td></tr>
+<tr><td class="k">Moriya Code<br><span class="small">1937/1938/1941</span></td><td>Two-dimensional potential airfoil theory with three methods to choose from; CL, Cm, Cp, zero-lift angle, aerodynamic centre</td></tr>
+<tr><td class="k">Moriguchi Code<br><span class="small">1938</span></td><td>Conjugate Fourier integral and successive mapping; inviscid theory: CL, Cp, zero-lift angle</td></tr>
+<tr><td class="k">Sato Code (JP Version), Sato Code (ENG Version)</td><td>Exact inverse design from a specified velocity distribution</td></tr>
+<tr><td class="k">Mizuno BEM Code<br><span class="small">SNG_B</span></td><td>Linear vortex distribution; boundary-element method</td></tr>
 </table>
-<p>All engines except XFOIL are inviscid theories that do not depend on the Reynolds number and need no external program.</p>
+<p>XFOIL and the Eppler code are viscous analyses whose results depend on the Reynolds number; the other engines are inviscid theories that do not. All engines except XFOIL are built into the program and need no external program.</p>
 <h2>Analyze one airfoil</h2>
-<p>Select an airfoil, choose the engine, press <b>Analyze Single Airfoil</b>, and give the Reynolds number, Mach number and the angle-of-attack range. Results stay in the analysis history; results for the same airfoil and conditions are reused from the database.</p>
+<p>Select an airfoil, choose the engine, press <b>Analyze Single Airfoil</b>, and give the conditions of the analysis; each engine asks for its own, XFOIL for instance for the Reynolds number, the Mach number and the angle-of-attack range and step. Results stay in the analysis history; results for the same airfoil and conditions are reused from the database.</p>
 <h2 id="cp">View the Cp distribution</h2>
 <p>Select a result in the history and press <b>Cp Distribution</b> on that engine's page (<b>XFOIL</b> and so on) to plot the pressure coefficient at the angle chosen under <b>Angle:</b>, laid out like XFOIL's own plot with negative Cp upward. XFOIL results can overlay the inviscid Cp (<b>Inviscid Cp</b>) and the displacement thickness (<b>Displacement δ*</b>), and show the transition points.</p>
 <h2 id="csv">Export analysis data to CSV</h2>
 <p>Select a result in the history and press <b>Export Analysis Data as CSV...</b>: one export writes three CSV files: the polar (CL, CD, CDp, CM and transition points per angle), the Cp distribution, and the boundary layer. The files are UTF-8 with a byte-order mark and begin with the analysis conditions.</p>
 <h2>Batch-analyze all airfoils</h2>
-<p><b>Batch-Analyze All Airfoils with Selected Engine...</b> analyzes the whole catalogue under one set of conditions: one XFOIL process per thread, or worker processes for the theoretical engines. At most half of the logical processors are used.</p>
+<p><b>Batch-Analyze All Airfoils with Selected Engine...</b> analyzes the whole catalogue under one set of conditions: one XFOIL process per thread, or worker processes for the theoretical engines. The number of workers is chosen in the window that opens before the batch starts: by default half of the logical processors (leaving at least two free from four up), and at most all of them.</p>
 <div class="note"><b>One heavy job at a time</b><br>The all-airfoil batch, the genetic airfoil search and the genetic piloting optimization never run at the same time. Wait for the running one to end, or stop it, before starting another.</div>
 <h2 id="clean">Organize analysis data</h2>
 <p>Delete the selected result or all results of the current airfoil from the database; a confirmation appears first. Faulty coordinates can be normalized, de-rotated and re-paneled on import.</p>
@@ -235,7 +241,7 @@ constexpr const char* CONFIG = R"HTML(
 <h2>Edit fuselage sections in side view</h2>
 <p><kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>W</kbd> shows the side view with the fuselage cross-sections. Their x, y coordinates can be typed or pasted from a spreadsheet; the reference curves and the wing mounting position are edited here too.</p>
 <h2>Edit the propeller</h2>
-<p>In propeller modeling mode, <b>Edit Propeller Specifications...</b> sets diameter, pitch, blade count and chord distribution; the front and side views edit dimensions and airfoils per r/R. The <b>Design</b> menu creates blades with the Larrabee minimum-induced-loss design and with the vortex, Larrabee and BEM methods.</p>
+<p>In propeller modeling mode, <b>Edit &rarr; Edit Propeller Specifications...</b> sets diameter, pitch, blade count and chord distribution; the propeller front view (<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>P</kbd>) edits dimensions and airfoils per r/R, and the propeller side view (<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>B</kbd>) shows the airfoil sections and chooses their airfoils. The <b>Design</b> menu creates blades with the Larrabee minimum-induced-loss design and with the vortex, Larrabee and BEM methods.</p>
 <h2 id="db">Saving to and loading from databases</h2>
 <table class="spec">
 <tr><th>Panel</th><th>File</th><th>Shortcut</th></tr>
@@ -257,7 +263,7 @@ constexpr const char* AUTO = R"HTML(
 <h3 id="ga">GA Optimization — Glide Distance Maximization (ZIRI6)…</h3>
 <p>A genetic algorithm flies an aircraft of the aircraft database in the ZIRI6 six-degree-of-freedom model and searches for the pilot parameters (initial attitude, times of the pull-up and the bank, target path angle, PID gains) that give the longest distance. Settings include <b>Population</b> (candidates per generation), <b>Generations</b> and <b>Parallel processes</b> (candidates flown at once; by default the parallel limit, 4 on an 8-thread CPU).</p>
 <h2 id="parallel">Parallel calculation</h2>
-<p>The all-airfoil batch, the genetic airfoil search and the genetic piloting optimization use all cores. For n logical processors at most max(1, min(n &minus; 2, n / 2)) workers run, so that the windows and 3D views stay responsive: 4 workers on 8 threads, 2 on 4. Only one of these jobs runs at a time; when you try to start another, the program tells you which job runs and how to stop it. On exit, running jobs are confirmed and stopped before the program ends.</p>
+<p>The all-airfoil batch, the genetic airfoil search and the genetic piloting optimization use all cores. For n logical processors the parallel limit is max(1, min(n &minus; 2, n / 2)) workers, so that the windows and 3D views stay responsive: 4 workers on 8 threads, 2 on 4. The limit is the number of workers a job starts with by default; more can be chosen when the job is started (the worker count of the all-airfoil batch, <b>Parallel processes</b> of the genetic searches), at the cost of slower windows. Only one of these jobs runs at a time; when you try to start another, the program tells you which job runs and how to stop it. On exit, running jobs are confirmed and stopped before the program ends.</p>
 )HTML";
 
 constexpr const char* TECH = R"HTML(

@@ -1,16 +1,21 @@
 // The compiled-in manual pages: names, shape, anchors and links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "airfoil/solver_registry.h"
+#include "common/data_location.h"
 #include "common/language.h"
 #include "common/number_text.h"
 #include "common/processors.h"
 #include "flight/flight_model.h"
 #include "flight/scene_config.h"
+#include "flight/sim_hud_text.h"
+#include "flight/walk_model.h"
 #include "app/manual_content.h"
 
 namespace halvane {
@@ -49,6 +54,16 @@ size_t heading_ids(const std::string& page) {
     }
     return n;
 }
+
+// Sets the language of the translation lookup for one test and goes back to
+// Japanese when the test ends, however it ends.
+struct LanguageFor {
+    LanguageFor() = default;
+    LanguageFor(const LanguageFor&) = delete;
+    LanguageFor& operator=(const LanguageFor&) = delete;
+    ~LanguageFor() { set_current_language(LANG_JA); }
+    void set(std::string_view language) const { set_current_language(language); }
+};
 
 // Where each anchor sits, the same in both languages.
 const std::map<std::string, std::set<std::string>> ANCHORS = {
@@ -225,6 +240,66 @@ TEST(ManualPages, QuotedFiguresAreThoseOfTheProgram) {
     const std::string rate = format_fixed(flight::FlightModel::TAIL_KEY_RATE_DEG_PER_S, 0) + "°";
     EXPECT_NE(howto.find("押すたびに尾翼角を " + step + " ずつ変えます（押し続けると毎秒 " + rate + "）"), std::string::npos);
     EXPECT_NE(howto_en.find("by " + step + " (" + rate + " per second while held)"), std::string::npos);
+}
+
+// The walking section in each language: the read-out as the usage page
+// prints it is the one the walk shows at that spot, line for line (the pages
+// quote it so that a user can tell what each line means), and the depth of
+// water a walker can enter is the walk's own.
+TEST(ManualPages, TheWalkingSectionQuotesTheWalk) {
+    const std::string wade = format_fixed(flight::WalkModel::WADE_DEPTH, 1) + " m";
+    EXPECT_NE(manual_html().at("howto.html").find("水には深さ " + wade + " まで入れます"), std::string::npos);
+    EXPECT_NE(manual_html_en().at("howto.html").find("up to a depth of " + wade), std::string::npos);
+    const lake_scene::SceneConfig scene;
+    flight::WalkModel walk(scene);
+    walk.x = 1.0;     // X  1.00 m in the modelling frame
+    walk.y = 10.0;    // Z 10.00 m
+    walk.z = -45.5;   // Y -45.50 m
+    walk.yaw = -90.0;
+    const LanguageFor lookup;
+    for (const std::string_view language : {LANG_JA, LANG_EN}) {
+        lookup.set(language);
+        const std::string shown = tr(flight::walk_position_text(walk, scene));
+        const ManualPages& table = language == LANG_JA ? manual_html() : manual_html_en();
+        const std::vector<std::string> blocks = between(table.at("howto.html"), "<pre>", "</pre>");
+        ASSERT_EQ(blocks.size(), 1u) << language;
+        EXPECT_EQ(blocks[0], shown) << language;
+    }
+}
+
+// Where the databases go when the program's folder cannot be written: the
+// per-user data folder, which both setup pages name (a reader of a read-only
+// installation otherwise looks for the files beside the executable).
+TEST(ManualPages, SetupPagesNameTheFolderTheDataGoesToWhenTheProgramFolderIsReadOnly) {
+    const std::string folder = "<code>~/.local/share/" + user_data_folder().filename().string() + "</code>";
+    for (const auto* table : {&manual_html(), &manual_html_en()}) {
+        const std::string& setup = table->at("setup.html");
+        EXPECT_NE(setup.find(folder), std::string::npos) << folder;
+        EXPECT_NE(setup.find("<code>XDG_DATA_HOME</code>"), std::string::npos);
+    }
+}
+
+// The engine table of the airfoil page gives every analysis engine of the
+// engine chooser by the name it has there and with its version, in each
+// language (the inverse-design engines have their own section).
+TEST(ManualPages, TheEngineTableNamesEveryAnalysisEngineWithItsVersion) {
+    const LanguageFor lookup;
+    for (const std::string_view language : {LANG_JA, LANG_EN}) {
+        lookup.set(language);
+        const ManualPages& table = language == LANG_JA ? manual_html() : manual_html_en();
+        const std::string heading = language == LANG_JA ? "<h2>解析エンジンの選択</h2>" : "<h2>Choosing an analysis engine</h2>";
+        const std::vector<std::string> sections = between(table.at("airfoil.html"), heading, "</table>");
+        ASSERT_EQ(sections.size(), 1u) << language;
+        const std::vector<std::string> rows = between(sections[0], "<tr><td class=\"k\">", "</td>");
+        for (const SolverSpec& engine : SOLVERS) {
+            if (engine.design_only) continue;
+            const std::string name = tr(engine.name);
+            const bool listed = std::any_of(rows.begin(), rows.end(), [&](const std::string& cell) {
+                return cell.rfind(name, 0) == 0 && cell.find(engine.version) != std::string::npos;
+            });
+            EXPECT_TRUE(listed) << language << ": " << name << " " << engine.version;
+        }
+    }
 }
 
 }  // namespace
