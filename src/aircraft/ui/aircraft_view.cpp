@@ -189,6 +189,16 @@ double AircraftGLWidget::drawn_length_scale() const {
 }
 
 void AircraftGLWidget::reset_view() {
+    // The default view is none of the editors' drawings: an open editor
+    // closes first, as when the model is turned away from a standard view,
+    // and the side editor takes its shift of the model back before the pan
+    // is cleared (else that shift was taken from the reset view when the
+    // editor closed later). A text a box there cannot read is told, and the
+    // view stays as it is for it to be mended.
+    if (planform_active()) {
+        apply_planform_mode(false);
+        if (planform_active()) return;
+    }
     _pending_planform_mode.reset();
     PropellerGLWidget::reset_view();
     zoom = DEFAULT_AIRCRAFT_ZOOM;

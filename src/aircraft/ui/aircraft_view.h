@@ -182,6 +182,8 @@ public:
     static const QStringList& LOAD_STEPS();
 
     // ---- view and dimension editors
+    // Also leaves an open editing drawing first (kept, and nothing reset,
+    // while a box there holds a text it cannot read).
     void reset_view() override;
     // The rebuild after a design dialog applied its blade: the nose propeller
     // is drawn at the designed diameter, which becomes the airframe's.

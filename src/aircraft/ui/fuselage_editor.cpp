@@ -285,8 +285,10 @@ void FuselageEditor::refresh() {
     _laid_out_for.reset();
     {
         QScopedValueRollback<bool> updating(_updating_controls, true);
-        wing_z_spin->setValue(airframe->wing_z_m);
-        wing_y_spin->setValue(airframe->wing_y_offset_m);
+        // A position set beyond a box's range (the model tree and the stores
+        // take wider ones) shows as it is, and a step goes from there.
+        set_reaching_value(wing_z_spin, airframe->wing_z_m);
+        set_reaching_value(wing_y_spin, airframe->wing_y_offset_m);
     }
     _relayout();
 }
@@ -325,6 +327,11 @@ void FuselageEditor::_rebuild_rows(const std::vector<aircraft::FuselageSection>&
 }
 
 void FuselageEditor::commit_pending() {
+    // A hidden editor holds nothing typed: a text refused when it closed
+    // stays in its box until the next opening shows the station again, and
+    // taking it in later (at every change of drawing, or into the next
+    // airframe loaded) only repeated the refusal about a box out of sight.
+    if (isHidden()) return;
     PlanformEditorBase::commit_pending();
     for (int k = 0; k < static_cast<int>(rows.size()); ++k) {
         if (rows[static_cast<size_t>(k)].edit->toPlainText() != rows[static_cast<size_t>(k)].shown) _commit(k);
@@ -411,7 +418,7 @@ void FuselageEditor::_sync_spine_rows() {
         row.label->adjustSize();
         row.spin->setToolTip(QStringLiteral("胴体位置 t=") + t + QStringLiteral(" の基準曲線高さです。\n") +
                              QStringLiteral("値を変えると、この輪切り断面の中心が上下へ移動します。"));
-        row.spin->setValue(points[i].vertical);
+        set_reaching_value(row.spin, points[i].vertical);
     }
 }
 

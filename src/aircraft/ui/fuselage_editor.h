@@ -119,7 +119,8 @@ public:
     // Writes the airframe's values into the controls and lays them out.
     void refresh() override;
     DrawingView view_mode() const override { return DrawingView::Side; }
-    // Also the coordinate boxes whose editing has not ended.
+    // Also the coordinate boxes whose editing has not ended; nothing while
+    // the editor is hidden.
     void commit_pending() override;
 
     // The view's airframe, or null without one.
