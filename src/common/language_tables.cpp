@@ -6162,6 +6162,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"飛行記録 #", "Flight record #"},
     {" の再生用時系列が壊れています（", ": its replay time series is damaged ("},
     {" の state が飛行状態ではありません", ", state: not a flight state"},
+    // A collocation whose held variables leave more equalities than unknowns (the figures follow).
+    {"等式拘束の数が固定されていない変数の数より多いため解けません: ", "There are more equality constraints than variables left free, so the problem cannot be solved: "},
 };
 
 constexpr TranslationEntry WORDS[] = {

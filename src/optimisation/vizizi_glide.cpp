@@ -354,9 +354,16 @@ std::optional<std::string> unflown_path(const GlideSummary& s, int n_seg, double
     // A height left over (or missing) at the end is distance still to fly (or flown too far) along
     // the drawn path's last slope: on a glide of 1 in 18 half a metre of it is some nine metres of
     // range, which a miss measured as a point would take for half a metre.
+    // No glide turns a height into more distance than the best glide ratio, however flat the
+    // drawn path's last segment: an optimum that ends skimming the ground (a last drop of 1e-9 m
+    // over 8 m) would otherwise turn a few millimetres of height into millions of metres.
     if (last > 0) {
         const double run = s.x[last] - s.x[last - 1], drop = s.h[last - 1] - s.h[last];
-        if (run > 0.0 && drop > 0.0) miss = std::max(miss, std::fabs(dx + dh * run / drop));
+        if (run > 0.0 && drop > 0.0) {
+            double ratio = run / drop;
+            if (std::isfinite(s.ref.glide_ratio) && s.ref.glide_ratio > 0.0) ratio = std::min(ratio, s.ref.glide_ratio);
+            miss = std::max(miss, std::fabs(dx + dh * ratio));
+        }
     }
     const double bound = tolerance * std::max(std::fabs(s.range), 1.0);
     if (miss <= bound && s.verify.h_min >= std::min(s.h.minCoeff(), 0.0) - bound) return std::nullopt;  // false for NaN

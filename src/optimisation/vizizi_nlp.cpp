@@ -315,43 +315,66 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
                                          bool verbose) const {
     const auto bounds = variable_bounds();
     const size_t n = static_cast<size_t>(n_var);
-    // A variable whose lower bound lies above its upper one (or is NaN) admits no value: there
-    // is nothing to minimise, and the start could not even be clamped into its box.
-    if (std::any_of(bounds.begin(), bounds.end(), [](const auto& b) { return !(b.first <= b.second); })) {
+    // A problem refused before the minimiser sees it: not converged, at the point x.
+    const auto refusal = [&](const Vector& x, const std::string& why, const char* message) {
         TranscriptionResult refused;
         refused.convergence = ConvergenceRecord(SolverControl{maxiter, 1e-8});
-        refused.convergence.mark_not_converged("変数の上下限が矛盾しているため解けません");
-        refused.message = "contradictory bounds";
-        refused.x = z0;
-        refused.objective = objective(z0);
+        refused.convergence.mark_not_converged(why);
+        refused.message = message;
+        refused.x = x;
+        refused.objective = objective(x);
         refused.transcription = this;
-        refused.solution = unpack(z0);
-        const Vector d = n_seg == 0 ? Vector() : defects(z0);
+        refused.solution = unpack(x);
+        const Vector d = n_seg == 0 ? Vector() : defects(x);
         refused.max_defect =
             d.size() == 0 ? 0.0 : (d.allFinite() ? d.abs().maxCoeff() : std::numeric_limits<double>::quiet_NaN());
         return refused;
-    }
-    // The minimiser sees every variable divided by its scale, so that all are of order one
+    };
+    // A variable whose lower bound lies above its upper one (or is NaN) admits no value: there
+    // is nothing to minimise, and the start could not even be clamped into its box.
+    if (std::any_of(bounds.begin(), bounds.end(), [](const auto& b) { return !(b.first <= b.second); }))
+        return refusal(z0, "変数の上下限が矛盾しているため解けません", "contradictory bounds");
+    const auto step_of = [](double v) { return std::sqrt(std::numeric_limits<double>::epsilon()) * std::max(1.0, std::fabs(v)); };
+    // A variable whose bounds are one value, or lie closer together than the step of the
+    // finite differences, is no unknown the minimiser can move: it is held at its start (clamped
+    // into the bounds) and the minimiser sees only the others. SLSQP fails on a box of zero width,
+    // and on one far narrower than its derivative step ("more than iter SQP iterations"); a glide
+    // whose C_L range is one value is then solved for its states and final time alone.
+    // The minimiser sees every free variable divided by its scale, so that all are of order one
     // (speeds, angles in radians, distances in metres and the final time differ by orders of
     // magnitude, and SLSQP stops short on the unscaled problem): the width of its bounds when
     // both are finite, else its starting magnitude (at least 1).
-    std::vector<double> lower(n), upper(n), z(n), scale(n);
+    std::vector<double> held(n);
+    std::vector<size_t> free_of;  // the problem's index of each of the minimiser's variables
     for (size_t i = 0; i < n; ++i) {
         const double lo = bounds[i].first, up = bounds[i].second;
-        const double start = std::clamp(z0[static_cast<Eigen::Index>(i)], lo, up);
-        scale[i] = std::isfinite(lo) && std::isfinite(up) && up > lo ? up - lo : std::max(1.0, std::fabs(start));
-        lower[i] = lo / scale[i];
-        upper[i] = up / scale[i];
-        z[i] = start / scale[i];
+        held[i] = std::clamp(z0[static_cast<Eigen::Index>(i)], lo, up);
+        const bool pinned = std::isfinite(lo) && std::isfinite(up) && up - lo <= step_of(lo);
+        if (!pinned) free_of.push_back(i);
     }
-    const auto step_of = [](double v) { return std::sqrt(std::numeric_limits<double>::epsilon()) * std::max(1.0, std::fabs(v)); };
-    // The problem's variables from the minimiser's scaled ones.
-    const auto as_vector = [&scale](const double* x, size_t size) {
-        Vector v(static_cast<Eigen::Index>(size));
-        for (size_t i = 0; i < size; ++i) v[static_cast<Eigen::Index>(i)] = x[i] * scale[i];
+    const size_t m = free_of.size();
+    std::vector<double> lower(m), upper(m), z(m), scale(m);
+    for (size_t k = 0; k < m; ++k) {
+        const double lo = bounds[free_of[k]].first, up = bounds[free_of[k]].second, start = held[free_of[k]];
+        scale[k] = std::isfinite(lo) && std::isfinite(up) ? up - lo : std::max(1.0, std::fabs(start));
+        lower[k] = lo / scale[k];
+        upper[k] = up / scale[k];
+        z[k] = start / scale[k];
+    }
+    // The problem's variables from the minimiser's scaled ones, the held ones in their places.
+    const auto as_vector = [&](const double* x) {
+        Vector v = Eigen::Map<const Vector>(held.data(), static_cast<Eigen::Index>(n));
+        for (size_t k = 0; k < m; ++k) v[static_cast<Eigen::Index>(free_of[k])] = x[k] * scale[k];
         return v;
     };
-    const auto groups = equality_column_groups();
+    // The minimiser's index of each of the problem's variables, -1 for a held one.
+    std::vector<Eigen::Index> reduced(n, -1);
+    for (size_t k = 0; k < m; ++k) reduced[free_of[k]] = static_cast<Eigen::Index>(k);
+    std::vector<std::vector<Eigen::Index>> groups;
+    for (auto g : equality_column_groups()) {
+        std::erase_if(g, [&](Eigen::Index col) { return reduced[static_cast<size_t>(col)] < 0; });
+        if (!g.empty()) groups.push_back(std::move(g));
+    }
     // The largest constraint violation at a point: NaN when any constraint is not finite.
     const auto violation = [this](const Vector& v) {
         const Vector eq = equality(v), in = inequality(v);
@@ -383,7 +406,7 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
     context.maxiter = maxiter;
 
     context.objective = [&](const double* x, double* grad) {
-        Vector v = as_vector(x, n);
+        Vector v = as_vector(x);
         const double f = objective(v);
         if (grad) {
             if (stop_requested && stop_requested()) {
@@ -402,26 +425,27 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
             } else if (context.previous && std::fabs(f - *context.previous) <= ftol * std::max(std::fabs(f), 1.0)) {
                 if (worst <= 1e-8) {
                     context.settled = true;
-                    context.best_x.assign(x, x + n);
+                    context.best_x.assign(x, x + m);
                     if (context.opt) context.opt->force_stop();
                 }
             }
             context.previous = f;
-            for (size_t i = 0; i < n; ++i) {
-                const double h = step_of(v[static_cast<Eigen::Index>(i)]), keep = v[static_cast<Eigen::Index>(i)];
-                v[static_cast<Eigen::Index>(i)] = keep + h;
-                grad[i] = (objective(v) - f) / h * scale[i];
-                v[static_cast<Eigen::Index>(i)] = keep;
+            for (size_t k = 0; k < m; ++k) {
+                const Eigen::Index i = static_cast<Eigen::Index>(free_of[k]);
+                const double h = step_of(v[i]), keep = v[i];
+                v[i] = keep + h;
+                grad[k] = (objective(v) - f) / h * scale[k];
+                v[i] = keep;
             }
         }
         return f;
     };
     context.equality = [&](const double* x, double* result, double* grad) {
-        Vector v = as_vector(x, n);
+        Vector v = as_vector(x);
         const Vector e0 = equality(v);
         for (Eigen::Index r = 0; r < e0.size(); ++r) result[r] = e0[r];
         if (!grad) return;
-        std::fill(grad, grad + static_cast<size_t>(e0.size()) * n, 0.0);
+        std::fill(grad, grad + static_cast<size_t>(e0.size()) * m, 0.0);
         for (const auto& g : groups) {
             Vector w = v;
             for (Eigen::Index col : g) w[col] += step_of(v[col]);
@@ -430,30 +454,41 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
                 const double d = e1[r] - e0[r];
                 if (d == 0.0) continue;
                 const Eigen::Index owner = equality_owner(r, g);
-                if (owner >= 0)
-                    grad[static_cast<size_t>(r) * n + static_cast<size_t>(owner)] =
-                        d / (w[owner] - v[owner]) * scale[static_cast<size_t>(owner)];
+                if (owner < 0) continue;
+                const size_t k = static_cast<size_t>(reduced[static_cast<size_t>(owner)]);
+                grad[static_cast<size_t>(r) * m + k] = d / (w[owner] - v[owner]) * scale[k];
             }
         }
     };
     context.inequality = [&](const double* x, double* result, double* grad) {
-        Vector v = as_vector(x, n);
+        Vector v = as_vector(x);
         const Vector g0 = inequality(v);
         // NLopt states inequalities as c(z) ≤ 0.
         for (Eigen::Index r = 0; r < g0.size(); ++r) result[r] = -g0[r];
         if (!grad) return;
-        for (size_t i = 0; i < n; ++i) {
-            const double h = step_of(v[static_cast<Eigen::Index>(i)]), keep = v[static_cast<Eigen::Index>(i)];
-            v[static_cast<Eigen::Index>(i)] = keep + h;
+        for (size_t k = 0; k < m; ++k) {
+            const Eigen::Index i = static_cast<Eigen::Index>(free_of[k]);
+            const double h = step_of(v[i]), keep = v[i];
+            v[i] = keep + h;
             const Vector g1 = inequality(v);
-            v[static_cast<Eigen::Index>(i)] = keep;
-            for (Eigen::Index r = 0; r < g0.size(); ++r) grad[static_cast<size_t>(r) * n + i] = -(g1[r] - g0[r]) / h * scale[i];
+            v[i] = keep;
+            for (Eigen::Index r = 0; r < g0.size(); ++r) grad[static_cast<size_t>(r) * m + k] = -(g1[r] - g0[r]) / h * scale[k];
         }
     };
 
+    // With variables held, the equalities can outnumber the unknowns left (the states of a glide
+    // whose C_L is held and whose end is given at both its height and its speed): no minimiser
+    // takes such a system, and in general no point meets it.
+    const Eigen::Index n_eq = equality(as_vector(z.data())).size();
+    if (n_eq > static_cast<Eigen::Index>(m))
+        return refusal(as_vector(z.data()),
+                       "等式拘束の数が固定されていない変数の数より多いため解けません: " + std::to_string(n_eq) + " > " +
+                           std::to_string(m),
+                       "more equalities than free variables");
+
     const bool slsqp = method == "SLSQP";
-    nlopt::opt opt(slsqp ? nlopt::LD_SLSQP : nlopt::AUGLAG, static_cast<unsigned>(n));
-    nlopt::opt local(nlopt::LD_LBFGS, static_cast<unsigned>(n));
+    nlopt::opt opt(slsqp ? nlopt::LD_SLSQP : nlopt::AUGLAG, static_cast<unsigned>(m));
+    nlopt::opt local(nlopt::LD_LBFGS, static_cast<unsigned>(m));
     if (!slsqp) {
         local.set_ftol_rel(1e-12);
         opt.set_local_optimizer(local);
@@ -466,7 +501,6 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
             return static_cast<Context*>(data)->objective(x, grad);
         },
         &context);
-    const Eigen::Index n_eq = equality(as_vector(z.data(), n)).size();
     if (n_eq > 0)
         opt.add_equality_mconstraint(
             [](unsigned, double* result, unsigned, const double* x, double* grad, void* data) {
@@ -476,7 +510,7 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
     const bool has_path = static_cast<bool>(ocp.path);
     Eigen::Index n_in = 0;
     if (has_path) {
-        n_in = inequality(as_vector(z.data(), n)).size();
+        n_in = inequality(as_vector(z.data())).size();
         if (n_in > 0)
             opt.add_inequality_mconstraint(
                 [](unsigned, double* result, unsigned, const double* x, double* grad, void* data) {
@@ -511,7 +545,7 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
     if (context.stopped) throw Cancelled::for_method("直接コロケーション");
     if (context.settled && context.best_x.size() == z.size()) z = context.best_x;
     if (verbose) log_message(LogLevel::info, "vizizi", "SLSQP: " + result.message + " (" + std::to_string(static_cast<int>(code)) + ")");
-    result.x = as_vector(z.data(), n);
+    result.x = as_vector(z.data());
     result.objective = objective(result.x);
     result.nit = std::min(context.evaluations, maxiter);
     const double worst = violation(result.x);

@@ -493,3 +493,90 @@ TEST(GlideOptimum, AGlideThatNeverLandsIsRefusedWithItsCause) {
         }
     }
 }
+
+// A C_L range of no or almost no width. The glider of the optimisation window (95 kgf, 14.1 m²,
+// aspect ratio 20, C_D0 0.022, e 0.9) from 10 m, its C_L range closing down on 1.0, on the
+// window's 24 segments and 180 iterations. With the end speed free every range holds a path:
+// the glide flown at C_L 1.0 from the start. At width 0 that is the only path, and it flies the
+// closed form h·C_L/C_D (251.99 m) give or take the start's kinetic energy above the steady
+// glide's (V0 is the level-flight speed, V0²(1 − cos γ)/2g of height, 0.004 m here, worth about
+// 0.11 m of range at C_L/C_D), which the phugoid spends or keeps; a wider range flies no shorter.
+// The minimiser failed on a C_L whose bounds are one value or lie closer than its derivative step
+// ("more than iter SQP iterations"), and the run ended not converged. With the end speed held
+// at the start's, a fixed C_L leaves more end conditions than unknowns: not converged, in our words.
+TEST(GlideOptimum, ANarrowOrFixedCLRangeIsSolved) {
+    GlideCase fields = named("narrow C_L");
+    fields.wing_area = 14.1;
+    fields.weight = 95.0;
+    fields.rho = 0.12491523608979622;
+    fields.g = 9.80665;
+    fields.cd0 = 0.022;
+    fields.k = 1.0 / (std::numbers::pi * 20.0 * 0.9);
+    fields.cl_max = 1.0;
+    const double cl = fields.cl_max, cd = drag_coefficient(cl, fields.cd0, fields.k);
+    const double closed_form = fields.h0 * cl / cd;
+    double shorter = 0.0;
+    for (const double width : {0.0, 1e-9, 1e-3, 0.01}) {
+        fields.cl_min = cl - width;
+        fields.Vf = std::string("free");
+        const GlideCase c = make_case(fields);
+        const double surplus = *c.V0 * *c.V0 * (1.0 - std::cos(std::atan(cd / cl))) / (2.0 * c.g) * cl / cd;
+        const auto solved = solve(c, 24, "dcnlp", true, 1, 180);
+        ASSERT_TRUE(solved.best) << width;
+        EXPECT_TRUE(solved.best->success) << width << ": " << solved.best->convergence.message();
+        const GlideSummary s = summarize(*solved.best, *solved.tr, c);
+        EXPECT_LT(s.max_defect, 1e-6) << width;
+        EXPECT_GE(s.CL_min, c.cl_min - 1e-12) << width;
+        EXPECT_LE(s.CL_max, c.cl_max + 1e-12) << width;
+        const auto why = unflown_path(s, 24);
+        EXPECT_FALSE(why) << width << ": " << *why;
+        if (width < 1e-6) {
+            EXPECT_NEAR(s.range, closed_form, 2.0 * surplus) << width;
+        }
+        EXPECT_GE(s.range, shorter * (1.0 - 1e-9)) << width;
+        shorter = s.range;
+
+        if (width > 0.0) continue;
+        fields.Vf = std::string("same");
+        const auto held = solve(make_case(fields), 24, "dcnlp", true, 1, 180);
+        ASSERT_TRUE(held.best);
+        EXPECT_FALSE(held.best->success);
+        const std::string english = halvane::english_form(held.best->convergence.message());
+        EXPECT_FALSE(halvane::contains_japanese(english)) << english;
+        EXPECT_EQ(english.find("NLopt"), std::string::npos) << english;
+        EXPECT_NE(english.find("more equality constraints than variables left free"), std::string::npos) << english;
+    }
+}
+
+// The flown end against the drawn one when the drawn path's last segment is almost level: an
+// optimum with a free end speed lands and skims the ground (the window's glider, end speed free,
+// N 30: a last drop of 1.1e-9 m over 8.38 m) and its C_L history flown lands 7 mm short and 9 mm
+// up. A height left over counts as distance along the last slope, but no glide turns it into more
+// than the best glide ratio: 9 mm at 25.2 is 0.22 m, not the 70,000 km the flat slope gave, which
+// named a flown optimum unflown. A height of half a metre left over on that flat end, or on a
+// slope of 1 in 18 (h·18 = 10.6 m of range on a bound of 3.6 m), is still named.
+TEST(GlideOptimum, AFlatLastSegmentDoesNotMagnifyTheMiss) {
+    struct Row {
+        const char* what;
+        double drop, run, range, dx, dh, glide_ratio;
+        bool flown;
+    };
+    const Row rows[] = {
+        {"skimming end, 9 mm up", 1.063e-9, 8.38, 289.6384, -0.007, 0.00883, 25.2, true},
+        {"skimming end, 0.5 m up", 1.063e-9, 8.38, 289.6384, -0.007, 0.5, 25.2, false},
+        {"1 in 18, 0.59 m up", 1.0, 18.0, 365.02, -0.3, 0.59, 36.4, false},
+    };
+    for (const Row& row : rows) {
+        GlideSummary s;
+        s.x = (Column(3) << 0.0, row.range - row.run, row.range).finished();
+        s.h = (Column(3) << 10.0, row.drop, 0.0).finished();
+        s.range = row.range;
+        s.ref.glide_ratio = row.glide_ratio;
+        s.verify.ok = true;
+        s.verify.x = row.range + row.dx;
+        s.verify.h = row.dh;
+        s.verify.h_min = 0.0;
+        const auto why = unflown_path(s, 30);
+        EXPECT_EQ(!why, row.flown) << row.what << ": " << why.value_or("flown");
+    }
+}
