@@ -41,6 +41,14 @@ constexpr std::size_t RANKING_SIZE = 12;
 
 QString num(double value, int decimals) { return QString::fromStdString(format_fixed(value, decimals)); }
 
+// The landing's rank as the banner and the status line give it. An attempt
+// beyond the kept twelve with no stored rank has no place to show: say so
+// rather than "0 位".
+QString rank_phrase(const std::optional<int>& rank, bool english) {
+    if (rank) return (english ? QStringLiteral("provisional rank %1") : QStringLiteral("暫定 %1 位")).arg(*rank);
+    return english ? QStringLiteral("out of the ranking") : QStringLiteral("暫定 圏外");
+}
+
 bool is_tail_engine(std::string_view engine) {
     return engine == FlightModel::ENGINE_ZEPHRIM || engine == FlightModel::ENGINE_6DOF ||
            engine == FlightModel::ENGINE_NONLINEAR_6DOF || engine == FlightModel::ENGINE_GAME6DOF;
@@ -98,16 +106,20 @@ void FlightSimWidget::tick(double now) {
     const double elapsed = now - _last_time;
     const double dt = std::min(elapsed, MAX_STEP_S);
     _last_time = now;
-    anim_time += _only_water_moves() && elapsed > 0.0 && elapsed <= MAX_IDLE_STEP_S ? elapsed : dt;
-    // A venue change takes a frame of its own; the next frame shows it.
+    const bool still = _only_water_moves();
+    anim_time += still && elapsed > 0.0 && elapsed <= MAX_IDLE_STEP_S ? elapsed : dt;
+    // A venue change takes a frame of its own; the next painting shows it
+    // (the aircraft back on the platform, whatever the frames after it move).
     if (_pending_layout) {
         const std::string name = *std::exchange(_pending_layout, std::nullopt);
         set_layout(name);
+        update();
         return;
     }
     if (_pending_platform) {
         const std::string name = *std::exchange(_pending_platform, std::nullopt);
         set_platform_style(name);
+        update();
         return;
     }
     water.update(anim_time);
@@ -132,14 +144,16 @@ void FlightSimWidget::tick(double now) {
         if (landed_now) _on_landed();
         _camera.follow(model.pos);
     }
-    _frame_end(elapsed);
+    // Still before and after the frame, with the lake hidden, nothing on
+    // screen moved: the view is not painted again for nothing.
+    _frame_end(elapsed, !(still && _only_water_moves() && !is_visible("water")));
 }
 
 // The frame rate is counted on the clock, not in the steps the flight
 // advances by: those are capped at MAX_STEP_S, so frames longer than that
 // (the idle pace of 200 ms, a software rasteriser's 120 ms) would all read
 // 10 fps.
-void FlightSimWidget::_frame_end(double elapsed) {
+void FlightSimWidget::_frame_end(double elapsed, bool repaint) {
     _frames += 1;
     _fps_elapsed += std::max(elapsed, 0.0);
     if (_fps_elapsed >= FPS_WINDOW_S) {
@@ -150,7 +164,7 @@ void FlightSimWidget::_frame_end(double elapsed) {
     _hud_tick += 1;
     if (_hud_tick % HUD_EVERY == 0) update_hud_labels();
     _pace_frames();
-    update();
+    if (repaint) update();
 }
 
 void FlightSimWidget::launch() {
@@ -320,8 +334,10 @@ void FlightSimWidget::keyReleaseEvent(QKeyEvent* event) {
 
 void FlightSimWidget::focusOutEvent(QFocusEvent* event) {
     // A release that goes to another window never reaches us: forget every
-    // held key rather than fly on with it.
-    _input.release_keys();
+    // held key and mouse button rather than fly on with them (a button left
+    // down would also keep the loop at the flying pace on the deck).
+    _input.release_all();
+    _pace_frames();
     QOpenGLWidget::focusOutEvent(event);
 }
 
@@ -378,23 +394,14 @@ void FlightSimWidget::_apply_controls(double dt) {
 
 void FlightSimWidget::_on_landed() {
     flight_no += 1;
-    // The banner and the status line are whole sentences in the language on
-    // screen; the aircraft label and the reason are texts of their own.
-    const bool english = is_english();
-    const QString label = halvane::tr(aircraft_label());
-    const QString time = num(model.time_s, 1);
-    const QString distance = num(model.distance_m, 2);
-    const QString reason = halvane::tr(QString::fromStdString(model.crash_reason));
-    QString result, sub, message;
+    LandingResult landing;
+    landing.disqualified = model.disqualified;
+    landing.crashed = model.crashed;
+    landing.reason = model.crash_reason;
+    landing.time_s = model.time_s;
+    landing.distance_m = model.distance_m;
     if (model.disqualified) {
         selected_record = -1;
-        result = halvane::tr(QStringLiteral("失格"));
-        sub = (english ? QStringLiteral("%1 — %2  flight time %3 s  no record  [Space] to try again")
-                       : QStringLiteral("%1 — %2　飛行時間 %3 秒　記録なし　[Space] で再挑戦"))
-                  .arg(reason, label, time);
-        message = (english ? QStringLiteral("Disqualified: %1 (flight time %2 s / no record)")
-                           : QStringLiteral("失格: %1 (飛行時間 %2 秒 / 記録なし)"))
-                      .arg(reason, time);
     } else {
         const std::string name = attempt_name(flight_no, model.crashed);
         std::vector<AttemptRecord>& list = records();
@@ -404,37 +411,78 @@ void FlightSimWidget::_on_landed() {
         if (list.size() > RANKING_SIZE) list.resize(RANKING_SIZE);
         const auto found = std::find_if(list.begin(), list.end(), [&](const AttemptRecord& r) { return r.first == name; });
         selected_record = found == list.end() ? -1 : static_cast<int>(found - list.begin());
-        std::optional<int> rank;
-        if (selected_record >= 0) rank = selected_record + 1;
+        if (selected_record >= 0) landing.rank = selected_record + 1;
         if (flight_record_callback) {
             try {
-                if (const std::optional<int> stored = flight_record_callback(QString::fromStdString(name))) rank = stored;
+                if (const std::optional<int> stored = flight_record_callback(QString::fromStdString(name)))
+                    landing.rank = stored;
             } catch (const std::exception& e) {
                 notify(QStringLiteral("飛行記録DBへの保存に失敗しました: ") + QString::fromUtf8(e.what()));
             }
         }
-        // An attempt beyond the kept twelve with no stored rank has no place
-        // to show: say so rather than "0 位".
-        const QString rank_text =
-            rank ? (english ? QStringLiteral("provisional rank %1") : QStringLiteral("暫定 %1 位")).arg(*rank)
-                 : (english ? QStringLiteral("out of the ranking") : QStringLiteral("暫定 圏外"));
-        result = distance + QStringLiteral(" m");
-        const QString prefix =
-            model.crashed ? (english ? QStringLiteral("Crashed (%1) — ") : QStringLiteral("墜落 (%1) — ")).arg(reason)
-                          : (english ? QStringLiteral("Landed on the water — ") : QStringLiteral("着水 — "));
-        sub = (english ? QStringLiteral("%1%2  flight time %3 s  %4  [Space] to try again")
-                       : QStringLiteral("%1%2　飛行時間 %3 秒　%4　[Space] で再挑戦"))
-                  .arg(prefix, label, time, rank_text);
-        message = (english ? (model.crashed ? QStringLiteral("Crashed: distance %1 m (flight time %2 s / %3)")
-                                            : QStringLiteral("Landed: distance %1 m (flight time %2 s / %3)"))
-                           : (model.crashed ? QStringLiteral("墜落: 飛距離 %1 m (飛行時間 %2 秒 / %3)")
-                                            : QStringLiteral("着水: 飛距離 %1 m (飛行時間 %2 秒 / %3)")))
-                      .arg(distance, time, rank_text);
-        if (model.crashed) message += QStringLiteral(" — ") + reason;
     }
-    _hud->show_result(result, sub, model.disqualified);
+    _landing = landing;
+    // The banner and the status line are whole sentences in the language on
+    // screen; the aircraft label and the reason are texts of their own.
+    const bool english = is_english();
+    const QString time = num(landing.time_s, 1);
+    const QString distance = num(landing.distance_m, 2);
+    const QString reason = halvane::tr(QString::fromStdString(landing.reason));
+    QString message;
+    if (landing.disqualified) {
+        message = (english ? QStringLiteral("Disqualified: %1 (flight time %2 s / no record)")
+                           : QStringLiteral("失格: %1 (飛行時間 %2 秒 / 記録なし)"))
+                      .arg(reason, time);
+    } else {
+        const QString rank_text = rank_phrase(landing.rank, english);
+        message = (english ? (landing.crashed ? QStringLiteral("Crashed: distance %1 m (flight time %2 s / %3)")
+                                              : QStringLiteral("Landed: distance %1 m (flight time %2 s / %3)"))
+                           : (landing.crashed ? QStringLiteral("墜落: 飛距離 %1 m (飛行時間 %2 秒 / %3)")
+                                              : QStringLiteral("着水: 飛距離 %1 m (飛行時間 %2 秒 / %3)")))
+                      .arg(distance, time, rank_text);
+        if (landing.crashed) message += QStringLiteral(" — ") + reason;
+    }
+    const auto [result, sub] = _landing_texts();
+    _hud->show_result(result, sub, landing.disqualified);
     _hud->layout(width(), height());
     notify(message);
+}
+
+std::pair<QString, QString> FlightSimWidget::_landing_texts() const {
+    if (!_landing) return {};
+    const LandingResult& landing = *_landing;
+    const bool english = is_english();
+    const QString label = halvane::tr(aircraft_label());
+    const QString time = num(landing.time_s, 1);
+    const QString reason = halvane::tr(QString::fromStdString(landing.reason));
+    if (landing.disqualified) {
+        return {halvane::tr(QStringLiteral("失格")),
+                (english ? QStringLiteral("%1 — %2  flight time %3 s  no record  [Space] to try again")
+                         : QStringLiteral("%1 — %2　飛行時間 %3 秒　記録なし　[Space] で再挑戦"))
+                    .arg(reason, label, time)};
+    }
+    const QString rank_text = rank_phrase(landing.rank, english);
+    const QString prefix =
+        landing.crashed ? (english ? QStringLiteral("Crashed (%1) — ") : QStringLiteral("墜落 (%1) — ")).arg(reason)
+                        : (english ? QStringLiteral("Landed on the water — ") : QStringLiteral("着水 — "));
+    return {num(landing.distance_m, 2) + QStringLiteral(" m"),
+            (english ? QStringLiteral("%1%2  flight time %3 s  %4  [Space] to try again")
+                     : QStringLiteral("%1%2　飛行時間 %3 秒　%4　[Space] で再挑戦"))
+                .arg(prefix, label, time, rank_text)};
+}
+
+void FlightSimWidget::_follow_language() {
+    _update_help_label();
+    // A banner the user has not dismissed yet reads in the new language
+    // (the manager would translate its sentence word by word).
+    if (_landing && _hud->result_text()) {
+        const auto [result, sub] = _landing_texts();
+        _hud->show_result(result, sub, _landing->disqualified);
+    }
+    // The labels refreshed now, not on the next sixth frame: they show the
+    // banner only with the heads-up display, and are laid out again.
+    update_hud_labels();
+    update();
 }
 
 void FlightSimWidget::set_rank_color(const QColor& color) {

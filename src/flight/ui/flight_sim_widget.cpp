@@ -16,6 +16,7 @@
 
 #include "common/data_location.h"
 #include "common/errors.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
 #include "flight/scene_queries.h"
 #include "flight/sim_aircraft_parts.h"
@@ -91,6 +92,7 @@ FlightSimWidget::FlightSimWidget(QWidget* parent)
     _hud.emplace(this);
     _update_help_label();
     _layout_tree();
+    LanguageManager::follow_language(this, [this] { _follow_language(); });
 }
 
 FlightSimWidget::~FlightSimWidget() {
@@ -346,6 +348,14 @@ void FlightSimWidget::set_optimized_track(const Json& result, const QString& lab
 // ------------------------------------------------------- walking and cameras
 
 void FlightSimWidget::set_walk_mode(bool on) {
+    // A replay would take every frame from the walker (it wins over walking)
+    // and play on unseen, the walker standing still whatever is pressed:
+    // walking ends it, with the aircraft back on the platform.
+    if (on && _replay.active()) {
+        stop_replay(false);
+        model.reset();
+        _recorder.clear();
+    }
     walk_mode = on;
     _layout_tree();
     _update_help_label();
@@ -373,6 +383,7 @@ CameraPlacement FlightSimWidget::camera_placement() const {
 // ------------------------------------------------------------------ commands
 
 void FlightSimWidget::clear_result() {
+    _landing.reset();
     if (_hud->clear_result()) update();
 }
 

@@ -37,6 +37,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
@@ -357,6 +358,22 @@ private:
 
     // ---- flight samples, landing and replay (used by the frame loop)
     void _on_landed();
+    // What the landing banner says of the last flight, kept so that the
+    // banner can be written again in another language while it is shown.
+    struct LandingResult {
+        bool disqualified = false;
+        bool crashed = false;
+        std::string reason;  // the model's crash reason, untranslated
+        double time_s = 0.0;
+        double distance_m = 0.0;
+        std::optional<int> rank;
+    };
+    std::optional<LandingResult> _landing;
+    // The banner's big text and its line below in the language on show.
+    std::pair<QString, QString> _landing_texts() const;
+    // After a change of language: the texts the view writes itself (the key
+    // help and the landing banner) written again in the new language.
+    void _follow_language();
     void _advance_replay(double dt);
     // Sets the venue (rebuilding the scene when it changed), the wind and,
     // through the engine's own checks, the engine.
@@ -438,8 +455,8 @@ private:
 
     void _tick();
     // Counts the frame (`elapsed`: clock seconds since the last one) and
-    // requests the next.
-    void _frame_end(double elapsed);
+    // requests its painting when `repaint`.
+    void _frame_end(double elapsed, bool repaint);
 
     // ---- water and sky switches
     std::optional<bool> _water_visible;

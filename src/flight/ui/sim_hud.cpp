@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "common/ui/language_manager.h"
 #include "flight/flight_model.h"
 #include "flight/lake_scene.h"
 #include "flight/sim_hud_layout.h"
@@ -70,6 +71,9 @@ SimHud::SimHud(QWidget* view) : _scale_font(hud_font(9)) {
     _result_sub = make_label(view, 18, true);
     _result_sub->setAlignment(Qt::AlignCenter);
     _result_sub->hide();
+    // The view writes these in the language on show, and again after a
+    // change of language: the manager's word-by-word pass leaves them alone.
+    for (QLabel* label : {_help, _result, _result_sub}) LanguageManager::keep_user_text(label);
 }
 
 // ------------------------------------------------------------------- labels
