@@ -49,7 +49,8 @@ void FlightSimWidget::update_hud_labels() {
         // the readings are columns laid out in blanks: composed line by line.
         _hud->set_texts(LanguageManager::compose(from_std(flight_info_text(model, airframe, hud))),
                         ranking.empty() ? QString() : LanguageManager::compose_lines(from_std(ranking)),
-                        LanguageManager::compose_lines(from_std(flight_stat_text(model, airframe, aircraft))), show_hud);
+                        LanguageManager::compose_lines(from_std(flight_stat_text(model, airframe, aircraft))), show_hud,
+                        show_distance_big);
     }
     // The key help shows and hides with the rest of the display, also when
     // the switch was turned from outside (the host's menu refreshes only the

@@ -290,6 +290,7 @@ public:
 
     // ---- heads-up switches, tracks and colours
     bool show_leaderboard = true;
+    // The landing banner's large distance readout (its line below stays).
     bool show_distance_big = true;
     bool show_altitude_scale = true;
     bool show_track = true;

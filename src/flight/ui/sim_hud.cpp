@@ -78,7 +78,8 @@ SimHud::SimHud(QWidget* view) : _scale_font(hud_font(9)) {
 
 // ------------------------------------------------------------------- labels
 
-void SimHud::set_texts(const QString& info, const QString& rank, const QString& stat, bool shown) {
+void SimHud::set_texts(const QString& info, const QString& rank, const QString& stat, bool shown, bool big_result) {
+    _big_result = big_result;
     _info->setText(info);
     if (rank.isEmpty()) _rank->clear();
     else _rank->setText(rank);
@@ -87,7 +88,7 @@ void SimHud::set_texts(const QString& info, const QString& rank, const QString& 
         label->adjustSize();
         label->setVisible(shown && !label->text().isEmpty());
     }
-    _result->setVisible(shown && _result_text && !_result_text->isEmpty());
+    _result->setVisible(shown && big_result && _result_text && !_result_text->isEmpty());
     _result_sub->setVisible(shown && _result_sub_text && !_result_sub_text->isEmpty());
 }
 
@@ -100,7 +101,9 @@ void SimHud::layout(int width, int height) {
     move_to(_info, INFO_LABEL_POS);
     move_to(_rank, rank_label_pos(height, _rank->height()));
     move_to(_stat, stat_label_pos(width, height, _stat->width(), _stat->height()));
-    if (_result->isVisible()) {
+    // The line below keeps its place under the large readout also while
+    // that is switched off.
+    if (_result_text) {
         _result->adjustSize();
         _result_sub->adjustSize();
         const PixelPoint top = result_label_pos(width, height, _result->width());
@@ -128,13 +131,13 @@ void SimHud::show_result(const QString& text, const QString& sub, bool disqualif
     _result_sub_text = sub;
     _apply_result_color(disqualified);
     _result->setText(text);
-    _result->show();
+    _result->setVisible(_big_result);
     _result_sub->setText(sub);
     _result_sub->show();
 }
 
 bool SimHud::clear_result() {
-    const bool shown = _result->isVisible();
+    const bool shown = _result->isVisible() || _result_sub->isVisible();
     _result_text.reset();
     _result_sub_text.reset();
     _result->hide();

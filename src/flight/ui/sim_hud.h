@@ -31,8 +31,9 @@ public:
 
     // The information, ranking and statistics texts (an empty text empties
     // its label); with `shown`, every label with a text is visible, the
-    // result's two among them.
-    void set_texts(const QString& info, const QString& rank, const QString& stat, bool shown);
+    // result's two among them, its large distance readout only with
+    // `big_result` (the line below it stays).
+    void set_texts(const QString& info, const QString& rank, const QString& stat, bool shown, bool big_result = true);
     void set_help(const QString& text);
     // Puts the labels in their places in a view of the size given, the key
     // help at the top right below the information label where the two
@@ -81,6 +82,7 @@ private:
     QFont _scale_font;
     std::optional<QString> _result_text;
     std::optional<QString> _result_sub_text;
+    bool _big_result = true;
     QColor _rank_color{0, 0, 0};
     QColor _result_color{255, 224, 0};
     QColor _result_line_color{214, 22, 18};

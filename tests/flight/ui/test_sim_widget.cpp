@@ -431,6 +431,32 @@ TEST_F(SimWidgetTest, LabelsFollowTheHeadsUpSwitch) {
     EXPECT_FALSE(hud.result_label()->isVisible());
 }
 
+TEST_F(SimWidgetTest, TheLargeDistanceSwitchHidesTheReadoutAndKeepsTheLineBelow) {
+    // The host's menu turns the switch through hud_flag and refreshes the
+    // labels; a banner put up while it is off comes without the readout too.
+    view->show();
+    const SimHud& hud = view->hud();
+    bool* big = view->hud_flag("show_distance_big");
+    ASSERT_NE(big, nullptr);
+    view->hud().show_result(QStringLiteral("20.00 m"), QStringLiteral("試技1"), false);
+    view->update_hud_labels();
+    ASSERT_TRUE(hud.result_label()->isVisible());
+    const int below = hud.result_sub_label()->y();
+    *big = false;
+    view->update_hud_labels();
+    view->hud().layout(view->width(), view->height());
+    EXPECT_FALSE(hud.result_label()->isVisible());
+    EXPECT_TRUE(hud.result_sub_label()->isVisible());
+    EXPECT_EQ(hud.result_sub_label()->y(), below);
+    view->clear_result();
+    view->hud().show_result(QStringLiteral("21.00 m"), QStringLiteral("試技2"), false);
+    EXPECT_FALSE(hud.result_label()->isVisible());
+    EXPECT_TRUE(hud.result_sub_label()->isVisible());
+    *big = true;
+    view->update_hud_labels();
+    EXPECT_TRUE(hud.result_label()->isVisible());
+}
+
 TEST_F(SimWidgetTest, TheHeadsUpSwitchTurnedFromOutsideHidesTheKeyHelpToo) {
     // The host's menu sets the switch through hud_flag and refreshes the labels.
     view->show();
