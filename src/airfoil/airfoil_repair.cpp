@@ -42,6 +42,27 @@ Eigen::MatrixX2d take_rows(const Eigen::MatrixX2d& pts, const std::vector<Eigen:
     return out;
 }
 
+// Surfaces that run parallel into the trailing edge over their last
+// segments, within this angle, end in a tab: a strip of even thickness.
+// VR-7b's and VR-8b's run flat from 0.96 of the chord (parallel to the
+// digit), NN 18-17's is drooped by 13 degrees (parallel within 0.03).
+// Ordinary trailing edges meet at a wedge angle: of a 2,174-file collection
+// three more sections end in surfaces parallel within this angle (a
+// drooped tail 0.4 % thick, two bases of 2 % and 4 % of the chord), the rest
+// at 0.11 degrees and beyond.
+constexpr double TAB_PARALLEL_DEG = 0.1;
+
+// Whether the loop (trailing edge, one surface, leading edge, other surface,
+// trailing edge) ends in a tab.
+bool ends_in_a_tab(const Eigen::MatrixX2d& pts) {
+    const Eigen::Index n = pts.rows();
+    if (n < 4) return false;
+    const Eigen::RowVector2d first = pts.row(1) - pts.row(0), last = pts.row(n - 2) - pts.row(n - 1);
+    if (!(first.norm() > 0.0 && last.norm() > 0.0)) return false;
+    const double turn = std::atan2(first.x() * last.y() - first.y() * last.x(), first.dot(last));
+    return std::fabs(turn) <= radians(TAB_PARALLEL_DEG);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ report
@@ -590,6 +611,20 @@ Eigen::MatrixX2d repanel(const Eigen::Ref<const Eigen::MatrixXd>& points, double
     for (int j = 1; j < n; ++j) sigma[j] = std::max(sigma[j], sigma[j - 1]);
 
     Eigen::MatrixX2d out = contour_points(sigma, spline);
+    // A tab stays straight. The spline bows its strip between the last two
+    // rows of each surface, bent by the corner where the tab meets the
+    // section: VR-8b's flat 0.005 strip sagged by 0.00095 of the chord, and
+    // VR-7b's thinned by 0.00015, enough that shearing the trailing edge
+    // shut (as the mapping theories do) crossed the two surfaces.
+    const Eigen::VectorXd& s = spline.knots();
+    if (ends_in_a_tab(pts) && s[1] < s_le && s_le < s[n_in - 2]) {
+        for (int j = 0; j < n; ++j) {
+            const Eigen::Index k = sigma[j] <= s[1] ? 0 : sigma[j] >= s[n_in - 2] ? n_in - 2 : -1;
+            if (k < 0) continue;
+            const double t = (sigma[j] - s[k]) / (s[k + 1] - s[k]);
+            out.row(j) = pts.row(k) + t * (pts.row(k + 1) - pts.row(k));
+        }
+    }
     out.row(0) = pts.row(0);
     out.row(n - 1) = pts.row(n_in - 1);
     if (report != nullptr) {

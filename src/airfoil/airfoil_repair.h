@@ -195,7 +195,9 @@ double te_gap(const Eigen::Ref<const Eigen::MatrixXd>& points);
 
 // The contour with max(n_panel, 20) nodes (n_panel truncated) spread by
 // curvature, starting and ending exactly at the given end points, one node
-// exactly at the leading edge.
+// exactly at the leading edge. Where both surfaces run parallel into the
+// trailing edge (a tab), the nodes between the last two points of each
+// surface lie on the straight line between them.
 Eigen::MatrixX2d repanel(const Eigen::Ref<const Eigen::MatrixXd>& points, double n_panel = DEFAULT_PANEL_COUNT,
                          double cvpar = DEFAULT_CVPAR, double cterat = DEFAULT_CTERAT,
                          double ctrrat = DEFAULT_CTRRAT, std::pair<double, double> xsref = {1.0, 1.0},

@@ -9,6 +9,7 @@
 #include <complex>
 #include <filesystem>
 #include <numbers>
+#include <tuple>
 
 #include "airfoil/airfoil_coordinates.h"
 #include "airfoil/airfoil_repair.h"
@@ -480,6 +481,42 @@ TEST(RepairRepanel, TruncatedSmoothingMatchesTheFullSum) {
         ASSERT_NEAR(fast[i], sum / weight, 1e-12 * std::fabs(sum / weight)) << i;
     }
     EXPECT_EXACT(gaussian_smooth(v, s, 0.0), v);
+}
+
+TEST(RepairRepanel, RealTabsStayStraight) {
+    // Sections whose surfaces run parallel into the trailing edge: VR-7b's
+    // and VR-8b's flat tabs from 0.96 of the chord, NN 18-17's drooped one
+    // (as placed, 0.0015 thick over the last 2.3 %). Every node between the
+    // last two rows of each surface lies on the straight line between them;
+    // a spline through the tab's corner bowed the strip (VR-8b's sagged by
+    // 0.00095 of the chord, 19 % of its thickness).
+    HALVANE_NEED_AIRFOIL_DATA("vr7b.dat", "vr8b.dat", "nn1817.dat");
+    for (const char* name : {"vr7b.dat", "vr8b.dat", "nn1817.dat"}) {
+        SCOPED_TRACE(name);
+        const auto path = halvane::testing::airfoil_data_dir() / name;
+        const Eigen::MatrixX2d raw =
+            airfoil_coordinates::read_coordinates(airfoil_coordinates::read_text(path), name).points;
+        RepairOptions placing;
+        placing.repanel = false;
+        const Eigen::MatrixX2d rows = repair(raw, placing).first;  // what the re-panelling starts from
+        const Eigen::MatrixX2d nodes = repair(raw).first;
+        ASSERT_EQ(nodes.rows(), DEFAULT_PANEL_COUNT);
+        const Eigen::Index last = rows.rows() - 1, end = nodes.rows() - 1;
+        // (end row, inner row, first node, step towards the nose) of each surface.
+        const std::tuple<Eigen::Index, Eigen::Index, Eigen::Index, Eigen::Index> tabs[] = {{0, 1, 0, 1},
+                                                                                           {last, last - 1, end, -1}};
+        for (const auto& [tip, inner, first_node, step] : tabs) {
+            const Eigen::RowVector2d a = rows.row(tip), b = rows.row(inner), along = (b - a).normalized();
+            int on_tab = 0;
+            for (Eigen::Index j = first_node; 0 <= j && j <= end && (nodes.row(j) - a).dot(along) < (b - a).norm();
+                 j += step) {
+                const Eigen::RowVector2d d = nodes.row(j) - a;
+                EXPECT_NEAR(d.x() * along.y() - d.y() * along.x(), 0.0, 1e-12) << "node " << j;
+                ++on_tab;
+            }
+            EXPECT_GE(on_tab, 4);
+        }
+    }
 }
 
 // -------------------------------------------------------------- the pipeline

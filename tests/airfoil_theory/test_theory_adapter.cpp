@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "airfoil/database.h"
 #include "airfoil_theory/moriya_airfoil_all_methods.h"
 #include "airfoil_theory/moriya_analysis.h"
 #include "airfoil_theory/naca4.h"
@@ -291,4 +292,25 @@ TEST(TheoryAdapter, ShortSurfaceClosesAlikeEitherWayRound) {
     EXPECT_NEAR(forward_gap, -reverse_gap, 1e-15);
     ASSERT_EQ(forward.rows(), reverse.rows());
     EXPECT_LT((forward - Eigen::MatrixX2d(reverse.colwise().reverse())).cwiseAbs().maxCoeff(), 1e-15);
+}
+
+TEST(TheoryAdapter, TabbedSectionsStillCloseAfterTheCatalogueRepair) {
+    // Sections that end in a tab of even thickness (VR-7b, VR-8b, NN 18-17):
+    // shearing their gap shut leaves the surfaces (1 - x/c) times the gap
+    // apart along the tab. Read as the catalogue reads them with its default
+    // repair, both closures must still take them, as they take the file's own
+    // rows: a spline that bowed the tab by 0.00015 of the chord (VR-7b) made
+    // the closed outline cross itself, and every mapping theory refused them.
+    HALVANE_NEED_AIRFOIL_DATA("vr7b.dat", "vr8b.dat", "nn1817.dat");
+    for (const char* name : {"vr7b.dat", "vr8b.dat", "nn1817.dat"}) {
+        for (const bool repaired : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (repaired ? ", repaired" : ", raw"));
+            const Eigen::MatrixX2d points =
+                halvane::database::parse_dat(halvane::testing::airfoil_data_dir() / name, repaired).coordinates;
+            Eigen::MatrixX2d loop = ta::trailing_edge_first(points);
+            EXPECT_NO_THROW(ta::close_loop_trailing_edge(loop));
+            auto [upper, lower] = ta::normalised_surfaces(points, {5, "few"});
+            EXPECT_NO_THROW(ta::close_trailing_edge(upper, lower));
+        }
+    }
 }
