@@ -1578,7 +1578,11 @@ data_archive::ImportResult import_pass(const Path& db_path, const Path& in_path,
 data_archive::ImportResult import_archive(const Path& db_path, const Path& in_path, const OtherStores& stores,
                                           const data_archive::Progress& progress,
                                           const data_archive::IsCancelled& is_cancelled) {
-    return import_pass(db_path, in_path, stores, progress, is_cancelled, false);
+    try {
+        return import_pass(db_path, in_path, stores, progress, is_cancelled, false);
+    } catch (const ArchiveError& e) {
+        throw naming_archive(e, in_path);
+    }
 }
 
 }  // namespace halvane::analysis_archive

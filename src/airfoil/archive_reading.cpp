@@ -23,6 +23,7 @@ namespace halvane::analysis_archive {
 namespace {
 
 const char* const UNREADABLE = "データ書庫として読めません: ";
+const char* const NOT_OURS = "Brisane のデータ書庫ではありません。";
 
 // The reason a parser gives, short enough for a message box: the JSON
 // parser quotes the whole token it stopped in, which may be a text of many
@@ -209,7 +210,7 @@ Inspection inspect_archive(zip_file::ZipReader& archive, bool autocalc_ready) {
     }
     const Json& m = out.manifest;
     if (!m.is_object()) throw ArchiveError(std::string(UNREADABLE) + "manifest is not an object");
-    if (!m.contains("format") || m["format"] != FORMAT) throw ArchiveError("Brisane のデータ書庫ではありません。");
+    if (!m.contains("format") || m["format"] != FORMAT) throw ArchiveError(NOT_OURS);
     auto get = [&](const char* key) -> const Json* {
         const auto it = m.find(key);
         return it == m.end() || it->is_null() ? nullptr : &*it;
@@ -274,8 +275,18 @@ Inspection inspect_archive(zip_file::ZipReader& archive, bool autocalc_ready) {
 }
 
 Inspection describe_archive(const std::filesystem::path& path, bool autocalc_ready) {
-    zip_file::ZipReader archive = open_archive(path);
-    return inspect_archive(archive, autocalc_ready);
+    try {
+        zip_file::ZipReader archive = open_archive(path);
+        return inspect_archive(archive, autocalc_ready);
+    } catch (const ArchiveError& e) {
+        throw naming_archive(e, path);
+    }
+}
+
+ArchiveError naming_archive(const ArchiveError& error, const std::filesystem::path& path) {
+    const std::string_view said = error.what();
+    if (!said.starts_with(UNREADABLE) && said != NOT_OURS) return error;
+    return ArchiveError(std::string(said) + "（ファイル: " + path.string() + "）");
 }
 
 data_archive::ArchiveDescription description_of(const Inspection& inspection) {

@@ -83,8 +83,16 @@ zip_file::ZipReader open_archive(const std::filesystem::path& path);
 // automatic-calculation store yet) lists that section as not available.
 Inspection inspect_archive(zip_file::ZipReader& archive, bool autocalc_ready = true);
 
-// Opens, judges and closes the archive at `path`; writes nothing.
+// Opens, judges and closes the archive at `path`; writes nothing. An
+// ArchiveError names the file (naming_archive).
 Inspection describe_archive(const std::filesystem::path& path, bool autocalc_ready = true);
+
+// An error about the archive itself ("データ書庫として読めません: …", "Brisane
+// のデータ書庫ではありません。") with the archive's file added at its end as the
+// caller named it, "…（ファイル: <path>）": a user who keeps several archives
+// learns which one was refused. Any other error (about a store the archive
+// is read into) stays as it is.
+data_archive::ArchiveError naming_archive(const data_archive::ArchiveError& error, const std::filesystem::path& path);
 
 // The window's summary of an inspection.
 data_archive::ArchiveDescription description_of(const Inspection& inspection);

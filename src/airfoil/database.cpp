@@ -72,11 +72,13 @@ const sqlite::Schema& catalogue_schema() {
 
 void initialize(const Path& path) { sqlite::ensure_schema(path, catalogue_schema(), WRITE_LOCK); }
 
+void check_file(const Path& path) { sqlite::check_store_file(path, catalogue_schema()); }
+
 bool usable(const Path& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
     try {
-        sqlite::check_store_file(path, catalogue_schema());
+        check_file(path);
         return true;
     } catch (const DatabaseError&) {
         return false;

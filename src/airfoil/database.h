@@ -84,9 +84,16 @@ Connection connect(const Path& path);
 // raises sqlite::SchemaTooNew and is left untouched.
 void initialize(const Path& path);
 
+// The check that initialize makes of an existing file, alone
+// (sqlite::check_store_file): a damaged file, or one without the catalogue's
+// tables and columns, raises sqlite::StoreDamaged and one of a newer program
+// sqlite::SchemaTooNew, with the texts initialize gives. A missing or empty
+// file passes. Nothing is created or written.
+void check_file(const Path& path);
+
 // Whether the file exists and passes the check made before a catalogue is
-// used (sqlite::check_store_file): false for a missing, damaged or unreadable
-// file and for one of a newer program. Writes nothing.
+// used (check_file): false for a missing, damaged or unreadable file and for
+// one of a newer program. Writes nothing.
 bool usable(const Path& path);
 
 // The stored text of `key`, or `default_value` when the key has no row.
@@ -267,7 +274,8 @@ struct AirfoilSummary {
 // Name or file name containing `query` (trimmed, as typed, of any length;
 // ASCII case ignored),
 // thickness within [min, max], |camber| within [min, max]; ordered by name,
-// at most `limit` rows.
+// at most `limit` rows. The file passes check_file first (it is not laid
+// out): a damaged one or one of a newer program is refused as by initialize.
 std::vector<SearchRecord> search(const Path& db_path, const std::string& query = "",
                                  std::optional<double> min_thickness = std::nullopt,
                                  std::optional<double> max_thickness = std::nullopt,

@@ -353,6 +353,10 @@ std::vector<SearchRecord> search(const Path& db_path, const std::string& query, 
     for (size_t i = 0; i < conditions.size(); ++i) sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
     sql += " ORDER BY name COLLATE NOCASE LIMIT ?";
 
+    // The list a window fills: a file replaced since the window opened it (by
+    // a newer program, or by a damaged copy) is refused as initialize refuses
+    // it, never listed as if it were this program's catalogue.
+    check_file(db_path);
     Connection conn = connect(db_path);
     auto stmt = conn.prepare(sql);
     int index = 0;

@@ -4624,6 +4624,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"値が大きすぎて、データベースに保存できません", "The value is too large to be stored in the database"},
     {"データベースの操作に失敗しました", "The database operation failed"},
     {"。SQLite の報告: ", ". SQLite reports: "},
+    // The file a store's or an archive's failure is about, as the user named it.
+    {"（ファイル: ", " (file: "},
     // A store file to import with a save left unfinished in it, a file
     // found locked by a look that does not wait, a held flight let go, an
     // archive's airfoil whose stated point count is not its coordinates'.

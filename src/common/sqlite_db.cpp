@@ -45,18 +45,50 @@ const char* meaning_of(int code) {
     }
 }
 
-// The failure SQLite reported with `text`, as the user reads it.
-DatabaseError sqlite_failure(int rc, const std::string& text) {
+// The failure SQLite reported with `text` on `files` (the file or files it
+// was working on, empty for a database in memory), as the user reads it.
+DatabaseError sqlite_failure(int rc, const std::string& text, const std::string& files) {
     const int code = rc & 0xff;
-    return DatabaseError(std::string(meaning_of(code)) + "。SQLite の報告: " + text, code);
+    return DatabaseError(failure_text(meaning_of(code), files, text), code);
 }
 
-[[noreturn]] void raise(sqlite3* db, int rc) {
+// The files a connection works on: its main file as the caller named it
+// (nothing for a database in memory), then every file attached to it, so
+// that a user with several stores learns which the failure is about.
+std::string files_of(sqlite3* db, const std::string& main_file) {
+    if (db == nullptr) return main_file;
+    std::string files;
+    if (const char* main = sqlite3_db_filename(db, "main"); main != nullptr && *main != '\0') {
+        files = main_file.empty() ? std::string(main) : main_file;
+    }
+    // 0 is main and 1 temp; attached databases follow.
+    for (int i = 2; const char* schema = sqlite3_db_name(db, i); ++i) {
+        const char* file = sqlite3_db_filename(db, schema);
+        if (file == nullptr || *file == '\0') continue;
+        if (!files.empty()) files += "、";
+        files += file;
+    }
+    return files;
+}
+
+[[noreturn]] void raise(sqlite3* db, int rc, const std::string& main_file) {
     const char* text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw sqlite_failure(rc, text != nullptr ? text : sqlite3_errstr(rc));
+    throw sqlite_failure(rc, text != nullptr ? text : sqlite3_errstr(rc), files_of(db, main_file));
+}
+
+// The name of a file opened at `path`, as a failure names it: none for a
+// database in memory.
+std::string file_name_of(const std::string& path) {
+    return path.empty() || path == ":memory:" ? std::string() : path;
 }
 
 }  // namespace
+
+std::string failure_text(std::string_view meaning, const std::string& files, std::string_view report) {
+    std::string out(meaning);
+    if (!files.empty()) out += "（ファイル: " + files + "）";
+    return out + "。SQLite の報告: " + std::string(report);
+}
 
 // ---------------------------------------------------------------------- Row
 
@@ -120,12 +152,12 @@ std::optional<std::string> Row::optional_text(std::string_view name) const {
 
 // ---------------------------------------------------------------- Statement
 
-Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
+Statement::Statement(sqlite3* db, std::string_view sql, std::string file) : db_(db), file_(std::move(file)) {
     const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
-        raise(db, rc);
+        raise(db, rc, file_);
     }
 }
 
@@ -134,10 +166,11 @@ Statement::~Statement() {
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), names_(std::move(other.names_)) {}
+    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)), file_(std::move(other.file_)),
+      names_(std::move(other.names_)) {}
 
 void Statement::check(int rc) const {
-    if (rc != SQLITE_OK) raise(db_, rc);
+    if (rc != SQLITE_OK) raise(db_, rc, file_);
 }
 
 Statement& Statement::bind_null(int index) {
@@ -174,7 +207,7 @@ bool Statement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    raise(db_, rc);
+    raise(db_, rc, file_);
 }
 
 void Statement::run() {
@@ -199,7 +232,9 @@ int Statement::column_index(std::string_view name) const {
         for (int i = 0; i < column_count(); ++i) names_.emplace(column_name(i), i);
     }
     auto it = names_.find(std::string(name));
-    if (it == names_.end()) throw sqlite_failure(SQLITE_ERROR, "no such column: " + std::string(name));
+    if (it == names_.end()) {
+        throw sqlite_failure(SQLITE_ERROR, "no such column: " + std::string(name), files_of(db_, file_));
+    }
     return it->second;
 }
 
@@ -267,7 +302,7 @@ Row Statement::row() const {
 
 // --------------------------------------------------------------- Connection
 
-Connection::Connection(const std::filesystem::path& path, Access access) {
+Connection::Connection(const std::filesystem::path& path, Access access) : file_(file_name_of(path.string())) {
     const std::string name = path.string();
     const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -275,14 +310,15 @@ Connection::Connection(const std::filesystem::path& path, Access access) {
         std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close_v2(db_);
         db_ = nullptr;
-        throw sqlite_failure(rc, message);
+        throw sqlite_failure(rc, message, file_);
     }
     sqlite3_extended_result_codes(db_, 0);
 }
 
 Connection::~Connection() { close(); }
 
-Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), file_(std::move(other.file_)) {}
 
 void Connection::close() {
     if (db_ == nullptr) return;
@@ -299,11 +335,11 @@ void Connection::exec(std::string_view sql) {
     if (rc != SQLITE_OK) {
         std::string message = error != nullptr ? error : sqlite3_errstr(rc);
         sqlite3_free(error);
-        throw sqlite_failure(rc, message);
+        throw sqlite_failure(rc, message, files_of(db_, file_));
     }
 }
 
-Statement Connection::prepare(std::string_view sql) { return Statement(db_, sql); }
+Statement Connection::prepare(std::string_view sql) { return Statement(db_, sql, file_); }
 
 int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
 
@@ -323,11 +359,12 @@ void Connection::rollback() {
 
 void Connection::backup_into(Connection& target) {
     sqlite3_backup* backup = sqlite3_backup_init(target.db_, "main", db_, "main");
-    if (backup == nullptr) raise(target.db_, sqlite3_errcode(target.db_));
+    if (backup == nullptr) raise(target.db_, sqlite3_errcode(target.db_), target.file_);
     const int step = sqlite3_backup_step(backup, -1);
     const int finish = sqlite3_backup_finish(backup);
-    if (step != SQLITE_DONE) raise(nullptr, step);
-    if (finish != SQLITE_OK) raise(target.db_, finish);
+    // A step fails mostly for the file read (locked by another program).
+    if (step != SQLITE_DONE) raise(nullptr, step, file_);
+    if (finish != SQLITE_OK) raise(target.db_, finish, target.file_);
 }
 
 std::string Connection::serialize() {
@@ -800,7 +837,7 @@ bool is_damage(const DatabaseError& e) { return e.code() == SQLITE_CORRUPT || e.
 // or nothing. Throws when the file cannot be read.
 std::optional<std::string> head_problem(const std::filesystem::path& path, uintmax_t size) {
     const auto head = read_head(path, size);
-    if (!head) throw sqlite_failure(SQLITE_CANTOPEN, "cannot read " + path.string());
+    if (!head) throw sqlite_failure(SQLITE_CANTOPEN, "cannot read its first page", path.string());
     if (!head->is_sqlite) return "SQLite のデータベースではありません";
     if (head->page_size == 0) return "壊れています（ページの大きさが読めません）";
     // A database file is whole pages: anything else was cut short or grown

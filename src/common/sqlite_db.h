@@ -27,8 +27,10 @@ namespace halvane::sqlite {
 
 // A failure reported by SQLite (busy, constraint, missing table, not a
 // database...). A failure that SQLite reports itself carries a Japanese
-// sentence that says what went wrong in the user's terms, followed by
-// SQLite's own text ("…。SQLite の報告: database is locked").
+// sentence that says what went wrong in the user's terms, the file it was
+// about as the caller named it, and SQLite's own text
+// ("…（ファイル: /data/propeller.db）。SQLite の報告: database is locked"): see
+// failure_text.
 class DatabaseError : public Error {
 public:
     DatabaseError(const std::string& message, int code) : Error(message), code_(code) {}
@@ -57,6 +59,13 @@ class StoreDamaged : public DatabaseError {
 public:
     using DatabaseError::DatabaseError;
 };
+
+// The text of a failure SQLite reported: `meaning` (the user's terms), then
+// "（ファイル: <files>）" when `files` is not empty (the file, or the files
+// joined by "、", that the connection was working on: its own file as the
+// caller named it, then any file attached to it), then "。SQLite の報告: " and
+// SQLite's own `report`.
+std::string failure_text(std::string_view meaning, const std::string& files, std::string_view report);
 
 // One value as SQLite stores it: NULL, a 64-bit integer, a double or text
 // (blobs are read as text).
@@ -95,7 +104,9 @@ private:
 // A prepared statement. Parameters are numbered from 1; result columns from 0.
 class Statement {
 public:
-    Statement(sqlite3* db, std::string_view sql);
+    // `file`: the connection's file as its caller named it, which the
+    // statement's failures name (empty for a database in memory).
+    Statement(sqlite3* db, std::string_view sql, std::string file = {});
     ~Statement();
     Statement(Statement&& other) noexcept;
     Statement& operator=(Statement&&) = delete;
@@ -186,6 +197,7 @@ private:
     void check(int rc) const;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
+    std::string file_;
     mutable std::unordered_map<std::string, int> names_;
 };
 
@@ -199,7 +211,8 @@ enum class Access {
 class Connection {
 public:
     // Opens the database file at `path` (":memory:" for a private database in
-    // memory).
+    // memory). Every failure of the connection and of its statements names
+    // `path` as given here.
     explicit Connection(const std::filesystem::path& path, Access access = Access::ReadWrite);
     ~Connection();
     Connection(Connection&& other) noexcept;
@@ -233,6 +246,7 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
+    std::string file_;  // the path as the caller named it; empty in memory
 };
 
 // Rolls the transaction back unless commit() was called.

@@ -340,7 +340,8 @@ TEST_F(ArchiveImport, AircraftRowsBeyondTheMemoryOfHeldRecordsAreRefused) {
     target.open_all();
     const std::string before = target.dump();
     EXPECT_EQ(error_message<data_archive::ArchiveError>([&] { target.load(bad); }),
-              "データ書庫として読めません: aircraft.jsonl の記録が多すぎます（メモリ上で 128 MiB を超えます）");
+              "データ書庫として読めません: aircraft.jsonl の記録が多すぎます（メモリ上で 128 MiB を超えます）（ファイル: " +
+                  bad.string() + "）");
     EXPECT_EQ(target.dump(), before);
 }
 

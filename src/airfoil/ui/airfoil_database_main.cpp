@@ -568,9 +568,25 @@ std::string MainWindow::percent_text(std::optional<double> value) {
 void MainWindow::_load_results() {
     if (!store_problem.isEmpty()) return;
     const FilterValues v = filters->values();
-    auto rows = database::search(db_path, v.query, widened(v.min_thickness, -LISTED_HALF_STEP),
-                                 widened(v.max_thickness, LISTED_HALF_STEP), widened(v.min_camber, -LISTED_HALF_STEP),
-                                 widened(v.max_camber, LISTED_HALF_STEP));
+    std::vector<database::SearchRecord> rows;
+    try {
+        rows = database::search(db_path, v.query, widened(v.min_thickness, -LISTED_HALF_STEP),
+                                widened(v.max_thickness, LISTED_HALF_STEP), widened(v.min_camber, -LISTED_HALF_STEP),
+                                widened(v.max_camber, LISTED_HALF_STEP));
+    } catch (const std::exception& e) {
+        // A file replaced since the window opened it (by a newer program, or
+        // a damaged copy) is refused as at the start: nothing of it is
+        // listed, and the window offers only its help and the way out.
+        if (dynamic_cast<const sqlite::StoreDamaged*>(&e) == nullptr &&
+            dynamic_cast<const sqlite::SchemaTooNew*>(&e) == nullptr)
+            throw;
+        store_problem = store_problem_text(db_path, e);
+        log_store_problem(store_problem);
+        results_model->set_rows({});
+        _disable_store_commands();
+        prompts->warn(this, QStringLiteral("翼型データベースを開けません"), store_problem);
+        return;
+    }
     const long long count = static_cast<long long>(rows.size());
     // The selection stays on the airfoil on display when it is still listed
     // and goes otherwise; the side panel keeps showing that airfoil.

@@ -653,13 +653,18 @@ std::optional<sqlite::DatabaseError> locked_now(const std::filesystem::path& fil
     } catch (const sqlite::DatabaseError& e) {
         if (e.code() != SQLITE_BUSY && e.code() != SQLITE_LOCKED) return std::nullopt;
         // Said as what was done: nothing waited here (the store's usual text
-        // tells of a wait that ran out). SQLite's own report is kept.
+        // tells of a wait that ran out). The file and SQLite's own report
+        // are kept.
         const std::string said = e.what();
-        const size_t report = said.find("。SQLite の報告: ");
-        return sqlite::DatabaseError("データベースのファイルをほかの処理が使っていて、いまは書き込めません（待たずに確かめました）。"
-                                     "しばらくしてからもう一度試してください" +
-                                         (report == std::string::npos ? std::string() : said.substr(report)),
-                                     e.code());
+        constexpr std::string_view REPORT = "。SQLite の報告: ";
+        const size_t report = said.find(REPORT);
+        const std::string_view sqlite_said =
+            report == std::string::npos ? std::string_view() : std::string_view(said).substr(report + REPORT.size());
+        return sqlite::DatabaseError(
+            sqlite::failure_text("データベースのファイルをほかの処理が使っていて、いまは書き込めません（待たずに確かめました）。"
+                                 "しばらくしてからもう一度試してください",
+                                 file.string(), sqlite_said),
+            e.code());
     }
     return std::nullopt;
 }

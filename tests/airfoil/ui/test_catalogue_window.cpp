@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <set>
+#include <tuple>
 
 #include "airfoil/naca_coordinates.h"
 #include "airfoil/ui/airfoil_database_main.h"
@@ -740,6 +741,38 @@ TEST_F(CatalogueWindowTest, ACatalogueThatCannotBeOpenedIsToldAfterTheSplash) {
     ASSERT_TRUE(halvane::testing::pump_until(told));
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("翼型データベースを開けません|"))) << prompts.shown[0].toStdString();
+}
+
+// The file is replaced while the window is open (a newer program's
+// catalogue, or a copy that lacks a table): the next listing refuses it as
+// the start does, lists nothing of it and leaves the window only its help
+// and the way out; the file stays as it is.
+TEST_F(CatalogueWindowTest, ACatalogueReplacedWhileOpenIsRefusedAtTheNextListing) {
+    add("NACA 0012", halvane::testing::naca4(0, 0, 12, 30));
+    for (const auto& [what, change, told] :
+         {std::tuple{"newer program", "PRAGMA user_version = 99", "はこのプログラムより新しい版で作られています"},
+          std::tuple{"table dropped", "DROP TABLE coordinates", "（表 coordinates がありません）"}}) {
+        SCOPED_TRACE(what);
+        const std::filesystem::path file = dir / (std::string(what) + ".sqlite3");
+        std::filesystem::copy_file(db, file);
+        halvane::testing::ScriptedPrompts prompts;
+        MainWindow w(file);
+        w.prompts = &prompts;
+        ASSERT_EQ(w.results_model->rowCount(), 1);
+        const std::filesystem::path replacement = dir / "replacement.sqlite3";
+        std::filesystem::copy_file(file, replacement);
+        sqlite::Connection(replacement).exec(change);
+        std::filesystem::rename(replacement, file);
+        const std::string bytes = read_file(file);
+        Access::load_results(w);
+        EXPECT_EQ(w.results_model->rowCount(), 0);
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("翼型データベースを開けません|"))) << prompts.shown[0].toStdString();
+        EXPECT_TRUE(prompts.shown[0].contains(QString::fromStdString(file.string() + " "))) << prompts.shown[0].toStdString();
+        EXPECT_TRUE(prompts.shown[0].contains(QString::fromUtf8(told))) << prompts.shown[0].toStdString();
+        EXPECT_FALSE(w.centralWidget()->isEnabled());
+        EXPECT_EQ(read_file(file), bytes);
+    }
 }
 
 TEST_F(CatalogueWindowTest, InverseDesignTab) {
