@@ -3979,6 +3979,10 @@ constexpr TranslationEntry EXACT[] = {
      "The airfoil catalogue holds no airfoils. Add some in the 2D Airfoil Database (Mode > Airfoil Analysis) with File > Import UIUC DAT Folder... or File > Import All Data... (*.b2c)."},
     // The aeroelastic wing's refusal of a wing bent down to the ground.
     {"変形した翼が地面に達します。地面高さを大きくしてください", "The deflected wing reaches the ground. Increase the height above the ground"},
+    // A propeller whose only unsaved change is the station table its
+    // dimension editor made from the blade on opening.
+    {": 寸法編集を開いたときに今のブレードから定義点の表を作ったため、コード長とピッチ角が変わっています",
+     ": opening the dimension editor made a station table from the blade, which changes its chords and pitch angles"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

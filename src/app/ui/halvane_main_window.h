@@ -335,7 +335,12 @@ private:
     // Saves the view's model through its library dock; false when the user
     // cancelled or the save failed.
     bool _save_model(PropellerGLWidget* view);
-    // The kind of model the view holds, in the language on screen.
+    // Whether the view's model differs from the store only by the blade
+    // station table the propeller's dimension editor made from the stored
+    // blade when it opened.
+    bool _only_blade_table_filled_in(PropellerGLWidget& view) const;
+    // The kind of model the view holds, in the language on screen, with that
+    // fill-in said when it is the model's only change.
     QString _model_name(PropellerGLWidget* view) const;
     // Before a quit: asks to save, discard or cancel when a model has
     // unsaved changes; false when the quit is cancelled.

@@ -23,6 +23,7 @@
 #include <optional>
 #include <utility>
 
+#include "aircraft/aircraft_geometry.h"
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/menu_text.h"
@@ -262,8 +263,45 @@ bool HalvaneMainWindow::_stop_running_optimization(int wait_ms) {
 
 HalvaneMainWindow::ModelSnapshot HalvaneMainWindow::_model_snapshot(PropellerGLWidget& view) const {
     ModelSnapshot snapshot{geometry::propeller_snapshot(view.spec), std::nullopt};
-    if (const aircraft::AircraftSpec* airframe = _airframe_of(view)) snapshot.airframe = *airframe;
+    if (const aircraft::AircraftSpec* airframe = _airframe_of(view)) {
+        // An airframe without fuselage sections is weighed with the ones the
+        // side view and the fairing window write into it when they open (the
+        // sections of the body as it is): that fill-in is the program's, and
+        // an airframe stored without them still agrees with its store, while
+        // every edit of the body or of the sections is seen.
+        snapshot.airframe = *airframe;
+        try {
+            aircraft::seed_fuselage_stations(*snapshot.airframe);
+        } catch (const std::exception&) {
+            // A body whose sections cannot be written (no editor could
+            // write them either) is weighed as it is.
+            snapshot.airframe = *airframe;
+        }
+    }
     return snapshot;
+}
+
+bool HalvaneMainWindow::_only_blade_table_filled_in(PropellerGLWidget& view) const {
+    const auto stored = _stored_models.find(&view);
+    if (stored == _stored_models.end()) return false;
+    const ModelSnapshot now = _model_snapshot(view);
+    if (now.airframe != stored->second.airframe) return false;
+    // The propeller as stored, with the station table the dimension editor
+    // makes from its blade when it opens on a propeller that has none.
+    geometry::PropellerSpec filled;
+    for (const auto& field : geometry::propeller_spec_fields()) {
+        const std::string name(field.name);
+        if (!stored->second.propeller.contains(name) ||
+            !geometry::set_propeller_field(filled, field.name, stored->second.propeller.at(name)))
+            return false;
+    }
+    if (!filled.blade_table().empty()) return false;
+    try {
+        geometry::seed_blade_table(filled);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return geometry::propeller_snapshot(filled) == now.propeller;
 }
 
 void HalvaneMainWindow::_mark_stored(PropellerGLWidget* view) {
@@ -333,9 +371,16 @@ bool HalvaneMainWindow::_save_model(PropellerGLWidget* view) {
 }
 
 QString HalvaneMainWindow::_model_name(PropellerGLWidget* view) const {
-    return halvane::tr(view == glwidget    ? QStringLiteral("プロペラ")
-                       : view == hpa_model ? QStringLiteral("人力飛行機")
-                                           : QStringLiteral("グライダー"));
+    const QString name = halvane::tr(view == glwidget    ? QStringLiteral("プロペラ")
+                                     : view == hpa_model ? QStringLiteral("人力飛行機")
+                                                         : QStringLiteral("グライダー"));
+    // The station table the dimension editor made on opening samples the
+    // blade at five stations, which moves its chords and angles: a change of
+    // the blade that the user did not type, named as such.
+    if (view && _only_blade_table_filled_in(*view)) {
+        return name + halvane::tr(QStringLiteral(": 寸法編集を開いたときに今のブレードから定義点の表を作ったため、コード長とピッチ角が変わっています"));
+    }
+    return name;
 }
 
 bool HalvaneMainWindow::_settle_unsaved_models() {
