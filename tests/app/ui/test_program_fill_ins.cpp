@@ -21,7 +21,7 @@
 #include "aircraft/ui/surface_fairing_dialog.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/window_test_support.h"
-#include "app/wired_application_fixture.h"
+#include "app/ui/blade_editor_application.h"
 #include "propeller/ui/prop_planform_editor.h"
 #include "propeller/ui/propeller_view.h"
 #include "support/ui/installed_language.h"
@@ -36,24 +36,7 @@ using Window = testing::Prompted<HalvaneMainWindow>;
 const QString BLADE_TABLE_MADE =
     QStringLiteral("寸法編集を開いたときに今のブレードから定義点の表を作ったため、コード長とピッチ角が変わっています");
 
-// The application is wired once per program, and a test of the propeller
-// view may have dropped its factories since: the blade editor is registered
-// again for these tests, and the factories left as they were found.
-class ProgramFillIns : public testing::WiredApplication {
-protected:
-    void SetUp() override {
-        testing::WiredApplication::SetUp();
-        _found = propeller_view_factories();
-        if (!propeller_view_factories().planform_editor) register_prop_planform_editor();
-    }
-    void TearDown() override {
-        propeller_view_factories() = _found;
-        testing::WiredApplication::TearDown();
-    }
-
-private:
-    PropellerViewFactories _found;
-};
+class ProgramFillIns : public testing::BladeEditorApplication {};
 
 std::vector<PropellerGLWidget*> edited(Window& window) { return HalvaneMainWindowTestAccess::edited_models(window); }
 

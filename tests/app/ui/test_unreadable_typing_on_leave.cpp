@@ -27,7 +27,7 @@
 #include "aircraft/ui/planform_editor.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/window_test_support.h"
-#include "app/wired_application_fixture.h"
+#include "app/ui/blade_editor_application.h"
 #include "propeller/ui/prop_planform_editor.h"
 #include "propeller/ui/propeller_view.h"
 #include "support/ui/main_window_access.h"
@@ -41,24 +41,7 @@ const QString REFUSAL_TITLE = QStringLiteral("入力した数値を読めませ�
 const QString UNREADABLE = QStringLiteral("1,500");  // a thousand and a half, or one and a half
 const QString REFUSED = QStringLiteral("「1,500」は数値として読めません。");
 
-// The application is wired once per program, and a test of the propeller
-// view may have dropped its factories since: the blade editor is registered
-// again for these tests, and the factories left as they were found.
-class UnreadableTypingOnLeave : public testing::WiredApplication {
-protected:
-    void SetUp() override {
-        testing::WiredApplication::SetUp();
-        _found = propeller_view_factories();
-        if (!propeller_view_factories().planform_editor) register_prop_planform_editor();
-    }
-    void TearDown() override {
-        propeller_view_factories() = _found;
-        testing::WiredApplication::TearDown();
-    }
-
-private:
-    PropellerViewFactories _found;
-};
+class UnreadableTypingOnLeave : public testing::BladeEditorApplication {};
 
 // An overlay box of a modelling view, and a number it reads.
 struct EditorBox {
