@@ -366,6 +366,12 @@ struct PragerMoriyaOptions {
     // half a step either side of it.
     std::optional<std::vector<int>> stagnation_indices{};
     bool diagonal_curvature = true;
+    // Beside a trailing edge thinner than a 14° wedge, each column of a
+    // contour's kernel is brought to its exact sum (no net flux of a vortex
+    // element through its own contour) on the entry of the point facing it
+    // across the body, the point as far from the edge on the other surface.
+    // Without it the sheet does not converge on a thin or cusped edge.
+    bool back_diagonal_correction = true;
 };
 
 // The discretised system of a set of contours, solved once for the free

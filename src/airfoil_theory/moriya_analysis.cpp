@@ -35,10 +35,9 @@ constexpr double FINER_CL_DIFFERENCE = 0.02;
 constexpr double FINER_CL_FLOOR = 0.1;
 // The moment is held to the finer solution as well, within the same 2 % (of
 // 0.15 when the moment is smaller: 0.003). The lift can agree with twice the
-// points while the moment does not: MID 322 at 8 degrees, C_L 1.317 and
-// 1.324, C_m -0.097 and -0.090, where the Theodorsen map gives -0.082 and 960
-// points -0.083; LWK 79-100 (10 %, symmetric) at 5 degrees, nose-up +0.0087
-// and +0.0014 where the section's is -0.0029. On sections the points
+// points while the moment does not: MA 409 at 2 degrees, C_L 0.712 and
+// 0.711, C_m -0.1118 and -0.1150, where the Theodorsen map gives -0.1149.
+// On sections the points
 // resolve, the two moments lie within 0.001 (Kármán–Trefftz 20 %, 18° edge:
 // 0.0005 apart at 120 points, within 0.001 of the exact moment; NACA 0012:
 // 0.0006); over the catalogue, where the moment settles steadily under

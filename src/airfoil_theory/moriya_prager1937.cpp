@@ -209,6 +209,33 @@ PragerMoriyaSystem::PragerMoriyaSystem(const std::vector<Contour>& contours, con
     }
     if (options.diagonal_curvature)
         for (int t = 0; t < N; ++t) K(t, t) = std::isfinite(rho[t]) ? ds[t] / (2.0 * kPi * rho[t]) : 0.0;
+    if (options.back_diagonal_correction) {
+        // A vortex element on a closed contour induces no net flux through
+        // it: Σ_t ds_t K(t, s) = ds_s over the contour of s, and with the
+        // equal step of a contour each column of its block sums to 1. Where
+        // the surfaces meet at a small angle or a cusp, the point across the
+        // edge lies far closer than the step: the columns there miss by
+        // several units, more as the points are refined on a cusp, and the
+        // circulation (set by exactly those points) wanders. The entry of the
+        // point facing the source across the body takes up the miss: the
+        // points lie at equal steps from the edge on both surfaces, so the
+        // point facing `after + k` is `after - 1 - k`. This runs from the
+        // edge, over at most a quarter of the contour either side, for as
+        // long as the pair is closer than on a wedge of THIN_EDGE; on a wider
+        // edge the miss beside the corner is a fixed property of the wedge,
+        // and the plain sheet converges at first order.
+        constexpr double THIN_EDGE = 14.0 * kPi / 180.0;
+        for (int c = 0; c < C; ++c) {
+            const int b = s.slices[static_cast<size_t>(c)].first, n = counts[static_cast<size_t>(c)];
+            const int after = s.contours[static_cast<size_t>(c)].stagnation_index;
+            for (int k = 0; k < n / 4; ++k) {
+                const int one = b + (after + k) % n, other = b + ((after - 1 - k) % n + n) % n;
+                if ((P.row(one) - P.row(other)).norm() > (2 * k + 1) * ds[b] * std::sin(0.5 * THIN_EDGE)) break;
+                K(other, one) += 1.0 - K.block(b, one, n, 1).sum();
+                K(one, other) += 1.0 - K.block(b, other, n, 1).sum();
+            }
+        }
+    }
     // The equation at every point, and below them the Kutta condition of
     // every contour: the flow leaves the edge with equal speeds on both
     // sides, v(after - 1) + v(after) = 0 along the direction of the points.

@@ -798,19 +798,19 @@ TEST(MoriyaAnalysisRun, VortexSheet1937LiftConvergesOnAFiniteAngleEdge) {
     }
 }
 
-// Files whose sheet at the default 120 points lifts within 1 % of twice its
-// points while its moment differs from theirs, and lies more than 0.005 off
-// the section's (the Theodorsen map of the file): MID 322 and LWK 79-100
-// (symmetric, 10 %, a long thin tail; nose-up where the section is
-// nose-down). The moment, too, is held to twice the points, and these points
-// are not shown.
+// A file whose sheet at the default 120 points lifts within 1 % of twice its
+// points while its moment differs from theirs by more than the check's 0.003,
+// and lies as far off the section's (the Theodorsen map of the file): MA 409
+// at 2 degrees, C_L 0.712 and 0.711, C_m -0.1118 and -0.1150 where the map
+// gives -0.1149. The moment, too, is held to twice the points, and the point
+// is not shown.
 TEST(MoriyaAnalysisRun, VortexSheet1937HoldsItsMomentToTwiceThePoints) {
-    HALVANE_NEED_AIRFOIL_DATA("mid322.dat", "lwk79100.dat");
+    HALVANE_NEED_AIRFOIL_DATA("ma409sm.dat");
     struct Case {
         const char* file;
         double alpha;
     };
-    for (const Case& c : {Case{"mid322.dat", 8.0}, Case{"lwk79100.dat", 5.0}}) {
+    for (const Case& c : {Case{"ma409sm.dat", 2.0}}) {
         SCOPED_TRACE(c.file);
         const Eigen::MatrixX2d file =
             halvane::database::parse_dat(halvane::testing::airfoil_data_dir() / c.file).coordinates;
@@ -827,46 +827,50 @@ TEST(MoriyaAnalysisRun, VortexSheet1937HoldsItsMomentToTwiceThePoints) {
         // What makes the case: the lifts agree, the moments do not, and the
         // moment at 120 points is off the section's.
         EXPECT_NEAR(value(finer, "CL"), value(p, "CL"), 0.01 * value(p, "CL"));
-        EXPECT_GT(std::abs(value(finer, "CM") - value(p, "CM")), 0.005);
-        EXPECT_GT(std::abs(value(mapped, "CM") - value(p, "CM")), 0.005);
+        EXPECT_GT(std::abs(value(finer, "CM") - value(p, "CM")), 0.003);
+        EXPECT_GT(std::abs(value(mapped, "CM") - value(p, "CM")), 0.003);
         EXPECT_FALSE(p.converged) << value(p, "CM") << " against " << value(mapped, "CM");
         EXPECT_NE(r.log.find("C_m が 2 倍の点数 (240 点)"), std::string::npos) << r.log;
     }
 }
 
 // On a cusp the two surfaces lie closer than the point spacing near the
-// edge and the sheet's lift is far low at every angle; at zero incidence
-// two point counts may happen to give the same lift, so the check of the
-// discretisation must hold the sheets of both free streams, not the angle's
-// blend alone.
-TEST(MoriyaAnalysisRun, VortexSheet1937WithholdsACuspAtEveryAngle) {
+// edge; with the kernel's columns there held to their exact sum the sheet
+// agrees with twice its points, and its lift is shown at every angle, within
+// 2 % of the exact lift of the map (1.6 % high at 0°, 0.5 % at 8°).
+TEST(MoriyaAnalysisRun, VortexSheet1937ShowsACuspNearItsExactLift) {
     const auto cusp = halvane::testing::MappedCircle::cambered_joukowski();
     Array x, y;
     cusp.contour(200, x, y);
-    const TheoryResult r =
-        run("", rows({x, y}), {{"method", "prager1937"}, {"alpha_start", 0.0}, {"alpha_end", 0.0}}).result;
-    ASSERT_EQ(r.points.size(), 1u);
-    EXPECT_FALSE(r.points.front().converged) << value(r.points.front(), "CL") << " against " << cusp.cl(0.0);
-    EXPECT_NE(r.log.find("離散化の確認"), std::string::npos) << r.log;
+    const TheoryResult r = run("", rows({x, y}), {{"method", "prager1937"}, {"alpha_start", 0.0}, {"alpha_end", 8.0},
+                                                  {"alpha_step", 4.0}})
+                               .result;
+    ASSERT_EQ(r.points.size(), 3u);
+    for (const double alpha : {0.0, 4.0, 8.0}) {
+        const TheoryPoint& p = at_angle(r, alpha);
+        EXPECT_TRUE(p.converged) << alpha << "\n" << r.log;
+        EXPECT_NEAR(value(p, "CL"), cusp.cl(alpha * kPi / 180), 0.02 * cusp.cl(alpha * kPi / 180)) << alpha;
+    }
+    EXPECT_EQ(r.log.find("離散化の確認"), std::string::npos) << r.log;
 }
 
-// On E 545 (a sharp edge, 72 points) the sheet at 120 and at 160 points
-// agrees with twice its points while its lift at 0 degrees is 17 % under the
+// On SC(2)-0712 (a thick aft-loaded edge) the sheet at 120 and at 160 points
+// agrees with twice its points while its lift at 0 degrees is 6 % over the
 // section's: a point is shown only within 2.5 % (0.025 below a lift of 1) of
 // the lift of an independent solution, here the Theodorsen map of the file.
 TEST(MoriyaAnalysisRun, VortexSheet1937IsHeldToAnIndependentSolution) {
-    HALVANE_NEED_AIRFOIL_DATA("e545.dat");
+    HALVANE_NEED_AIRFOIL_DATA("sc20712.dat");
     const Eigen::MatrixX2d file =
-        halvane::database::parse_dat(halvane::testing::airfoil_data_dir() / "e545.dat").coordinates;
+        halvane::database::parse_dat(halvane::testing::airfoil_data_dir() / "sc20712.dat").coordinates;
     const Json sweep = {{"alpha_start", 0.0}, {"alpha_end", 8.0}, {"alpha_step", 4.0}, {"want_cp", false}};
-    const TheoryRun mapped = halvane::theory_engines::engine("theodorsen")->run_airfoil("e545.dat", file, sweep);
+    const TheoryRun mapped = halvane::theory_engines::engine("theodorsen")->run_airfoil("sc20712.dat", file, sweep);
     ASSERT_EQ(mapped.result.converged_points().size(), 3u);
     for (const int n : {120, 160}) {
         SCOPED_TRACE(n);
         Json settings = sweep;
         settings["method"] = "prager1937";
         settings["contour_points"] = n;
-        const TheoryResult r = moriya_analysis::run("e545.dat", file, settings).result;
+        const TheoryResult r = moriya_analysis::run("sc20712.dat", file, settings).result;
         ASSERT_EQ(r.points.size(), 3u);
         for (size_t i = 0; i < 3; ++i) {
             const TheoryPoint& p = r.points[i];

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <string>
 
+#include "airfoil_theory/mapped_circle_flows.h"
 #include "airfoil_theory/moriya_airfoil_all_methods.h"
 #include "airfoil_theory/naca4.h"
 #include "common/errors.h"
@@ -108,6 +109,42 @@ TEST(MoriyaPrager1937, CircleAndEllipseConvergeToTheExactFlow) {
     for (const int n : {40, 80}) EXPECT_NEAR(gamma_error(0.5, n), circle * (1 - std::cos(kPi / n)), 0.1 * circle / (n * n)) << n;
     const double g1 = gamma_error(0.12, 240), g2 = gamma_error(0.12, 480);
     EXPECT_LT(g2, 0.35 * g1);
+}
+
+// Where the surfaces meet at a cusp (Joukowski, 12 %) or at 2° (Kármán–
+// Trefftz), the points beside the edge lie far closer to the opposite surface
+// than the step. Each of their kernel columns still sums to 1 (no net flux of
+// a vortex element through its own contour), and the lift by circulation
+// settles on the exact lift of the map as the points are doubled.
+TEST(MoriyaPrager1937, LiftConvergesOnAThinOrCuspedTrailingEdge) {
+    struct Case {
+        const char* name;
+        halvane::testing::MappedCircle map;
+    };
+    const Case cases[] = {{"cusp", halvane::testing::MappedCircle::cambered_joukowski()},
+                          {"2 degree edge", halvane::testing::MappedCircle::karman_trefftz(1.98, {-0.08, 0.04})}};
+    for (const Case& c : cases) {
+        Array x, y;
+        c.map.contour(4000, x, y);
+        const double chord = x.maxCoeff() - x.minCoeff();
+        for (const int n : {150, 300, 600}) {
+            const PragerMoriyaSystem sheet({Contour{x, y}}, {.n_points = n});
+            for (const double alpha : {0.0, 4.0}) {
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(n) + " points, alpha " + std::to_string(alpha));
+                const PragerMoriyaResult r = sheet.solve(alpha);
+                const double cl = 2.0 * std::abs(r.circulation_by_contour()[0]) / chord;
+                const double miss = std::abs(cl / c.map.cl(alpha * kPi / 180) - 1);
+                EXPECT_LT(miss, 0.02);
+                if (n == 600) {
+                    EXPECT_LT(miss, 0.01);
+                }
+            }
+            const int after = sheet.contours().front().stagnation_index;
+            const PragerMoriyaResult r = sheet.solve(0.0);
+            for (const int k : {after, (after + n - 1) % n, (after + 1) % n})
+                EXPECT_NEAR(r.matrix.col(k).head(n).sum(), 0.0, 1e-9) << c.name << ", column " << k;
+        }
+    }
 }
 
 TEST(MoriyaPrager1937, StagnationRowsSlicesAndOneFactorisationPerSweep) {

@@ -204,14 +204,15 @@ const char* const MIZUNO_MISS =
 const char* const MORIYA_1937_EDGE_CP_MISS =
     "within three points of the 18° edge the pressure converges at first order: 0.027 at the default 120 points, "
     "0.013 at 240 (upper surface near 95 % chord)";
+const char* const MORIYA_1937_CUSP_MISS =
+    "on the cusp the lift converges from above, at first order once the points are fine: at α = 0° 1.6 % high at "
+    "the default 120 points, 1.2 % at 300, 0.43 % at 1200 and 0.23 % at 2400 (|ΔCp| 0.028 at 120, 0.019 at 300; "
+    "C_m at 8° 0.003 off at 120)";
 const char* const FOURIER_MISS = "first approximation of the 1938 paper: 8 to 15 % low, corrected by the 1941 mapping";
 
 const char* const MORIYA_1937_WITHHELD =
     "the circulation of its sheets for the free streams along and across the chord differs by more than 2 % at "
-    "twice the contour points (120 points by default): on the cusp the two surfaces lie closer than the point "
-    "spacing over the last 14 % of the chord, where the kernel's columns miss the sheet's zero net flux (by a "
-    "factor of 18 beside the edge) and lose the near-null direction of the circulation, and the lift is 37, 20 "
-    "and 15 % low at α = 0°, 4° and 8° at 120 points, 22, 10 and 6 % low at 480";
+    "twice the contour points (120 points by default)";
 
 const Theory THEORIES[] = {
     {"Theodorsen–Garrick conformal map", [](const Section& s) { return catalogue("theodorsen", s, Json::object()); }, 0.01},
@@ -238,7 +239,9 @@ const Theory THEORIES[] = {
       {KARMAN_TREFFTZ, "largest |ΔCp|", FOURIER_MISS}}},
     {"Moriya 1937 vortex sheet", [](const Section& s) { return catalogue("moriya", s, {{"method", "prager1937"}}); },
      0.01, MORIYA_1937_WITHHELD,
-     {{KARMAN_TREFFTZ, "largest |ΔCp|", MORIYA_1937_EDGE_CP_MISS}}},
+     {{JOUKOWSKI, "CL at α = 0°", MORIYA_1937_CUSP_MISS},
+      {JOUKOWSKI, "largest |ΔCp|", MORIYA_1937_CUSP_MISS},
+      {KARMAN_TREFFTZ, "largest |ΔCp|", MORIYA_1937_EDGE_CP_MISS}}},
     {"Eppler panel method, inviscid",
      [](const Section& s) { return catalogue("eppler", s, {{"want_bl", false}}); }, 0.01, nullptr,
      {{JOUKOWSKI, "CL at α = 0°",
@@ -298,7 +301,8 @@ TEST(AirfoilExactFlows, Moriya1937MomentAboutTheQuarterChord) {
                 hv::record_withheld(c, quantity, reference, MORIYA_1937_WITHHELD);
                 continue;
             }
-            VALIDATE_ABSOLUTE(c, quantity, *a[i].cm, reference, 0.002, "");
+            VALIDATE_ABSOLUTE(c, quantity, *a[i].cm, reference, 0.002,
+                              &s == &sections()[JOUKOWSKI] && i == 2 ? MORIYA_1937_CUSP_MISS : "");
         }
     }
 }
