@@ -86,6 +86,11 @@ AutoSearchDialog::AutoSearchDialog(QWidget* parent) : QDialog(parent), prompts(&
     lower_tabs = new QTabWidget;
     log = new QPlainTextEdit;
     log->setReadOnly(true);
+    // Each line is composed in the language on show as it is appended, the
+    // airfoil names as stored: the manager's pass over a text written from
+    // its start, run once the loop is back, would translate a name such as
+    // "翼型Ａ" word by word when the later lines came first.
+    LanguageManager::keep_user_text(log);
     log->setPlaceholderText(QStringLiteral("計算のログ(世代ごとの最良・平均飛距離など)"));
     lower_tabs->addTab(log, QStringLiteral("計算ログ"));
     lower_tabs->addTab(_saved_runs_page(), QStringLiteral("保存済み (autocalc.db)"));
@@ -296,12 +301,12 @@ void AutoSearchDialog::_check_candidates() {
     const std::vector<CandidateRow>& candidates = found.rows;
     // The airfoils of the band passed over for damage are named after the
     // candidates, as the preparation names those it drops.
-    const QStringList left_out = left_out_lines(found.passed_over, false);
+    const QStringList left_out = left_out_lines(found.passed_over, true);
     if (candidates.empty()) {
         QStringList text{catalogue_is_empty(autocalc_engine())
                              ? empty_catalogue_text()
                              : QStringLiteral("該当する翼型がありません。許容幅を広げてください。")};
-        log->setPlainText((text + left_out).join('\n'));
+        _show_log((text + left_out).join('\n'));
         return;
     }
     try {
@@ -313,7 +318,8 @@ void AutoSearchDialog::_check_candidates() {
         for (const CandidateRow& row : candidates) {
             lines << QStringLiteral("  #%1  %2   t/c=%3%")
                          .arg(row.id, 5)
-                         .arg(QString::fromStdString(row.name), fixed_text(row.max_thickness * 100.0, 2));
+                         .arg(LanguageManager::user_part(QString::fromStdString(row.name)),
+                              fixed_text(row.max_thickness * 100.0, 2));
         }
         lines << left_out;
         lines << QString() << QString::fromStdString(autocalc::reynolds_note(spec)) << QString();
@@ -322,7 +328,7 @@ void AutoSearchDialog::_check_candidates() {
                      .arg(reynolds)
                      .arg(candidates.size() * reynolds)
                      .arg(fixed_text(spec.xfoil_timeout_s, 0));
-        log->setPlainText(lines.join('\n'));
+        _show_log(lines.join('\n'));
     } catch (const std::exception& e) {
         // The Reynolds numbers of the settings could not be worked out.
         prompts->warn(this, QStringLiteral("候補翼型"), QString::fromStdString(error_text(e)));
@@ -383,7 +389,7 @@ void AutoSearchDialog::_start() {
     progress->setRange(0, 0);
     progress->show();
     ranking->setRowCount(0);
-    log->setPlainText(halvane::tr(QStringLiteral("探索を開始しました。")) + '\n');
+    _show_log(QStringLiteral("探索を開始しました。\n"));
 
     auto* search = new AutoSearchWorker(spec);
     worker = search;
@@ -574,6 +580,11 @@ void AutoSearchDialog::_failed(const QString& message) {
     status->setText(message);
     _append_log(QStringLiteral("✗ ") + message);
     prompts->warn(this, QStringLiteral("探索"), message);
+}
+
+void AutoSearchDialog::_show_log(const QString& marked) {
+    log->clear();
+    _append_log(marked);
 }
 
 void AutoSearchDialog::_append_log(const QString& marked) {

@@ -103,6 +103,9 @@ private:
     // Appends a line to the log in the language on show (the log keeps its
     // lines as written); `marked` holds the stored names as user parts.
     void _append_log(const QString& marked);
+    // The log emptied and `marked` written as its first lines, as
+    // _append_log writes them.
+    void _show_log(const QString& marked);
     void _finished();
     void _save();
     void _detach_running_worker();

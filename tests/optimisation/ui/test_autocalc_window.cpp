@@ -854,6 +854,30 @@ TEST_F(AutoSearch, TheCandidateCheckOnAThicknessItsBoxCannotReadIsToldNotListed)
 // point count is named with its reason in the candidate check, in the log of
 // the preparation with the airfoils it dropped, and in the refusal of a band
 // holding no other, in either language; it was left out without a word.
+// A stored airfoil name that reads as the program's words ("翼型" is
+// "airfoil") stays as stored in the English log: in the candidates' list and
+// in the search's log, whatever order the lines and the language pass come in.
+TEST_F(AutoSearch, StoredNamesStayAsStoredInTheEnglishLog) {
+    fake.passed_over = {{"翼型Ｂ", DAMAGED_POINT_COUNT}};
+    fake.skipped_name = "翼型Ａ";
+    halvane::testing::InstalledLanguage installed;
+    installed.manager->set_language("en", false);
+    auto d = open();
+    d->show();
+    Access::check_candidates(*d);
+    halvane::testing::settle();
+    const QString checked = d->log->toPlainText();
+    EXPECT_TRUE(checked.contains(QStringLiteral("✗ 翼型Ｂ: The stored number of coordinate points is not a whole number")))
+        << checked.toStdString();
+    Access::start(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+    halvane::testing::settle();
+    const QString searched = d->log->toPlainText();
+    for (const QString& name : {QStringLiteral("✗ 翼型Ｂ: "), QStringLiteral("✗ 翼型Ａ: ")})
+        EXPECT_TRUE(searched.contains(name)) << searched.toStdString();
+    EXPECT_FALSE(searched.contains(QStringLiteral("airfoilsＡ"))) << searched.toStdString();
+}
+
 TEST_F(AutoSearch, AnAirfoilPassedOverForADamagedPointCountIsNamedAsLeftOut) {
     fake.passed_over = {{"MH 32", DAMAGED_POINT_COUNT}};
     fake.skipped_name = "翼型Ａ";
