@@ -20,6 +20,7 @@
 #include "common/ui/language_manager.h"
 #include "support/ui/closing_asks.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/refusal_text.h"
 
 namespace halvane {
 namespace {
@@ -252,7 +253,7 @@ TEST(AircraftDialog, OkOnANumberABoxCannotReadTellsIt) {
         EXPECT_NE(dialog.result(), QDialog::Accepted);
         EXPECT_TRUE(dialog.isVisible());
         ASSERT_EQ(prompts.shown.size(), 1);
-        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|"))) << prompts.shown[0].toStdString();
+        EXPECT_TRUE(halvane::testing::is_unreadable_refusal(prompts.shown[0])) << prompts.shown[0].toStdString();
         EXPECT_EQ(dialog.span->text(), QString::fromLatin1(typed) + dialog.span->suffix());
 
         dialog.span->selectAll();

@@ -33,6 +33,7 @@
 #include "support/failing_saves.h"
 #include "support/test_support.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/refusal_text.h"
 
 namespace halvane::fairing {
 namespace {
@@ -321,7 +322,7 @@ TEST_F(SurfaceFairingDialogTest, AnApplyOnACountItsBoxCannotReadIsToldNotApplied
         QTest::keyClicks(d->count_spin, QString::fromLatin1(typed));
         d->btn_apply->click();
         ASSERT_EQ(prompts.shown.size(), 1);
-        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|"))) << prompts.shown[0].toStdString();
+        EXPECT_TRUE(halvane::testing::is_unreadable_refusal(prompts.shown[0])) << prompts.shown[0].toStdString();
         EXPECT_EQ(view->airframe.fuselage_stations().size(), before.size());
     }
     prompts.shown.clear();

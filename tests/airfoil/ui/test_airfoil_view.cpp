@@ -35,6 +35,7 @@
 #include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/condition_wait.h"
+#include "support/ui/refusal_text.h"
 
 namespace halvane::airfoil_view {
 
@@ -210,7 +211,7 @@ TEST_F(AirfoilPage, AStartOnAWorkerCountItsBoxCannotReadTellsIt) {
             start->click();
             EXPECT_NE(d.result(), QDialog::Accepted);
             EXPECT_EQ(prompts.shown.size(), 1);
-            EXPECT_TRUE(prompts.shown.value(0).startsWith(QStringLiteral("入力した数値を読めません|")))
+            EXPECT_TRUE(halvane::testing::is_unreadable_refusal(prompts.shown.value(0)))
                 << prompts.shown.value(0).toStdString();
             EXPECT_EQ(workers.spin->text(), shown);
 

@@ -570,7 +570,7 @@ TEST(InverseDesignWidget, TheJoukowskiFillFromABoxThatCannotReadTellsIt) {
         const QString shown = box->text();
         fill->click();
         ASSERT_EQ(p.prompts.shown.size(), 1);
-        EXPECT_TRUE(p.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")))
+        EXPECT_TRUE(halvane::testing::is_unreadable_refusal(p.prompts.shown[0]))
             << p.prompts.shown[0].toStdString();
         EXPECT_EQ(w.sato_text->toPlainText(), QStringLiteral("0 1\n3 2\n"));
         EXPECT_EQ(box->text(), shown);
@@ -662,7 +662,7 @@ TEST(InverseDesignWidget, ADesignOnANumberABoxCannotReadIsToldNotRun) {
     w.calculate_button->click();
     w.wait_for_run();
     ASSERT_EQ(p.prompts.shown.size(), 1);
-    EXPECT_TRUE(p.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")) &&
+    EXPECT_TRUE(halvane::testing::is_unreadable_refusal(p.prompts.shown[0]) &&
                 halvane::testing::tells_unreadable(p.prompts.shown[0], QStringLiteral("1,024")))
         << p.prompts.shown[0].toStdString();
     EXPECT_FALSE(w.lighthill_result);

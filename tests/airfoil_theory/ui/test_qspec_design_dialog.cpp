@@ -31,6 +31,7 @@
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/small_screen.h"
 #include "support/ui/window_titles.h"
+#include "support/ui/refusal_text.h"
 
 using namespace halvane;
 using namespace halvane::qspec_design;
@@ -182,7 +183,7 @@ TEST(QspecDesignDialog, ARunOnAnAngleItsBoxCannotReadTellsIt) {
         d.exec_button->click();
         EXPECT_FALSE(d.busy());
         ASSERT_EQ(prompts.shown.size(), 1);
-        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|"))) << prompts.shown[0].toStdString();
+        EXPECT_TRUE(halvane::testing::is_unreadable_refusal(prompts.shown[0])) << prompts.shown[0].toStdString();
         EXPECT_EQ(d.alpha_box->text(), shown);
         EXPECT_NEAR(d.state().alpha(), 2.0, 1e-12);
         EXPECT_TRUE(d.state().history().empty());
@@ -193,7 +194,7 @@ TEST(QspecDesignDialog, ARunOnAnAngleItsBoxCannotReadTellsIt) {
         d.wait_for_job();
         EXPECT_NEAR(d.state().alpha(), 4.0, 1e-12);
         EXPECT_EQ(prompts.shown.size(), 2);
-        EXPECT_FALSE(prompts.shown.back().startsWith(QStringLiteral("入力した数値を読めません|")))
+        EXPECT_FALSE(halvane::testing::is_unreadable_refusal(prompts.shown.back()))
             << prompts.shown.back().toStdString();
     }
 }

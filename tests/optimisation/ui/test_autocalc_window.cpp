@@ -45,6 +45,7 @@
 #include "flight/glider_spec.h"
 #include "optimisation/ui/nonlinear3dof_dialog.h"
 #include "optimisation/ui/pilot_optimisation_dialog.h"
+#include "support/ui/refusal_text.h"
 
 namespace halvane::optimisation::ui {
 namespace {
@@ -837,7 +838,7 @@ TEST_F(AutoSearch, TheCandidateCheckOnAThicknessItsBoxCannotReadIsToldNotListed)
         const QString shown = box->text();
         d->check_button->click();
         ASSERT_EQ(static_cast<std::size_t>(prompts.shown.size()), told + 1);
-        EXPECT_TRUE(prompts.shown.back().startsWith(QStringLiteral("入力した数値を読めません|")))
+        EXPECT_TRUE(halvane::testing::is_unreadable_refusal(prompts.shown.back()))
             << prompts.shown.back().toStdString();
         EXPECT_EQ(d->log->toPlainText(), "kept");
         EXPECT_EQ(box->text(), shown);

@@ -40,6 +40,7 @@
 #include "support/ui/scripted_prompts.h"
 #include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/wing_analysis_geometry.h"
+#include "support/ui/refusal_text.h"
 #include <QLayout>
 
 #include <QSignalSpy>
@@ -349,7 +350,7 @@ TEST(JonesPanel, ARunOnANumberABoxCannotReadTellsIt) {
         }
         EXPECT_FALSE(panel.cancel_button->isEnabled());
         ASSERT_EQ(prompts.shown.size(), 1);
-        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")))
+        EXPECT_TRUE(halvane::testing::is_unreadable_refusal(prompts.shown[0]))
             << prompts.shown[0].toStdString();
         EXPECT_EQ(box->text(), shown);
         EXPECT_TRUE(box->hasFocus());
@@ -410,7 +411,7 @@ TEST(JonesPanel, TheStationarySemiSpanFromABoxThatCannotReadTellsIt) {
         const QString shown = box->text();
         panel.use_stationary_span->click();
         ASSERT_EQ(prompts.shown.size(), 1);
-        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")))
+        EXPECT_TRUE(halvane::testing::is_unreadable_refusal(prompts.shown[0]))
             << prompts.shown[0].toStdString();
         EXPECT_EQ(box->text(), shown);
         EXPECT_NEAR(panel.semi_span->value(), 3.0, 1e-12);

@@ -43,6 +43,7 @@
 #include "support/ui/tr797_figure_view_access.h"
 #include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/wing_analysis_geometry.h"
+#include "support/ui/refusal_text.h"
 
 namespace halvane::panel_ui {
 namespace {
@@ -550,7 +551,7 @@ TEST(Tr797DetailPage, ARunOnAConditionItCannotReadIsToldAndKeepsTheResult) {
             page.panel->run_analysis();
             EXPECT_EQ(page.panel->worker(), nullptr);
             ASSERT_EQ(prompts.shown.size(), 1);
-            EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")))
+            EXPECT_TRUE(halvane::testing::is_unreadable_refusal(prompts.shown[0]))
                 << prompts.shown[0].toStdString();
             EXPECT_EQ(page.panel->last_result(), kept);
             EXPECT_TRUE(page.panel->export_button->isEnabled());

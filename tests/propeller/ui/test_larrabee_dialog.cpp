@@ -36,6 +36,7 @@
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
 #include "support/ui/image_checks.h"
+#include "support/ui/refusal_text.h"
 
 namespace halvane {
 namespace {
@@ -171,7 +172,7 @@ TEST(LarrabeeDialog, TheLoadFromTheModelOnASpeedOrThrustItsBoxCannotReadTellsIt)
         f.prompts.shown.clear();
         click(d, QStringLiteral("現在の3Dモデルから"));
         ASSERT_EQ(f.prompts.shown.size(), 1);
-        EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")))
+        EXPECT_TRUE(halvane::testing::is_unreadable_refusal(f.prompts.shown[0]))
             << f.prompts.shown[0].toStdString();
         EXPECT_EQ(box->text(), shown);
         EXPECT_EQ(d.in_ndiv->value(), 300);  // nothing loaded

@@ -27,6 +27,7 @@
 #include "propeller/ui/design_test_support.h"
 #include "propeller/ui/moriya_propeller_dialog.h"
 #include "support/test_support.h"
+#include "support/ui/refusal_text.h"
 
 namespace halvane {
 namespace {
@@ -239,7 +240,7 @@ TEST(MoriyaPropellerDialog, TheReloadFromASpeedItsBoxCannotReadIsToldNotSet) {
         const QString shown = d.velocity->text();
         click(d, QStringLiteral("3Dモデルの諸元を再読込"));
         ASSERT_EQ(prompts.shown.size(), 1);
-        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")))
+        EXPECT_TRUE(halvane::testing::is_unreadable_refusal(prompts.shown[0]))
             << prompts.shown[0].toStdString();
         EXPECT_EQ(d.velocity->text(), shown);
         EXPECT_DOUBLE_EQ(d.rpm->value(), rpm);

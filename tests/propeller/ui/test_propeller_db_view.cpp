@@ -367,7 +367,7 @@ TEST_F(PropellerPanel, ASaveTakesInTheNumberTypedInTheEditorOrTellsOneItCannotRe
                 EXPECT_FALSE(row.has_value());
             }
             ASSERT_EQ(prompts.shown.size(), 1) << prompts.shown.join('\n').toStdString();
-            EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")) &&
+            EXPECT_TRUE(halvane::testing::is_unreadable_refusal(prompts.shown[0]) &&
                         halvane::testing::tells_unreadable(prompts.shown[0], QStringLiteral("1,500")))
                 << prompts.shown[0].toStdString();
             EXPECT_TRUE(editor->dia_box->text().startsWith(QStringLiteral("1,500")));

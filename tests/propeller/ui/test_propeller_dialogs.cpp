@@ -23,6 +23,7 @@
 #include "propeller/ui/view_test_support.h"
 #include "support/ui/closing_asks.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/refusal_text.h"
 
 namespace halvane {
 namespace {
@@ -176,7 +177,7 @@ TEST(PropellerDialog, OkOnANumberABoxCannotReadTellsIt) {
         EXPECT_NE(dialog.result(), QDialog::Accepted);
         EXPECT_TRUE(dialog.isVisible());
         ASSERT_EQ(prompts.shown.size(), 1);
-        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|"))) << prompts.shown[0].toStdString();
+        EXPECT_TRUE(halvane::testing::is_unreadable_refusal(prompts.shown[0])) << prompts.shown[0].toStdString();
         EXPECT_EQ(dialog.diameter->text(), QString::fromLatin1(typed) + dialog.diameter->suffix());
 
         dialog.diameter->selectAll();
@@ -302,7 +303,7 @@ TEST_F(DialogViewTest, RotationOkOnAnEmptiedRpmTellsIt) {
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(dialog.isVisible());
     ASSERT_EQ(prompts.shown.size(), 1);
-    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|"))) << prompts.shown[0].toStdString();
+    EXPECT_TRUE(halvane::testing::is_unreadable_refusal(prompts.shown[0])) << prompts.shown[0].toStdString();
     EXPECT_EQ(dialog.rpm->text(), dialog.rpm->suffix());
 
     dialog.rpm->selectAll();

@@ -42,6 +42,7 @@
 #include "support/ui/installed_language.h"
 #include "support/ui/painted_texts.h"
 #include "support/ui/small_screen.h"
+#include "support/ui/refusal_text.h"
 
 namespace halvane {
 namespace {
@@ -359,7 +360,7 @@ TEST(QuorvelDialog, CoefficientsAtAConditionABoxCannotReadAreToldNotFitted) {
         f.prompts.shown.clear();
         click(d, QString::fromUtf8(c.button));
         ASSERT_EQ(f.prompts.shown.size(), 1);
-        EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|")))
+        EXPECT_TRUE(halvane::testing::is_unreadable_refusal(f.prompts.shown[0]))
             << f.prompts.shown[0].toStdString();
         EXPECT_EQ(box->text(), shown);
         EXPECT_EQ(d.table->rowCount(), 2);

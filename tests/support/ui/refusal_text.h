@@ -10,6 +10,12 @@
 
 namespace halvane::testing {
 
+// Whether a prompt "title|text" of ScriptedPrompts is the refusal of a
+// number a box could not read (its title).
+inline bool is_unreadable_refusal(const QString& shown) {
+    return shown.startsWith(QStringLiteral("入力した数値を読めません|"));
+}
+
 inline bool tells_unreadable(const QString& shown, const QString& typed) {
     return LanguageManager::compose(shown).contains(QStringLiteral("「") + typed + QStringLiteral("」は数値として読めません"));
 }

@@ -30,6 +30,7 @@
 #include "support/ui/small_screen.h"
 #include "support/ui/table_columns.h"
 #include "wing/span_loading_fixtures.h"
+#include "support/ui/refusal_text.h"
 
 namespace halvane::wing {
 namespace {
@@ -119,7 +120,7 @@ TEST(LiftingLineSweepDialog, ARunOnANumberABoxCannotReadTellsIt) {
         const QString shown = box->text();
         A::start(d);
         ASSERT_EQ(prompts.shown.size(), 1);
-        EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|"))) << prompts.shown[0].toStdString();
+        EXPECT_TRUE(halvane::testing::is_unreadable_refusal(prompts.shown[0])) << prompts.shown[0].toStdString();
         EXPECT_TRUE(idle(d));
         EXPECT_TRUE(A::run_button(d)->isEnabled());
         EXPECT_EQ(box->text(), shown);
