@@ -214,6 +214,29 @@ TEST(GlideValidation, CollocationOnTheModelledGlider) {
     }
 }
 
+// The modelled glider held at one lift coefficient (a C_L range of zero width, and one far
+// narrower than the derivative step), its end speed free: the glide at that C_L reaches
+// h·C_L/C_D, plus the little the start's surplus kinetic energy adds (a few tenths of a metre).
+TEST(GlideValidation, CollocationAtOneLiftCoefficient) {
+    vizizi::GlideCase fields = modelled_glider();
+    fields.cl_max = 1.0;
+    fields.Vf = std::string("free");
+    const double cl = fields.cl_max, cd = vizizi::drag_coefficient(cl, fields.cd0, fields.k);
+    for (const double width : {0.0, 1e-9}) {
+        fields.cl_min = cl - width;
+        const vizizi::GlideCase c = vizizi::make_case(fields);
+        const vizizi::GlideSolve s = vizizi::solve(c, 24, "dcnlp", true, 1, 180);
+        ASSERT_TRUE(s.best);
+        EXPECT_TRUE(s.best->success) << s.best->convergence.message();
+        const vizizi::GlideSummary sum = vizizi::summarize(*s.best, *s.tr, c);
+        const Case row{"glide", "Direct collocation (DCNLP)",
+                       "modelled glider from 10 m, 24 segments, C_L held at 1.0 (range " + format_g(width) +
+                           " wide), end speed free"};
+        VALIDATE_RELATIVE(row, "range [m]", sum.range, ref(fields.h0 * cl / cd, "closed form h·C_L/C_D, steady glide"),
+                          2e-3);
+    }
+}
+
 // A slow, slender wing (25 m², aspect ratio 30) from 10 m with the final speed and path angle held:
 // no path beats h·(L/D)max. On coarse segments the collocation's optimum can zig-zag from node to
 // node with every defect gone; flown through the equations of motion its C_L history ends high, and
