@@ -3941,6 +3941,11 @@ constexpr TranslationEntry EXACT[] = {
     {"(局所速度が高すぎて圧縮性の補正ができず、この迎角の結果はありません)", "(The local speed is too high for the compressibility correction: there is no result at this angle)"},
     {"有効迎角がXFOIL収束点の範囲を外れています: ", "the effective angle lies beyond the converged XFOIL points: "},
     {"°、収束点 ", "°, converged points "},
+    // The nonlinear lifting line's reason for a circulation settled in the stall.
+    {"有効迎角が失速域にあり、解が一つに定まりません: 区間 ",
+     "the effective angle lies in the stall, where the lifting line has no single solution: panel "},
+    {"°、最大揚力 cl=", "°, largest lift cl="},
+    {"°、最小揚力 cl=", "°, least lift cl="},
     {"(乱流境界層が翼面の広い範囲で剥離しています。この抵抗と揚力は信頼できません)", "(The turbulent boundary layer is separated over much of a surface. This drag and lift cannot be trusted)"},
     {"(パネル解の揚力傾斜が平板の 2π/rad を下回っています。この値は信頼できません)", "(The lift slope of the panel solution is below the flat plate's 2π/rad. These values cannot be trusted)"},
     {"(パネル点の輪郭が自己交差しています。この値は信頼できません)", "(The outline through the panel points crosses itself. These values cannot be trusted)"},

@@ -45,6 +45,14 @@ std::vector<const SectionCase*> cases_read(const SpanwisePolars& polars, double 
     return read;
 }
 
+// "<panel> (<airfoil> Re=<Re>)": the section a station reads.
+std::string panel_label(const SectionCase& c) {
+    const XfoilPolar& polar = *c.polar;
+    const std::string name = c.airfoil_name.empty() ? polar.name : c.airfoil_name;
+    return std::to_string(c.panel) + " (" + name + " Re=" +
+           format_fixed(c.reynolds > 0.0 ? c.reynolds : polar.reynolds, 0) + ")";
+}
+
 // Outside its table a polar holds its end values: no data of XFOIL's stands
 // behind them. Names the first station whose effective angle lies beyond the
 // converged points of a polar it reads, or "" when every one lies within.
@@ -56,11 +64,49 @@ std::string outside_polar(const SpanwisePolars& polars, const ArrayXd& eta, cons
             if (polar.alpha_deg.size() == 0) continue;
             const double lo = polar.alpha_deg.minCoeff(), hi = polar.alpha_deg.maxCoeff();
             if (alpha_deg[i] >= lo - SLACK_DEG && alpha_deg[i] <= hi + SLACK_DEG) continue;
-            const std::string name = c->airfoil_name.empty() ? polar.name : c->airfoil_name;
-            return "有効迎角がXFOIL収束点の範囲を外れています: 区間 " + std::to_string(c->panel) + " (" + name +
-                   " Re=" + format_fixed(c->reynolds > 0.0 ? c->reynolds : polar.reynolds, 0) + ") α=" +
+            return "有効迎角がXFOIL収束点の範囲を外れています: 区間 " + panel_label(*c) + " α=" +
                    format_real(alpha_deg[i], 2) + "°、収束点 " + format_real(lo, 2) + "° – " + format_real(hi, 2) + "°";
         }
+    }
+    return "";
+}
+
+// Past its largest lift a section's lift falls as the angle grows, and the
+// lifting line has as many circulations as ways of spreading the stall over
+// the stations: the iteration settles on one of them by its path, a share or
+// a number of terms apart giving lift coefficients 15 % apart. Names the first
+// station whose effective angle lies on the falling side of the section lift
+// it reads (past the angle of its largest lift with less lift, or short of the
+// angle of its least lift with more), or "" when none does. A lift that stays
+// at its largest past it (a plateau) leaves the circulation one.
+std::string past_stall(const SpanwisePolars& polars, const ArrayXd& eta, const ArrayXd& alpha_deg) {
+    constexpr double LIFT_SLACK = 1e-9;
+    for (Index i = 0; i < eta.size(); ++i) {
+        const std::vector<const SectionCase*> read = cases_read(polars, eta[i]);
+        // The station's lift is piecewise linear between the angles of the
+        // polars it reads: its extremes lie at those angles.
+        std::vector<double> angles;
+        for (const SectionCase* c : read) {
+            angles.insert(angles.end(), c->polar->alpha_deg.begin(), c->polar->alpha_deg.end());
+        }
+        if (angles.empty()) continue;
+        std::sort(angles.begin(), angles.end());
+        const ArrayXd at = Eigen::Map<const ArrayXd>(angles.data(), static_cast<Index>(angles.size()));
+        const ArrayXd cl = polars.coefficients(ArrayXd::Constant(at.size(), eta[i]), at).first;
+        Index top = 0, bottom = 0;
+        for (Index k = 1; k < cl.size(); ++k) {
+            if (cl[k] > cl[top]) top = k;
+            if (cl[k] <= cl[bottom]) bottom = k;
+        }
+        const double here =
+            polars.coefficients(ArrayXd::Constant(1, eta[i]), ArrayXd::Constant(1, alpha_deg[i])).first[0];
+        const bool above = alpha_deg[i] > at[top] && here < cl[top] - LIFT_SLACK;
+        const bool below = alpha_deg[i] < at[bottom] && here > cl[bottom] + LIFT_SLACK;
+        if (!above && !below) continue;
+        const Index k = above ? top : bottom;
+        return "有効迎角が失速域にあり、解が一つに定まりません: 区間 " + panel_label(*read.front()) +
+               " α=" + format_real(alpha_deg[i], 2) + "°、" + (above ? "最大" : "最小") + "揚力 cl=" +
+               format_real(cl[k], 3) + " (α=" + format_real(at[k], 2) + "°)";
     }
     return "";
 }
@@ -272,10 +318,12 @@ NonlinearLoads analyze_nonlinear(const WingGeometry& geom, const aircraft::Aircr
                                        "回続きませんでした");
     }
     // A circulation that settled on held end values past a polar's last
-    // converged point is no result of the section data.
+    // converged point is no result of the section data, and one with a
+    // station on the falling side of its section lift is one of many.
     if (convergence.converged()) {
         std::string outside = outside_polar(polars, sys.eta, alpha_eff * DEG_PER_RAD);
         if (outside.empty()) outside = outside_polar(polars, loads.eta, eff.segment(1, n) * DEG_PER_RAD);
+        if (outside.empty()) outside = past_stall(polars, sys.eta, alpha_eff * DEG_PER_RAD);
         if (!outside.empty()) convergence.mark_not_converged(outside);
     }
     loads.convergence = std::move(convergence);

@@ -193,7 +193,14 @@ struct NonlinearLoads : WingLoads {
 // circulation that settled with an effective angle beyond a polar's converged
 // points (where the polar only holds its end values) is not converged either,
 // the reason "有効迎角がXFOIL収束点の範囲を外れています: 区間 <n> (...)" naming
-// the first such station. Either way the loads of the last circulation are
+// the first such station. Nor is one with a station on the falling side of
+// its section lift (past the angle of the largest lift with less lift, or
+// short of that of the least lift with more): there the equations have many
+// circulations, one per way of spreading the stall over the stations, and the
+// one the iteration settles on changes with its share and number of terms
+// ("有効迎角が失速域にあり、解が一つに定まりません: 区間 <n> (...)"); a lift held
+// at its largest past it (a plateau) leaves the circulation one.
+// Either way the loads of the last circulation are
 // returned with the record, and a window shows its message in place of them.
 //
 // Each update is a damped Newton step on G = c cl(alpha_eff(G)) / 2 y0 (the

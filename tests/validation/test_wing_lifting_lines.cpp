@@ -284,6 +284,37 @@ TEST(WingLiftingLines, ExtendedLiftingLineOnSlenderWings) {
     }
 }
 
+// Slender elliptic wings iterated on a section polar that is a straight line,
+// cl = a0 (α − α0) with α0 = −2° over the whole sweep, at the tab's defaults:
+// the iteration has nothing to change and lifts as Helmbold's closed form
+// a0·A/(√(A² + (a0/π)²) + a0/π) times α − α0, which tends to Prandtl's
+// a0/(1 + a0/(πA)) as the span grows.
+TEST(WingLiftingLines, NonlinearLiftingLineOnStraightLinePolars) {
+    const double pi = std::numbers::pi;
+    const double alpha0_deg = -2.0, alpha_deg = 5.0;
+    for (double a0 : {5.5, 6.8}) {
+        auto polar = std::make_shared<wing::XfoilPolar>();
+        polar->alpha_deg = Eigen::ArrayXd::LinSpaced(41, -15.0, 25.0);
+        polar->cl = a0 * (polar->alpha_deg - alpha0_deg) * pi / 180.0;
+        polar->cd = Eigen::ArrayXd::Zero(41);
+        wing::SectionCase all;
+        all.polar = polar;
+        for (double AR : {20.0, 40.0, 80.0}) {
+            const wing::WingGeometry g = wing::straight_wing_geometry(1.0, 8.0 / (pi * AR));
+            const wing::NonlinearLoads nl = wing::analyze_nonlinear(g, AircraftSpec{}, {all}, alpha_deg, 10.0, 1.225);
+            EXPECT_TRUE(nl.convergence.converged()) << nl.convergence.message();
+            const hv::Case k{"wing", "nonlinear lifting line, straight-line polar",
+                             "elliptic, aspect ratio " + std::to_string(static_cast<int>(AR)) + ", section slope " +
+                                 halvane::format_g(a0, 2) + " /rad, α0 −2°"};
+            const double helmbold = a0 * AR / (std::sqrt(AR * AR + a0 * a0 / (pi * pi)) + a0 / pi);
+            VALIDATE_RELATIVE(k, "CL at 5°", nl.CL,
+                              hv::ref(helmbold * (alpha_deg - alpha0_deg) * pi / 180,
+                                      "Helmbold a0·A/(√(A² + (a0/π)²) + a0/π)·(α − α0)"),
+                              0.012);
+        }
+    }
+}
+
 // A twist θ1·η, antisymmetric, on a slender elliptic wing of 2π sections
 // (linear, and iterated on a 2π polar): Prandtl's lifting line decouples into
 // the one mode A2 = θ1 / (A + 4), rolling moment Cl = πA·A2/4, positive with

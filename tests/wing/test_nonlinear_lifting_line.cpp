@@ -266,6 +266,62 @@ TEST(NonlinearLiftingLine, AnglesPastTheLastConvergedPointAreNoResult) {
     }
 }
 
+// Past its largest lift a section's lift falls with the angle and the
+// equations have many circulations, one per way of spreading the stall over
+// the stations: on the wing of taper 0.5 at 12°, with a section stalling at
+// 10° and losing 0.1 per degree beyond, the iteration settled at CL 1.160 with
+// 41 terms, 1.197 with 51 and 1.190 with 61, and at 12.5° at 1.084, each
+// called converged. Such a circulation is no result: what is called converged
+// has every station on the rising side of its section lift.
+TEST(NonlinearLiftingLine, ACirculationSettledInTheStallIsNoResult) {
+    aircraft::AircraftSpec plane;
+    // cl = 2π (α + 2°) from -8° to 10°; beyond, falling by 0.1 a degree (down
+    // to 0.7 above, a negative stall below).
+    constexpr double STALL_DEG = 10.0, NEGATIVE_STALL_DEG = -8.0;
+    auto stalling = std::make_shared<XfoilPolar>(*polar(1e9, 0.01, -2.0));
+    for (Eigen::Index i = 0; i < stalling->alpha_deg.size(); ++i) {
+        const double a = stalling->alpha_deg[i];
+        const double rise = 2.0 * pi * pi / 180.0;
+        if (a > STALL_DEG) stalling->cl[i] = std::max(rise * (STALL_DEG + 2.0) - 0.1 * (a - STALL_DEG), 0.7);
+        if (a < NEGATIVE_STALL_DEG) stalling->cl[i] = rise * (NEGATIVE_STALL_DEG + 2.0) + 0.1 * (NEGATIVE_STALL_DEG - a);
+    }
+    const WingGeometry g = tapered();
+    int refused = 0;
+    auto run = [&](const std::vector<SectionCase>& cases, double alpha_deg, int terms, double share) {
+        NonlinearOptions options;
+        options.terms = options.quadrature = terms;
+        options.fading_memory = share;
+        const NonlinearLoads nl = analyze_nonlinear(g, plane, cases, alpha_deg, 10.0, 1.225, options);
+        const std::string message = nl.convergence.message();
+        if (message.find("解が一つに定まりません") != std::string::npos) ++refused;
+        return nl;
+    };
+    const std::vector<SectionCase> one{panel(1, 0.0, 1.0, stalling)};
+    for (int terms : {41, 51, 61}) {
+        for (double share : {0.05, 1.0}) {
+            const std::string what = " terms " + std::to_string(terms) + " share " + std::to_string(share);
+            // Below the stall everywhere: one circulation, found from any start.
+            const NonlinearLoads attached = run(one, 11.0, terms, share);
+            EXPECT_TRUE(attached.convergence.converged()) << what << attached.convergence.message();
+            for (double alpha : {12.0, 12.5, -12.0}) {
+                const NonlinearLoads nl = run(one, alpha, terms, share);
+                if (!nl.convergence.converged()) continue;
+                EXPECT_LE(nl.local_incidence_deg.maxCoeff(), STALL_DEG + 1e-9) << "α " << alpha << what;
+                EXPECT_GE(nl.local_incidence_deg.minCoeff(), NEGATIVE_STALL_DEG - 1e-9) << "α " << alpha << what;
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+    // Only the tip panel's section stalls, and the reason names it.
+    const std::vector<SectionCase> tip_stalls{panel(1, 0.0, 0.5, polar(1e9, 0.01, -2.0)), panel(2, 0.5, 1.0, stalling)};
+    const NonlinearLoads tip = run(tip_stalls, 13.0, 51, 0.05);
+    EXPECT_FALSE(tip.convergence.converged());
+    const std::string message = tip.convergence.message();
+    if (message.find("解が一つに定まりません") != std::string::npos) {
+        EXPECT_NE(message.find("解が一つに定まりません: 区間 2 "), std::string::npos) << message;
+    }
+}
+
 TEST(NonlinearLiftingLine, LimitsCancellationAndZeroLift) {
     aircraft::AircraftSpec plane;
     const WingGeometry g = elliptic(6.0);
