@@ -340,6 +340,10 @@ MethodResult extract_method_result(const ResultFields& r, const std::string& key
 
 MethodResult wickenheiser_result(const AircraftSpec& airframe, double alpha_deg, double speed, double rho, int samples,
                            double zero_lift_deg, double slope_per_rad, const SpanLoadingSolvers& solvers) {
+    // The airframe's wing or none: the geometry stands a 20 cm wing in for a
+    // span of 0 or less, and the row would give that wing's loading where
+    // every other method refuses the airframe.
+    flight_condition(airframe, speed, rho);
     WingGeometry geometry = wing_geometry(airframe);
     const double a0 = radians(zero_lift_deg);
     geometry.alpha0L = [a0](const Eigen::ArrayXd& eta) { return Eigen::ArrayXd::Constant(eta.size(), a0).eval(); };

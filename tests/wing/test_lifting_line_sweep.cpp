@@ -571,6 +571,20 @@ TEST(LiftingLineSweep, AConditionNoMethodCanUseFailsEveryRow) {
             EXPECT_FALSE(m.error.empty()) << m.key;
         }
     }
+    // An airframe without a span: the extended lifting line once solved a
+    // 20 cm wing in its place (C_L 0.018 at 3°), the one computed row.
+    for (const double span : {0.0, -2.0}) {
+        AircraftSpec none = wing;
+        none.span_m = span;
+        SweepSettings s;
+        s.samples = 121;
+        const SweepResult r = run_sweep(none, s);
+        ASSERT_EQ(r.methods.size(), 12u);
+        for (const MethodResult& m : r.methods) {
+            EXPECT_FALSE(m.ok) << m.key << " at a span of " << span << " m: C_L " << m.cl;
+            EXPECT_FALSE(m.error.empty()) << m.key;
+        }
+    }
 }
 
 TEST(LiftingLineSweep, RunsOnTwoThreadsAtOnceAsAlone) {
