@@ -3681,6 +3681,11 @@ constexpr TranslationEntry EXACT[] = {
     {"桟橋に機体が接触", "The aircraft hit the pier"},
     {"桟橋に右翼端が接触", "The right wingtip hit the pier"},
     {"桟橋に左翼端が接触", "The left wingtip hit the pier"},
+    // The wing between the fuselage and a tip striking the platform or the pier.
+    {"発進台に右翼が接触", "The right wing hit the launch platform"},
+    {"発進台に左翼が接触", "The left wing hit the launch platform"},
+    {"桟橋に右翼が接触", "The right wing hit the pier"},
+    {"桟橋に左翼が接触", "The left wing hit the pier"},
     {"飛行結果の線色を選択", "Choose the Flight Result Line Color"},
     {"水中", "in the water"},
     {"陸側", "inland"},

@@ -368,19 +368,16 @@ std::optional<double> first_fraction(const Hit& hit, int samples = 64) {
 std::optional<FlightModel::StructureStrike> FlightModel::_structure_strike_within_step() const {
     if (!_step_start || state != FLYING) return std::nullopt;
     const std::array<Vec3, 3> axes_now = body_axes();
-    const double half = 0.5 * spec.span_m();
-    const auto offset = [&](const std::array<Vec3, 3>& axes, double side) {
-        return Vec3(axes[0] * (side * half) + axes[1] * TIP_RISE_M);
-    };
     struct TestPath {
         Vec3 from, to;
         const char* part;
+        double margin;
     };
-    const TestPath paths[] = {
-        {_step_start->pos, pos, "機体"},
-        {_step_start->pos + offset(_step_start->axes, 1.0), pos + offset(axes_now, 1.0), "右翼端"},
-        {_step_start->pos + offset(_step_start->axes, -1.0), pos + offset(axes_now, -1.0), "左翼端"},
-    };
+    std::vector<TestPath> paths;
+    for (const SpanPoint& s : _structure_points()) {
+        paths.push_back({_step_start->pos + _span_offset(_step_start->axes, s.side), pos + _span_offset(axes_now, s.side),
+                         s.part, s.margin});
+    }
     // Points STRUCTURE_SAMPLE_M apart along the longest path find any part of
     // a structure thicker than that; a step that short ends where it tested.
     double longest = 0.0;
@@ -391,7 +388,7 @@ std::optional<FlightModel::StructureStrike> FlightModel::_structure_strike_withi
     for (const TestPath& p : paths) {
         const auto hit = [&](double f) {
             const Vec3 q = p.from + f * (p.to - p.from);
-            return lake_scene::structure_hit(cfg, q.x(), q.y(), q.z());
+            return lake_scene::structure_hit(cfg, q.x(), q.y(), q.z(), p.margin);
         };
         // The step's start was tested by the step before (or stood on the
         // deck at the take-off), its end by _structure_strike.
@@ -411,21 +408,17 @@ double FlightModel::_land_fraction() const {
 
 bool FlightModel::_splash_before_obstacle(bool struck, bool over_land, const lake_scene::WaterSurface& water) {
     if (!_step_start || state != FLYING) return false;
-    // The straight paths through the step of the three test points: the
-    // reference point (side 0) and the wingtips (-1 left, +1 right), each
-    // fixed to the aircraft in its axes at the step's start and end.
+    // The straight paths through the step of the test points: the
+    // reference point (side 0), the wingtips (-1 left, +1 right) and, for
+    // the structures, the wing between, each fixed to the aircraft in its
+    // axes at the step's start and end.
     const std::array<Vec3, 3> axes_now = body_axes();
-    const double half = 0.5 * spec.span_m();
     struct Path {
         Vec3 from, to;
         Vec3 at(double f) const { return from + f * (to - from); }
     };
     const auto path = [&](double side) {
-        if (side == 0.0) return Path{_step_start->pos, pos};
-        const auto offset = [&](const std::array<Vec3, 3>& axes) {
-            return Vec3(axes[0] * (side * half) + axes[1] * TIP_RISE_M);
-        };
-        return Path{_step_start->pos + offset(_step_start->axes), pos + offset(axes_now)};
+        return Path{_step_start->pos + _span_offset(_step_start->axes, side), pos + _span_offset(axes_now, side)};
     };
     // Where in the step the aircraft reached what it ended the step in.
     std::optional<double> obstacle;
@@ -433,11 +426,11 @@ bool FlightModel::_splash_before_obstacle(bool struck, bool over_land, const lak
         if (f && (!obstacle || *f < *obstacle)) obstacle = f;
     };
     if (struck) {
-        for (const double side : {0.0, 1.0, -1.0}) {
-            const Path p = path(side);
+        for (const SpanPoint& s : _structure_points()) {
+            const Path p = path(s.side);
             earliest(first_fraction([&](double f) {
                 const Vec3 q = p.at(f);
-                return lake_scene::structure_hit(cfg, q.x(), q.y(), q.z()).has_value();
+                return lake_scene::structure_hit(cfg, q.x(), q.y(), q.z(), s.margin).has_value();
             }));
         }
     }
@@ -575,17 +568,31 @@ double FlightModel::_floor_at(const Vec3& p, const lake_scene::WaterSurface& wat
     return std::max(water.height_at(p.x(), p.z(), water_time()), lake_scene::terrain_height_scalar(p.x(), p.z()));
 }
 
+std::vector<FlightModel::SpanPoint> FlightModel::_structure_points() const {
+    std::vector<SpanPoint> points{{0.0, "機体", STRUCTURE_MARGIN_M}, {1.0, "右翼端", STRUCTURE_MARGIN_M},
+                                  {-1.0, "左翼端", STRUCTURE_MARGIN_M}};
+    const double half = 0.5 * spec.span_m();
+    // A span that is no finite number above zero has no wing between.
+    const double gaps = half > 0.0 && std::isfinite(half) ? std::min(std::ceil(half / STRUCTURE_SPAN_STEP_M), 400.0) : 1.0;
+    const int n = static_cast<int>(gaps);
+    for (const double sign : {1.0, -1.0}) {
+        for (int k = 1; k < n; ++k) points.push_back({sign * k / n, sign > 0.0 ? "右翼" : "左翼", 0.0});
+    }
+    return points;
+}
+
+Vec3 FlightModel::_span_offset(const std::array<Vec3, 3>& axes, double side) const {
+    if (side == 0.0) return Vec3::Zero();
+    return axes[0] * (side * 0.5 * spec.span_m()) + axes[1] * (TIP_RISE_M * std::abs(side));
+}
+
 std::optional<std::pair<std::string, std::string>> FlightModel::_structure_strike() const {
     if (state != FLYING) return std::nullopt;
-    const auto [right, up, forward] = body_axes();
-    const double half = 0.5 * spec.span_m();
-    const std::pair<Vec3, const char*> points[] = {
-        {pos, "機体"},
-        {pos + right * half + up * TIP_RISE_M, "右翼端"},
-        {pos - right * half + up * TIP_RISE_M, "左翼端"},
-    };
-    for (const auto& [p, label] : points) {
-        if (auto name = lake_scene::structure_hit(cfg, p.x(), p.y(), p.z())) return std::pair{*name, std::string(label)};
+    const std::array<Vec3, 3> axes = body_axes();
+    for (const SpanPoint& s : _structure_points()) {
+        const Vec3 p = pos + _span_offset(axes, s.side);
+        if (auto name = lake_scene::structure_hit(cfg, p.x(), p.y(), p.z(), s.margin))
+            return std::pair{*name, std::string(s.part)};
     }
     return std::nullopt;
 }

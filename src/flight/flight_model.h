@@ -67,6 +67,12 @@ public:
     static constexpr double TAIL_KEY_RATE_DEG_PER_S = 6.0;
     static constexpr double TIP_RISE_M = 0.3;   // wingtip test points above the reference point
     static constexpr double STRUCTURE_SAMPLE_M = 0.2;  // spacing of the structure tests along a step
+    // Largest spacing of the structure tests along each wing between the
+    // reference point and the tip: a pier of the narrowest width (1 m) that
+    // passes under a wing always meets at least two of them.
+    static constexpr double STRUCTURE_SPAN_STEP_M = 0.5;
+    // Height above a structure's top within which the fuselage or a tip strikes it.
+    static constexpr double STRUCTURE_MARGIN_M = 0.3;
     static constexpr double SPLASH_DRAG = 0.55;  // 1/m, quadratic water drag at full immersion
     static constexpr double SPLASH_BUOY = 14.0;  // m/s^2 at full immersion
     static constexpr double SPLASH_DEPTH_M = 1.25;
@@ -369,6 +375,26 @@ private:
     void _derived_values_and_contacts(const lake_scene::WaterSurface& water);
     double _floor_at(const Vec3& p, const lake_scene::WaterSurface& water) const;
     std::optional<std::pair<std::string, std::string>> _structure_strike() const;
+    // A point the structure tests place on the aircraft: `side` along the
+    // span (-1 the left tip, 0 the reference point, +1 the right tip) and
+    // the part it stands for in the reason.
+    struct SpanPoint {
+        double side;
+        const char* part;
+        double margin;  // m above a structure's top that still strikes it
+    };
+    // The reference point ("機体"), the right and the left tip ("右翼端",
+    // "左翼端"), each striking within STRUCTURE_MARGIN_M above a top, then
+    // points along the right and the left wing between them ("右翼",
+    // "左翼") no further apart than STRUCTURE_SPAN_STEP_M, which strike once
+    // they reach the top (the thin wing hangs nothing below it): a pier that
+    // passes between the fuselage and a tip, under the wing, is met by the
+    // wing.
+    std::vector<SpanPoint> _structure_points() const;
+    // Where span point `side` stands from the reference point in the axes
+    // (right, up, forward): along the span, and TIP_RISE_M |side| up (the
+    // dihedral, rising evenly to the tips).
+    Vec3 _span_offset(const std::array<Vec3, 3>& axes, double side) const;
     std::optional<std::pair<double, double>> _wingtip_strike(const lake_scene::WaterSurface& water) const;
     // The first structure a test point met on its straight path through the
     // last flying step (its offset taken in the axes of the step's start and

@@ -694,6 +694,101 @@ TEST(FlightModel, ContactWithThePierAndThePlatform) {
     EXPECT_EQ(beyond.state, FlightModel::FLYING);
 }
 
+// The wing between the fuselage and a tip is solid too: flying beside the
+// pier, below its top, a wing whose tip reaches past the pier's far side
+// has the pier through it, and beside the scaffold of the rule-drawing
+// tower a human-powered aircraft's wing (28 m) spans the whole 12 m deck.
+// Only the fuselage and the tips were tested: each such flight flew on
+// through the structure to a valid landing.
+TEST(FlightModel, AWingThatPassesOverAStructureBelowItsTopStrikesIt) {
+    struct Case {
+        const char* style;
+        bool hpa;
+        double x;      // m, the reference point across the venue
+        bool pier;     // beside the pier's ramp, else beside the deck
+        double below;  // m below the structure's top
+        const char* reason;  // empty: flies on
+    };
+    const Case cases[] = {
+        {"default", false, -2.7, true, 1.0, "桟橋に右翼が接触"},
+        {"default", false, 2.7, true, 1.0, "桟橋に左翼が接触"},
+        {"default", true, -8.0, true, 3.0, "桟橋に右翼が接触"},
+        {"default", false, -2.7, true, -1.0, ""},  // a metre above the pier the wing clears it
+        {"merivon", true, -6.5, false, 2.0, "発進台に右翼が接触"},
+        {"merivon", true, -6.5, false, -1.0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.style << (c.hpa ? " hpa" : " glider") << " x " << c.x << " below "
+                                          << c.below);
+        SceneConfig cfg;
+        cfg.apply_platform_style(c.style);
+        const lake_scene::PierProfile pier = lake_scene::pier_profile(cfg);
+        const double z = c.pier ? 0.5 * (pier.z_top + pier.z_kink) : 0.5 * (cfg.deck_front_z() + cfg.deck_back_z());
+        const double top = c.pier ? pier.height_at(z) : lake_scene::walk_surface(cfg, 0.0, z).height;
+        const auto place = [&] {
+            FlightModel m(cfg, c.hpa ? human_powered_spec() : glider_spec());
+            m.wind_speed = 0.0;
+            m.launch();
+            run_while(m, FlightModel::TAKEOFF);
+            // Wings level, heading for the lake along the structure's side.
+            m.pos = Vec3(c.x, top - c.below, z);
+            m.vel = Vec3(0.0, -0.5, -10.0);
+            return m;
+        };
+        FlightModel m = place();
+        // Fuselage and both tips are clear of the structure.
+        const auto [right, up, forward] = m.body_axes();
+        const double half = 0.5 * m.spec.span_m();
+        for (const Vec3& p : {m.pos, Vec3(m.pos + right * half + up * FlightModel::TIP_RISE_M),
+                              Vec3(m.pos - right * half + up * FlightModel::TIP_RISE_M)}) {
+            ASSERT_FALSE(lake_scene::structure_hit(cfg, p.x(), p.y(), p.z()).has_value()) << p.transpose();
+        }
+        Access::contacts(m, water());
+        if (*c.reason == '\0') {
+            EXPECT_EQ(m.state, FlightModel::FLYING) << m.crash_reason;
+            continue;
+        }
+        EXPECT_TRUE(m.disqualified);
+        EXPECT_EQ(m.crash_reason, c.reason);
+        EXPECT_FALSE(contains_japanese(english_form(m.crash_reason))) << english_form(m.crash_reason);
+        // A frame of flight from there ends the same way, where it began.
+        FlightModel flown = place();
+        const Vec3 start = flown.pos;
+        flown.update(kTick, water());
+        EXPECT_TRUE(flown.disqualified);
+        EXPECT_EQ(flown.crash_reason, c.reason);
+        EXPECT_LT((flown.pos - start).norm(), 0.2);
+    }
+
+    // Sinking beside the pier onto it, the wing meets its top within a
+    // frame of 0.1 s: the flight ends where the wing met it, as frames of
+    // 1 ms end it, not a quarter of a metre lower where the frame ended.
+    const SceneConfig cfg;
+    const lake_scene::PierProfile pier = lake_scene::pier_profile(cfg);
+    const double zp = 0.5 * (pier.z_top + pier.z_kink);
+    const auto sinking = [&] {
+        FlightModel m = flying_at(Vec3(-0.5 * cfg.pier_width_m() - 0.5, pier.height_at(zp) + 0.4, zp),
+                                  Vec3(0.0, -6.0, -8.0));
+        m.wind_speed = 0.0;
+        m.set_water_time(0.0);
+        // No lift: the path is the frame's straight line bent by gravity.
+        m.alpha_deg = m.spec.alpha0_deg;
+        m.elevator = (m.spec.alpha0_deg - m.spec.alpha_trim_deg()) / m.spec.elevator_alpha_deg;
+        return m;
+    };
+    FlightModel fine = sinking();
+    for (int n = 0; n < 100 && fine.state == FlightModel::FLYING; ++n) fine.update(0.001, water());
+    ASSERT_TRUE(fine.disqualified);
+    EXPECT_EQ(fine.crash_reason, "桟橋に右翼が接触");
+    FlightModel coarse = sinking();
+    coarse.update(0.1, water());
+    EXPECT_TRUE(coarse.disqualified);
+    EXPECT_EQ(coarse.crash_reason, fine.crash_reason);
+    EXPECT_NEAR(coarse.pos.y(), fine.pos.y(), 0.05);
+    EXPECT_NEAR(coarse.distance_m, fine.distance_m, 0.05);
+    EXPECT_EXACT(coarse.track.back(), coarse.pos);
+}
+
 // A frame longer than the pier is wide would carry the aircraft through it
 // from one side to the other, clear of it at both ends of the frame: at 0.1 s
 // and 20 m/s across a pier of 1 m every such flight flew on. It ends in the
@@ -706,7 +801,9 @@ TEST(FlightModel, AFrameThatCarriesTheAircraftThroughThePierEndsInIt) {
     const Case cases[] = {
         {1.0, 20.0, 1.0, 0.0, "桟橋に機体が接触"},
         {2.0, 30.0, 0.2, 0.0, "桟橋に機体が接触"},
-        {1.0, 20.0, -2.0, 45.0, "桟橋に右翼端が接触"},  // 2 m above it, the lowered wingtip through it
+        // 2 m above it, the lowered right wing through it: turning, its
+        // inner part meets the pier's side before the tip does.
+        {1.0, 20.0, -2.0, 45.0, "桟橋に右翼が接触"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.pier_width << " m wide, " << c.speed << " m/s, bank " << c.bank_deg);
