@@ -5817,6 +5817,9 @@ constexpr TranslationEntry PHRASES[] = {
     {" m x 幅 ", " m x width "},
     {"初速を ", "Initial speed set to "},
     {"多段平面形の折れ点が足りません", "Too few break points in the multi-panel planform"},
+    // The Jones planform version on a planform ending in a point.
+    {"多段平面形に翼弦長が 0 の折れ点があります（とがった翼端など）。そこでは局所 Cl が求まらないので、翼弦長を正の値にしてください",
+     "The multi-panel planform has a break point of zero chord (a pointed tip, for example). The local Cl cannot be found there: give the chord a positive value"},
     {"平面形の折れ点が足りません", "Too few planform break points"},
     {"(2 点以上必要です)", " (at least 2 are needed)"},
     {"が有限の数値ではありません", " is not a finite number"},

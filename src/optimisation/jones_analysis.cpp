@@ -64,6 +64,10 @@ double finite_max(const ArrayXd& a) {
     return m;
 }
 
+// Why the planform version refuses a planform with a break station of no chord.
+constexpr const char* ZERO_CHORD_STATION =
+    "多段平面形に翼弦長が 0 の折れ点があります（とがった翼端など）。そこでは局所 Cl が求まらないので、翼弦長を正の値にしてください";
+
 // A value that must be a positive number: not-a-number and infinities fail too.
 bool positive_finite(double v) { return std::isfinite(v) && v > 0.0; }
 
@@ -167,6 +171,11 @@ JonesResult run_jones(const aircraft::AircraftSpec& spec, const JonesSettings& s
     if (cancelled()) return r;
 
     if (version == "multistage") {
+        // A plain taper may end in a point (a tip chord of 0, which the
+        // airframe allows): there the loading asks for an unbounded local Cl,
+        // and the planform is refused in the window's words, not the
+        // planform check's.
+        if (!(chord_half > 0.0).all()) throw InvalidValue(ZERO_CHORD_STATION);
         report(50, "多段平面形へ Jones 荷重を載せています…");
         const MultiStagePlanform wing(std::vector<double>(y_half.begin(), y_half.end()),
                                       std::vector<double>(chord_half.begin(), chord_half.end()));

@@ -9,6 +9,7 @@
 #include "aircraft/aircraft_spec.h"
 #include "common/dense_solver.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/numeric.h"
 #include "optimisation/jones.h"
 
@@ -306,4 +307,26 @@ TEST(JonesAnalysis, ReportAndVersions) {
             EXPECT_STREQ(e.what(), message);
         }
     }
+}
+
+// A plain taper ending in a point (tip chord 0, an airframe the description
+// allows) asks the planform version for an unbounded local Cl at the tip: it
+// is refused in the window's own words, which the English table carries,
+// not in the planform check's English; the loading alone still runs.
+TEST(JonesAnalysis, APointedTipIsRefusedInTheWindowsWords) {
+    halvane::aircraft::AircraftSpec pointed;
+    pointed.tip_chord_m = 0.0;
+    JonesSettings settings = {{"lift_kgf", 95.0}, {"wing_weight_kgf", 15.0}, {"k_reference_m", 6.7},
+                              {"version", std::string("multistage")}};
+    try {
+        run_jones(pointed, settings);
+        ADD_FAILURE() << "a planform with a tip chord of 0 was laid under the loading";
+    } catch (const InvalidValue& e) {
+        const std::string message = e.what();
+        EXPECT_TRUE(halvane::contains_japanese(message)) << message;
+        EXPECT_NE(message.find("翼弦長が 0"), std::string::npos) << message;
+        EXPECT_FALSE(halvane::contains_japanese(halvane::english_form(message))) << halvane::english_form(message);
+    }
+    settings["version"] = std::string("basic");
+    EXPECT_EQ(run_jones(pointed, settings).y.size(), 401);
 }
