@@ -13,6 +13,7 @@
 #include "common/json_text.h"
 #include "common/number_text.h"
 #include "flight/nonlinear_preparation.h"
+#include "flight/xfoil_sweep_transcript.h"
 #include "support/test_support.h"
 
 namespace halvane::flight {
@@ -78,64 +79,6 @@ TEST(NonlinearPreparation, CopiesTheAirframeAndStopsOnDestruction) {
 }
 
 
-// The lift of the stand-in's polar, 0.1 per degree, so that every angle's
-// row is told apart.
-double stand_in_lift(double alpha) { return 0.1 * alpha; }
-
-// A transcript for XFOIL's stand-in (tests/airfoil/fake_xfoil) of the
-// preparation's sweep of NACA 0012 over the thread's angles at `reynolds` and
-// `mach`: the session's set-up as XFOIL answered it in the captured
-// preparation (transcripts/prepare_naca0012.json), then every angle in the
-// order the sweep solves them (from 0° up, then from a fresh boundary layer
-// down), each answered as converged and added to the polar file with the lift
-// of stand_in_lift.
-Json sweep_transcript(double reynolds, double mach) {
-    using Thread = Nonlinear6DOFPreparationThread;
-    const Json captured =
-        parse_json(halvane::testing::read_file(std::string(TRANSCRIPTS) + "/prepare_naca0012.json")).at("steps");
-    Json steps = Json::array();
-    size_t k = 0;
-    std::string polar_header, converged, init;
-    for (; !(captured[k].contains("in") && captured[k].at("in") == "ALFA 0.00000"); ++k) {
-        Json step = captured[k];
-        const std::string line = step.contains("in") ? step.at("in").get<std::string>() : "";
-        if (line.starts_with("VISC ")) step["in"] = "VISC " + format_fixed(reynolds, 1);
-        if (line.starts_with("MACH ")) step["in"] = "MACH " + format_fixed(mach, 5);
-        if (step.contains("file") && step.at("file") == "polar0001.txt") polar_header = step.at("text").get<std::string>();
-        steps.push_back(step);
-    }
-    for (; k < captured.size(); ++k) {
-        if (captured[k].contains("in") && captured[k].at("in") == "ALFA 0.00000") converged = captured[k + 2].at("out");
-        if (captured[k].contains("in") && captured[k].at("in") == "INIT") init = captured[k + 1].at("out");
-    }
-    std::vector<double> order;
-    for (double a = 0.0; a <= Thread::ALPHA_END + 1e-9; a += Thread::ALPHA_STEP) order.push_back(a);
-    const size_t up = order.size();
-    for (double a = -Thread::ALPHA_STEP; a >= Thread::ALPHA_START - 1e-9; a -= Thread::ALPHA_STEP) order.push_back(a);
-    std::string polar = polar_header;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i == up) {
-            steps.push_back(Json{{"in", "INIT"}});
-            steps.push_back(Json{{"out", init}});
-        }
-        const double a = order[i], cl = stand_in_lift(a);
-        // XFOIL's columns: alpha, CL, CD, CDp, CM, the transition points.
-        const std::pair<double, int> columns[] = {{a, 3},   {cl, 4},  {0.006 + 0.01 * cl * cl, 5}, {0.001, 5}, {0.0, 4},
-                                                  {0.5, 4}, {0.5, 4}, {20.0, 4},                   {140.0, 4}};
-        for (const auto& [value, decimals] : columns) {
-            const std::string text = format_fixed(value, decimals);
-            polar += std::string(static_cast<size_t>(std::max(0, decimals + 5 - static_cast<int>(text.size()))), ' ') + text;
-        }
-        polar += '\n';
-        steps.push_back(Json{{"in", "ALFA " + format_fixed(a, 5)}});
-        steps.push_back(Json{{"file", "polar0001.txt"}, {"text", polar}});
-        steps.push_back(Json{{"out", converged}});
-    }
-    steps.push_back(captured[captured.size() - 2]);  // PACC, closing the polar
-    steps.push_back(captured.back());
-    return Json{{"steps", steps}};
-}
-
 // The preparation against XFOIL's stand-in: a sweep answered to its end
 // completes with XFOIL's polar; an XFOIL that ends before the sweep does
 // (exits, or dies on a floating-point trap as XFOIL does) fails the
@@ -170,8 +113,9 @@ TEST(NonlinearPreparation, PreparesWithXfoilOrReportsAFailingXfoil) {
         const std::vector<wing::SectionCase> sections = wing::section_cases(airframe, speed, viscosity);
         ASSERT_EQ(sections.size(), 1u);
         const std::filesystem::path script = catalogue.dir / "script.json";
-        halvane::testing::write_file(
-            script, dump_json(sweep_transcript(sections[0].reynolds, speed / wing::SPEED_OF_SOUND_MPS)));
+        const Json transcript =
+            testing::sweep_transcript(TRANSCRIPTS, sections[0].reynolds, speed / wing::SPEED_OF_SOUND_MPS);
+        halvane::testing::write_file(script, dump_json(transcript));
         std::list<ScopedEnv> env;
         env.emplace_back("FAKE_XFOIL_TRANSCRIPT", script.string());
         if (c.stop_at) {
@@ -192,7 +136,7 @@ TEST(NonlinearPreparation, PreparesWithXfoilOrReportsAFailingXfoil) {
             ASSERT_EQ(polar.alpha_deg.size(), 33);  // -12..20 by 1
             EXPECT_NEAR(polar.alpha_deg[0], Nonlinear6DOFPreparationThread::ALPHA_START, 1e-9);
             for (const double alpha : {-12.0, -3.0, 0.0, 7.0, 20.0})
-                EXPECT_NEAR(polar.coefficients(alpha).first, stand_in_lift(alpha), 1e-6) << alpha;
+                EXPECT_NEAR(polar.coefficients(alpha).first, testing::stand_in_lift(alpha), 1e-6) << alpha;
             EXPECT_EQ(halvane::testing::query_int(catalogue.path, "SELECT COUNT(*) FROM analysis_runs WHERE status = 'completed'"), 1);
             continue;
         }

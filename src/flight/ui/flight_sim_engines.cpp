@@ -5,6 +5,7 @@
 #include <cctype>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "airfoil/airfoil_source.h"
@@ -31,11 +32,17 @@ void FlightSimWidget::set_flight_engine(const std::string& engine_kind) {
         else _prepare_nonlinear6dof();
         return;
     }
-    if (_nonlinear6dof_worker) {
-        _pending_flight_engine.reset();
-        _nonlinear6dof_worker->requestInterruption();
-    }
+    _abandon_nonlinear6dof();
     _activate_flight_engine(engine_kind);
+}
+
+bool FlightSimWidget::_abandon_nonlinear6dof() {
+    if (!_nonlinear6dof_worker) return false;
+    _nonlinear6dof_abandoned = true;
+    _nonlinear6dof_worker->requestInterruption();
+    const bool waited = _pending_flight_engine.has_value();
+    _pending_flight_engine.reset();
+    return waited;
 }
 
 void FlightSimWidget::_activate_flight_engine(const std::string& engine_kind) {
@@ -70,9 +77,18 @@ QString FlightSimWidget::_with_launch_remarks(const std::string& text, bool tail
 
 void FlightSimWidget::_prepare_nonlinear6dof() {
     if (_nonlinear6dof_worker) {
+        // A worker that was asked to stop cannot be taken back (its XFOIL run
+        // may be ending already): the request waits until it has ended and
+        // then gets a preparation of its own, for the aircraft and the speed
+        // of that moment.
+        if (_nonlinear6dof_abandoned && !_pending_flight_engine) {
+            _pending_flight_engine = std::string(FlightModel::ENGINE_NONLINEAR_6DOF);
+            emit flight_engine_changed(from_std(*_pending_flight_engine));
+        }
         notify(QStringLiteral("非線形6DOF用XFOIL断面ポーラを準備中です…"));
         return;
     }
+    _nonlinear6dof_abandoned = false;
     _pending_flight_engine = std::string(FlightModel::ENGINE_NONLINEAR_6DOF);
     emit flight_engine_changed(from_std(*_pending_flight_engine));
     aircraft::AircraftSpec copy = airframe;
@@ -115,17 +131,22 @@ void FlightSimWidget::_prepare_nonlinear6dof() {
 }
 
 void FlightSimWidget::_nonlinear6dof_progress(int current, int total, const QString& message) {
+    if (_nonlinear6dof_abandoned) return;
     notify(from_std(nonlinear_progress_text(current, total, message.toStdString())));
 }
 
 void FlightSimWidget::_nonlinear6dof_prepared(const SectionCaseList& cases) {
-    if (_pending_flight_engine != FlightModel::ENGINE_NONLINEAR_6DOF) return;
+    // Polars of a stopped worker may be of another aircraft or speed.
+    if (_nonlinear6dof_abandoned || _pending_flight_engine != FlightModel::ENGINE_NONLINEAR_6DOF) return;
     model.set_nonlinear_cases(cases);
     _pending_flight_engine.reset();
     _activate_flight_engine(std::string(FlightModel::ENGINE_NONLINEAR_6DOF));
 }
 
 void FlightSimWidget::_nonlinear6dof_failed(const QString& message) {
+    // A stopped worker's end (its stop message above all) is no failure of
+    // what the user asks for now; the selector went back when it was stopped.
+    if (_nonlinear6dof_abandoned) return;
     _pending_flight_engine.reset();
     notify(QStringLiteral("非線形6DOFを開始できません: ") + message);
     emit flight_engine_changed(from_std(model.engine_kind));
@@ -134,6 +155,15 @@ void FlightSimWidget::_nonlinear6dof_failed(const QString& message) {
 void FlightSimWidget::_nonlinear6dof_finished() {
     // The guard deletes the thread; the QPointer empties itself then.
     _nonlinear6dof_worker.clear();
+    const bool abandoned = std::exchange(_nonlinear6dof_abandoned, false);
+    if (!abandoned || _pending_flight_engine != FlightModel::ENGINE_NONLINEAR_6DOF) return;
+    // The request made while the stopped worker was ending.
+    _pending_flight_engine.reset();
+    if (_quitting) {
+        emit flight_engine_changed(from_std(model.engine_kind));
+        return;
+    }
+    set_flight_engine(std::string(FlightModel::ENGINE_NONLINEAR_6DOF));
 }
 
 }  // namespace halvane::flight

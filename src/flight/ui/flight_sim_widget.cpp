@@ -3,6 +3,7 @@
 // the optimised path.
 #include "flight/ui/flight_sim_widget.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -93,6 +94,8 @@ FlightSimWidget::FlightSimWidget(QWidget* parent)
     _update_help_label();
     _layout_tree();
     LanguageManager::follow_language(this, [this] { _follow_language(); });
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { _quitting = true; });
 }
 
 FlightSimWidget::~FlightSimWidget() {
@@ -228,10 +231,7 @@ void FlightSimWidget::set_aircraft(const std::string& kind, const std::optional<
 
     stop_replay(false);
     if (propeller) prop_spec = propeller;
-    if (_nonlinear6dof_worker) {
-        _pending_flight_engine.reset();
-        _nonlinear6dof_worker->requestInterruption();
-    }
+    const bool request_dropped = _abandon_nonlinear6dof();
     aircraft = kind;
     model.spec = spec;
     airframe = std::move(frame);
@@ -242,6 +242,8 @@ void FlightSimWidget::set_aircraft(const std::string& kind, const std::optional<
     clear_result();
     prop_angle = 0.0;
     notify(_with_launch_remarks(aircraft_loaded_text(aircraft, model.spec)));
+    // The selector shows the engine that flies instead of the dropped one.
+    if (request_dropped) emit flight_engine_changed(from_std(model.engine_kind));
     emit weight_shift_changed(model.weight_shift_enabled);
     update();
 }
@@ -272,14 +274,11 @@ double FlightSimWidget::set_launch_speed(double speed_mps, bool announce) {
     if (!std::isfinite(speed_mps)) return model.spec.launch_speed;
     const double speed = std::clamp(speed_mps, 2.0, 8.0);
     if (std::abs(model.spec.launch_speed - speed) <= 1e-9) return speed;
-    if (_nonlinear6dof_worker) {
-        _pending_flight_engine.reset();
-        _nonlinear6dof_worker->requestInterruption();
-    }
+    const bool request_dropped = _abandon_nonlinear6dof();
     const std::string engine = model.engine_kind;
     model.spec.launch_speed = speed;
     model.set_nonlinear_cases(std::nullopt);
-    if (model.engine_kind != engine) emit flight_engine_changed(from_std(model.engine_kind));
+    if (request_dropped || model.engine_kind != engine) emit flight_engine_changed(from_std(model.engine_kind));
     if (announce) notify(_with_launch_remarks(launch_speed_text(speed), false));
     update();
     return speed;

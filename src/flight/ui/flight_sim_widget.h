@@ -397,6 +397,10 @@ private:
     // when it turns the point-mass or longitudinal engine's heading.
     QString _with_launch_remarks(const std::string& text, bool tail_trim = true) const;
     void _prepare_nonlinear6dof();
+    // Asks a running preparation to stop: what it still reports belongs to a
+    // request that no longer holds. Forgets the engine waiting for it; true
+    // when one waited.
+    bool _abandon_nonlinear6dof();
     void _nonlinear6dof_progress(int current, int total, const QString& message);
     void _nonlinear6dof_prepared(const SectionCaseList& cases);
     void _nonlinear6dof_failed(const QString& message);
@@ -466,6 +470,13 @@ private:
     // ---- section-polar preparation of the nonlinear engine (control loop)
     QPointer<Nonlinear6DOFPreparationThread> _nonlinear6dof_worker;
     std::optional<std::string> _pending_flight_engine;
+    // The worker was asked to stop. Its progress, polars and failure are not
+    // shown; a request of the engine made meanwhile waits in
+    // _pending_flight_engine and gets a new preparation once it has ended.
+    bool _nonlinear6dof_abandoned = false;
+    // The application quits: a request waiting for a stopped worker starts
+    // no new one.
+    bool _quitting = false;
 
     // ---- display lists, textures and the OpenGL functions of the context
     SimGlCache _gl_cache;
