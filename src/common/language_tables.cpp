@@ -1071,6 +1071,11 @@ constexpr TranslationEntry EXACT[] = {
     {"立ち位置の座標をコピー", "Copy the coordinates of where you stand"},
     {"出発地点(桟橋の付け根)へ戻る", "Back to the starting point (pier entrance)"},
     {"この表示を消す", "Hide this help"},
+    // The simulator's key help read a key and an action at a time.
+    {"W / A / S / D (矢印)", "W / A / S / D (arrows)"},
+    {"移動", "Move"},
+    {"左ドラッグ", "Left drag"},
+    {"視点を向ける", "Look around"},
     {"    風: ", "    Wind: "},
     {"沈下   ", "Sink   "},
     {"グライダーまたは人力飛行機モデリングへ切り替えてください。", "Please switch to glider or human-powered aircraft modeling."},

@@ -395,8 +395,17 @@ const KeyTable& help_keys(bool walk_mode, const FlightModel& m) {
     return FLIGHT_KEYS();
 }
 
+std::string help_title(bool walk_mode) { return walk_mode ? "操作方法 (水泳場散策)" : "操作方法 (飛行)"; }
+
+KeyRow split_key_row(std::string_view line) {
+    const std::size_t gap = line.find("  ");
+    if (gap == std::string_view::npos) return {line, {}};
+    const std::size_t action = line.find_first_not_of(' ', gap);
+    return {line.substr(0, gap), action == std::string_view::npos ? std::string_view{} : line.substr(action)};
+}
+
 std::string help_text(bool walk_mode, const FlightModel& m) {
-    std::string text = walk_mode ? "操作方法 (水泳場散策)" : "操作方法 (飛行)";
+    std::string text = help_title(walk_mode);
     for (std::string_view line : help_keys(walk_mode, m)) {
         text += '\n';
         text += line;

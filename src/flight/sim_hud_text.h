@@ -155,6 +155,15 @@ std::string sim_status_text(bool walk_mode, std::string_view walk_view, const Wa
 const KeyTable& help_keys(bool walk_mode, const FlightModel& model);
 // The title and the table's lines.
 std::string help_text(bool walk_mode, const FlightModel& model);
+// "操作方法 (水泳場散策)" walking, else "操作方法 (飛行)".
+std::string help_title(bool walk_mode);
+// A line of a key table split at the first run of two or more blanks: the
+// keys before it and the action after it (empty when there is no such run).
+struct KeyRow {
+    std::string_view keys;
+    std::string_view action;
+};
+KeyRow split_key_row(std::string_view line);
 
 // --------------------------------------------------------- painted numbers
 

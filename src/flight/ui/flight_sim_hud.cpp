@@ -6,6 +6,9 @@
 #include <QClipboard>
 #include <QLabel>
 #include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
@@ -88,7 +91,23 @@ void FlightSimWidget::_layout_tree() {
 
 void FlightSimWidget::_update_help_label() {
     if (!_hud) return;
-    _hud->set_help(halvane::tr(from_std(help_text(walk_mode, model))));
+    if (!is_english()) {
+        // The Japanese tables are padded for the monospaced font as written.
+        _hud->set_help(from_std(help_text(walk_mode, model)));
+    } else {
+        // The whole table read in English would have its runs of blanks
+        // closed up: each key and action is read on its own and the actions
+        // are lined up again.
+        auto english = [](std::string_view text) {
+            return halvane::tr(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        };
+        std::vector<std::pair<QString, QString>> rows;
+        for (std::string_view line : help_keys(walk_mode, model)) {
+            const KeyRow row = split_key_row(line);
+            rows.emplace_back(english(row.keys), english(row.action));
+        }
+        _hud->set_help_rows(english(help_title(walk_mode)), rows);
+    }
     _layout_tree();
 }
 

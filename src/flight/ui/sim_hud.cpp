@@ -1,11 +1,14 @@
 #include "flight/ui/sim_hud.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPainter>
 #include <QPolygon>
+#include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 #include "common/ui/language_manager.h"
@@ -95,6 +98,24 @@ void SimHud::set_texts(const QString& info, const QString& rank, const QString& 
 void SimHud::set_help(const QString& text) {
     _help->setText(text);
     _help->adjustSize();
+}
+
+void SimHud::set_help_rows(const QString& title, const std::vector<std::pair<QString, QString>>& rows) {
+    // The font is monospaced: the keys are padded with blanks, a key
+    // counted in the blanks its width covers (an arrow of the CJK font
+    // covers two), and three more before the action.
+    const QFontMetricsF metrics(_help->font());
+    const qreal blank = std::max<qreal>(metrics.horizontalAdvance(QLatin1Char(' ')), 1.0);
+    auto columns = [&](const QString& keys) {
+        return static_cast<int>(std::ceil(metrics.horizontalAdvance(keys) / blank - 1e-6));
+    };
+    int widest = 0;
+    for (const auto& row : rows) widest = std::max(widest, columns(row.first));
+    QStringList lines{title};
+    for (const auto& [keys, action] : rows) {
+        lines << (action.isEmpty() ? keys : keys + QString(widest - columns(keys) + 3, QLatin1Char(' ')) + action);
+    }
+    set_help(lines.join(QLatin1Char('\n')));
 }
 
 void SimHud::layout(int width, int height) {

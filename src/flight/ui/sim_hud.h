@@ -8,6 +8,8 @@
 #include <QFont>
 #include <QString>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QPainter;
@@ -35,6 +37,9 @@ public:
     // `big_result` (the line below it stays).
     void set_texts(const QString& info, const QString& rank, const QString& stat, bool shown, bool big_result = true);
     void set_help(const QString& text);
+    // The title over rows of keys and their actions, the actions lined up
+    // in one column after the widest keys (measured in the label's font).
+    void set_help_rows(const QString& title, const std::vector<std::pair<QString, QString>>& rows);
     // Puts the labels in their places in a view of the size given, the key
     // help at the top right below the information label where the two
     // would meet.
