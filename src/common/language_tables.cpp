@@ -3942,6 +3942,11 @@ constexpr TranslationEntry EXACT[] = {
     {"XFOIL の出力が多すぎます (プロンプトのないまま 16 MiB を超えました)", "XFOIL printed too much (more than 16 MiB without a prompt)"},
     {"…途中の %1 行 (%2 バイト) を省略しました…", "…%1 lines (%2 bytes) left out here…"},
     {"解析中に解析条件が変わりました。この結果は変更前の条件のものなので、図・CSV・3D表示には反映していません。", "The analysis conditions changed during the analysis. This result belongs to the previous conditions and is not shown in the plots, the CSV or the 3-D view."},
+    // The notes before the error of a span-loading run that failed after its wing or its conditions changed.
+    {"解析中に機体が変わりました。次のエラーは変更前の機体の計算のものです。もう一度計算してください。",
+     "The aircraft changed during the analysis. The error below belongs to the calculation for the previous aircraft. Please calculate again."},
+    {"解析中に解析条件が変わりました。次のエラーは変更前の条件の計算のものです。もう一度計算してください。",
+     "The analysis conditions changed during the analysis. The error below belongs to the calculation with the previous conditions. Please calculate again."},
     {"＋ 段を追加", "+ Add stage"},
     {"係数行列が数値的に特異で、解が有限になりません", "The coefficient matrix is numerically singular: the solution is not finite"},
     {"循環の確認: 圧力分布を積分した C_L が渦の循環から求めた C_L（Kutta–Joukowski）と 2% 以上異なる迎角は未収束として扱います（翼型が輪廓離散点の間隔に比べて薄すぎます）。", "Circulation check: angles of attack where the C_L integrated from the pressures differs by 2 % or more from the C_L of the vortex circulation (Kutta–Joukowski) are treated as not converged (the section is too thin for the spacing of its contour points)."},

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "aircraft/aircraft_geometry.h"
 #include "airfoil/airfoil_source.h"
 #include "common/number_text.h"
 #include "common/ui/text_room.h"
@@ -175,6 +176,22 @@ public:
     std::string take_target(const aircraft::AircraftSpec& airframe) override { return stages_line(airframe); }
     QSpinBox* chordwise_count() const override { return chordwise; }
     QSpinBox* spanwise_count() const override { return spanwise; }
+
+    // The tail surfaces that the lattice builds with the wing (with the
+    // tails on), as large and where the airframe has them, and the wing's
+    // place before them: a tail changed during a run changes its lift,
+    // pitching moment and neutral point. They count whatever the boxes say,
+    // so that a box changed during the run is told as a change of the
+    // conditions.
+    std::vector<double> other_inputs(const aircraft::AircraftSpec& airframe) const override {
+        const Eigen::Vector3d wing = aircraft::wing_origin(airframe);
+        std::vector<double> out{wing.x(), wing.y(), wing.z()};
+        for (const aircraft::TailPlanform& p : {aircraft::h_tail_planform(airframe), aircraft::fin_planform(airframe)}) {
+            out.insert(out.end(), {p.span_m, p.root_chord_m, p.tip_chord_m, p.sweep_deg, p.dihedral_deg,
+                                   p.root_quarter_chord.x(), p.root_quarter_chord.y(), p.root_quarter_chord.z()});
+        }
+        return out;
+    }
 
     SpanLoadingJob prepare(aircraft::AircraftSpec airframe) const override {
         KatzOptions o = options();

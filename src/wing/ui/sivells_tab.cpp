@@ -130,6 +130,12 @@ public:
         return "  平面形" + std::to_string(stages) + "段";
     }
 
+    // The airframe's section data beside its wing: the profile drag's base
+    // and, for sections without polars, the lift limits of the approximation.
+    std::vector<double> other_inputs(const aircraft::AircraftSpec& airframe) const override {
+        return {airframe.flight_cd0, airframe.flight_cl_max, airframe.flight_cl_min};
+    }
+
     SpanLoadingJob prepare(aircraft::AircraftSpec airframe) const override {
         SivellsSettings s;
         s.alpha_deg = flight_.alpha->value();

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -35,6 +36,12 @@ namespace halvane::wing {
 namespace {
 
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
+
+// Equal counts of equal numbers, a NaN matching a NaN.
+bool same_numbers(const std::vector<double>& a, const std::vector<double>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](double x, double y) { return x == y || (std::isnan(x) && std::isnan(y)); });
+}
 
 // Runs a slot's body; an exception is logged and goes no further.
 template <class F>
@@ -193,6 +200,7 @@ void SpanLoadingTab::run_analysis() {
         SpanLoadingJob job = method_->prepare(*airframe);
         run_target_ = target_;
         run_signature_ = aircraft::airframe_signature(*airframe);
+        run_other_inputs_ = method_->other_inputs(*airframe);
         run_conditions_ = condition_values();
         run_button->setEnabled(false);
         cancel_button->setEnabled(true);
@@ -214,7 +222,19 @@ void SpanLoadingTab::cancel_analysis() {
 
 bool SpanLoadingTab::is_current_run() const {
     const aircraft::AircraftSpec* airframe = target_airframe();
-    return target_ && target_ == run_target_ && airframe && aircraft::airframe_signature(*airframe) == run_signature_;
+    if (!target_ || target_ != run_target_ || !airframe || !run_signature_) return false;
+    const aircraft::AirframeSignature now = aircraft::airframe_signature(*airframe);
+    // A value that is not a number equals nothing, itself included: the
+    // signatures of an airframe holding one cannot tell a change, and the
+    // same target that held one before and after is taken as unchanged.
+    const bool unchanged = now == *run_signature_ || (!(now == now) && !(*run_signature_ == *run_signature_));
+    return unchanged && same_numbers(method_->other_inputs(*airframe), run_other_inputs_);
+}
+
+std::optional<SpanLoadingTab::Staleness> SpanLoadingTab::run_staleness() const {
+    if (!is_current_run()) return Staleness::target;
+    if (run_conditions_ && *run_conditions_ != condition_values()) return Staleness::conditions;
+    return std::nullopt;
 }
 
 QStringList SpanLoadingTab::condition_values() const {
@@ -244,13 +264,9 @@ void SpanLoadingTab::_progress(int, const QString& message) {
 void SpanLoadingTab::_completed(OutcomePtr outcome) {
     guarded("completed", [&] {
         if (!outcome) return;
-        if (!is_current_run()) {
-            result_text->setPlainText(QStringLiteral("%1\n%2").arg(QString::fromUtf8(STALE_NOTE), qtext(outcome->summary)));
-            return;
-        }
-        if (run_conditions_ && *run_conditions_ != condition_values()) {
-            result_text->setPlainText(
-                QStringLiteral("%1\n%2").arg(QString::fromUtf8(CONDITIONS_STALE_NOTE), qtext(outcome->summary)));
+        if (const std::optional<Staleness> stale = run_staleness()) {
+            const char* note = *stale == Staleness::target ? STALE_NOTE : CONDITIONS_STALE_NOTE;
+            result_text->setPlainText(QStringLiteral("%1\n%2").arg(QString::fromUtf8(note), qtext(outcome->summary)));
             return;
         }
         last_result_ = outcome;
@@ -277,7 +293,15 @@ void SpanLoadingTab::_completed(OutcomePtr outcome) {
 void SpanLoadingTab::_failed(const QString& message) {
     guarded("failed", [&] {
         const QString title = qtext(method_->texts().failure_title);
-        result_text->setPlainText(title + QStringLiteral(":\n") + message);
+        const QString failure = title + QStringLiteral(":\n") + message;
+        // The error of a wing or of conditions no longer on show is told as
+        // theirs; a warning box would blame what is on show now.
+        if (const std::optional<Staleness> stale = run_staleness()) {
+            const char* note = *stale == Staleness::target ? STALE_FAILURE_NOTE : CONDITIONS_STALE_FAILURE_NOTE;
+            result_text->setPlainText(QString::fromUtf8(note) + QStringLiteral("\n") + failure);
+            return;
+        }
+        result_text->setPlainText(failure);
         if (method_->texts().failure_box) warn(title, message);
     });
 }
@@ -287,6 +311,7 @@ void SpanLoadingTab::_finished() {
     worker_ = nullptr;
     run_target_.reset();
     run_signature_.reset();
+    run_other_inputs_.clear();
     run_conditions_.reset();
     run_button->setEnabled(target_airframe() != nullptr);
     cancel_button->setEnabled(false);

@@ -28,14 +28,16 @@
 // leaves the thread or a slot: a failure comes back as its message.
 //
 // The frame then shows the outcome, unless the target changed meanwhile (a
-// different target, or an airframe whose airframe_signature differs from the
-// one the run started from): such a result is stale, shown only as text
-// marked as such, neither plotted nor kept for export nor published.
+// different target, an airframe whose airframe_signature differs from the one
+// the run started from, or a change of the method's other_inputs): such a
+// result is stale, shown only as text marked as such, neither plotted nor
+// kept for export nor published.
 // Otherwise it becomes `last_result`, its pages go to the plots, the CSV
 // button is enabled and the overlay (signed span stations, the outcome's
 // method, "lifting_line" unless it says otherwise, summary "CL <cl, 4
 // decimals>") goes to `overlay_callback`. A failure is shown in the result
-// text and, unless the method says otherwise, in a warning box.
+// text and, unless the method says otherwise, in a warning box; the failure
+// of a stale run only in the text, after a note that says so.
 //
 // Stop asks the thread to stop. A solver that takes a stop test asks
 // SpanLoadingWorker::stop_requested and ends in its stop error, shown as a
@@ -161,6 +163,11 @@ public:
     // The settings read from the inputs now, and the job that solves them
     // on `airframe`.
     virtual SpanLoadingJob prepare(aircraft::AircraftSpec airframe) const = 0;
+    // What a run reads of the airframe besides its main wing (the values of
+    // aircraft::airframe_signature), as numbers that the frame takes when the
+    // run starts and compares when it ends: a change of them during the run
+    // makes its result stale. Nothing for a method of the main wing alone.
+    virtual std::vector<double> other_inputs(const aircraft::AircraftSpec&) const { return {}; }
     // The chordwise and spanwise count inputs of a lattice method, which
     // hosts follow in a lattice preview; null for other methods.
     virtual QSpinBox* chordwise_count() const { return nullptr; }
@@ -203,6 +210,12 @@ public:
     // The note of a result whose conditions were changed during the run.
     static constexpr const char* CONDITIONS_STALE_NOTE =
         "解析中に解析条件が変わりました。この結果は変更前の条件のものなので、図・CSV・3D表示には反映していません。";
+    // The notes that precede the error of a run that failed after its
+    // target or its conditions changed; such an error opens no warning box.
+    static constexpr const char* STALE_FAILURE_NOTE =
+        "解析中に機体が変わりました。次のエラーは変更前の機体の計算のものです。もう一度計算してください。";
+    static constexpr const char* CONDITIONS_STALE_FAILURE_NOTE =
+        "解析中に解析条件が変わりました。次のエラーは変更前の条件の計算のものです。もう一度計算してください。";
 
     explicit SpanLoadingTab(std::unique_ptr<SpanLoadingMethod> method, QWidget* parent = nullptr);
     ~SpanLoadingTab() override;
@@ -259,6 +272,10 @@ private slots:
 
 private:
     bool is_current_run() const;
+    // What changed since the running job started, if anything: its target
+    // (or the target's airframe), else the conditions on show.
+    enum class Staleness { target, conditions };
+    std::optional<Staleness> run_staleness() const;
     // What the conditions group shows now, box by box.
     QStringList condition_values() const;
 
@@ -266,9 +283,11 @@ private:
     TargetPtr target_;
     SpanLoadingWorker* worker_ = nullptr;
     OutcomePtr last_result_;
-    // The target and its airframe's signature when the running job started.
+    // The target, its airframe's signature and the method's other inputs
+    // when the running job started.
     TargetPtr run_target_;
     std::optional<aircraft::AirframeSignature> run_signature_;
+    std::vector<double> run_other_inputs_;
     // The conditions the running job was prepared from.
     std::optional<QStringList> run_conditions_;
 };

@@ -276,6 +276,79 @@ TEST(SpanLoadingTabs, ResultsOfChangedConditionsAreMarkedNotDrawnNorPublished) {
     EXPECT_EQ(tab.overlays.size(), 1u);
 }
 
+// Two methods read more of the airframe than its main wing: the textbook
+// lattice builds the tail surfaces with the wing (a doubled tail moved the
+// glider's neutral point from 0.79 to 1.47 MAC), and Sivells's sections take
+// the airframe's drag base and lift limits. Such an input changed during the
+// run leaves the result stale, though the wing is as it was.
+TEST(SpanLoadingTabs, ResultsOfOtherAirframeInputsChangedDuringTheRunAreMarked) {
+    const struct {
+        const char* key;
+        std::function<void(aircraft::AircraftSpec&)> edit;
+    } cases[] = {
+        {"katz", [](aircraft::AircraftSpec& a) { a.tail_span_m *= 2.0; }},
+        {"katz", [](aircraft::AircraftSpec& a) { a.wing_z_m += 0.3; }},
+        {"sivells", [](aircraft::AircraftSpec& a) { a.flight_cl_max = 0.6; }},
+        {"sivells", [](aircraft::AircraftSpec& a) { a.flight_cd0 *= 2.0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        View view;
+        HostedTab tab(c.key);
+        tab.set_target(view.target());
+        tab.run_analysis();
+        c.edit(view.airframe);
+        ASSERT_TRUE(wait_idle(tab));
+        EXPECT_EQ(summary(tab).rfind(SpanLoadingTab::STALE_NOTE, 0), 0u) << summary(tab);
+        EXPECT_FALSE(tab.last_result());
+        EXPECT_FALSE(tab.export_button->isEnabled());
+        EXPECT_TRUE(tab.overlays.empty());
+        // Run again on the edited airframe: shown and published.
+        tab.run_analysis();
+        ASSERT_TRUE(wait_idle(tab));
+        EXPECT_TRUE(tab.last_result());
+        EXPECT_EQ(tab.overlays.size(), 1u);
+    }
+}
+
+// A run that fails after its target or its conditions changed failed for
+// what is no longer on show: its error is marked as the earlier one's and
+// opens no warning box, which would blame the wing or the boxes now shown.
+TEST(SpanLoadingTabs, FailuresOfAChangedTargetOrConditionsAreMarkedNotWarned) {
+    // The linear Weissinger method refuses a pointed tip (a chord of 0).
+    aircraft::AircraftSpec pointed = halvane::testing::tapered_wing(10.0, 1.0, 0.0);
+    HostedTab tab("weissinger");
+    tab.set_target(target_of(pointed));
+    tab.run_analysis();
+    tab.set_target(target_of(aircraft::glider_airframe()));
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_EQ(summary(tab).rfind(std::string(SpanLoadingTab::STALE_FAILURE_NOTE) + "\n線形Weissinger解析エラー:\n", 0), 0u)
+        << summary(tab);
+    EXPECT_TRUE(tab.warnings.empty());
+    EXPECT_TRUE(tab.run_button->isEnabled());
+    // The same failure on the wing on show is told and warned as before.
+    tab.set_target(target_of(pointed));
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    EXPECT_EQ(summary(tab).rfind("線形Weissinger解析エラー:\n", 0), 0u) << summary(tab);
+    EXPECT_EQ(tab.warnings.size(), 1u);
+
+    // Five passes do not settle Tani's relaxation; the count raised during
+    // the run is not the one that failed.
+    HostedTab tani("tani");
+    tani.set_target(target_of(halvane::testing::rectangular_wing(4.0)));
+    auto* passes = field<QSpinBox>(tani, "最大逐次近似回数:");
+    ASSERT_TRUE(passes);
+    passes->setValue(5);
+    tani.run_analysis();
+    passes->setValue(100);
+    ASSERT_TRUE(wait_idle(tani));
+    EXPECT_EQ(summary(tani).rfind(std::string(SpanLoadingTab::CONDITIONS_STALE_FAILURE_NOTE) + "\n谷法解析エラー:\n", 0),
+              0u)
+        << summary(tani);
+    EXPECT_TRUE(tani.warnings.empty());
+}
+
 // Where the mean-value share would overshoot for hundreds of passes, Tani's
 // run takes a smaller one and its summary names it.
 TEST(SpanLoadingTabs, TaniSummaryNamesTheShareItTook) {
@@ -713,6 +786,8 @@ TEST(SpanLoadingTabs, EveryTextHasItsEnglishForm) {
     };
     english(SpanLoadingTab::STALE_NOTE);
     english(SpanLoadingTab::CONDITIONS_STALE_NOTE);
+    english(SpanLoadingTab::STALE_FAILURE_NOTE);
+    english(SpanLoadingTab::CONDITIONS_STALE_FAILURE_NOTE);
     aircraft::AircraftSpec wing = aircraft::glider_airframe();
     wing.set_planform_sections({{0.0, 1.3, 0}, {0.5, 1.0, 0}, {1.0, 0.5, 0}});
     for (std::string_view key : SPAN_LOADING_METHOD_KEYS) {
