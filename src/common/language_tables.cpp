@@ -4097,6 +4097,9 @@ constexpr TranslationEntry PHRASES[] = {
     // The all-methods comparison's remarks.
     {"揚力傾斜は薄翼の 2π のまま", "lift slope kept at the thin-plate 2π"},
     {"ねじり下げは入りません（平面形は4選点の局所翼弦で表します）", "washout left out (the planform enters through the local chord at four stations)"},
+    // Tani's remark on a twisted wing.
+    {"ねじり下げのある翼では、翼端付近 (η 0.9 より外側) の荷重は 4〜5 点の級数の外挿で、実際の数倍になることがあります（CL も数 % ずれます）。翼端荷重は Multhopp 法などで確かめてください",
+     "On a wing with washout the loading near the tips (outboard of η 0.9) is the extrapolation of a four- or five-point series and can be several times the true one (C_L is a few per cent off too). Check the tip loads with Multhopp's method or a similar one"},
     // A span efficiency above 1 from the local momentum theory.
     {"※ スパン効率が 1 を超えています。平面翼では 1 を超えません。翼端外の吹上げを含めない近似では誘導抗力が小さく出ます。誘導抗力には「翼端外の吹上げを含める」で計算してください。", "* The span efficiency is above 1, which no planar wing reaches: the approximation without the upwash outside the tips gives too small an induced drag. For the induced drag, calculate with \"Include upwash outside the tips\"."},
     {"※ スパン効率が 1 を超えています。平面翼では 1 を超えないので、誘導抗力が小さく出ています。分割数を増やしてください。", "* The span efficiency is above 1, which no planar wing reaches, so the induced drag is too small. Please increase the number of divisions."},

@@ -197,6 +197,7 @@ std::vector<MethodEntry> method_table(const SpanLoadingSolvers& solvers) {
                      return MethodOutput(full_fields(converged(s.tani(a, x))));
                  },
                  "", true});
+    t.back().airframe_note = [](const AircraftSpec& a) { return tani_twist_note(a.twist_deg); };
     t.push_back({"lippisch", "Lippisch (1935)",
                  [s](const AircraftSpec& a, double al, double v, double rho, int n, double a0, double slope) {
                      LippischSettings x;
@@ -422,6 +423,10 @@ SweepResult run_sweep(const AircraftSpec& airframe, const SweepSettings& setting
             if (!e->takes_sweep) {
                 const std::string left_out = left_out_sweep_text(airframe.sweep_deg);
                 if (!left_out.empty()) m.note += (m.note.empty() ? "" : " / ") + left_out;
+            }
+            if (e->airframe_note) {
+                const std::string remark = e->airframe_note(airframe);
+                if (!remark.empty()) m.note += (m.note.empty() ? "" : " / ") + remark;
             }
             sweep.methods.push_back(std::move(m));
         } catch (...) {

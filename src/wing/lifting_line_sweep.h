@@ -120,6 +120,9 @@ struct MethodEntry {
     // false: the method computes the wing as a straight one, and its row
     // says so beyond LEFT_OUT_SWEEP_LIMIT_DEG of the airframe's sweep.
     bool takes_sweep = true;
+    // A remark the airframe calls for (what the method cannot carry of it),
+    // "" for none.
+    std::function<std::string(const aircraft::AircraftSpec&)> airframe_note = {};
 };
 
 // The remarks of a method whose sections keep 2π while another slope is

@@ -190,4 +190,10 @@ TaniResult analyze_tani(const aircraft::AircraftSpec& airframe, const TaniSettin
     return r;
 }
 
+std::string tani_twist_note(double twist_deg) {
+    if (!(std::abs(twist_deg) > 1e-9)) return "";
+    return "ねじり下げのある翼では、翼端付近 (η 0.9 より外側) の荷重は 4〜5 点の級数の外挿で、実際の数倍になることがあります"
+           "（CL も数 % ずれます）。翼端荷重は Multhopp 法などで確かめてください";
+}
+
 }  // namespace halvane::wing

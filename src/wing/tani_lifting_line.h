@@ -29,6 +29,7 @@
 
 #include <Eigen/Core>
 #include <array>
+#include <string>
 
 #include "common/convergence.h"
 
@@ -88,6 +89,14 @@ struct TaniResult {
 // Throws InvalidValue for a span, area or speed that is not positive, or a
 // density that is not.
 TaniResult analyze_tani(const aircraft::AircraftSpec& airframe, const TaniSettings& settings = {});
+
+// The four or five stations end at 0.9 of the semispan and the loading
+// outboard of them is the family's extrapolation: on a wing with washout it
+// can be several times the loading there (the human-powered preset at 3°:
+// 6.3 N/m at 0.97 of the semispan where Glauert's series gives 0.9) and CL a
+// few per cent off. The remark a run on a twisted wing carries, "" for an
+// untwisted one.
+std::string tani_twist_note(double twist_deg);
 
 // The share at most `relaxation` (clamped to 0.05 .. 1) whose passes shrink
 // the slowest part of the distance most, for the loading operator (d gamma

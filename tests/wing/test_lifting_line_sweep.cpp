@@ -535,6 +535,25 @@ TEST(LiftingLineSweep, TheStraightMethodsNameTheSweepTheyLeaveOut) {
     }
 }
 
+TEST(LiftingLineSweep, TaniNamesItsTipLoadingOnATwistedWing) {
+    // Its lift goes on to the structural window from here: on a wing with
+    // washout Tani's row says that its loading outboard of 0.9 of the
+    // semispan is an extrapolation; no other row and no untwisted wing does.
+    SweepSettings s;
+    s.samples = 81;
+    for (const double twist : {0.0, -3.0}) {
+        AircraftSpec wing = halvane::testing::flat(rectangular_wing(8.0));
+        wing.twist_deg = twist;
+        const SweepResult r = run_sweep(wing, s);
+        ASSERT_EQ(r.methods.size(), 12u);
+        for (const MethodResult& m : r.methods) {
+            ASSERT_TRUE(m.ok) << m.key << " " << m.error;
+            const bool noted = m.key == "tani" && twist != 0.0;
+            EXPECT_EQ(m.note.find(tani_twist_note(-3.0)) != std::string::npos, noted) << m.key << " " << twist;
+        }
+    }
+}
+
 TEST(LiftingLineSweep, AnIterationThatDoesNotConvergeIsAFailedRow) {
     SpanLoadingSolvers solvers = SpanLoadingSolvers::standard();
     solvers.tani = [](const AircraftSpec& a, const TaniSettings& x) {

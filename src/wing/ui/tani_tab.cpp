@@ -39,7 +39,7 @@ std::vector<PlotPage> tani_pages() {
             {"convergence", "収束履歴", "逐次近似の収束履歴（対数表示）", tani_look()}};
 }
 
-OutcomePtr present(TaniResult r, double semispan, double sweep_deg) {
+OutcomePtr present(TaniResult r, double semispan, double sweep_deg, double twist_deg) {
     using namespace plot_colors;
     // A loading that did not converge is not shown: its record says why.
     if (!r.convergence.converged()) throw InvalidValue(r.convergence.message());
@@ -60,6 +60,7 @@ OutcomePtr present(TaniResult r, double semispan, double sweep_deg) {
                    format_real(t.relaxation, 3) + "   AR " +
                    format_real(t.aspect_ratio, 3) + "\n" + stations +
                    left_out_sweep_note(sweep_deg);
+    if (const std::string note = tani_twist_note(twist_deg); !note.empty()) out->summary += "\n" + note;
     out->pages.insert_or_assign(
         "loads", curve_page(t.y, {curve(t.circulation, "循環 Γ", BLUE), curve(t.lift_per_length, "揚力 N/m", ORANGE_RED)},
                             SPAN_AXIS, "循環 Γ [m²/s]・揚力 [N/m]"));
@@ -122,7 +123,7 @@ public:
         s.tolerance = tolerance_->value();
         s.max_iterations = max_iterations_->value();
         return [airframe = std::move(airframe), s] {
-            return present(analyze_tani(airframe, s), airframe.span_m / 2.0, airframe.sweep_deg);
+            return present(analyze_tani(airframe, s), airframe.span_m / 2.0, airframe.sweep_deg, airframe.twist_deg);
         };
     }
 

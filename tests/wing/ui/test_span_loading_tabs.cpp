@@ -367,6 +367,30 @@ TEST(SpanLoadingTabs, TaniSummaryNamesTheShareItTook) {
         << summary(tab);
 }
 
+// Outboard of its last station (0.9 of the semispan) Tani's loading is the
+// family's extrapolation, several times the true tip loading on a wing with
+// washout: the summary of a run on a twisted wing says so, in either
+// language, and that of an untwisted one does not.
+TEST(SpanLoadingTabs, TaniSaysItsTipLoadingIsAnExtrapolationOnATwistedWing) {
+    for (const double twist : {0.0, -3.0}) {
+        SCOPED_TRACE(twist);
+        aircraft::AircraftSpec wing = halvane::testing::rectangular_wing(8.0);
+        wing.twist_deg = twist;
+        HostedTab tab("tani");
+        tab.set_target(target_of(wing));
+        tab.run_analysis();
+        ASSERT_TRUE(wait_idle(tab));
+        ASSERT_TRUE(tab.last_result());
+        const std::string note = tani_twist_note(twist);
+        EXPECT_EQ(note.empty(), twist == 0.0);
+        if (!note.empty()) {
+            EXPECT_NE(summary(tab).find("\n" + note), std::string::npos) << summary(tab);
+            EXPECT_FALSE(contains_japanese(english_form(note))) << english_form(note);
+        }
+        EXPECT_EQ(summary(tab).find("外挿") != std::string::npos, twist != 0.0) << summary(tab);
+    }
+}
+
 TEST(SpanLoadingTabs, FalknerSaysWhenItsCoreMovesTheLift) {
     HostedTab tab("falkner");
     tab.set_target(target_of(aircraft::glider_airframe()));
