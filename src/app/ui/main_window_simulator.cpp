@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
@@ -455,10 +456,15 @@ void HalvaneMainWindow::_replay_sim_record(const QString& kind, int64_t rec_id) 
     panel->refresh(rec_id);
     _sim_dock_hidden_by_user = false;
     sim_db_dock.dock->show();
-    const double rate = record->real("sample_rate_hz").value_or(flight::FlightSimWidget::FLIGHT_SAMPLE_RATE_HZ);
+    // What plays: the samples read, and the stored rate while it is a rate
+    // (an infinity, text or a rate of zero or less that another program left
+    // shows as no number).
+    const std::optional<double> rate = record->real("sample_rate_hz");
+    const QString rate_text = rate && std::isfinite(*rate) && *rate > 0.0 ? fixed_text(*rate, 1)
+                                                                          : QString::fromUtf8(NO_NUMBER_TEXT);
     _show_status_message(panel->header->text() + QStringLiteral(" — 「") + LanguageManager::user_part(attempt) +
-                         QStringLiteral("」を再生中 (") + QString::number(sample_count) + QStringLiteral("サンプル / ") +
-                         fixed_text(rate, 1) + QStringLiteral(" Hz)"));
+                         QStringLiteral("」を再生中 (") + QString::number(samples.size()) + QStringLiteral("サンプル / ") +
+                         rate_text + QStringLiteral(" Hz)"));
     _refresh_ui_state();
     sim->setFocus(Qt::OtherFocusReason);
     report(100, QStringLiteral("再生を開始します"));

@@ -218,6 +218,39 @@ TEST_F(MainWindowSimulator, LandedFlightsAreStoredRankedClearedAndReplayed) {
     EXPECT_TRUE(window->status_text().endsWith(QStringLiteral(" の飛行記録をクリアしました")));
 }
 
+// The status line of a replay names what plays: the samples read from the
+// store, and the stored rate only while it is a rate. A rate another program
+// left as an infinity, as text or as zero or less shows as no number (it read
+// "inf Hz", or a made-up 30 Hz for text), and a stored sample count that
+// disagrees with the samples is not repeated.
+TEST_F(MainWindowSimulator, AReplayNamesTheSamplesItPlaysAndNoDamagedRate) {
+    window->set_mode(AppMode::Glider);
+    ASSERT_NO_FATAL_FAILURE(fly_once());
+    simulation_db::SimulationDB& store = *panel->dbs.at(QStringLiteral("glider"));
+    const auto stored = store.list();
+    ASSERT_EQ(stored.size(), 1u);
+    const int64_t id = stored[0].id;
+    const QString played = QStringLiteral("(%1サンプル / ").arg(store.get_samples(id).size());
+    const std::string where = " WHERE id = " + std::to_string(id);
+    sqlite::Connection(store.path()).exec("UPDATE flights SET sample_count = 7" + where);
+    struct Case {
+        const char* stored_rate;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"30", "30.0 Hz)"}, Case{"1e999", "— Hz)"}, Case{"-1e999", "— Hz)"},
+                          Case{"'fast'", "— Hz)"}, Case{"0", "— Hz)"}, Case{"-30", "— Hz)"}}) {
+        SCOPED_TRACE(c.stored_rate);
+        sqlite::Connection(store.path()).exec(std::string("UPDATE flights SET sample_rate_hz = ") + c.stored_rate + where);
+        WindowAccess::replay_sim_record(*window, QStringLiteral("glider"), id);
+        EXPECT_TRUE(sim->replay_active());
+        const QString text = window->status_text();
+        EXPECT_TRUE(text.endsWith(played + QString::fromUtf8(c.shown))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("inf"))) << text.toStdString();
+        sim->reset_flight();
+    }
+    EXPECT_TRUE(window->warns.empty());
+}
+
 TEST_F(MainWindowSimulator, AStoredFlightWhoseListCannotBeRefreshedIsNotReportedAsAFailedSave) {
     window->set_mode(AppMode::Glider);
     // Every status line of the landing, in order.
