@@ -857,11 +857,11 @@ void SimulationLibraryPanel::_on_selection() {
     }
     const auto r = db->get(*id);
     if (!r) return;
-    // A figure that is missing or not a number (damaged by another program)
-    // shows as no number, as in the list.
+    // A figure that is missing, not a number or infinite (damaged by another
+    // program) shows as no number, as in the list.
     auto real = [&](const char* column, int decimals) {
         return QString::fromStdString(
-            format_real_shown(r->real(column).value_or(std::numeric_limits<double>::quiet_NaN()), decimals));
+            format_finite_shown(r->real(column).value_or(std::numeric_limits<double>::quiet_NaN()), decimals));
     };
     auto text = [&](const char* column) { return q(r->text(column)); };
     auto or_else = [&](const char* column, const QString& otherwise) {

@@ -691,6 +691,15 @@ TEST_F(FlightPanel, DamagedFiguresInTheListShowAsNoNumber) {
     EXPECT_EQ(column(panel, 3).back(), "—");
     panel.refresh(damaged);
     EXPECT_EQ(panel.detail->toPlainText().split('\n')[1], "飛距離: — m   飛行時間: — s");
+    // Infinities (a REAL of 9e999 in SQLite) likewise, in every figure.
+    sqlite::Connection(panel.db->path())
+        .exec("UPDATE flights SET distance_m = 9e999, flight_time_s = -9e999, sample_rate_hz = 9e999, span_m = 9e999 "
+              "WHERE id = " + std::to_string(damaged));
+    panel.refresh(damaged);
+    const QString detail = panel.detail->toPlainText();
+    EXPECT_EQ(detail.split('\n')[1], "飛距離: — m   飛行時間: — s");
+    EXPECT_FALSE(detail.contains(QStringLiteral("inf"))) << detail.toStdString();
+    EXPECT_TRUE(detail.contains(QStringLiteral("翼幅: — m"))) << detail.toStdString();
 }
 
 TEST_F(FlightPanel, TheAirframeBeingFlownGoesOnlyToTheAnalysisTabOnScreen) {
