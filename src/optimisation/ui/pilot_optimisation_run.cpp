@@ -119,6 +119,12 @@ void PilotOptimisationDialog::_start() {
                                  base,
                                  flown ? _flight_line(*flown) : std::string(),
                                  worker->condition.params};
+    // The line may still describe an earlier run's flight of this row (one
+    // taken back or offered again after the row was edited): from now on it
+    // describes what this run flies.
+    if (!worker->context.aircraft_line.empty()) {
+        aircraft_info->setText(QString::fromStdString(worker->context.aircraft_line));
+    }
     _estimate_note.clear();
     _attach_note.clear();
     progress->setRange(0, std::max(worker->evaluations_total, 1));

@@ -180,10 +180,14 @@ ProgressState OptimizeWorker::progress_state() const {
 }
 
 void OptimizeWorker::run() {
-    _started_at = monotonic_seconds();
     try {
         FlightCondition flown = condition;
         const ReferenceFlight reference = fly_reference(flown, [this] { return stop_requested(); });
+        // The search's clock starts with its first flight: the reference
+        // flight and its check at a finer step, several flights' worth, would
+        // be charged to the first few and make the remaining time read
+        // several times too long.
+        _started_at = monotonic_seconds();
         emit reference_flown(reference.distance_m, reference.elapsed_s);
         std::optional<ziri6_ga::GAResult> outcome;
         {

@@ -178,7 +178,8 @@ public:
     std::vector<double> history() const;
     int generation_done() const { return _generation_done.load(); }
     int evaluations_done() const { return _evaluations_done.load(); }
-    // Monotonic clock (s) at the start of the thread body; none before.
+    // Monotonic clock (s) once the reference flight is flown and the search
+    // itself begins; none before.
     std::optional<double> started_at() const;
     ProgressState progress_state() const;
     // Final once the thread body has returned; exactly one is set.

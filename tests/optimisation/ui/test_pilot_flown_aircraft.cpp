@@ -200,5 +200,34 @@ TEST_F(PilotFlownAircraft, ARunTakenBackOrItsResultOfferedAgainShowsTheAircraftA
     elsewhere->reject();
 }
 
+// A window showing an earlier run's flight of a row edited since (a run
+// taken back, a result offered again) that starts a new run describes the
+// aircraft this run flies, not the one before.
+TEST_F(PilotFlownAircraft, ANewRunAfterTheRowWasEditedShowsTheAircraftItFlies) {
+    const int64_t id = store_light_glider();
+    auto first = open_with_simulator_settings();
+    choose(*first, id);
+    small(*first, 1);
+    first->start_button->click();
+    first->reject();
+    first.reset();
+    ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+    ASSERT_TRUE(last_result());
+    set_row_mass(id, 80.0);
+
+    auto offered = open_with_simulator_settings();
+    ASSERT_EQ(offered->aircraft_box->currentData().toLongLong(), id);
+    ASSERT_TRUE(offered->aircraft_info->text().endsWith(QStringLiteral(" / 飛行質量 60.0 kg")));
+    small(*offered, 500, 40);
+    offered->start_button->click();
+    ASSERT_NE(offered->worker(), nullptr);
+    EXPECT_NEAR(offered->worker()->condition.params.mass, 80.0, 1e-9);
+    EXPECT_TRUE(offered->aircraft_info->text().endsWith(QStringLiteral(" / 飛行質量 80.0 kg")))
+        << offered->aircraft_info->text().toStdString();
+    offered->stop_button->click();
+    ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+    EXPECT_TRUE(offered->aircraft_info->text().endsWith(QStringLiteral(" / 飛行質量 80.0 kg")));
+}
+
 }  // namespace
 }  // namespace halvane::pilot_ga

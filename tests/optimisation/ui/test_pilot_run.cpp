@@ -129,6 +129,32 @@ TEST(PilotRun, TheWorkerFliesTheReferenceAndItsResultReachesTheOwnerFirst) {
     EXPECT_TRUE(stopped.calls.empty());
 }
 
+// The remaining time is worked out from the search's own flights: the clock
+// it reads starts once the reference flight (with its check at a finer step)
+// is flown, which would otherwise be charged to the first few flights.
+TEST(PilotRun, TheSearchClockStartsAfterTheReferenceFlight) {
+    const auto condition = FlightCondition::from_airframe(aircraft::glider_airframe(), flight::glider_spec(),
+                                                          {.time_max_s = 60.0, .dt = 0.02});
+    auto adapter = GenomeAdapter::blog17(Genome(ziri6_ga::GENOME_SIZE, 0.0));
+    auto [lower, upper] = ziri6_ga::source_bounds(60.0, adapter);
+    auto run = std::make_unique<OptimizeWorker>(
+        condition, adapter, lower, upper,
+        GAConfig({.population_size = 4, .elite_count = 1, .generations = 1, .seed = 3}), std::vector<Genome>{});
+    double reference_s = -1.0;
+    QObject::connect(run.get(), &OptimizeWorker::reference_flown, run.get(),
+                     [&](double, double elapsed_s) { reference_s = elapsed_s; }, Qt::DirectConnection);
+    EXPECT_FALSE(run->started_at());
+    Recorder owner;
+    const double before_start = monotonic_seconds();
+    QPointer<OptimizeWorker> w = start_and_join(std::move(run), &owner);
+    ASSERT_GT(reference_s, 0.0);
+    ASSERT_TRUE(w->started_at());
+    // Readings of one clock in causal order: the thread began after
+    // `before_start`, and the reference flight took `reference_s` of it.
+    EXPECT_GE(*w->started_at(), before_start + reference_s);
+    ASSERT_TRUE(drained());
+}
+
 TEST(PilotRun, CompletesWithCountersHistoryAndRoutesToItsOwner) {
     EXPECT_EQ(running_optimization(), nullptr);
     EXPECT_TRUE(stop_running_optimization());
