@@ -91,8 +91,9 @@ void StatusIndicator::run_finished(OptimizeWorker* worker) {
                                      ? "」 最良 " + format_fixed(result->distance, 2) + " m " +
                                            gain_text(result->distance, worker->context.baseline)
                                      : "」 " + result->step_note;
+        // The modelled airframe has no row to save the pilot to.
         const std::string text = "GA最適化が完了しました: 「" + halvane::user_part(worker->context.name) + best +
-                                 " — GA最適化のウィンドウを開くと機体データベースへ保存できます";
+                                 (worker->context.record_id ? " — GA最適化のウィンドウを開くと機体データベースへ保存できます" : "");
         _message(QString::fromStdString(text), 30000);
     } else if (worker->error() && !worker->error()->empty()) {
         _message(QStringLiteral("GA最適化: ") + QString::fromStdString(*worker->error()), 12000);

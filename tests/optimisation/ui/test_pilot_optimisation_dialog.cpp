@@ -229,6 +229,8 @@ TEST_F(PilotDialog, InEnglishARunOfTheModelledAirframeNamesItInEnglish) {
     const QString announced = window.statusBar()->currentMessage();
     EXPECT_TRUE(announced.contains(QStringLiteral("(aircraft being modelled)"))) << announced.toStdString();
     EXPECT_FALSE(contains_japanese(announced.toStdString())) << announced.toStdString();
+    // Nor does it offer a save that the window cannot make: it has no row.
+    EXPECT_FALSE(announced.contains(QStringLiteral("save"), Qt::CaseInsensitive)) << announced.toStdString();
 }
 
 // Stored parameters that cannot be read are said to be unreadable, naming
