@@ -68,6 +68,9 @@ std::string T(const char* s) { return halvane::tr(s); }
 // further digits the stored figure has.
 constexpr double LISTED_HALF_STEP = 0.5e-4;
 
+// The search count the status bar shows, kept on its label.
+constexpr const char* LISTED_COUNT_PROPERTY = "_halvane_listed_count";
+
 std::optional<double> widened(std::optional<double> bound, double by) {
     if (!bound) return std::nullopt;
     return *bound + by;
@@ -137,6 +140,19 @@ QString marked_import_error(const QString& line, const QString& folder) {
     }
     marked += LanguageManager::with_user_part(message.mid(from), name);
     return LanguageManager::user_part(name) + QStringLiteral(": ") + marked;
+}
+
+// Why the catalogue file cannot be opened, with its path marked as the
+// user's where the text names it: the file the user has to restore or set
+// aside is named as it is on disk in either language.
+QString marked_store_problem(const QString& problem, const std::filesystem::path& db_path) {
+    return LanguageManager::with_user_path(problem, QString::fromStdString(db_path.string()));
+}
+
+// The same for a message box, which is composed in the language on show
+// once: a Japanese one shows the text as it is.
+QString store_problem_message(const QString& problem, const std::filesystem::path& db_path) {
+    return is_english() ? marked_store_problem(problem, db_path) : problem;
 }
 
 }  // namespace
@@ -257,7 +273,9 @@ MainWindow::MainWindow(std::filesystem::path db_path_, QWidget* parent)
     // Told once the window is on screen, after the start's splash; nothing
     // waits for the answer.
     if (!store_problem.isEmpty()) {
-        after_the_splash(this, [this] { prompts->warn(this, QStringLiteral("翼型データベースを開けません"), store_problem); });
+        after_the_splash(this, [this] {
+            prompts->warn(this, QStringLiteral("翼型データベースを開けません"), store_problem_message(store_problem, db_path));
+        });
     }
 }
 
@@ -298,7 +316,8 @@ void MainWindow::_disable_store_commands() {
         if (text.startsWith(QStringLiteral("終了")) || text.startsWith(QStringLiteral("このアプリについて"))) continue;
         action->setEnabled(false);
     }
-    auto* label = new QLabel(store_problem, this);
+    auto* label = new QLabel(this);
+    LanguageManager::show_composed(label, marked_store_problem(store_problem, db_path));
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: #9b1c1c;"));
     statusBar()->addWidget(label, 1);
@@ -459,6 +478,11 @@ void MainWindow::_build_ui() {
     setCentralWidget(outer);
 
     stats = new QLabel;
+    // Written again in the language on show after a change of language.
+    LanguageManager::follow_language(stats, [this] {
+        const QVariant count = stats->property(LISTED_COUNT_PROPERTY);
+        if (count.isValid()) _show_stats(count.toLongLong());
+    });
     statusBar()->addPermanentWidget(stats);
     statusBar()->showMessage(halvane::tr(QStringLiteral("準備完了")), 3000);
 }
@@ -562,7 +586,10 @@ void MainWindow::_build_toolbar() {
 
 std::string MainWindow::percent_text(std::optional<double> value) {
     if (!value) return "—";
-    return format_fixed(*value * 100.0, 2);
+    // A stored figure beyond the range of doubles once in percent (another
+    // program's) has no number to show either.
+    const double percent = *value * 100.0;
+    return std::isfinite(percent) ? format_fixed(percent, 2) : std::string("—");
 }
 
 void MainWindow::_load_results() {
@@ -584,7 +611,7 @@ void MainWindow::_load_results() {
         log_store_problem(store_problem);
         results_model->set_rows({});
         _disable_store_commands();
-        prompts->warn(this, QStringLiteral("翼型データベースを開けません"), store_problem);
+        prompts->warn(this, QStringLiteral("翼型データベースを開けません"), store_problem_message(store_problem, db_path));
         return;
     }
     const long long count = static_cast<long long>(rows.size());
@@ -597,7 +624,12 @@ void MainWindow::_load_results() {
         if (auto row = results_model->row_of(*current_id)) results->selectRow(*row);
     }
     reloading_ = false;
+    _show_stats(count);
+}
+
+void MainWindow::_show_stats(long long count) {
     stats->setText(qtext(T("検索結果: ") + group_thousands(count) + T(" 件    DB: ") + db_path.filename().string()));
+    stats->setProperty(LISTED_COUNT_PROPERTY, count);
 }
 
 void MainWindow::_selection_changed() {
@@ -620,7 +652,9 @@ bool MainWindow::_show_airfoil(int64_t id) {
     current_row = std::move(*row);
     current_coords = std::make_shared<const Eigen::MatrixX2d>(std::move(coords));
     plot->set_airfoil(current_row->name, current_coords);
-    info->setText(_info_html(*current_row));
+    // Composed in the language on show, and again after a change of
+    // language: the name and file name stay as typed.
+    LanguageManager::write_composed(info, _info_html(*current_row));
 
     const Eigen::MatrixX2d& c = *current_coords;
     coords_table->setRowCount(static_cast<int>(c.rows()));
@@ -635,25 +669,26 @@ bool MainWindow::_show_airfoil(int64_t id) {
 
 QString MainWindow::_info_html(const database::AirfoilRecord& r) const {
     const auto esc = [](const std::string& s) { return qtext(s).toHtmlEscaped(); };
-    // "12.00%（x/c=0.295）", in English "12.00% (x/c=0.295)".
+    // What the user named is marked as the user's; the program's words
+    // around it (and its own notes) are left for the composition to put in
+    // the language on show. "12.00%（x/c=0.295）".
+    const auto user = [&esc](const std::string& s) { return LanguageManager::user_part(esc(s)); };
     const auto position = [](const std::optional<double>& x) {
-        return std::string(opening_bracket()) + "x/c=" + (x ? format_fixed(*x, 3) : std::string("—")) +
-               std::string(closing_bracket());
+        return qtext("（x/c=" + (x ? format_fixed(*x, 3) : std::string("—")) + "）");
     };
     QString note;
     const std::string repair = strip(r.repair_note);
     if (!repair.empty()) {
         QStringList parts;
         for (const std::string& part : split(repair, " / ")) parts << esc(part);
-        note = qtext("<br><br>" + T("座標の自動修正: ")) + parts.join(QStringLiteral("<br>\u3000"));
+        note = QStringLiteral("<br><br>座標の自動修正: ") + parts.join(QStringLiteral("<br>\u3000"));
     }
-    return QStringLiteral("<b>") + esc(r.name) + QStringLiteral("</b><br>") + qtext(T("ファイル: ")) + esc(r.filename) +
-           QStringLiteral("<br>") + qtext(T("形式: ")) + esc(r.source_format) + QStringLiteral("<br>") +
-           qtext(T("座標点: ") + count_text(r.point_count)) + QStringLiteral("<br><br>") +
-           qtext(T("最大翼厚: ") + percent_text(r.max_thickness) + "%" + position(r.max_thickness_x)) +
-           QStringLiteral("<br>") +
-           qtext(T("最大キャンバー: ") + percent_text(r.max_camber) + "%" + position(r.max_camber_x)) +
-           QStringLiteral("<br><br>") + qtext(T("出典: ")) + esc(r.source) + note;
+    return QStringLiteral("<b>") + user(r.name) + QStringLiteral("</b><br>ファイル: ") + user(r.filename) +
+           QStringLiteral("<br>形式: ") + esc(r.source_format) + QStringLiteral("<br>座標点: ") +
+           qtext(count_text(r.point_count)) + QStringLiteral("<br><br>最大翼厚: ") + qtext(percent_text(r.max_thickness)) +
+           QStringLiteral("%") + position(r.max_thickness_x) + QStringLiteral("<br>最大キャンバー: ") +
+           qtext(percent_text(r.max_camber)) + QStringLiteral("%") + position(r.max_camber_x) +
+           QStringLiteral("<br><br>出典: ") + esc(r.source) + note;
 }
 
 bool MainWindow::_select_airfoil(int64_t airfoil_id) {
@@ -671,9 +706,10 @@ bool MainWindow::_select_airfoil(int64_t airfoil_id) {
 
 std::string MainWindow::_polar_title(const database::RunRecord& run) const {
     const std::string name = current_row ? current_row->name : "";
+    // In Japanese: the plot paints it in the language on show.
     const std::string condition = viscous(run)
                                       ? "Re=" + condition_g(run.reynolds, 4) + "  M=" + format_finite_shown(run.mach, 3)
-                                      : T("非粘性・Re非適用");
+                                      : "非粘性・Re非適用";
     return name + "  " + run.solver_name + " " + run.solver_version + "  " + condition;
 }
 
@@ -691,8 +727,10 @@ void MainWindow::_load_runs() {
     runs_table->setRowCount(static_cast<int>(runs.size()));
     for (int i = 0; i < static_cast<int>(runs.size()); ++i) {
         const database::RunRecord& run = runs[static_cast<size_t>(i)];
+        // In Japanese: the language manager shows the item in the language
+        // on show, and again after a change of language.
         const std::string condition = viscous(run) ? "Re=" + condition_g(run.reynolds, 3) + ", M=" + condition_g(run.mach, 2)
-                                                   : T("非粘性・Re非適用");
+                                                   : "非粘性・Re非適用";
         const std::string cells[] = {std::to_string(run.id), run.solver_name + " " + run.solver_version, condition,
                                      count_text(run.converged_count) + "/" + count_text(run.requested_count)};
         for (int c = 0; c < 4; ++c) {
@@ -798,6 +836,10 @@ void MainWindow::_import() {
     dialog->setValue(dialog->maximum());
     dialog.reset();
     _load_results();
+    // A file of the airfoil on display replaced its stored points (and the
+    // runs made on them): the side panel shows it again, so that neither the
+    // old coordinates nor the removed runs stay on show or reach an analysis.
+    if (current_id) _show_airfoil(*current_id);
     const std::string note = database::auto_repair_enabled(db_path)
                                  ? T("座標は読み込み時に自動修正しました（NORM/DERO/PANE）。")
                                  : T("座標の自動修正は切ってあるので、ファイルのまま登録しました。");

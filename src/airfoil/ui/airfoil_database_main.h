@@ -95,7 +95,8 @@ public:
     // The folder the DAT folder import offers first: "coord_seligFmt" in the
     // program folder.
     static std::filesystem::path default_data_dir();
-    // value x 100 with two decimals; "—" for none.
+    // value x 100 with two decimals; "—" for none and for a value whose
+    // percent is no finite number.
     static std::string percent_text(std::optional<double> value);
 
     const std::filesystem::path db_path;
@@ -162,6 +163,8 @@ protected:
 
     // ------------------------------------------------ table and selection
     virtual void _load_results();
+    // "検索結果: <count> 件    DB: <file>" in the status bar, in the language on show.
+    void _show_stats(long long count);
     void _selection_changed();
     // Reads the airfoil from the store and shows it in the side panel, its
     // coordinates and its runs; false (nothing changed) when it is gone.
@@ -254,6 +257,8 @@ private:
     void _build_ui();
     void _build_menus();
     void _build_toolbar();
+    // The side panel's description in Japanese, the airfoil's name and file
+    // name marked as the user's (LanguageManager::compose puts it in English).
     QString _info_html(const database::AirfoilRecord& row) const;
 
     bool reloading_ = false;  // the table is being refilled: selection changes are not the user's

@@ -160,11 +160,13 @@ DatabaseCleanupDialog::StatusFigures DatabaseCleanupDialog::_status_figures(cons
 }
 
 void DatabaseCleanupDialog::_show_status(const StatusFigures& figures) {
-    status->setText(text(halvane::tr("解析結果: ") + group_thousands(figures.runs) +
-                         halvane::tr(" 件（ログ・Cp分布などのテキスト量 約") +
-                         human_bytes(static_cast<double>(figures.text_bytes)) + std::string(closing_bracket()) + "\n" +
-                         halvane::tr("DBファイルサイズ: ") + human_bytes(static_cast<double>(figures.file_bytes)) +
-                         std::string(opening_bracket()) + db_path.string() + std::string(closing_bracket())));
+    // In the language on show, and again after a change of language; the
+    // catalogue's path (a folder the user named) stays as it is.
+    LanguageManager::write_composed(
+        status, text("解析結果: " + group_thousands(figures.runs) + " 件（ログ・Cp分布などのテキスト量 約" +
+                     human_bytes(static_cast<double>(figures.text_bytes)) + "）\n" + "DBファイルサイズ: " +
+                     human_bytes(static_cast<double>(figures.file_bytes)) + "（") +
+                    LanguageManager::user_part(text(db_path.string())) + QStringLiteral("）"));
     _has_runs = figures.runs > 0;
     delete_all_button->setEnabled(_has_runs && !_busy);
 }
@@ -175,8 +177,9 @@ void DatabaseCleanupDialog::_refresh_status() {
     try {
         _show_status(_status_figures(db_path));
     } catch (const std::exception& e) {
-        status->setText(LanguageManager::with_user_path(
-            text(halvane::tr("翼型データベースを読めませんでした") + ": " + halvane::tr(e.what())), text(db_path.string())));
+        LanguageManager::write_composed(
+            status, LanguageManager::with_user_path(text(std::string("翼型データベースを読めませんでした") + ": " + e.what()),
+                                                    text(db_path.string())));
         delete_all_button->setEnabled(!_busy);
     }
 }

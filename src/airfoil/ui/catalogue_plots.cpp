@@ -10,6 +10,7 @@
 
 #include "common/number_text.h"
 #include "common/ui/dark_plot_palette.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/qt_tr.h"
@@ -138,7 +139,10 @@ void PolarPlot::paintEvent(QPaintEvent*) {
     font.setBold(true);
     font.setPointSize(11);
     p.setFont(font);
-    p.drawText(QPointF(16, 25), translated(title));
+    const bool named = !name.empty() && title.compare(0, name.size(), name) == 0;
+    p.drawText(QPointF(16, 25), named ? LanguageManager::compose(LanguageManager::user_part(QString::fromStdString(name)) +
+                                                                 QString::fromStdString(title.substr(name.size())))
+                                      : translated(title));
     const QRect area = rect().adjusted(70, 45, -24, -45);
     p.setPen(QPen(FRAME, 1));
     p.setBrush(Qt::NoBrush);

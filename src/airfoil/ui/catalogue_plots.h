@@ -62,6 +62,10 @@ public:
                   std::optional<int> mode = std::nullopt);
 
     std::string title = "解析結果を選択してください";
+    // The airfoil's name when title begins with it (empty for none): the
+    // user's text, shown as typed while the words after it follow the
+    // language on show. Written by the result page before set_data.
+    std::string name;
     std::vector<database::PointSummary> points;
     // Written by the result page, which then calls update().
     int mode = 0;

@@ -86,7 +86,7 @@ void CpPlot::_draw_info(QPainter& painter, const QRectF& area, bool has_data) co
         painter.setFont(bold);
         painter.setPen(TEXT);
         painter.drawText(QRectF(area.left(), y - 12, area.width(), 34), Qt::AlignLeft | Qt::TextWordWrap,
-                         qtext(title));
+                         info_.title_fixed ? halvane::tr(qtext(title)) : qtext(title));
         y += 34;
         painter.setFont(font);
     }

@@ -30,6 +30,7 @@ inline constexpr int INFO_WIDTH = 218;
 // The heading of the shown point; every field may be absent.
 struct CpPlotInfo {
     std::optional<std::string> title;   // the airfoil's name
+    bool title_fixed = false;           // title is a text of the program instead: shown in the language on show
     std::optional<std::string> solver;  // engine name and version
     std::optional<double> re;           // Reynolds number (absent or 0: "—")
     std::optional<double> mach;         // the Mach line only when present and not 0

@@ -198,6 +198,7 @@ void SolverPolarPage::set_data(const std::string& title, const std::vector<datab
     _points = points;
     _run = std::move(run);
     _coords = std::move(coords);
+    plot->name = name_part(title);
     plot->set_data(title, points);
     _fill_alpha_box();
     if (stack->currentWidget() == cp_plot) _show_cp();
@@ -210,12 +211,14 @@ void SolverPolarPage::clear() {
     _inviscid_cache.clear();
     ++generation_;
     if (worker_) worker_->stop();
+    plot->name.clear();
     plot->set_data("解析結果がありません", {});
     alpha_box->blockSignals(true);
     alpha_box->clear();
     alpha_box->blockSignals(false);
     cp_plot::CpPlotInfo info;
     info.title = "解析結果がありません";
+    info.title_fixed = true;
     cp_plot->set_data(info, std::nullopt);
     _show_busy(false);
 }
