@@ -30,9 +30,10 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-// |v| in percent with two decimals, or "—"; with `unit` followed by " %".
+// |v| in percent with two decimals, or "—" (also for a stored figure that is
+// no finite number in percent, another program's); with `unit` followed by " %".
 QString percent(const std::optional<double>& v, bool unit) {
-    if (!v) return QStringLiteral("—");
+    if (!v || !std::isfinite(*v * 100.0)) return QStringLiteral("—");
     QString text = q(format_fixed(std::fabs(*v) * 100.0, 2));
     return unit ? text + QStringLiteral(" %") : text;
 }

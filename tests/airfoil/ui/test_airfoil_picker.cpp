@@ -108,8 +108,17 @@ TEST_F(Picker, CamberAndMissingFiguresInTheInformationLine) {
     EXPECT_FALSE(d.scale_to_spec());
     EXPECT_EQ(d.scale_check->text(), QStringLiteral("翼厚・キャンバーを諸元の値に合わせる"));
     EXPECT_TRUE(d.info->text().endsWith(QStringLiteral("最大キャンバー 2.00 %")));
-    // An airfoil with three stored points has a name but no outline.
     auto conn = database::connect(cat.path);
+    // A figure another program stored past the range of doubles in percent
+    // has no number to show, in the list and the line, never "inf".
+    conn.prepare("UPDATE airfoils SET max_thickness = 1e307, max_camber = -1e307 WHERE id = ?").bind(1, ids[3]).run();
+    {
+        AirfoilPickerDialog huge(QStringLiteral("翼型"), ids[3]);
+        EXPECT_EQ(cell(huge, 3, 2), QStringLiteral("—"));
+        EXPECT_EQ(cell(huge, 3, 3), QStringLiteral("—"));
+        EXPECT_TRUE(huge.info->text().endsWith(QStringLiteral("最大翼厚 —   最大キャンバー —"))) << huge.info->text().toStdString();
+    }
+    // An airfoil with three stored points has a name but no outline.
     conn.prepare("DELETE FROM coordinates WHERE airfoil_id = ? AND sequence >= 3").bind(1, ids[0]).run();
     airfoil_source::clear_airfoil_caches(ids[0]);
     select(d, 0);
