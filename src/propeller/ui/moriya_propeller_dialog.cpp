@@ -20,6 +20,7 @@
 
 #include "common/eigen_values.h"
 #include "common/errors.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/qt_number_text.h"
@@ -218,14 +219,14 @@ void MoriyaPropellerDialog::_calculation_failed(std::exception_ptr error) {
     try {
         if (error) std::rethrow_exception(error);
     } catch (const CalculationCancelled&) {
-        status->setText(halvane::tr(QStringLiteral("守屋解の計算をキャンセルしました")));
+        LanguageManager::show_composed(status, QStringLiteral("守屋解の計算をキャンセルしました"));
     } catch (const std::exception& e) {
         _prompts->critical(this, QStringLiteral("守屋解プロペラ解析"),
                            QStringLiteral("計算できませんでした。\n") + QString::fromUtf8(e.what()));
-        status->setText(halvane::tr(QStringLiteral("計算エラー")));
+        LanguageManager::show_composed(status, QStringLiteral("計算エラー"));
     } catch (...) {
         _prompts->critical(this, QStringLiteral("守屋解プロペラ解析"), QStringLiteral("計算できませんでした。\n"));
-        status->setText(halvane::tr(QStringLiteral("計算エラー")));
+        LanguageManager::show_composed(status, QStringLiteral("計算エラー"));
     }
 }
 
@@ -260,12 +261,12 @@ void MoriyaPropellerDialog::_show_result(moriya::MoriyaResult r, const moriya::M
     // speed of sound (the 10x5 at the box's 100,000 rpm runs at Mach 3.9)
     // leaves figures that the status line does not pass as a solution.
     if (auto past = geometry::tip_past_sound(spec.radius_mm() * geometry::MM, s.rpm, s.velocity)) {
-        status->setText(halvane::tr(QString::fromStdString(*past)));
+        LanguageManager::show_composed(status, QString::fromStdString(*past));
         csv_button->setEnabled(true);
         return;
     }
-    status->setText(halvane::tr(beyond ? QStringLiteral("守屋式(471)を解きました。効率が理想効率を超えています(要注意)")
-                                       : QStringLiteral("守屋式(471)を解き、翼素力を半径方向に積分しました")));
+    LanguageManager::show_composed(status, beyond ? QStringLiteral("守屋式(471)を解きました。効率が理想効率を超えています(要注意)")
+                                                  : QStringLiteral("守屋式(471)を解き、翼素力を半径方向に積分しました"));
     csv_button->setEnabled(true);
 }
 
@@ -283,7 +284,7 @@ void MoriyaPropellerDialog::export_csv() {
                            QStringLiteral("保存できませんでした。\n") + QString::fromUtf8(e.what()));
         return;
     }
-    status->setText(halvane::tr(QStringLiteral("守屋解の計算結果を保存しました: ")) + path);
+    LanguageManager::show_composed(status, QStringLiteral("守屋解の計算結果を保存しました: ") + LanguageManager::user_part(path));
 }
 
 }  // namespace halvane

@@ -196,8 +196,11 @@ void PropPlanformEditor::refresh() {
     if (!propeller) return;
     {
         const QScopedValueRollback<bool> guard(_updating, true);
-        dia_box->setValue(propeller->diameter_mm);
-        hub_box->setValue(propeller->hub_radius_mm);
+        // A propeller sized past the boxes' ranges (a 9 m blade or a 1 mm
+        // hub, as the design dialogs and the specification dialog make them)
+        // shows its own size, not the range's end.
+        set_reaching_value(dia_box, propeller->diameter_mm);
+        set_reaching_value(hub_box, propeller->hub_radius_mm);
         blades_box->setValue(propeller->n_blades);
         blend_box->setValue(propeller->airfoil_blend_rr);
         _rebuild_stations();

@@ -194,11 +194,12 @@ void MethodPage::set_busy(bool busy, int progress) {
 
 namespace {
 
-// A result's notes, one a line: each is translated on its own (a pair of
-// them is no entry of the phrase table) and set on a line of its own.
+// A result's notes, one a line: each is set on a line of its own (a pair of
+// them is no entry of the phrase table) and translated there with the rest
+// of the summary, in the language on show.
 QString note_lines(const std::string& note) {
     QStringList lines = QString::fromStdString(note).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (QString& line : lines) line = halvane::tr(line).toHtmlEscaped();
+    for (QString& line : lines) line = line.toHtmlEscaped();
     return lines.join(QStringLiteral("<br>"));
 }
 
@@ -222,7 +223,10 @@ void MethodPage::set_result(const QuickResult& result) {
                    (result.note.empty() ? QString()
                                         : QStringLiteral("<br><span style='color:#a51d20;'>") +
                                               note_lines(result.note) + QStringLiteral("</span>"));
-    summary->setText(_result_text);
+    // Written in Japanese and shown in the language on show: a later switch
+    // of language switches the whole summary, its notes too (a note put
+    // into English here stayed English in the Japanese interface).
+    LanguageManager::show_text(summary, _result_text);
     const double largest = result.r.size() > 0 ? std::max(result.r.maxCoeff(), 1e-9) : 1e-9;
     std::vector<double> xs, ys;
     for (Eigen::Index i = 0; i < result.r.size(); ++i) xs.push_back(result.r[i] / largest);
@@ -254,9 +258,9 @@ void MethodPage::_keep_summary_whole() {
 void MethodPage::mark_result_outdated(bool outdated) {
     if (_result_text.isEmpty() || outdated == _outdated) return;
     _outdated = outdated;
-    summary->setText(_result_text + (outdated ? QStringLiteral("<br><span style='color:#a51d20;'>") + OUTDATED_NOTE +
-                                                    QStringLiteral("</span>")
-                                              : QString()));
+    LanguageManager::show_text(summary, _result_text + (outdated ? QStringLiteral("<br><span style='color:#a51d20;'>") +
+                                                                       OUTDATED_NOTE + QStringLiteral("</span>")
+                                                                 : QString()));
 }
 
 // ----------------------------------------------------------- analysis panel

@@ -739,6 +739,13 @@ void QuorvelAnalysisDialog::_show_standard() {
 
 void QuorvelAnalysisDialog::run_analysis() {
     if (busy()) return;
+    // A change a box cannot read (an emptied Δrpm) is told, not analysed
+    // with the value the box held before the typing; one typed and not
+    // entered is taken in.
+    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
+        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return;
+    }
     const double d_theta = in_dtheta->value();
     const double d_rpm = in_drpm->value();
     const double d_uinf = in_duinf->value();
@@ -772,8 +779,7 @@ namespace {
 QString propulsion_line(const QuorvelResult& r) {
     const char* note = propeller_analysis::propulsion_note(r.thrust, r.power);
     if (*note == '\0') return {};
-    return QStringLiteral("<br><span style='color:#a51d20;'>") + halvane::tr(QString::fromUtf8(note)) +
-           QStringLiteral("</span>");
+    return QStringLiteral("<br><span style='color:#a51d20;'>") + QString::fromUtf8(note) + QStringLiteral("</span>");
 }
 
 }  // namespace
@@ -784,9 +790,11 @@ void QuorvelAnalysisDialog::_show_analysis(const QuorvelResult& r) {
                          series(QStringLiteral("Analysis"), r.r, r.cls)});
     plot_gamma->set_series({series(QStringLiteral("Standard"), _design.r, _design.gamma),
                             series(QStringLiteral("Analysis"), r.r, r.gamma)});
-    lbl_result->setText(QStringLiteral("<b>推力 T = ") + figure_qtext(r.thrust, 2) +
-                        QStringLiteral(" N</b><br><b>パワー P = ") + figure_qtext(r.power, 1) +
-                        QStringLiteral(" W</b><br><b>効率 η = ") + fixed_text(r.efficiency, 2) +
+    // Written in Japanese and shown in the language on show, so that a later
+    // switch of language switches the whole summary, its note too.
+    LanguageManager::show_text(
+        lbl_result, QStringLiteral("<b>推力 T = ") + figure_qtext(r.thrust, 2) + QStringLiteral(" N</b><br><b>パワー P = ") +
+                        figure_qtext(r.power, 1) + QStringLiteral(" W</b><br><b>効率 η = ") + fixed_text(r.efficiency, 2) +
                         QStringLiteral(" %</b><br>(") + fixed_text(r.condition.rpm, 0) + QStringLiteral(" rpm / ") +
                         fixed_text(r.condition.uinf, 2) + QStringLiteral(" m/s / 収束 ") +
                         QString::number(r.iterations) + QStringLiteral(" 回)") + propulsion_line(r));

@@ -340,7 +340,9 @@ void RotorLMTDialog::_save_csv() {
                        QStringLiteral("保存できませんでした。\n") + QString::fromUtf8(e.what()));
         return;
     }
-    status->setText(QStringLiteral("CSV を保存しました: ") + path);
+    // Composed as the calculation's line is, so that a switch of language
+    // keeps this line (in the new language) instead of the one before it.
+    LanguageManager::show_composed(status, QStringLiteral("CSV を保存しました: ") + LanguageManager::user_part(path));
 }
 
 }  // namespace halvane

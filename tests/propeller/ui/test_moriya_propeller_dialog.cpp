@@ -23,10 +23,12 @@
 #include "common/number_text.h"
 #include "common/text.h"
 #include "common/ui/plot_widget.h"
+#include "common/ui/qt_tr.h"
 #include "propeller/moriya_report.h"
 #include "propeller/ui/design_test_support.h"
 #include "propeller/ui/moriya_propeller_dialog.h"
 #include "support/test_support.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/refusal_text.h"
 
 namespace halvane {
@@ -292,6 +294,35 @@ TEST(MoriyaPropellerDialog, CalculatesSavesAndKeepsResultsOnFailure) {
     EXPECT_DOUBLE_EQ(d.result()->thrust_n, thrust);
     EXPECT_EQ(d.summary->toPlainText(), summary);
     EXPECT_EQ(d.performance_results().size(), 22u);
+}
+
+// The status line was written in the language of the moment: after a switch
+// from English back to Japanese it kept "Solved Moriya's equation (471) ..."
+// and "Saved the Moriya solution results: ..." in English (and the other
+// way round in Japanese). It follows every switch, the saved path as typed.
+TEST(MoriyaPropellerDialog, TheStatusLineFollowsASwitchOfLanguage) {
+    testing::InstalledLanguage language;
+    FakeDesignPrompts prompts;
+    MoriyaPropellerDialog d(std::make_unique<FakeDesignTarget>(), nullptr, &prompts);
+    d.show();
+    language.manager->set_language("en", false);
+    calculate_and_wait(d);
+    ASSERT_TRUE(d.result()) << prompts.shown.join("\n").toStdString();
+    const QString solved = QStringLiteral("守屋式(471)を解き、翼素力を半径方向に積分しました");
+    EXPECT_EQ(d.status->text(), halvane::tr(solved));
+    language.manager->set_language("ja", false);
+    EXPECT_EQ(d.status->text(), solved);
+
+    testing::TempDir dir;
+    const QString path = QString::fromStdString((dir / "守屋_result.csv").string());
+    prompts.paths.push_back(path);
+    language.manager->set_language("en", false);
+    d.csv_button->click();
+    ASSERT_TRUE(std::filesystem::exists(dir / "守屋_result.csv")) << prompts.shown.join("\n").toStdString();
+    const QString saved = QStringLiteral("守屋解の計算結果を保存しました: ");
+    EXPECT_EQ(d.status->text(), halvane::tr(saved) + path);
+    language.manager->set_language("ja", false);
+    EXPECT_EQ(d.status->text(), saved + path);
 }
 
 // The boxes' ends against momentum theory: a propeller's efficiency never

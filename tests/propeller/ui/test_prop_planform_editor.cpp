@@ -200,9 +200,9 @@ TEST_F(PropPlanformEditorTest, SwitchingOnSeedsTheStationTableAndOffKeepsTheMode
 }
 
 TEST_F(PropPlanformEditorTest, RefreshFillsBoxesAndRowsWithoutWritingBack) {
-    view->spec.diameter_mm = 10.0;  // below the box's range
+    view->spec.diameter_mm = 10.0;  // below the box's range: shown as stored
     open(five());
-    EXPECT_EXACT(editor.dia_box->value(), 20.0);
+    EXPECT_NEAR(editor.dia_box->value(), 10.0, 1e-9);
     EXPECT_EXACT(view->spec.diameter_mm, 10.0);
     ASSERT_EQ(editor.station_rows.size(), 5u);
     for (int i = 0; i < 5; ++i) {
@@ -253,7 +253,7 @@ TEST_F(PropPlanformEditorTest, AnEditKeepsTheValuesItDidNotTouch) {
     table[4].chord_mm = 12.345;
     table[2].angle_deg = 22.125;
     open(table);
-    ASSERT_EXACT(editor.dia_box->value(), 6000.0);
+    ASSERT_NEAR(editor.dia_box->value(), 8000.0, 1e-9);
     editor.station_rows[1].chord->setValue(33.0);
     const geometry::PropellerSpec& spec = view->spec;
     EXPECT_EXACT(spec.diameter_mm, 8000.0);
@@ -268,6 +268,34 @@ TEST_F(PropPlanformEditorTest, AnEditKeepsTheValuesItDidNotTouch) {
     editor.dia_box->setValue(5000.0);
     EXPECT_EXACT(view->spec.diameter_mm, 5000.0);
     EXPECT_EXACT(view->spec.blade_table()[1].chord_mm, 33.0);
+}
+
+// A propeller sized past the fixed boxes' ranges (the specification dialog
+// and the Larrabee dialog make blades up to 20 m, the Larrabee dialog hubs
+// from 1 mm) showed the range's end: an 8 m blade as "6000.0 mm", a 1.5 mm
+// hub as "2.0 mm", and one arrow step down on the diameter cut the 8 m blade
+// to 5995 mm. The boxes show the stored size and step from it; once the
+// propeller is back inside the ranges they keep their own.
+TEST_F(PropPlanformEditorTest, APropellerPastTheBoxRangesShowsItsOwnSize) {
+    view->spec.diameter_mm = 8000.0;
+    view->spec.hub_radius_mm = 1.5;
+    open(five());
+    EXPECT_EQ(editor.dia_box->text(), QStringLiteral("8000.0 mm"));
+    EXPECT_EQ(editor.hub_box->text(), QStringLiteral("1.5 mm"));
+    EXPECT_TRUE(log.texts.empty());
+    editor.dia_box->stepDown();
+    EXPECT_NEAR(view->spec.diameter_mm, 7995.0, 1e-9);
+    EXPECT_NEAR(view->spec.hub_radius_mm, 1.5, 1e-12);
+    editor.hub_box->stepUp();
+    EXPECT_NEAR(view->spec.hub_radius_mm, 2.5, 1e-9);
+    EXPECT_NEAR(view->spec.diameter_mm, 7995.0, 1e-9);
+
+    view->spec.diameter_mm = 254.0;
+    view->spec.hub_radius_mm = 15.0;
+    editor.refresh();
+    EXPECT_EQ(editor.dia_box->text(), QStringLiteral("254.0 mm"));
+    EXPECT_EXACT(editor.dia_box->maximum(), 6000.0);
+    EXPECT_EXACT(editor.hub_box->minimum(), 2.0);
 }
 
 // A Larrabee blade at a high angle of attack stands past 90 deg near the

@@ -16,6 +16,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
@@ -232,6 +235,42 @@ TEST(PropellerAnalysisTab, AResultsNoteStandsUnderItsFigures) {
     page.set_result(r);
     EXPECT_FALSE(page.summary->text().contains(QStringLiteral("ブレード数"))) << page.summary->text().toStdString();
     manager->set_language("ja", false);
+}
+
+// A result shown in English and then the interface switched to Japanese
+// kept its notes in English ("Beyond the range of the light-loading
+// theory ..." under 推力 and パワー): they were put into English as the
+// summary was written. The whole summary, notes and the outdated line too,
+// follows each switch.
+TEST(PropellerAnalysisTab, AResultsNotesFollowASwitchOfLanguage) {
+    MethodPage page(QStringLiteral("Larrabee"), QStringLiteral("larrabee"));
+    page.show();
+    QuickResult r;
+    r.method = "Larrabee(パワー指定)";
+    r.thrust = 11.2;
+    r.power = 300.0;
+    r.efficiency = 56.0;
+    r.note = std::string(larrabee::BEYOND_LIGHT_LOADING) + "\n" + larrabee::FEW_BLADES_TIP_FACTOR;
+    std::unique_ptr<LanguageManager> manager(LanguageManager::install(qApp));
+    const QString beyond = QString::fromUtf8(larrabee::BEYOND_LIGHT_LOADING);
+    const QString few = QString::fromUtf8(larrabee::FEW_BLADES_TIP_FACTOR);
+    manager->set_language("en", false);
+    std::vector<std::pair<QString, QString>> notes;  // Japanese, English
+    for (const QString& note : {beyond, few, MethodPage::OUTDATED_NOTE}) notes.emplace_back(note, halvane::tr(note));
+    page.set_result(r);
+    page.mark_result_outdated(true);
+    for (const char* language : {"ja", "en", "ja"}) {
+        manager->set_language(language, false);
+        const QString text = page.summary->text();
+        SCOPED_TRACE(std::string(language) + ": " + text.toStdString());
+        const bool english = std::string_view(language) == "en";
+        for (const auto& [japanese, in_english] : notes) {
+            ASSERT_NE(japanese, in_english);
+            EXPECT_EQ(text.contains(japanese), !english);
+            EXPECT_EQ(text.contains(in_english), english);
+        }
+        EXPECT_EQ(text.contains(QStringLiteral("推力 11.20 N")), !english);
+    }
 }
 
 // A model propeller's result of 0.0169 N for 0.145 W read "0.02 N" and

@@ -501,6 +501,38 @@ TEST(QuorvelDialog, AnAnalysisOfAWindmillingBladeSaysSo) {
         << a.lbl_result->text().toStdString();
 }
 
+// The windmilling word of an analysis run in English stayed English after
+// the interface was switched to Japanese (under 推力 and パワー): it was put
+// into English as the summary was written. The whole summary follows each
+// switch.
+TEST(QuorvelDialog, AnAnalysisSummaryFollowsASwitchOfLanguage) {
+    testing::InstalledLanguage language;
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    d.cmb_method->setCurrentIndex(1);
+    d.calculate();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    QuorvelAnalysisDialog a(d.prop(), *d.result(), nullptr, &f.prompts);
+    a.show();
+    language.manager->set_language("en", false);
+    const QString windmilling = QString::fromUtf8(propeller_analysis::WINDMILLING);
+    const QString in_english = halvane::tr(windmilling);
+    ASSERT_NE(in_english, windmilling);
+    a.in_duinf->setValue(8.0);
+    a.run_analysis();
+    ASSERT_TRUE(wait_for(a.runner()));
+    ASSERT_TRUE(a.analysis()) << f.prompts.shown.join("\n").toStdString();
+    for (const char* shown : {"en", "ja", "en"}) {
+        language.manager->set_language(shown, false);
+        const QString text = a.lbl_result->text();
+        SCOPED_TRACE(std::string(shown) + ": " + text.toStdString());
+        const bool english = std::string_view(shown) == "en";
+        EXPECT_EQ(text.contains(in_english), english);
+        EXPECT_EQ(text.contains(windmilling), !english);
+        EXPECT_EQ(text.startsWith(QStringLiteral("<b>推力 T = ")), !english);
+    }
+}
+
 // The off-design analysis takes the air as incompressible too: the default
 // 1.6 m design turned 3000 rpm faster (3120 rpm, its tip at 522.8 m/s, Mach
 // 1.54) was analysed without a word. It is refused in words with nothing
@@ -527,6 +559,60 @@ TEST(QuorvelDialog, AnAnalysisWithItsTipPastTheSpeedOfSoundIsRefused) {
     a.run_analysis();
     ASSERT_TRUE(wait_for(a.runner()));
     EXPECT_TRUE(a.analysis()) << f.prompts.shown.join("\n").toStdString();
+}
+
+// An off-design change its box cannot read (an emptied Δθ, a Δrpm typed
+// with a group separator) was analysed with the value the box held before the
+// typing, and its figures shown as the analysis of what was typed. It is
+// told, naming the box's range, and nothing is started; the last result
+// stays. Typed again, the change is analysed.
+TEST(QuorvelDialog, AnAnalysisOnAChangeItsBoxCannotReadIsToldNotRun) {
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    d.cmb_method->setCurrentIndex(1);
+    d.calculate();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    QuorvelAnalysisDialog a(d.prop(), *d.result(), nullptr, &f.prompts);
+    a.in_drpm->setValue(10.0);
+    a.run_analysis();
+    ASSERT_TRUE(wait_for(a.runner()));
+    ASSERT_TRUE(a.analysis()) << f.prompts.shown.join("\n").toStdString();
+    const double analysed_rpm = a.analysis()->condition.rpm;
+    const QString summary = a.lbl_result->text();
+
+    struct Case {
+        QDoubleSpinBox* box;
+        QString typed;
+        QString told;
+        QString mended;
+    };
+    for (const Case& c : {Case{a.in_dtheta, QString(), QStringLiteral("数値が入力されていません。"), QStringLiteral("0")},
+                          Case{a.in_drpm, QStringLiteral("1,500"), QString(), QStringLiteral("20")}}) {
+        f.prompts.shown.clear();
+        c.box->setFocus();
+        c.box->selectAll();
+        QTest::keyClick(c.box, Qt::Key_Delete);
+        if (!c.typed.isEmpty()) QTest::keyClicks(c.box, c.typed);
+        a.run_analysis();
+        EXPECT_FALSE(a.busy());
+        ASSERT_EQ(f.prompts.shown.size(), 1) << c.typed.toStdString();
+        EXPECT_TRUE(testing::is_unreadable_refusal(f.prompts.shown[0])) << f.prompts.shown[0].toStdString();
+        if (c.typed.isEmpty()) {
+            EXPECT_TRUE(f.prompts.shown[0].contains(c.told)) << f.prompts.shown[0].toStdString();
+        } else {
+            EXPECT_TRUE(testing::tells_unreadable(f.prompts.shown[0], c.typed)) << f.prompts.shown[0].toStdString();
+        }
+        EXPECT_NEAR(a.analysis()->condition.rpm, analysed_rpm, 1e-9);
+        EXPECT_EQ(a.lbl_result->text(), summary);
+        c.box->selectAll();
+        QTest::keyClick(c.box, Qt::Key_Delete);
+        QTest::keyClicks(c.box, c.mended);
+    }
+    f.prompts.shown.clear();
+    a.run_analysis();
+    ASSERT_TRUE(wait_for(a.runner()));
+    ASSERT_TRUE(a.analysis()) << f.prompts.shown.join("\n").toStdString();
+    EXPECT_NEAR(a.analysis()->condition.rpm, d.result()->condition.rpm + 20.0, 1e-9);
 }
 
 // The summary's items: joined by an ideographic space in Japanese, by " / "

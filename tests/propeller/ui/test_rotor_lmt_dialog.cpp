@@ -273,6 +273,31 @@ TEST(RotorLMTDialog, TheValidationExampleAndItsCsv) {
     EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("CSV保存|保存できませんでした。\n")));
 }
 
+// After a save the status line read "CSV を保存しました: <path>"; a switch of
+// language then put the calculation's line back over it (the saved line was
+// written past the composing that follows the language). The saved line
+// stays, in the new language, the path as typed.
+TEST(RotorLMTDialog, TheSavedLineOutlastsASwitchOfLanguage) {
+    Fixture f;
+    RotorLMTDialog& d = *f.dialog;
+    std::unique_ptr<LanguageManager> manager(LanguageManager::install(qApp));
+    manager->set_language("ja", false);
+    click(d, QStringLiteral("TR-657 の例題条件を入れる"));
+    d.calculate();
+    ASSERT_TRUE(d.dist()) << f.prompts.shown.join("\n").toStdString();
+    testing::TempDir dir;
+    const QString path = QString::fromStdString((dir / "分布.csv").string());
+    f.prompts.paths.push_back(path);
+    d.btn_csv->click();
+    ASSERT_TRUE(std::filesystem::exists(dir / "分布.csv")) << f.prompts.shown.join("\n").toStdString();
+    const QString saved = QStringLiteral("CSV を保存しました: ");
+    EXPECT_EQ(d.status->text(), saved + path);
+    manager->set_language("en", false);
+    EXPECT_EQ(d.status->text(), QStringLiteral("CSV saved: ") + path);
+    manager->set_language("ja", false);
+    EXPECT_EQ(d.status->text(), saved + path);
+}
+
 TEST(RotorLMTDialog, NegativeThrustAndForwardFlight) {
     Fixture f;
     RotorLMTDialog& d = *f.dialog;
