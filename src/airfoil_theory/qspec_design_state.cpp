@@ -128,6 +128,9 @@ RebuildResult compute_rebuild(const Contour& coords, double alpha, const std::st
 
 RunResult compute_run(const RunInput& in, const Engines& engines, const CancelTest& cancel) {
     check_cancel(cancel);
+    // Neither inverse can meet a speed that is no number: both would run on
+    // it and report a NaN residual, or a narrow edit.
+    if (!in.qspec.isFinite().all()) throw Error("目標の速度分布に数値でない値があります");
     RunResult out;
     if (in.method == METHOD_THEODORSEN) {
         if (!in.section) throw Error("この翼型は Theodorsen 写像で扱えません");

@@ -3320,6 +3320,7 @@ constexpr TranslationEntry EXACT[] = {
     {"有効な翼型座標を十分に読み取れませんでした。", "Too few valid airfoil coordinates could be read."},
     {"この翼型は Theodorsen 写像で扱えません", "The Theodorsen mapping cannot handle this airfoil"},
     {"書き換えた範囲が狭すぎます", "The edited range is too narrow"},
+    {"目標の速度分布に数値でない値があります", "The target speed distribution holds a value that is not a number"},
     {"混合逆解法", "Mixed inverse method"},
     {"完全逆解法", "Full inverse method"},
     {"点数が負になります", "The point count becomes negative"},

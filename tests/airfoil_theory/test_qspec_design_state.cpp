@@ -333,6 +333,31 @@ TEST(QspecDesignState, RefusesUnchangedAndUntrustedTargets) {
     }
 }
 
+// A target holding a value that is no number is refused by either inverse
+// with its own message: both inverses once ran on it (the full one then
+// reported a NaN residual with the whole target met).
+TEST(QspecDesignState, RefusesATargetThatIsNoNumber) {
+    for (const char* method : {METHOD_PANEL, METHOD_THEODORSEN}) {
+        QspecDesignState s = opened();
+        s.set_method(method);
+        ASSERT_EQ(s.method(), method);
+        const Eigen::Index edited = upper_point_near(s, 0.45);
+        ASSERT_GE(edited, 0);
+        s.drag_target(s.qspec(), edited, s.qspec()[edited] + 0.04, 18);
+        for (const double bad : {std::nan(""), HUGE_VAL}) {
+            auto in = s.run_input();
+            ASSERT_TRUE(in);
+            in->qspec[edited] = bad;
+            try {
+                compute_run(*in, s.engines());
+                ADD_FAILURE() << method << ": expected a refusal of " << bad;
+            } catch (const Error& e) {
+                EXPECT_STREQ(e.what(), "目標の速度分布に数値でない値があります") << method << " " << bad;
+            }
+        }
+    }
+}
+
 namespace {
 
 // Engines around the real ones whose map fit and runs can be made to fail.

@@ -8,6 +8,7 @@
 #include <complex>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "airfoil_theory/eppler_inverse.h"
@@ -61,6 +62,57 @@ TEST(AirfoilInverse, LighthillFromTheExactZeroLiftSpeed) {
     VALIDATE_AT_MOST(c, "largest contour deviation [chord]", worst, hv::ref(0.002, "exact conformal map; bound 0.002"));
     VALIDATE_RELATIVE(c, "CL at 4° from zero lift", r.cl(4.0 * DEG), hv::ref(m.cl(m.omega_te + 4.0 * DEG), "exact conformal map"),
                       0.005);
+}
+
+// Lighthill: the zero-lift speed of a Kármán–Trefftz section with a wedge
+// trailing edge of 10.8° (map exponent 1.94), where q0 vanishes and ln q0 is
+// singular at the edge; on the midpoint grid the design approaches the exact
+// contour, and the contour closes, as the circle points are refined.
+TEST(AirfoilInverse, LighthillFromTheExactSpeedOfAWedgeTrailingEdge) {
+    namespace li = halvane::lighthill_inverse;
+    const MappedCircle m = MappedCircle::karman_trefftz(1.94, {-0.1, 0.04});
+    struct Row {
+        int n;
+        double bound;
+    };
+    for (const Row& row : {Row{2048, 0.002}, Row{8192, 5e-4}}) {
+        const int n = row.n;
+        const li::Samples t = li::theta_grid(n);
+        li::Samples q(n);
+        for (int k = 0; k < n; ++k) q[k] = m.speed(m.omega_te + t[k], m.omega_te);
+        const li::AerofoilResult r = li::design_from_q0(q, t);
+        // The exact contour in the zero-lift frame, from the same first point
+        // and at the same chord.
+        const cd turn = std::polar(1.0, -m.omega_te);
+        double lo = 1e300, hi = -1e300;
+        for (int k = 0; k < n; ++k) {
+            lo = std::min(lo, (m.point(m.omega_te + t[k]) * turn).real());
+            hi = std::max(hi, (m.point(m.omega_te + t[k]) * turn).real());
+        }
+        const cd z0 = m.point(m.omega_te + t[0]) * turn;
+        double worst = 0.0;
+        for (int k = 0; k < n; ++k) {
+            const cd exact = (m.point(m.omega_te + t[k]) * turn - z0) * (r.chord / (hi - lo));
+            worst = std::max(worst, std::abs(exact - cd(r.x_raw[k], r.y_raw[k])) / r.chord);
+        }
+        const hv::Case c{"airfoil", "Lighthill inverse design",
+                         "Kármán–Trefftz 10.8° wedge trailing edge, " + std::to_string(n) + " circle points"};
+        const std::string bound = "exact conformal map; bound " + halvane::format_g(row.bound, 2);
+        VALIDATE_AT_MOST(c, "largest contour deviation [chord]", worst, hv::ref(row.bound, bound));
+        VALIDATE_AT_MOST(c, "closure gap |Δz| [chord]", std::abs(r.closure_error_complex) / r.chord,
+                         hv::ref(row.bound, bound));
+        // The circulation 4πR·sin α of the exact flow over the exact chord as
+        // the design measures it, the x extent in the zero-lift frame.
+        double fine_lo = 1e300, fine_hi = -1e300;
+        for (int k = 0; k < 20000; ++k) {
+            const double x = (m.point(2.0 * PI * k / 20000.0) * turn).real();
+            fine_lo = std::min(fine_lo, x);
+            fine_hi = std::max(fine_hi, x);
+        }
+        VALIDATE_RELATIVE(c, "CL at 4° from zero lift", r.cl(4.0 * DEG),
+                          hv::ref(8.0 * PI * m.R * std::sin(4.0 * DEG) / (fine_hi - fine_lo), "exact conformal map"),
+                          0.002);
+    }
 }
 
 // Sato: the speed at 4 degrees of a cambered Joukowski section of the
@@ -228,6 +280,53 @@ TEST(AirfoilInverse, MixedInverseNeverFartherThanItsStart) {
         VALIDATE_AT_MOST(c, "distance from the bumped contour [chord]", (r.y - b.y).abs().maxCoeff(),
                          hv::ref(start_distance, "distance of the start"));
     }
+}
+
+// The mixed inverse back to a known section: NACA 2412 with a 0.6 % bump at
+// 40 % of its upper surface as the start, and as the target over x/c
+// 0.25–0.55 of the upper surface the speed of the plain section from XFOIL
+// 6.99, inviscid, run by hand on the same 241 points at 2° (LOAD, OPER,
+// ALFA 2, DUMP; its Ue/V∞ on the upper surface below). The design takes the
+// bump out.
+TEST(AirfoilInverse, MixedInverseGivesBackTheSectionOfAnXfoilSpeed) {
+    namespace qm = halvane::qspec_mixed;
+    // x/c and Ue/V∞ of XFOIL's upper-surface points, trailing edge first.
+    static const std::vector<std::pair<double, double>> xfoil = {
+        {0.59210, 1.18096}, {0.57915, 1.18613}, {0.56615, 1.19132}, {0.55310, 1.19653}, {0.54001, 1.20175},
+        {0.52688, 1.20701}, {0.51374, 1.21230}, {0.50059, 1.21763}, {0.48743, 1.22300}, {0.47428, 1.22844},
+        {0.46114, 1.23395}, {0.44803, 1.23956}, {0.43496, 1.24532}, {0.42192, 1.25128}, {0.40894, 1.25762},
+        {0.39599, 1.26533}, {0.38303, 1.27163}, {0.37016, 1.27740}, {0.35737, 1.28281}, {0.34468, 1.28795},
+        {0.33210, 1.29285}, {0.31963, 1.29752}, {0.30729, 1.30200}, {0.29508, 1.30628}, {0.28302, 1.31037},
+        {0.27111, 1.31428}, {0.25936, 1.31801}, {0.24777, 1.32156}, {0.23637, 1.32494}, {0.22515, 1.32814},
+        {0.21413, 1.33117}, {0.20331, 1.33402}};
+    const auto xfoil_speed = [](double x) {
+        for (size_t i = 0; i + 1 < xfoil.size(); ++i) {
+            const auto [x0, q0] = xfoil[i];
+            const auto [x1, q1] = xfoil[i + 1];
+            if (x <= x0 && x >= x1) return q0 + (x - x0) / (x1 - x0) * (q1 - q0);
+        }
+        return std::nan("");
+    };
+    const halvane::theodorsen::Contour n = halvane::theodorsen::naca4("2412", 241);
+    const qm::Contour plain = halvane::qspec_panel::resample(n.x, n.y, 110);
+    qm::Contour bumped = plain;
+    Eigen::Index le = 0;
+    plain.x.minCoeff(&le);
+    for (Eigen::Index i = 1; i < le; ++i) bumped.y[i] += 0.006 * std::exp(-std::pow((plain.x[i] - 0.4) / 0.08, 2));
+    const double alpha = 2.0;
+    const qm::PanelFlow start = halvane::qspec_panel::solve(bumped.x, bumped.y, alpha);
+    const qm::Mask mask = qm::panel_mask(start, 0.25, 0.55);
+    qm::Samples target = start.q;
+    for (Eigen::Index i = 0; i < target.size(); ++i)
+        if (mask[static_cast<size_t>(i)]) target[i] = std::copysign(xfoil_speed(start.mid_x[i]), start.q[i]);
+    ASSERT_TRUE(target.isFinite().all());
+    const qm::MixedResult r =
+        qm::solve(bumped.x, bumped.y, alpha, target, mask, qm::DEFAULT_MODES, qm::DEFAULT_LAMBDA, 30, 1e9);
+    EXPECT_TRUE(r.report.converged()) << r.report.convergence.message();
+    const hv::Case c{"airfoil", "Mixed inverse (panel method)",
+                     "NACA 2412 with a 0.6 % bump at 40 %, target XFOIL's speed of NACA 2412 at 2° over x/c 0.25–0.55"};
+    VALIDATE_AT_MOST(c, "distance from NACA 2412 [chord]", (r.y - plain.y).abs().maxCoeff(),
+                     hv::ref(0.001, "XFOIL 6.99 inviscid, run by hand on the same points; bound 0.001, a sixth of the bump"));
 }
 
 TEST(AirfoilInverse, EpplerDesignZeroLiftAgainstXfoil) {
