@@ -371,6 +371,7 @@ void CFRPAeroelasticPanel::start_calculation() {
 
     auto* worker = new CFRPWorker(*target_->airframe(), s, this);  // its own copy of the airframe
     worker_ = worker;
+    run_signature_ = aircraft::airframe_signature(*target_->airframe());
     const quint64 serial = target_serial_;
     connect(worker, &CFRPWorker::advanced, this,
             [this](int m, int models, int pass, int max) { advanced(m, models, pass, max); });
@@ -402,7 +403,10 @@ void CFRPAeroelasticPanel::advanced(int m, int models, int pass, int max_passes)
 }
 
 void CFRPAeroelasticPanel::completed(quint64 serial, const CFRPResults& results) {
-    if (serial != target_serial_) {
+    if (serial != target_serial_ ||
+        aircraft::airframe_signature(target_ ? target_->airframe() : nullptr) != run_signature_) {
+        // The results on show are of the airframe before the change too.
+        clear_results();
         LanguageManager::show_composed(status, QStringLiteral(
             "計算中に解析対象が変わったので、前の機体の連成計算結果は表示しません。もう一度計算してください。"));
         return;

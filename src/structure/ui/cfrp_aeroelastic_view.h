@@ -72,7 +72,7 @@ public:
 
     // A new airframe drops the shown results and empties the tables; the same
     // airframe (unchanged signature) keeps them. A run goes on; its result is
-    // dropped when the target changed meanwhile.
+    // dropped when the target changed meanwhile (or its airframe was edited).
     void set_target(wing::TargetPtr target);
     const wing::TargetPtr& target() const { return target_; }
 
@@ -131,6 +131,9 @@ private:
     wing::TargetPtr target_;
     std::optional<aircraft::AirframeSignature> signature_;
     quint64 target_serial_ = 0;
+    // The target's airframe as the running calculation took it: one edited
+    // in place meanwhile makes its result stale as a new target does.
+    std::optional<aircraft::AirframeSignature> run_signature_;
     QPointer<CFRPWorker> worker_;
     CFRPResults results_;
     Prompts* prompts_ = nullptr;

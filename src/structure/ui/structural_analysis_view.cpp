@@ -324,14 +324,18 @@ void StructuralAnalysisPanel::set_prompts(Prompts* prompts) { prompts_ = prompts
 
 Prompts& StructuralAnalysisPanel::prompts() const { return prompts_ ? *prompts_ : Prompts::standard(); }
 
-bool StructuralAnalysisPanel::set_target(wing::TargetPtr target, const wing::TargetProgress& progress) {
-    target_ = std::move(target);
-    ++target_serial_;
+void StructuralAnalysisPanel::drop_results() {
     run_.reset();
     cases_.clear();
     for (StructurePlot* plot : plots) plot->set_cases({});
     table->setRowCount(0);
     csv_button->setEnabled(false);
+}
+
+bool StructuralAnalysisPanel::set_target(wing::TargetPtr target, const wing::TargetProgress& progress) {
+    target_ = std::move(target);
+    ++target_serial_;
+    drop_results();
 
     const aircraft::AircraftSpec* airframe = target_ ? target_->airframe() : nullptr;
     QString label = QStringLiteral("機体");
@@ -404,6 +408,7 @@ void StructuralAnalysisPanel::start_calculation() {
     // The worker runs on its own copy of the airframe.
     auto* worker = new StructureWorker(*airframe, s, this, table_);
     worker_ = worker;
+    run_signature_ = aircraft::airframe_signature(*airframe);
     const quint64 serial = target_serial_;
     connect(worker, &StructureWorker::advanced, this,
             [this](int done, int total, const QString& message) { advanced(done, total, message); });
@@ -433,8 +438,17 @@ const QString STALE_TEXT =
 
 }  // namespace
 
+bool StructuralAnalysisPanel::run_is_stale(quint64 serial) const {
+    // The worker loaded its own copy of the airframe: an airframe edited in
+    // the modelling view while it ran is not the one its figures describe.
+    return serial != target_serial_ ||
+           aircraft::airframe_signature(target_ ? target_->airframe() : nullptr) != run_signature_;
+}
+
 void StructuralAnalysisPanel::completed(quint64 serial, const StructuralRunPtr& run) {
-    if (serial != target_serial_) {
+    if (run_is_stale(serial)) {
+        // The results on show are of the airframe before the change too.
+        drop_results();
         LanguageManager::show_composed(status_, STALE_TEXT);
         return;
     }
@@ -475,7 +489,9 @@ void StructuralAnalysisPanel::show_cases() {
 }
 
 void StructuralAnalysisPanel::failed(quint64 serial, const QString& message) {
-    if (serial != target_serial_) {
+    if (run_is_stale(serial)) {
+        // The results on show are of the airframe before the change too.
+        drop_results();
         LanguageManager::show_composed(status_, STALE_TEXT);
         return;
     }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,8 @@ public:
 
     // A new target (none allowed): clears the results, takes Cm0 and the
     // zero-lift angle from its airframe. A running worker goes on; its
-    // results are not shown. Always true.
+    // results are not shown (nor those of a run whose airframe was edited
+    // in place meanwhile). Always true.
     bool set_target(wing::TargetPtr target, const wing::TargetProgress& progress = {}) override;
     QWidget* group_widget() override { return this; }
     QThread* running_worker() const override { return worker(); }
@@ -143,6 +145,11 @@ private:
     void advanced(int done, int total, const QString& message);
     void completed(quint64 serial, const StructuralRunPtr& run);
     void failed(quint64 serial, const QString& message);
+    // True when the run of `serial` no longer describes the target: another
+    // target was set, or its airframe was changed in place meanwhile.
+    bool run_is_stale(quint64 serial) const;
+    // Empties the plots and the table and disables the CSV button.
+    void drop_results();
     void finished();
     void show_cases();
     // Disables the lift slope and sample count fields when none of the
@@ -153,6 +160,8 @@ private:
     QLabel* status_;
     wing::TargetPtr target_;
     quint64 target_serial_ = 0;
+    // The target's airframe as the running calculation took it.
+    std::optional<aircraft::AirframeSignature> run_signature_;
     QPointer<StructureWorker> worker_;
     StructuralRunPtr run_;
     std::vector<StructuralCase> cases_;

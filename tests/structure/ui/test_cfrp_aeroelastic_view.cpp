@@ -338,6 +338,28 @@ TEST(CFRPAeroelasticPanel, AResultOfAnEarlierTargetIsDropped) {
     EXPECT_FALSE(p.csv_button->isEnabled());
 }
 
+// The airframe edited in place while the run goes on: the results of the
+// wing before the edit, the run's and those shown before, are dropped.
+TEST(CFRPAeroelasticPanel, AResultOfAnAirframeEditedMeanwhileIsDropped) {
+    CFRPAeroelasticPanel p;
+    ScriptedPrompts prompts;
+    p.set_prompts(&prompts);
+    const wing::TargetPtr edited = target();
+    p.set_target(edited);
+    coarse(p);
+    p.start_calculation();
+    finish(p);
+    ASSERT_EQ(p.summary->rowCount(), 1);
+    p.start_calculation();
+    edited->editable_airframe()->span_m += 1.0;  // the worker holds its own copy
+    finish(p);
+    EXPECT_EQ(p.summary->rowCount(), 0);
+    EXPECT_FALSE(p.results());
+    EXPECT_TRUE(p.status->text().startsWith(QStringLiteral("計算中に解析対象が変わった")));
+    EXPECT_FALSE(p.csv_button->isEnabled());
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
 // The stop button ends the run quietly: the status line says it stopped, no
 // warning box, no results.
 TEST(CFRPAeroelasticPanel, TheStopButtonEndsTheRunWithoutAWarning) {

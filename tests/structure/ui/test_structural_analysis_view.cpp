@@ -404,6 +404,40 @@ TEST(StructuralAnalysisPanel, ResultsOfAnEarlierTargetAreNotShown) {
     EXPECT_FALSE(panel.csv_button->isEnabled());
 }
 
+// The airframe edited in place while the run goes on (the modelling view
+// under a dock's tab): the run's figures, and those of the run before, are
+// of the wing before the edit and are not shown as the target's.
+TEST(StructuralAnalysisPanel, ResultsOfAnAirframeEditedDuringTheRunAreNotShown) {
+    const std::vector<wing::MethodEntry> table = {fake("schrenk")};
+    const wing::TargetPtr target = glider();
+    StructuralAnalysisPanel panel;
+    ScriptedPrompts prompts;
+    panel.set_prompts(&prompts);
+    panel.set_method_table(&table);
+    panel.set_target(target);
+    run_to_end(panel);
+    ASSERT_EQ(panel.table->rowCount(), 1);
+
+    panel.start_calculation();
+    ASSERT_TRUE(panel.worker());
+    target->editable_airframe()->span_m = 9.0;  // the worker holds its own copy
+    panel.worker()->wait();
+    deliver_events();
+    EXPECT_EQ(panel.table->rowCount(), 0);
+    EXPECT_TRUE(panel.cases().empty());
+    EXPECT_FALSE(panel.last_run());
+    for (StructurePlot* plot : panel.plots) EXPECT_TRUE(plot->cases().empty());
+    EXPECT_TRUE(panel.status()->text().contains("解析対象が変わった"));
+    EXPECT_FALSE(panel.csv_button->isEnabled());
+
+    // Run again on the edited wing: its figures are shown.
+    run_to_end(panel);
+    ASSERT_EQ(panel.cases().size(), 1u);
+    EXPECT_NEAR(panel.cases()[0].result.y.maxCoeff(), 4.5, 1e-9);
+    EXPECT_TRUE(panel.csv_button->isEnabled());
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
 // The CSV button writes the cases shown; a file that cannot be written is a
 // warning, not a "saved" line; a cancelled choice does nothing.
 TEST(StructuralAnalysisPanel, CsvSaveWritesTheCasesAndReportsAFailure) {
