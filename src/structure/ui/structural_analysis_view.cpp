@@ -174,13 +174,17 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
         int decimals;
         const char* suffix;
     };
+    // The stiffnesses reach down to a model's spar: a 5 × 10 mm spruce spar
+    // of a 1 m glider is about 4 N·m², a 2 mm carbon rod 0.1. A floor of
+    // 1000 stood for a second moment of area ten times the spar's, and so for
+    // a stress ten times too low, at any modulus the window allows.
     const Field fields[] = {
         {&load_factor, "制限荷重倍数", 1.0, -3.0, 12.0, 2, " G"},
         {&wing_mass, "主翼構造重量", 20.0, 0.0, 500.0, 1, " kg"},
-        {&ei_root, "翼根 曲げ剛性 EI", 2000000, 1000, 1000000000, 0, " N·m²"},
-        {&ei_tip, "翼端 曲げ剛性 EI", 150000, 1000, 1000000000, 0, " N·m²"},
-        {&gj_root, "翼根 ねじり剛性 GJ", 500000, 1000, 1000000000, 0, " N·m²"},
-        {&gj_tip, "翼端 ねじり剛性 GJ", 50000, 1000, 1000000000, 0, " N·m²"},
+        {&ei_root, "翼根 曲げ剛性 EI", 2000000, STIFFNESS_FLOOR, 1000000000, 2, " N·m²"},
+        {&ei_tip, "翼端 曲げ剛性 EI", 150000, STIFFNESS_FLOOR, 1000000000, 2, " N·m²"},
+        {&gj_root, "翼根 ねじり剛性 GJ", 500000, STIFFNESS_FLOOR, 1000000000, 2, " N·m²"},
+        {&gj_tip, "翼端 ねじり剛性 GJ", 50000, STIFFNESS_FLOOR, 1000000000, 2, " N·m²"},
         {&young, "材料ヤング率 E", 70.0, 1.0, 250.0, 1, " GPa"},
         {&allowable, "許容曲げ応力", 250.0, 1.0, 2000.0, 1, " MPa"},
         {&spar_depth, "桁高さ", 0.65, 0.05, 1.0, 2, " ×翼厚"},

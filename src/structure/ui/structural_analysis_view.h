@@ -88,6 +88,9 @@ private:
 class StructuralAnalysisPanel : public QWidget, public wing::MethodGroup {
     Q_OBJECT
 public:
+    // The least bending and torsional stiffness the fields take, N·m².
+    static constexpr double STIFFNESS_FLOOR = 0.01;
+
     explicit StructuralAnalysisPanel(QWidget* parent = nullptr);
     // A run still going is asked to stop and left to end on its own.
     ~StructuralAnalysisPanel() override;

@@ -226,6 +226,22 @@ TEST(StructuralAnalysisPanel, TargetFieldsAndRefusals) {
     EXPECT_EQ(s.samples, 181);
     EXPECT_EQ(s.stations_half, 51);
     EXPECT_DOUBLE_EQ(s.ei_tip, 150000.0);
+
+    // A model's spar is typed as it is (a 5 × 10 mm spruce spar, 4.17 N·m²;
+    // a 2 mm carbon rod, 0.12), not held at a floor of 1000 that stood for a
+    // stress ten times too low.
+    for (QDoubleSpinBox* box : {panel.ei_root, panel.ei_tip, panel.gj_root, panel.gj_tip}) {
+        box->setLocale(QLocale::c());
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, box == panel.ei_tip ? QStringLiteral("0.12") : QStringLiteral("4.17"));
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    const StructuralSettings model = panel.settings();
+    EXPECT_NEAR(model.ei_root, 4.17, 1e-12);
+    EXPECT_NEAR(model.ei_tip, 0.12, 1e-12);
+    EXPECT_NEAR(model.gj_root, 4.17, 1e-12);
+    EXPECT_NEAR(model.gj_tip, 4.17, 1e-12);
 }
 
 // The two windows that run the ticked methods of the standard table on a
