@@ -124,6 +124,23 @@ void sync_folder_of(const fs::path& file) {
     }
 }
 
+// The errno of a file at `destination` that this process may not write (a
+// file the user made read-only, or someone else's), 0 when there is none.
+// The rename that puts a save in place needs only the folder's permission,
+// so without this a protected file would be replaced all the same, as a
+// plain write or the rename on Windows would refuse to. Opening for writing
+// without truncating changes nothing in the file.
+int unwritable_file(const fs::path& destination) {
+    struct stat existing {};
+    if (::stat(destination.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) return 0;
+    const int fd = ::open(destination.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    return errno == EACCES || errno == EPERM || errno == EROFS ? errno : 0;
+}
+
 }  // namespace
 
 std::string save_failure_message(const fs::path& path, const std::string& reason) {
@@ -152,6 +169,7 @@ AtomicFile::AtomicFile(const fs::path& target) : target_(target), destination_(f
     if (destination_.filename().empty() || fs::is_directory(destination_, ec)) {
         throw Error(save_failure_message(target_, EISDIR));
     }
+    if (const int refused = unwritable_file(destination_)) throw Error(save_failure_message(target_, refused));
     struct stat existing {};
     const bool keep_mode = ::stat(destination_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
 
@@ -240,6 +258,7 @@ void save_file(const fs::path& target, std::string_view bytes) {
 
 void replace_with_finished_file(const fs::path& finished, const fs::path& target) {
     const fs::path destination = file_replaced_by_save(target);
+    if (const int refused = unwritable_file(destination)) throw Error(save_failure_message(target, refused));
     const int fd = ::open(finished.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw Error(save_failure_message(target, errno));
     // The replaced file's permissions, as a save through AtomicFile keeps them.

@@ -34,8 +34,10 @@ class AtomicFile {
 public:
     // Creates the temporary file beside `target` (beside the file a symbolic
     // link points at, so that the link stays a link). Throws FileNotFound
-    // when the folder does not exist, Error when the target is a folder or
-    // the temporary file cannot be created.
+    // when the folder does not exist, Error when the target is a folder, a
+    // file this process may not write (one the user made read-only is kept,
+    // though the rename would replace it), or the temporary file cannot be
+    // created.
     explicit AtomicFile(const std::filesystem::path& target);
     // An unfinished save is dropped: the target stays as it was.
     ~AtomicFile();

@@ -209,6 +209,37 @@ TEST_F(AtomicFileFolder, WithoutWritePermissionKeepsThePreviousFile) {
     EXPECT_EQ(names_in(locked), std::vector<std::string>{"a.stl"});
 }
 
+// A file the user protected (read-only, or someone else's) in a folder open
+// to writing: the rename alone could replace it, but a save is refused as a
+// plain write would be, whether the bytes come through the helper or from a
+// library's finished file.
+TEST_F(AtomicFileFolder, AFileThatMayNotBeWrittenIsKept) {
+    fs::permissions(dir.path(), fs::perms::all);
+    const fs::path file = dir / "polar.csv";
+    const fs::path finished = dir / "finished.part";
+    const std::string previous = "previous contents\r\n";
+    support::write_file(file, previous);
+    support::write_file(finished, "new");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(finished, fs::perms::all);
+    UnprivilegedFiles unprivileged;
+    const fs::path probe = dir / "probe";
+    const int made = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (made < 0) GTEST_SKIP() << "the folder cannot be reached without privileges";
+    ::close(made);
+    ::unlink(probe.c_str());
+    const int opened = ::open(file.c_str(), O_WRONLY);
+    if (opened >= 0) {
+        ::close(opened);
+        GTEST_SKIP() << "this process may write any file";
+    }
+    const std::string refused = "ファイルを保存できませんでした: " + file.string() + " (書き込みの権限がありません)";
+    EXPECT_EQ(support::error_message<Error>([&] { save_file(file, "new"); }), refused);
+    EXPECT_EQ(support::error_message<Error>([&] { replace_with_finished_file(finished, file); }), refused);
+    EXPECT_EQ(support::read_file(file), previous);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"finished.part", "polar.csv"}));
+}
+
 TEST_F(AtomicFileFolder, AFolderInPlaceOfTheFileOrNoFolder) {
     fs::create_directory(locked);
     EXPECT_EQ(support::error_message<Error>([&] { save_file(locked, "x"); }),
