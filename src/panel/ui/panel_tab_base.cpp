@@ -269,6 +269,7 @@ void PanelTabBase::run_analysis() {
     progress_bar->setValue(1);
     progress_bar->setFormat(QStringLiteral("%p %"));
     run_signature_ = aircraft::airframe_signature(*airframe);
+    run_airframe_ = *airframe;
     connect(worker_, &QThread::finished, this, &PanelTabBase::finished);
     worker_->start();
 }
@@ -291,7 +292,8 @@ wing::AnalysisPanelMembers PanelTabBase::analysis_members() {
 
 bool PanelTabBase::result_is_current() const {
     const aircraft::AircraftSpec* airframe = target_airframe();
-    return airframe && run_signature_ && aircraft::airframe_signature(*airframe) == *run_signature_;
+    return airframe && run_signature_ && aircraft::airframe_signature(*airframe) == *run_signature_ &&
+           run_airframe_ && *airframe == *run_airframe_;
 }
 
 void PanelTabBase::show_result_text(const QString& text) {
@@ -320,6 +322,7 @@ void PanelTabBase::finished() {
     if (worker_) worker_->deleteLater();
     worker_ = nullptr;
     run_signature_.reset();
+    run_airframe_.reset();
     run_button->setEnabled(target_airframe() != nullptr);
     cancel_button->setEnabled(false);
 }

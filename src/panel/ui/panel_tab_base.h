@@ -14,8 +14,8 @@
 //
 // A run works on copies of the target's part mesh map and airframe made when
 // it starts. A result whose airframe no longer matches the target (another
-// airframe, or its main wing changed) is stale: shown with a note, but not
-// painted on the preview and not published as an overlay.
+// airframe, or any of its fields changed, in place too) is stale: shown with
+// a note, but not painted on the preview and not published as an overlay.
 #pragma once
 
 #include <QFutureWatcher>
@@ -250,6 +250,11 @@ private:
     PanelTargetPtr target_;
     QThread* worker_ = nullptr;
     std::optional<aircraft::AirframeSignature> run_signature_;
+    // The airframe the run copied: an edit in place (the fuselage editor
+    // writes the wing's seat, the body's sections and spine into the record
+    // on show) keeps the signature's instance and main wing, and still makes
+    // the result stale.
+    std::optional<aircraft::AircraftSpec> run_airframe_;
     // The number of the newest preview request; a build of an older one is
     // dropped.
     long preview_request_ = 0;
