@@ -98,6 +98,12 @@ std::vector<double> bound_stations(double left, double right, double centre) {
 
 }  // namespace
 
+std::string falkner_core_note(double core_effect) {
+    if (!(std::abs(core_effect) > 0.005)) return "";
+    return "※ 渦芯半径を 1/10 にすると CL が " + format_real(100.0 * core_effect, 1, 'f', true) +
+           " % 変わります。渦芯半径を小さくしてください。";
+}
+
 Vector3d segment_velocity(const Vector3d& point, const Vector3d& start, const Vector3d& end, double core_radius) {
     const Vector3d r1 = point - start;
     const Vector3d r2 = point - end;

@@ -34,6 +34,7 @@
 
 #include <Eigen/Core>
 #include <array>
+#include <string>
 
 namespace halvane::aircraft {
 struct AircraftSpec;
@@ -101,6 +102,12 @@ inline constexpr const char* FALKNER_SWEEP_NOT_BELOW_90 = "後退角は±90°未
 inline constexpr const char* FALKNER_EFFICIENCY_NOTE =
     "※ スパン効率 CL²/(πA·CDi) が 1 を超えています。平面翼では 1 を超えないので、誘導抗力が小さく出ています。"
     "渦芯半径を小さくするか、Layout 3 で帯の数を増やしてください。";
+
+// The remark on a core that moves CL by more than half a per cent against a
+// tenth of it (|core_effect| > 0.005): the core is then part of the answer,
+// and a smaller one (down to the solver's floor of 1e-6 spans) is the cure.
+// "" for a smaller effect or a NaN one (no lift).
+std::string falkner_core_note(double core_effect);
 
 // The wing's induced drag is read on a Trefftz plane midway between the
 // aftmost bound vortex and the end of the first trailing leg.

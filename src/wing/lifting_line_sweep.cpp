@@ -242,9 +242,15 @@ std::vector<MethodEntry> method_table(const SpanLoadingSolvers& solvers) {
                  [s](const AircraftSpec& a, double al, double v, double rho, int, double a0, double) {
                      FalknerSettings x;
                      x.alpha_deg = al, x.speed_mps = v, x.rho = rho, x.zero_lift_deg = a0;
-                     return MethodOutput(full_fields(s.falkner(a, x)));
+                     const FalknerResult r = s.falkner(a, x);
+                     ResultFields f = full_fields(r);
+                     f.set("core_effect", r.core_effect);
+                     return MethodOutput(f);
                  },
                  "", false, false});
+    // The row's lift goes on to the structural window as loads: a core that
+    // moves it is said there as in the Falkner tab.
+    t.back().result_note = [](const ResultFields& f) { return falkner_core_note(scalar(f, "core_effect")); };
     t.push_back({"multhopp", "Multhopp (1938)",
                  [s](const AircraftSpec& a, double al, double v, double rho, int n, double a0, double slope) {
                      MulthoppSettings x;
@@ -423,6 +429,12 @@ SweepResult run_sweep(const AircraftSpec& airframe, const SweepSettings& setting
             if (!e->takes_sweep) {
                 const std::string left_out = left_out_sweep_text(airframe.sweep_deg);
                 if (!left_out.empty()) m.note += (m.note.empty() ? "" : " / ") + left_out;
+            }
+            if (e->result_note) {
+                if (const auto* fields = std::get_if<ResultFields>(&out)) {
+                    const std::string remark = e->result_note(*fields);
+                    if (!remark.empty()) m.note += (m.note.empty() ? "" : " / ") + remark;
+                }
             }
             if (e->airframe_note) {
                 const std::string remark = e->airframe_note(airframe);

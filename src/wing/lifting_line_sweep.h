@@ -123,6 +123,10 @@ struct MethodEntry {
     // A remark the airframe calls for (what the method cannot carry of it),
     // "" for none.
     std::function<std::string(const aircraft::AircraftSpec&)> airframe_note = {};
+    // A remark the method's own result calls for (Falkner's core that moves
+    // its lift: falkner_core_note), read from the fields its adapter gave;
+    // "" for none.
+    std::function<std::string(const ResultFields&)> result_note = {};
 };
 
 // The remarks of a method whose sections keep 2π while another slope is

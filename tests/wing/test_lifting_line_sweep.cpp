@@ -14,6 +14,8 @@
 #include <thread>
 
 #include "common/errors.h"
+#include "common/language.h"
+#include "common/number_text.h"
 #include "common/numeric.h"
 #include "support/failing_saves.h"
 #include "support/test_support.h"
@@ -550,6 +552,36 @@ TEST(LiftingLineSweep, TaniNamesItsTipLoadingOnATwistedWing) {
             ASSERT_TRUE(m.ok) << m.key << " " << m.error;
             const bool noted = m.key == "tani" && twist != 0.0;
             EXPECT_EQ(m.note.find(tani_twist_note(-3.0)) != std::string::npos, noted) << m.key << " " << twist;
+        }
+    }
+}
+
+TEST(LiftingLineSweep, FalknersRowSaysWhenItsCoreMovesTheLift) {
+    // The comparison leaves Falkner's core at its default; from an aspect
+    // ratio of about 140 that core moves the lift by more than half a per
+    // cent (at A = 400 it lifts the wing above the thin-aerofoil value 2π·α),
+    // and the row says so as the Falkner tab does. A sailplane's A = 30 is
+    // far from it.
+    SweepSettings s;
+    s.keys = std::vector<std::string>{"falkner"};
+    for (const double aspect_ratio : {30.0, 400.0}) {
+        SCOPED_TRACE(aspect_ratio);
+        const AircraftSpec wing = halvane::testing::flat(rectangular_wing(aspect_ratio));
+        const SweepResult r = run_sweep(wing, s);
+        ASSERT_EQ(r.methods.size(), 1u);
+        const MethodResult& m = r.methods[0];
+        ASSERT_TRUE(m.ok) << m.error;
+        const bool moved = aspect_ratio > 100.0;
+        EXPECT_EQ(m.cl > 2.0 * pi * radians(s.alpha_deg), moved) << m.cl;
+        FalknerSettings x;
+        x.alpha_deg = s.alpha_deg, x.speed_mps = s.speed_mps, x.rho = s.rho, x.zero_lift_deg = s.zero_lift_deg;
+        const double effect = analyze_falkner(wing, x).core_effect;
+        const std::string note = "※ 渦芯半径を 1/10 にすると CL が " + format_real(100.0 * effect, 1, 'f', true) +
+                                 " % 変わります。渦芯半径を小さくしてください。";
+        EXPECT_EQ(m.note.find(note) != std::string::npos, moved) << m.note;
+        EXPECT_EQ(comparison_table(r)[0][6], m.note);
+        if (moved) {
+            EXPECT_FALSE(contains_japanese(english_form(m.note))) << english_form(m.note);
         }
     }
 }

@@ -51,12 +51,7 @@ OutcomePtr present(FalknerResult r, double semispan) {
                    format_real_shown(f.center_of_pressure_x_over_c, 4) + "   AR " + format_real(f.aspect_ratio, 3) +
                    "\n" + "相対残差 " + format_real(f.residual, 3, 'e') + "   条件数 " +
                    format_real(f.condition_number, 3, 'e');
-    // A core that moves the lift by more than half a per cent against a tenth
-    // of it is part of the answer: say so.
-    if (std::abs(f.core_effect) > 0.005) {
-        out->summary += "\n※ 渦芯半径を 1/10 にすると CL が " + format_real(100.0 * f.core_effect, 1, 'f', true) +
-                        " % 変わります。渦芯半径を小さくしてください。";
-    }
+    if (const std::string note = falkner_core_note(f.core_effect); !note.empty()) out->summary += "\n" + note;
     if (f.span_efficiency > SPAN_EFFICIENCY_LIMIT) out->summary += std::string("\n") + FALKNER_EFFICIENCY_NOTE;
     out->pages.insert_or_assign(
         "loads", curve_page(f.y, {curve(f.circulation, "循環 Γ", BLUE), curve(f.lift_per_length, "揚力 N/m", ORANGE_RED)},
@@ -93,8 +88,11 @@ public:
         vortex_layout_->addItem(QStringLiteral("Layout 1 — 76渦"), 1);
         strips_ = add_row(form, "翼幅方向の帯数 (Layout 3):", even_integer_box(FalknerSettings{}.strips, 4, 96, 2));
         wake_ = add_row(form, "後流長:", double_box(40.0, 5.0, 200.0, QStringLiteral(" 翼幅"), 1, 5.0));
+        // Down to the solver's own floor: the default is already 1e-4 spans,
+        // and the core note's advice to make it smaller must be one the box
+        // can follow (a wing of aspect ratio 140 and more needs it).
         core_ = add_row(form, "渦芯半径:",
-                        double_box(FalknerSettings{}.core_radius_ratio, 0.0001, 0.02, QStringLiteral(" 翼幅"), 4, 0.0005));
+                        double_box(FalknerSettings{}.core_radius_ratio, 1e-6, 0.02, QStringLiteral(" 翼幅"), 6, 0.0005));
         return flight_.alpha;
     }
 

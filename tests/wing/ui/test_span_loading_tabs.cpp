@@ -20,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <numbers>
 
 #include "common/number_text.h"
 #include "common/language.h"
@@ -406,6 +407,35 @@ TEST(SpanLoadingTabs, FalknerSaysWhenItsCoreMovesTheLift) {
                              " % 変わります。渦芯半径を小さくしてください。";
     EXPECT_NE(summary(tab).find("\n" + note), std::string::npos) << summary(tab);
     EXPECT_FALSE(contains_japanese(english_form(note))) << english_form(note);
+}
+
+// From an aspect ratio of about 140 the default core (1e-4 spans) moves the
+// lift past half a per cent and the summary asks for a smaller core: the box
+// must take one. At A = 400 the default core lifts the wing above the
+// thin-aerofoil value 2π·α, which no finite wing reaches; a core of 1e-5
+// spans brings it below that bound and the note goes.
+TEST(SpanLoadingTabs, FalknersAdviceOnTheCoreCanBeFollowed) {
+    HostedTab tab("falkner");
+    tab.set_target(target_of(halvane::testing::flat(halvane::testing::rectangular_wing(400.0))));
+    const double thin_aerofoil_cl = 2.0 * std::numbers::pi * 3.0 * std::numbers::pi / 180.0;  // at the default 3°
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    ASSERT_TRUE(tab.warnings.empty()) << tab.warnings[0].second.toStdString();
+    ASSERT_GT(tab.last_result()->record_as<FalknerResult>()->cl, thin_aerofoil_cl);
+    EXPECT_NE(summary(tab).find("渦芯半径を小さくしてください。"), std::string::npos) << summary(tab);
+
+    auto* core = field<QDoubleSpinBox>(tab, "渦芯半径:");
+    ASSERT_TRUE(core);
+    core->setValue(1e-5);
+    EXPECT_NEAR(core->value(), 1e-5, 1e-12);
+    EXPECT_NEAR(core->minimum(), 1e-6, 1e-12);  // the solver's own floor
+    tab.run_analysis();
+    ASSERT_TRUE(wait_idle(tab));
+    ASSERT_TRUE(tab.warnings.empty()) << tab.warnings[0].second.toStdString();
+    const auto r = tab.last_result()->record_as<FalknerResult>();
+    EXPECT_LT(r->cl, thin_aerofoil_cl);
+    EXPECT_LT(std::abs(r->core_effect), 0.005);
+    EXPECT_EQ(summary(tab).find("渦芯半径を 1/10 にすると"), std::string::npos) << summary(tab);
 }
 
 // A wing at its zero-lift angle has no centre of pressure: the summaries show
