@@ -6197,6 +6197,15 @@ constexpr TranslationEntry PHRASES[] = {
     {" の state が飛行状態ではありません", ", state: not a flight state"},
     // A collocation whose held variables leave more equalities than unknowns (the figures follow).
     {"等式拘束の数が固定されていない変数の数より多いため解けません: ", "There are more equality constraints than variables left free, so the problem cannot be solved: "},
+    // A propeller design dialog asked to apply a design with fewer blades than
+    // its box can show of the propeller (the counts follow the pieces).
+    {"ブレード数が減ります", "Fewer Blades"},
+    {"このプロペラのブレード数は ", "This propeller has "},
+    {" 枚ですが、設計条件で選べるのは ", " blades, but the design condition takes at most "},
+    {" 枚までで、この設計は ", " blades, and this design has "},
+    {" 枚です。", " blades."},
+    {"ブレード数を減らして3Dモデルへ適用しますか?", "Apply it to the 3-D model with fewer blades?"},
+    {"ブレード数を減らす設計は適用しませんでした", "The design with fewer blades was not applied"},
 };
 
 constexpr TranslationEntry WORDS[] = {

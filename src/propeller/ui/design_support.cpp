@@ -302,6 +302,19 @@ void check_design_storable(const geometry::PropellerSpec& changed) {
     if (const std::optional<std::string> problem = geometry::design_past_the_axis(changed)) throw InvalidValue(*problem);
 }
 
+bool blade_cut_accepted(DesignPrompts& prompts, QWidget* parent, int propeller_blades, int designed_blades,
+                        int box_maximum, const std::function<void(const QString&)>& show_status) {
+    if (propeller_blades <= box_maximum || propeller_blades == designed_blades) return true;
+    const QString question = QStringLiteral("このプロペラのブレード数は ") + QString::number(propeller_blades) +
+                             QStringLiteral(" 枚ですが、設計条件で選べるのは ") + QString::number(box_maximum) +
+                             QStringLiteral(" 枚までで、この設計は ") + QString::number(designed_blades) +
+                             QStringLiteral(" 枚です。") + QStringLiteral("\n\n") +
+                             QStringLiteral("ブレード数を減らして3Dモデルへ適用しますか?");
+    if (prompts.ask_yes_no(parent, halvane::tr(QStringLiteral("ブレード数が減ります")), halvane::tr(question))) return true;
+    if (show_status) show_status(halvane::tr(QStringLiteral("ブレード数を減らす設計は適用しませんでした")));
+    return false;
+}
+
 // ------------------------------------------------------------------ job
 
 DesignJob::DesignJob(Task task, QObject* parent) : QThread(parent), _task(std::move(task)) {}

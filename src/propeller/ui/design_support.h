@@ -141,6 +141,16 @@ inline constexpr const char* DESIGN_NOT_STORABLE =
     "設計したプロペラは保存できる範囲を超えるため、3Dモデルへ適用しません。";
 void check_design_storable(const geometry::PropellerSpec& changed);
 
+// The design dialogs' blade-count boxes end at fewer blades than a stored
+// propeller may have (the dimension editor and the store take up to
+// MAX_BLADES): the box shows such a propeller at its largest, and applying a
+// design would cut the propeller's own count. When `propeller_blades` is
+// more than `box_maximum` and differs from `designed_blades`, the user is
+// asked first, the question naming both counts, and a No is said in the
+// status line (`show_status`); true to go on (at once for any other count).
+bool blade_cut_accepted(DesignPrompts& prompts, QWidget* parent, int propeller_blades, int designed_blades,
+                        int box_maximum, const std::function<void(const QString&)>& show_status);
+
 // Rethrows `error` and shows it: CalculationCancelled runs `on_cancel` only;
 // ModuleError is a warning titled `warn_title` with its message; anything
 // else a critical box titled `error_title` with "<type>: <message>".

@@ -575,6 +575,9 @@ void LarrabeeDialog::_apply_to_model() {
             return;
         }
     }
+    if (!blade_cut_accepted(*_prompts, this, _target->spec().n_blades, r.condition.n_blades, in_blades->maximum(),
+                            [this](const QString& text) { _show_status(text); }))
+        return;
     // The stations stop one step short of the tip; the blade is closed at the
     // tip radius itself (zero chord, the tip's flow angle plus the last angle
     // of attack), so that applying keeps the designed diameter. The

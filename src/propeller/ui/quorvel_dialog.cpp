@@ -621,6 +621,9 @@ void QuorvelDialog::_apply_to_model() {
         _prompts->warn(this, QStringLiteral("適用できません"), QStringLiteral("有効な半径方向の点が少なすぎます。"));
         return;
     }
+    if (!blade_cut_accepted(*_prompts, this, _target->spec().n_blades, r.condition.n_blades, in_blades->maximum(),
+                            [this](const QString& text) { _show_status(text); }))
+        return;
     const Eigen::Index n = Eigen::Index(used.size());
     Eigen::VectorXd rr(n), chord(n), theta(n);
     for (Eigen::Index k = 0; k < n; ++k) {

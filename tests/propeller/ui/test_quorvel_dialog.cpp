@@ -375,6 +375,42 @@ TEST(QuorvelDialog, CoefficientsAtAConditionABoxCannotReadAreToldNotFitted) {
     }
 }
 
+// The blade-count box ends at 8 blades while a stored propeller may have 12:
+// applying a design to such a propeller would cut its own count, so the
+// dialog asks first, naming both counts. An 8-blade propeller, which the box
+// reaches, takes the 2-blade design without a question.
+TEST(QuorvelDialog, ADesignWithFewerBladesThanTheBoxCanShowAsksFirst) {
+    for (const int blades : {8, 12}) {
+        SCOPED_TRACE(blades);
+        Fixture f([blades](FakeDesignTarget& t) { t.the_spec.n_blades = blades; });
+        QuorvelDialog& d = *f.dialog;
+        d.cmb_method->setCurrentIndex(1);
+        d.calculate();
+        ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+        ASSERT_EQ(d.result()->condition.n_blades, 2);
+        if (blades > 8) {
+            f.prompts.answers.push_back(false);
+            d.btn_apply->click();
+            ASSERT_EQ(f.prompts.questions.size(), 1);
+            const QString question = f.prompts.questions.front();
+            EXPECT_EQ(question, QStringLiteral("ブレード数が減ります|このプロペラのブレード数は 12 枚ですが、設計条件で選べるのは 8 "
+                                               "枚までで、この設計は 2 枚です。\n\nブレード数を減らして3Dモデルへ適用しますか?"));
+            EXPECT_FALSE(contains_japanese(english_form(question.toStdString()))) << english_form(question.toStdString());
+            EXPECT_EQ(f.target->the_spec.n_blades, 12);
+            EXPECT_FALSE(f.target->the_spec.design);
+            EXPECT_EQ(f.target->resets, 0);
+            EXPECT_EQ(f.target->last_status(), QStringLiteral("ブレード数を減らす設計は適用しませんでした"));
+            f.prompts.answers.push_back(true);
+        }
+        d.btn_apply->click();
+        EXPECT_EQ(f.prompts.questions.size(), blades > 8 ? 2 : 0);
+        EXPECT_EQ(f.target->the_spec.n_blades, 2);
+        EXPECT_TRUE(f.target->the_spec.design);
+        EXPECT_EQ(f.target->resets, 1);
+        EXPECT_TRUE(f.target->last_status().endsWith(QStringLiteral(" mm / 2枚)"))) << f.target->last_status().toStdString();
+    }
+}
+
 TEST(QuorvelDialog, QuickDesignsApplyAndAnalyseOffDesign) {
     Fixture f;
     QuorvelDialog& d = *f.dialog;
