@@ -150,6 +150,43 @@ void install_shutdown_guard(WorkerCollection* registry) {
     g_guard_installed = true;
 }
 
+namespace {
+
+// Workers handed over by their destroyed owners until they end.
+WorkerCollection& handed_over_workers() {
+    static WorkerCollection collection;
+    return collection;
+}
+
+}  // namespace
+
+void hand_over_running_worker(QThread* worker, QObject* owner) {
+    if (!worker) return;
+    worker->disconnect(owner);
+    worker->requestInterruption();
+    if (worker->isFinished() || !worker->isRunning()) return;  // deleted with its owner
+    if (!QCoreApplication::instance() || QThread::currentThread()->loopLevel() == 0) {
+        if (worker->wait(QDeadlineTimer(STOP_WAIT_MS + LAST_WAIT_MS))) return;
+        stuck_handler()({QPointer<QThread>(worker)});
+        // A handler that comes back leaves the thread running: its object
+        // must not go with the owner.
+        if (worker->isRunning()) worker->setParent(nullptr);
+        return;
+    }
+    worker->setParent(nullptr);
+    WorkerCollection& held = handed_over_workers();
+    install_shutdown_guard(&held);
+    held.add(worker);
+    QObject::connect(worker, &QThread::finished, worker, [worker] {
+        handed_over_workers().remove(worker);
+        worker->deleteLater();
+    });
+    if (worker->isFinished()) {  // ended before the connection was made
+        held.remove(worker);
+        worker->deleteLater();
+    }
+}
+
 const std::vector<WorkerCollection*>& shutdown_registries() { return registries(); }
 
 bool shutdown_guard_installed() { return g_guard_installed; }

@@ -55,6 +55,18 @@ bool wait_for_thread(const QPointer<QThread>& thread, int wait_ms);
 // collection is registered once however often it is passed.
 void install_shutdown_guard(WorkerCollection* registry = nullptr);
 
+// What an object that owns a worker thread does when it is destroyed: the
+// worker is disconnected from `owner` and asked to stop. One that runs is
+// not waited for while the event loop serves the windows: it leaves its
+// owner, is held by a collection of the quit guard, and is deleted once it
+// has ended on its own (a solver that never asks for the stop cannot hold
+// up a closing window). Once no event loop runs any more (after the
+// application has quit, when the main window goes), nothing would let it go
+// later: it is waited for as the quit handler waits, STOP_WAIT_MS and then
+// LAST_WAIT_MS, and handed to the stuck-worker handler if it still runs. A
+// worker that has ended or never started is left to its owner.
+void hand_over_running_worker(QThread* worker, QObject* owner);
+
 // The collections registered so far, in order of first registration.
 const std::vector<WorkerCollection*>& shutdown_registries();
 bool shutdown_guard_installed();

@@ -23,6 +23,7 @@
 #include "common/ui/file_dialogs.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
+#include "common/ui/window_utils.h"
 #include "panel/ui/panel_model_preview.h"
 #include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/span_loading_method_kit.h"
@@ -145,13 +146,10 @@ PanelTabBase::~PanelTabBase() {
     // A preview build under way ends on its own copies; nothing waits for
     // its result.
     preview_watcher_->disconnect(this);
-    if (worker_) {
-        // The thread must end before its object goes with this widget; its
-        // result has nowhere to go.
-        worker_->disconnect(this);
-        worker_->requestInterruption();
-        worker_->wait();
-    }
+    // A run's result has nowhere to go; a run inside a phase that does not
+    // ask for the stop (the loft of a fine model takes seconds) is not
+    // waited for (see hand_over_running_worker).
+    hand_over_running_worker(worker_, this);
 }
 
 void PanelTabBase::set_target(PanelTargetPtr target) {

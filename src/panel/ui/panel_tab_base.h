@@ -95,7 +95,8 @@ public:
     // The preview's note while its model is being built.
     static constexpr const char* BUILDING_NOTE = "表示モデルを作っています…";
 
-    // Stops a running worker and waits for it.
+    // Asks a running worker to stop and hands it over to end on its own
+    // (hand_over_running_worker, common/ui/window_utils.h).
     ~PanelTabBase() override;
 
     // Binds the tab to a target (null: none): the airframe line, the canopy

@@ -28,6 +28,7 @@
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
+#include "common/ui/window_utils.h"
 #include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/span_loading_method_kit.h"
 
@@ -143,15 +144,9 @@ SpanLoadingTab::SpanLoadingTab(std::unique_ptr<SpanLoadingMethod> method, QWidge
     update_notice();
 }
 
-SpanLoadingTab::~SpanLoadingTab() {
-    if (worker_) {
-        // The thread must end before its object goes with this widget; its
-        // result has nowhere to go.
-        worker_->disconnect(this);
-        worker_->requestInterruption();
-        worker_->wait();
-    }
-}
+// A run's result has nowhere to go once the tab is gone; a solver that does
+// not ask for the stop is not waited for (see hand_over_running_worker).
+SpanLoadingTab::~SpanLoadingTab() { hand_over_running_worker(worker_, this); }
 
 const aircraft::AircraftSpec* SpanLoadingTab::target_airframe() const {
     return target_ ? target_->airframe() : nullptr;

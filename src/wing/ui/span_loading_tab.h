@@ -44,8 +44,10 @@
 // failure; a solver without one runs to its end and is shown as usual. A job
 // may report progress with SpanLoadingWorker::report: a non-empty status
 // text replaces the result text while the run goes on. A tab destroyed
-// during a run asks its thread to stop and waits for it (the solvers run
-// well under a second). One run per tab at a time.
+// during a run asks its thread to stop and hands it over (hand_over_running_worker,
+// common/ui/window_utils.h): a solver that does not ask for the stop runs to
+// its end after the tab has gone, its result dropped, and is waited for at
+// quit. One run per tab at a time.
 //
 // CSV: ".csv" is appended unless the chosen name ends in .csv (any case);
 // UTF-8 with a byte-order mark, CR LF rows, numbers as format_repr, written
