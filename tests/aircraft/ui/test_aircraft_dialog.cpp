@@ -21,12 +21,15 @@
 #include "support/ui/closing_asks.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/refusal_text.h"
+#include "support/ui/typing.h"
 
 namespace halvane {
 namespace {
 
 using aircraft::AircraftSpec;
 using aircraft::PlanformStation;
+using testing::Focus;
+using testing::type_over;
 
 // The labels of the dialog's rows, form after form.
 QStringList row_labels(const AircraftDialog& dialog) {
@@ -245,10 +248,7 @@ TEST(AircraftDialog, OkOnANumberABoxCannotReadTellsIt) {
         dialog.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-        dialog.span->setFocus();
-        dialog.span->selectAll();
-        QTest::keyClick(dialog.span, Qt::Key_Delete);
-        QTest::keyClicks(dialog.span, QString::fromLatin1(typed));
+        type_over(dialog.span, QString::fromLatin1(typed), Focus::first);
         QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_NE(dialog.result(), QDialog::Accepted);
         EXPECT_TRUE(dialog.isVisible());

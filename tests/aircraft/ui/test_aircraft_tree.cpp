@@ -30,6 +30,7 @@
 #include "support/ui/aircraft_view_access.h"
 #include "support/ui/shown_alone.h"
 #include "support/ui/tree_names.h"
+#include "support/ui/typing.h"
 #include "wing/analysis_overlay.h"
 
 namespace halvane {
@@ -40,6 +41,7 @@ using TreeAccess = AircraftTreeTestAccess;
 
 using testing::StatusLog;
 using testing::when_modal_opens;
+using testing::type_over;
 
 // A view that records the editing commands the tree hands to it.
 class EditRecordingView : public testing::RecordingAircraftView {
@@ -530,9 +532,7 @@ TEST_F(AircraftTreeTest, OkOnANumberTheBoxCannotReadTellsItAndKeepsTheDialog) {
             auto* dialog = qobject_cast<QDialog*>(widget);
             ASSERT_NE(dialog, nullptr);
             auto* box = dialog->findChild<QDoubleSpinBox*>();
-            box->selectAll();
-            QTest::keyClick(box, Qt::Key_Delete);
-            QTest::keyClicks(box, QString::fromLatin1(typed));
+            type_over(box, QString::fromLatin1(typed));
             when_modal_opens([&warning](QWidget* shown) {
                 auto* message = qobject_cast<QMessageBox*>(shown);
                 ASSERT_NE(message, nullptr);

@@ -20,11 +20,13 @@
 #include "support/ui/aircraft_view_access.h"
 #include "support/ui/pilot_position_canvas_access.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/typing.h"
 
 namespace halvane {
 namespace {
 
 using TreeAccess = AircraftTreeTestAccess;
+using testing::type_over;
 
 MeshVertices rows(std::initializer_list<std::array<double, 3>> points) {
     MeshVertices v(static_cast<Eigen::Index>(points.size()), 3);
@@ -247,8 +249,7 @@ TEST_F(PilotDialogTest, OkOnAnOffsetItsBoxCannotReadTellsIt) {
                                &prompts);
     dialog.show();
     QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-    dialog.z_spin->selectAll();
-    QTest::keyClick(dialog.z_spin, Qt::Key_Delete);
+    type_over(dialog.z_spin, QString());
     ok->click();
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))

@@ -34,12 +34,14 @@
 #include "support/test_support.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/refusal_text.h"
+#include "support/ui/typing.h"
 
 namespace halvane::fairing {
 namespace {
 
 using aircraft::AircraftKind;
 using aircraft::AircraftSpec;
+using testing::type_over;
 
 std::string file_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -317,9 +319,7 @@ TEST_F(SurfaceFairingDialogTest, AnApplyOnACountItsBoxCannotReadIsToldNotApplied
     for (const char* typed : {"1,1", ""}) {
         SCOPED_TRACE(typed);
         prompts.shown.clear();
-        d->count_spin->selectAll();
-        QTest::keyClick(d->count_spin, Qt::Key_Delete);
-        QTest::keyClicks(d->count_spin, QString::fromLatin1(typed));
+        type_over(d->count_spin, QString::fromLatin1(typed));
         d->btn_apply->click();
         ASSERT_EQ(prompts.shown.size(), 1);
         EXPECT_TRUE(halvane::testing::is_unreadable_refusal(prompts.shown[0])) << prompts.shown[0].toStdString();

@@ -22,6 +22,7 @@
 #include "support/test_support.h"
 #include "support/ui/image_checks.h"
 #include "support/ui/window_titles.h"
+#include "support/ui/typing.h"
 #include "modal_driver.h"
 
 namespace halvane {
@@ -34,6 +35,7 @@ namespace {
 
 using halvane::testing::colour_hits;
 using halvane::testing::TempDir;
+using halvane::testing::type_over;
 
 const QColor BACKGROUND(10, 15, 31), BEFORE(150, 160, 180), AFTER(92, 210, 255), NODE(255, 178, 72),
     MESSAGE(200, 210, 230);
@@ -268,11 +270,6 @@ TEST_F(RepairDialogTest, ASaveOnANumberABoxCannotReadTellsIt) {
     AirfoilRepairDialog d(db, std::nullopt, "NACA 2412", foil);
     const auto target = dir / "out.dat";
     modal.file = QString::fromStdString(target.string());
-    auto type_over = [](QAbstractSpinBox* box, const QString& typed) {
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, typed);
-    };
     type_over(d.n_panel, QStringLiteral("1,50"));
     d.save_button->click();
     ASSERT_EQ(modal.boxes.size(), 1u);

@@ -36,6 +36,7 @@
 #include "support/ui/scripted_prompts.h"
 #include "support/condition_wait.h"
 #include "support/ui/refusal_text.h"
+#include "support/ui/typing.h"
 
 namespace halvane::airfoil_view {
 
@@ -53,6 +54,7 @@ using halvane::testing::pump_until;
 
 using Access = AirfoilAnalysisViewTestAccess;
 using halvane::testing::ScriptedPrompts;
+using halvane::testing::type_over;
 
 
 class AirfoilPage : public ::testing::Test {
@@ -204,9 +206,7 @@ TEST_F(AirfoilPage, AStartOnAWorkerCountItsBoxCannotReadTellsIt) {
                 return int(QDialog::Rejected);
             }
             workers.spin->setLocale(QLocale::c());
-            workers.spin->selectAll();
-            QTest::keyClick(workers.spin, Qt::Key_Delete);
-            QTest::keyClicks(workers.spin, QString::fromLatin1(typed));
+            type_over(workers.spin, QString::fromLatin1(typed));
             const QString shown = workers.spin->text();
             start->click();
             EXPECT_NE(d.result(), QDialog::Accepted);

@@ -23,9 +23,12 @@
 #include "common/ui/language_manager.h"
 #include "modal_driver.h"
 #include "support/ui/event_wait.h"
+#include "support/ui/typing.h"
 
 using namespace halvane;
 using namespace halvane::airfoil_database_main;
+using halvane::testing::Focus;
+using halvane::testing::type_over;
 
 namespace {
 
@@ -171,27 +174,21 @@ TEST(AnalysisDialogs, OkOnANumberABoxCannotReadTellsIt) {
     d.show();
     d.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-    auto type_over = [](QAbstractSpinBox* box, const QString& typed) {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, typed);
-    };
-    type_over(d.panels, QStringLiteral("1,50"));
+    type_over(d.panels, QStringLiteral("1,50"), Focus::first);
     QTest::mouseClick(d.ok_button, Qt::LeftButton);
     ASSERT_EQ(modal.boxes.size(), 1u);
     EXPECT_TRUE(modal.boxes[0].startsWith(QStringLiteral("入力した数値を読めません|「1,50」は数値として読めません。")))
         << modal.boxes[0].toStdString();
     EXPECT_NE(d.result(), QDialog::Accepted);
-    type_over(d.panels, QStringLiteral("150"));
-    type_over(d.mach, QString());
+    type_over(d.panels, QStringLiteral("150"), Focus::first);
+    type_over(d.mach, QString(), Focus::first);
     QTest::mouseClick(d.ok_button, Qt::LeftButton);
     ASSERT_EQ(modal.boxes.size(), 2u);
     EXPECT_TRUE(modal.boxes[1].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
         << modal.boxes[1].toStdString();
     EXPECT_NE(d.result(), QDialog::Accepted);
-    type_over(d.mach, QStringLiteral("0"));
-    type_over(d.reynolds, d.reynolds->locale().toString(2000000.0, 'f', 0));
+    type_over(d.mach, QStringLiteral("0"), Focus::first);
+    type_over(d.reynolds, d.reynolds->locale().toString(2000000.0, 'f', 0), Focus::first);
     QTest::mouseClick(d.ok_button, Qt::LeftButton);
     EXPECT_EQ(modal.boxes.size(), 2u);
     EXPECT_EQ(d.result(), QDialog::Accepted);

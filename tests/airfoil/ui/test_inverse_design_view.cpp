@@ -36,11 +36,13 @@
 #include "support/ui/inverse_design_widget_access.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/refusal_text.h"
+#include "support/ui/typing.h"
 
 using namespace halvane;
 using namespace halvane::inverse_design_view;
 using halvane::testing::ScriptedPrompts;
 using halvane::testing::TempDir;
+using halvane::testing::type_over;
 using Access = InverseDesignWidgetAccess;
 
 namespace {
@@ -564,9 +566,7 @@ TEST(InverseDesignWidget, TheJoukowskiFillFromABoxThatCannotReadTellsIt) {
         w.sato_text->setPlainText(QStringLiteral("0 1\n3 2\n"));
         QAbstractSpinBox* box = c.box(w);
         box->setLocale(QLocale::c());
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        type_over(box, QString::fromLatin1(c.typed));
         const QString shown = box->text();
         fill->click();
         ASSERT_EQ(p.prompts.shown.size(), 1);
@@ -653,11 +653,6 @@ TEST(InverseDesignWidget, ADesignOnANumberABoxCannotReadIsToldNotRun) {
     Page p;
     InverseDesignWidget& w = p.page;
     p.choose(METHOD_LIGHTHILL);
-    auto type_over = [](QAbstractSpinBox* box, const QString& typed) {
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, typed);
-    };
     type_over(w.lighthill_grid, QStringLiteral("1,024"));
     w.calculate_button->click();
     w.wait_for_run();

@@ -20,9 +20,14 @@
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/spin_boxes.h"
+#include "support/ui/typing.h"
 
 namespace halvane {
 namespace {
+
+using testing::Enter;
+using testing::Focus;
+using testing::type_over;
 
 // A point or a comma typed in the number is the decimal separator in every
 // locale: "1,5" typed key by key under a decimal point ended as 1 (the box
@@ -181,11 +186,7 @@ TEST(SpinBoxes, EnterOnANumberTheBoxCannotReadKeepsTheDialogOpen) {
         layout->addWidget(buttons);
         buttons->button(QDialogButtonBox::Ok)->setDefault(true);
         dialog.show();
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, QString::fromLatin1(typed));
-        QTest::keyClick(box, Qt::Key_Return);
+        type_over(box, QString::fromLatin1(typed), Focus::first, Enter::yes);
         EXPECT_NE(dialog.result(), QDialog::Accepted);
         EXPECT_NEAR(box->value(), 4.0, 1e-12);
         EXPECT_EQ(box->text(), QStringLiteral("4.0 m/s"));
@@ -226,10 +227,8 @@ TEST(SpinBoxes, AFormGoesOnWithWhatIsTypedOrTellsWhatCannotBeRead) {
         other->setFocus();
         other->selectAll();
         QTest::keyClicks(other, QStringLiteral("30"));
-        speed->setFocus();  // the other box takes its 30 as the focus leaves it
-        speed->selectAll();
-        QTest::keyClick(speed, Qt::Key_Delete);
-        QTest::keyClicks(speed, QString::fromLatin1(c.typed));
+        // The other box takes its 30 as the focus leaves it.
+        type_over(speed, QString::fromLatin1(c.typed), Focus::first);
         ASSERT_NEAR(speed->value(), 4.0, 1e-12);  // not yet taken in
         if (c.left) {
             other->setFocus();

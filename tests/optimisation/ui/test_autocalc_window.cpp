@@ -46,6 +46,7 @@
 #include "optimisation/ui/nonlinear3dof_dialog.h"
 #include "optimisation/ui/pilot_optimisation_dialog.h"
 #include "support/ui/refusal_text.h"
+#include "support/ui/typing.h"
 
 namespace halvane::optimisation::ui {
 namespace {
@@ -53,6 +54,7 @@ namespace {
 using namespace autocalc;
 using Access = AutoSearchDialogTestAccess;
 using halvane::testing::pump_until;
+using halvane::testing::type_over;
 
 // Holds the calling (worker) thread until `done` or a generous bound.
 void hold_until(const std::function<bool()>& done) { (void)halvane::testing::wait_until(done); }
@@ -275,11 +277,6 @@ TEST_F(AutoSearch, WorkerSignalOrders) {
 // start.
 TEST_F(AutoSearch, ASearchOnANumberABoxCannotReadIsToldNotStarted) {
     auto d = open();
-    auto type_over = [](QAbstractSpinBox* box, const QString& typed) {
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, typed);
-    };
     type_over(Access::population(*d), QStringLiteral("1,6"));
     d->run_button->click();
     ASSERT_EQ(prompts.shown.size(), 1);
@@ -832,9 +829,7 @@ TEST_F(AutoSearch, TheCandidateCheckOnAThicknessItsBoxCannotReadIsToldNotListed)
         box->setLocale(QLocale::c());
         d->log->setPlainText("kept");
         const std::size_t told = static_cast<std::size_t>(prompts.shown.size());
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, QString::fromLatin1(typed));
+        type_over(box, QString::fromLatin1(typed));
         const QString shown = box->text();
         d->check_button->click();
         ASSERT_EQ(static_cast<std::size_t>(prompts.shown.size()), told + 1);

@@ -41,6 +41,7 @@
 #include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/wing_analysis_geometry.h"
 #include "support/ui/refusal_text.h"
+#include "support/ui/typing.h"
 #include <QLayout>
 
 #include <QSignalSpy>
@@ -49,6 +50,8 @@ namespace halvane::jones {
 namespace {
 
 using halvane::testing::ScopedEnv;
+using halvane::testing::Focus;
+using halvane::testing::type_over;
 
 TEST(JonesPanel, StartsIdleWithTheFirstVersionAndEmptyResults) {
     JonesPanel panel;
@@ -334,10 +337,7 @@ TEST(JonesPanel, ARunOnANumberABoxCannotReadTellsIt) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
         QAbstractSpinBox* box = c.box(panel);
         box->setLocale(QLocale::c());
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        type_over(box, QString::fromLatin1(c.typed), Focus::first);
         const QString shown = box->text();
         if (c.xfoil) {
             panel.run_xfoil();
@@ -404,10 +404,7 @@ TEST(JonesPanel, TheStationarySemiSpanFromABoxThatCannotReadTellsIt) {
         panel.semi_span->setValue(3.0);
         QDoubleSpinBox* box = panel.*c.box;
         box->setLocale(QLocale::c());
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        type_over(box, QString::fromLatin1(c.typed), Focus::first);
         const QString shown = box->text();
         panel.use_stationary_span->click();
         ASSERT_EQ(prompts.shown.size(), 1);
@@ -423,8 +420,7 @@ TEST(JonesPanel, TheStationarySemiSpanFromABoxThatCannotReadTellsIt) {
                               : box == panel.lift      ? QStringLiteral("95")
                               : box == panel.k_value   ? QStringLiteral("0.02814")
                                                        : QStringLiteral("15"));
-        panel.semi_span->selectAll();
-        QTest::keyClick(panel.semi_span, Qt::Key_Delete);
+        type_over(panel.semi_span, QString());
         panel.use_stationary_span->click();
         EXPECT_EQ(prompts.shown.size(), 1);
         EXPECT_NEAR(panel.semi_span->value(), c.direct ? 8.206 : 4.0 * std::sqrt(1.5), 5e-4);
@@ -460,8 +456,7 @@ TEST(JonesDetailPanel, ARunOnANumberABoxBesideTheTableCannotReadTellsIt) {
         page.set_target(target_of(13.4));
         QDoubleSpinBox* box = c.box(panel);
         box->setLocale(QLocale::c());
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
+        type_over(box, QString());
         if (c.xfoil) {
             panel.run_xfoil();
             EXPECT_EQ(panel.xfoil_worker, nullptr);

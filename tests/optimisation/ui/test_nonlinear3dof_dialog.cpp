@@ -28,12 +28,14 @@
 #include "support/ui/event_wait.h"
 #include "support/ui/nonlinear3dof_dialog_access.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/typing.h"
 
 namespace halvane::optimisation::ui {
 namespace {
 
 using Access = Nonlinear3DOFDialogTestAccess;
 using halvane::testing::pump_until;
+using halvane::testing::type_over;
 
 // A plain taper of 0.9 m chord and 12 m² with the wing airfoil 0 (none).
 aircraft::AircraftSpec square_wing(int airfoil_id = 0) {
@@ -109,11 +111,6 @@ TEST_F(GlideWindow, ARunOnANumberABoxCannotReadIsToldNotRun) {
     const auto airframe = square_wing(1);  // the window reads the airframe it is given
     auto d = open(airframe);
     d->worker_body = [](GlideRunWorker& w) { emit w.completed(outcome_of(w)); };
-    auto type_over = [](QAbstractSpinBox* box, const QString& typed) {
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, typed);
-    };
     type_over(d->strips, QStringLiteral("2,8"));
     d->run_button->click();
     ASSERT_EQ(prompts.shown.size(), 1);

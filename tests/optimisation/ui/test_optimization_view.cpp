@@ -30,9 +30,11 @@
 #include "support/ui/event_wait.h"
 #include "support/ui/image_checks.h"
 #include "support/ui/painted_texts.h"
+#include "support/ui/typing.h"
 
 namespace halvane::optimisation {
 namespace {
+using testing::type_over;
 
 struct RecordingPrompts : Prompts {
     void warn(QWidget*, const QString& title, const QString& text) override { warnings << title + "|" + text; }
@@ -384,11 +386,6 @@ TEST(OptimizationDialog, ARunOnANumberABoxCannotReadIsToldNotRun) {
     OptimizationDialog d(glider, hpa, nullptr, "SCGRA2", flight::glider_spec());
     d.prompts = &prompts;
     set_short_hpa_run(d);
-    auto type_over = [](QAbstractSpinBox* box, const QString& typed) {
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, typed);
-    };
     type_over(d.nodes, QStringLiteral("2,0"));
     d.run_button->click();
     ASSERT_EQ(prompts.warnings.size(), 1);

@@ -33,12 +33,14 @@
 #include "support/ui/event_wait.h"
 #include "support/ui/pilot_optimisation_dialog_access.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/typing.h"
 
 namespace halvane::pilot_ga {
 namespace {
 
 using Access = PilotOptimisationDialogTestAccess;
 using testing::pump_until;
+using testing::type_over;
 
 class PilotDialog : public ::testing::Test {
 protected:
@@ -285,11 +287,6 @@ TEST_F(PilotDialog, TheParameterTableTakesNoTypedValues) {
 TEST_F(PilotDialog, AStartOnANumberABoxCannotReadIsToldAndStartsNothing) {
     auto d = dialog();
     small(*d, 1);
-    auto type_over = [](QAbstractSpinBox* box, const QString& typed) {
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, typed);
-    };
     type_over(d->population, QStringLiteral("1,2"));
     d->start_button->click();
     ASSERT_EQ(prompts.shown.size(), 1);

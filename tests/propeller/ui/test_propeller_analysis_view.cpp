@@ -28,10 +28,12 @@
 #include "propeller/ui/propeller_view.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/event_wait.h"
+#include "support/ui/typing.h"
 
 using namespace halvane;
 using propeller_analysis::PropellerSpec;
 using propeller_analysis::QuickResult;
+using halvane::testing::type_over;
 
 namespace {
 
@@ -365,8 +367,7 @@ TEST(PropellerAnalysisTab, ACalculationOnAnEmptiedBoxIsToldAndKeepsThePagesResul
     ASSERT_FALSE(page->plot->x.empty());
     const QString summary = page->summary->text();
     const std::vector<double> gamma = page->plot->y;
-    panel.velocity->selectAll();
-    QTest::keyClick(panel.velocity, Qt::Key_Delete);
+    type_over(panel.velocity, QString());
     panel.calculate("local_circulation");
     EXPECT_FALSE(panel.worker);
     ASSERT_EQ(prompts.shown.size(), 1);

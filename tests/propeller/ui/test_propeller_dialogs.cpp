@@ -24,12 +24,15 @@
 #include "support/ui/closing_asks.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/refusal_text.h"
+#include "support/ui/typing.h"
 
 namespace halvane {
 namespace {
 
 using testing::StatusLog;
 using testing::when_modal_opens;
+using testing::Focus;
+using testing::type_over;
 
 const std::vector<std::string> kFields = {
     "n_blades",       "diameter_mm",    "pitch_mm",      "hub_radius_mm", "spinner_len_mm", "backplate_len_mm",
@@ -169,10 +172,7 @@ TEST(PropellerDialog, OkOnANumberABoxCannotReadTellsIt) {
         dialog.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
         QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-        dialog.diameter->setFocus();
-        dialog.diameter->selectAll();
-        QTest::keyClick(dialog.diameter, Qt::Key_Delete);
-        QTest::keyClicks(dialog.diameter, QString::fromLatin1(typed));
+        type_over(dialog.diameter, QString::fromLatin1(typed), Focus::first);
         QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_NE(dialog.result(), QDialog::Accepted);
         EXPECT_TRUE(dialog.isVisible());
@@ -296,9 +296,7 @@ TEST_F(DialogViewTest, RotationOkOnAnEmptiedRpmTellsIt) {
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-    dialog.rpm->setFocus();
-    dialog.rpm->selectAll();
-    QTest::keyClick(dialog.rpm, Qt::Key_Delete);
+    type_over(dialog.rpm, QString(), Focus::first);
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(dialog.isVisible());

@@ -33,6 +33,7 @@
 #include "support/ui/small_screen.h"
 #include "support/ui/wing_geometry_previews_access.h"
 #include "support/ui/closing_asks.h"
+#include "support/ui/typing.h"
 #include "wing/ui/analysis_db_picker.h"
 #include "wing/ui/analysis_window_helpers.h"
 #include "wing/ui/local_circulation_panel.h"
@@ -44,6 +45,7 @@ namespace halvane::wing {
 namespace {
 
 using halvane::testing::ScriptedPrompts;
+using halvane::testing::type_over;
 
 // The picker lists two gliders and no human-powered aircraft.
 class Store {
@@ -340,8 +342,7 @@ TEST(WingAnalysisDialog, ARunOnAnEmptiedBoxIsToldAndKeepsThePreviousResults) {
     ASSERT_TRUE(d.btn_csv->isEnabled());
     const QString report = d.text->toPlainText();
     const QString status = d.status->text();
-    d.speed->selectAll();
-    QTest::keyClick(d.speed, Qt::Key_Delete);
+    type_over(d.speed, QString());
     d.btn_run->click();
     ASSERT_EQ(f.prompts.shown.size(), 1);
     EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
@@ -407,8 +408,7 @@ TEST(LocalCirculationPanel, ARunOnAnEmptiedBoxIsToldAndKeepsTheResults) {
     ASSERT_EQ(published.size(), 1u);
     const QString lift = p.lift_label->text();
     const QString status = p.status->text();
-    p.speed->selectAll();
-    QTest::keyClick(p.speed, Qt::Key_Delete);
+    type_over(p.speed, QString());
     p.run_button->click();
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
