@@ -2,6 +2,7 @@
 // dialogs do to it, and prompts that answer from a script.
 #pragma once
 
+#include <QAbstractButton>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/language.h"
 #include "propeller/geometry.h"
 #include "propeller/ui/design_support.h"
 
@@ -105,5 +107,35 @@ private:
         return p;
     }
 };
+
+// Applies a design of `designed` blades to a propeller of `blades` through
+// `apply`. One of more than the dialogs' 8 is asked about first, naming the
+// counts: a No leaves the propeller as it was and says so, and the Yes that
+// follows applies it, as a propeller of 8 or fewer is at once.
+inline void expect_blade_cut_asked(FakeDesignTarget& target, FakeDesignPrompts& prompts, QAbstractButton* apply,
+                                   int blades, int designed) {
+    if (blades > 8) {
+        prompts.answers.push_back(false);
+        apply->click();
+        ASSERT_EQ(prompts.questions.size(), 1);
+        const QString question = prompts.questions.front();
+        EXPECT_EQ(question, QStringLiteral("ブレード数が減ります|このプロペラのブレード数は %1 枚ですが、設計条件で選べるのは 8 "
+                                           "枚までで、この設計は %2 枚です。\n\nブレード数を減らして3Dモデルへ適用しますか?")
+                                .arg(blades)
+                                .arg(designed));
+        EXPECT_FALSE(contains_japanese(english_form(question.toStdString()))) << english_form(question.toStdString());
+        EXPECT_EQ(target.the_spec.n_blades, blades);
+        EXPECT_FALSE(target.the_spec.design);
+        EXPECT_EQ(target.resets, 0);
+        EXPECT_EQ(target.last_status(), QStringLiteral("ブレード数を減らす設計は適用しませんでした"));
+        prompts.answers.push_back(true);
+    }
+    apply->click();
+    EXPECT_EQ(prompts.questions.size(), blades > 8 ? 2 : 0);
+    EXPECT_EQ(target.the_spec.n_blades, designed);
+    EXPECT_TRUE(target.the_spec.design);
+    EXPECT_EQ(target.resets, 1);
+    EXPECT_TRUE(target.last_status().endsWith(QStringLiteral(" mm / %1枚)").arg(designed))) << target.last_status().toStdString();
+}
 
 }  // namespace halvane::testing

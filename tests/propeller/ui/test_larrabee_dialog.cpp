@@ -43,6 +43,7 @@ namespace {
 
 using testing::FakeDesignPrompts;
 using testing::FakeDesignTarget;
+using testing::expect_blade_cut_asked;
 
 struct Fixture {
     FakeDesignTarget* target = new FakeDesignTarget;
@@ -719,26 +720,7 @@ TEST(LarrabeeDialog, ADesignWithFewerBladesThanTheBoxCanShowAsksFirst) {
         d.calculate();
         ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
         ASSERT_TRUE(d.result()->convergence.converged());
-        if (blades > 8) {
-            f.prompts.answers.push_back(false);
-            d.btn_apply->click();
-            ASSERT_EQ(f.prompts.questions.size(), 1);
-            const QString question = f.prompts.questions.front();
-            EXPECT_EQ(question, QStringLiteral("ブレード数が減ります|このプロペラのブレード数は 12 枚ですが、設計条件で選べるのは 8 "
-                                               "枚までで、この設計は 3 枚です。\n\nブレード数を減らして3Dモデルへ適用しますか?"));
-            EXPECT_FALSE(contains_japanese(english_form(question.toStdString()))) << english_form(question.toStdString());
-            EXPECT_EQ(f.target->the_spec.n_blades, 12);
-            EXPECT_FALSE(f.target->the_spec.design);
-            EXPECT_EQ(f.target->resets, 0);
-            EXPECT_EQ(f.target->last_status(), QStringLiteral("ブレード数を減らす設計は適用しませんでした"));
-            f.prompts.answers.push_back(true);
-        }
-        d.btn_apply->click();
-        EXPECT_EQ(f.prompts.questions.size(), blades > 8 ? 2 : 0);
-        EXPECT_EQ(f.target->the_spec.n_blades, 3);
-        EXPECT_TRUE(f.target->the_spec.design);
-        EXPECT_EQ(f.target->resets, 1);
-        EXPECT_TRUE(f.target->last_status().endsWith(QStringLiteral(" mm / 3枚)"))) << f.target->last_status().toStdString();
+        expect_blade_cut_asked(*f.target, f.prompts, d.btn_apply, blades, 3);
     }
 }
 
