@@ -37,7 +37,7 @@ namespace {
 
 using namespace halvane::validation::wing_cases;
 
-const std::string LATTICE_SOURCE = "vortex-ring lattice, 16×4 to 64×16 panels extrapolated (here)";
+const std::string LATTICE_SOURCE = hv::CONVERGED_LATTICE_SOURCE;
 const std::string THIN_AEROFOIL = "thin aerofoil 2π: a finite flat wing lifts below its section";
 
 // The core of 1e-4 spans against the chord: what each slender wing misses.

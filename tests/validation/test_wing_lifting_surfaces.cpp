@@ -166,7 +166,7 @@ const hv::LatticeAnswer& lattice(const std::string& name, const AircraftSpec& wi
     return it->second;
 }
 
-const std::string LATTICE_SOURCE = "vortex-ring lattice, 16×4 to 64×16 panels extrapolated (here)";
+const std::string LATTICE_SOURCE = hv::CONVERGED_LATTICE_SOURCE;
 
 // Every row of one wing: CLα within `tolerance` of the lattice of its shape
 // (`shape`, named `shape_name`: the wing itself, or the shape at its own size

@@ -38,7 +38,7 @@ using namespace halvane::validation::wing_cases;
 
 const std::string CLOSED_FORM = "elliptic loading: closed form 2πA/(A+2)";
 const std::string MUNK = "elliptic planform, untwisted: Munk's e = 1";
-const std::string LATTICE_SOURCE = "vortex-ring lattice, 16×4 to 64×16 panels extrapolated (here)";
+const std::string LATTICE_SOURCE = hv::CONVERGED_LATTICE_SOURCE;
 const std::string SERIES_SOURCE = "Glauert's series, 200 odd terms (here)";
 
 // An elliptic planform of root chord 1 m and the given aspect ratio (span

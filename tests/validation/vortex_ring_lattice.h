@@ -143,6 +143,9 @@ inline double richardson(double x1, double x2, double x4) {
     return x4 + d2 / (ratio - 1.0);
 }
 
+// How a row names converged_lattice as its reference.
+inline constexpr const char* CONVERGED_LATTICE_SOURCE = "vortex-ring lattice, 16×4 to 64×16 panels extrapolated (here)";
+
 // The lattice extrapolated to zero panel size from three divisions doubled
 // in both directions (Richardson, with the observed order of convergence).
 inline LatticeAnswer converged_lattice(const aircraft::AircraftSpec& wing, int spanwise = 16, int chordwise = 4) {
