@@ -188,7 +188,7 @@ CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
     stack_when_narrow(buttons);
 }
 
-CFRPAeroelasticPanel::~CFRPAeroelasticPanel() { hand_over_worker(worker_, this); }
+CFRPAeroelasticPanel::~CFRPAeroelasticPanel() { hand_over_running_worker(worker_, this); }
 
 QGroupBox* CFRPAeroelasticPanel::analysis_group() {
     auto* group = new QGroupBox(QStringLiteral("空力弾性条件"));
@@ -402,13 +402,25 @@ void CFRPAeroelasticPanel::advanced(int m, int models, int pass, int max_passes)
                         .arg(max_passes));
 }
 
+namespace {
+
+const QString STALE_TEXT =
+    QStringLiteral("計算中に解析対象が変わったので、前の機体の連成計算結果は表示しません。もう一度計算してください。");
+
+}  // namespace
+
+bool CFRPAeroelasticPanel::run_is_stale(quint64 serial) const {
+    // The worker holds its own copy of the airframe: one edited in the
+    // modelling view while it ran is not the one its outcome describes.
+    return serial != target_serial_ ||
+           aircraft::airframe_signature(target_ ? target_->airframe() : nullptr) != run_signature_;
+}
+
 void CFRPAeroelasticPanel::completed(quint64 serial, const CFRPResults& results) {
-    if (serial != target_serial_ ||
-        aircraft::airframe_signature(target_ ? target_->airframe() : nullptr) != run_signature_) {
+    if (run_is_stale(serial)) {
         // The results on show are of the airframe before the change too.
         clear_results();
-        LanguageManager::show_composed(status, QStringLiteral(
-            "計算中に解析対象が変わったので、前の機体の連成計算結果は表示しません。もう一度計算してください。"));
+        LanguageManager::show_composed(status, STALE_TEXT);
         return;
     }
     results_ = results;
@@ -459,8 +471,15 @@ void CFRPAeroelasticPanel::show_history(const CFRPCaseResult* result) {
 }
 
 void CFRPAeroelasticPanel::failed(quint64 serial, const QString& message, bool stopped) {
+    if (run_is_stale(serial)) {
+        // A failure of the wing before the change says nothing of the
+        // target's; the results on show are of that wing too.
+        clear_results();
+        LanguageManager::show_composed(status, STALE_TEXT);
+        return;
+    }
     LanguageManager::show_composed(status, message);
-    if (!stopped && serial == target_serial_) prompts().warn(this, TITLE, message);
+    if (!stopped) prompts().warn(this, TITLE, message);
 }
 
 void CFRPAeroelasticPanel::finished() {

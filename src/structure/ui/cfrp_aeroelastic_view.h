@@ -65,6 +65,8 @@ class CFRPAeroelasticPanel : public QWidget {
 
 public:
     explicit CFRPAeroelasticPanel(QWidget* parent = nullptr);
+    // A run still going is asked to stop and left to end on its own; after
+    // the application has quit it is waited for (hand_over_running_worker).
     ~CFRPAeroelasticPanel() override;
 
     // Message boxes and the folder question go through these (tests).
@@ -72,7 +74,8 @@ public:
 
     // A new airframe drops the shown results and empties the tables; the same
     // airframe (unchanged signature) keeps them. A run goes on; its result is
-    // dropped when the target changed meanwhile (or its airframe was edited).
+    // dropped when the target changed meanwhile (or its airframe was edited),
+    // and so is its failure: no message box, the stale note on the status line.
     void set_target(wing::TargetPtr target);
     const wing::TargetPtr& target() const { return target_; }
 
@@ -121,6 +124,9 @@ private:
     void advanced(int model, int models, int pass, int max_passes);
     void completed(quint64 serial, const CFRPResults& results);
     void failed(quint64 serial, const QString& message, bool stopped);
+    // True when the run of `serial` no longer describes the target: another
+    // target was set, or its airframe was changed in place meanwhile.
+    bool run_is_stale(quint64 serial) const;
     void finished();
     void show_history(const CFRPCaseResult* result);
     void clear_results();

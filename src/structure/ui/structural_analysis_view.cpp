@@ -53,13 +53,6 @@ const QString IDEOGRAPHIC_SPACE = QString(QChar(0x3000));
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-// Workers of panels that were closed during a run: they end on their own
-// and are waited for at quit.
-WorkerCollection& orphaned_workers() {
-    static WorkerCollection collection;
-    return collection;
-}
-
 // Restores the "1 G" button and the cursor however the trim ends.
 class BusyGuard {
 public:
@@ -301,28 +294,9 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
     stack_when_narrow(buttons);
 }
 
-void hand_over_worker(QThread* worker, QObject* owner) {
-    if (!worker) return;
-    // A method may run long: the worker is asked to stop and handed to the
-    // quit guard instead of being waited for here.
-    worker->disconnect(owner);
-    worker->requestInterruption();
-    if (worker->isFinished()) return;  // deleted with its owner
-    worker->setParent(nullptr);
-    WorkerCollection& orphans = orphaned_workers();
-    install_shutdown_guard(&orphans);
-    orphans.add(worker);
-    QObject::connect(worker, &QThread::finished, worker, [worker] {
-        orphaned_workers().remove(worker);
-        worker->deleteLater();
-    });
-    if (worker->isFinished()) {  // ended before the connection was made
-        orphans.remove(worker);
-        worker->deleteLater();
-    }
-}
-
-StructuralAnalysisPanel::~StructuralAnalysisPanel() { hand_over_worker(worker_, this); }
+// A method may run long: a running worker is asked to stop and handed over
+// instead of being waited for here (hand_over_running_worker).
+StructuralAnalysisPanel::~StructuralAnalysisPanel() { hand_over_running_worker(worker_, this); }
 
 void StructuralAnalysisPanel::set_prompts(Prompts* prompts) { prompts_ = prompts; }
 

@@ -92,7 +92,8 @@ public:
     static constexpr double STIFFNESS_FLOOR = 0.01;
 
     explicit StructuralAnalysisPanel(QWidget* parent = nullptr);
-    // A run still going is asked to stop and left to end on its own.
+    // A run still going is asked to stop and left to end on its own; after
+    // the application has quit it is waited for (hand_over_running_worker).
     ~StructuralAnalysisPanel() override;
 
     // A new target (none allowed): clears the results, takes Cm0 and the
@@ -215,9 +216,6 @@ private:
     bool stop_running_analysis();
 };
 
-// Asks a running worker of a panel being destroyed to stop and hands it to
-// the quit guard, which waits for it; a finished one is left to its owner.
-void hand_over_worker(QThread* worker, QObject* owner);
 // A dock's target as the target of the analysis panels (null for null).
 wing::TargetPtr dock_target(const AnalysisTargetPtr& target);
 // The airframe of an aircraft view as the target of the analysis panels;

@@ -55,12 +55,6 @@ double lift_to_drag(double cl, double cd) {
 // "kind: message" of any failure.
 QString kind_and_message(const std::exception& e) { return QString::fromStdString(error_text(e)); }
 
-// The workers that outlived their tab: stopped and waited for at quit.
-WorkerCollection& orphaned_workers() {
-    static WorkerCollection workers;
-    return workers;
-}
-
 const QString IDLE_LINEAR = QStringLiteral("線形Weissinger解析");
 const QString IDLE_NONLINEAR = QStringLiteral("XFOIL非線形解析・DB登録");
 const QString ERROR_HEAD = QStringLiteral("解析エラー:\n");
@@ -238,24 +232,9 @@ LiftingLinePanel::LiftingLinePanel(QWidget* parent) : QWidget(parent) {
     layout->addWidget(plot, 1);
 }
 
-LiftingLinePanel::~LiftingLinePanel() {
-    if (!worker_) return;
-    // The thread outlives the tab: stopped, and waited for at quit.
-    QThread* thread = worker_;
-    thread->disconnect(this);
-    thread->requestInterruption();
-    thread->setParent(nullptr);
-    orphaned_workers().add(thread);
-    install_shutdown_guard(&orphaned_workers());
-    QObject::connect(thread, &QThread::finished, thread, [thread] {
-        orphaned_workers().remove(thread);
-        thread->deleteLater();
-    });
-    if (thread->isFinished()) {
-        orphaned_workers().remove(thread);
-        thread->deleteLater();
-    }
-}
+// The thread outlives the tab: asked to stop, and waited for at quit
+// (hand_over_running_worker).
+LiftingLinePanel::~LiftingLinePanel() { hand_over_running_worker(worker_, this); }
 
 void LiftingLinePanel::set_target(TargetPtr target) {
     view_ = std::move(target);

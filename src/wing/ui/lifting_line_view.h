@@ -9,8 +9,9 @@
 // ends after the target was replaced (another target, or an airframe whose
 // airframe_signature changed) is shown as text only, marked as stale, and is
 // neither plotted nor published. The tab never destroys a running thread: on
-// destruction it asks the thread to stop and hands it to a collection that
-// the quit handler stops and waits for.
+// destruction it asks the thread to stop and hands it over
+// (hand_over_running_worker, common/ui/window_utils.h): held by the quit
+// guard while the application runs, waited for once it has quit.
 #pragma once
 
 #include <QPointer>

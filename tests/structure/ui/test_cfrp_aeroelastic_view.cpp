@@ -360,6 +360,41 @@ TEST(CFRPAeroelasticPanel, AResultOfAnAirframeEditedMeanwhileIsDropped) {
     EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
+// A run that fails (a tube tip thinner than its wall) warns of the failure;
+// the same failure of a wing edited while it ran is of the wing before the
+// edit: no warning, the stale note, and the results shown before go too.
+TEST(CFRPAeroelasticPanel, AFailureOfAnAirframeEditedMeanwhileIsNotWarnedOf) {
+    CFRPAeroelasticPanel p;
+    ScriptedPrompts prompts;
+    p.set_prompts(&prompts);
+    const wing::TargetPtr edited = target();
+    p.set_target(edited);
+    coarse(p);
+    p.model->setCurrentIndex(p.model->findData(QStringLiteral("tube")));
+    p.tube_tip->setValue(p.tube_tip->minimum());  // 2 mm, the wall 8 × 0.35 mm
+    p.start_calculation();
+    finish(p);
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown.front().startsWith(QStringLiteral("CFRP構造解析|")));
+    EXPECT_TRUE(prompts.shown.front().contains(QStringLiteral("円筒桁の外半径"))) << prompts.shown.front().toStdString();
+    EXPECT_TRUE(p.status->text().contains(QStringLiteral("円筒桁の外半径")));
+    prompts.shown.clear();
+
+    p.tube_tip->setValue(50.0);
+    p.start_calculation();
+    finish(p);
+    ASSERT_EQ(p.summary->rowCount(), 1);
+    p.tube_tip->setValue(p.tube_tip->minimum());
+    p.start_calculation();
+    edited->editable_airframe()->span_m += 1.0;  // the worker holds its own copy
+    finish(p);
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+    EXPECT_TRUE(p.status->text().startsWith(QStringLiteral("計算中に解析対象が変わった"))) << p.status->text().toStdString();
+    EXPECT_EQ(p.summary->rowCount(), 0);
+    EXPECT_FALSE(p.results());
+    EXPECT_FALSE(p.csv_button->isEnabled());
+}
+
 // The stop button ends the run quietly: the status line says it stopped, no
 // warning box, no results.
 TEST(CFRPAeroelasticPanel, TheStopButtonEndsTheRunWithoutAWarning) {

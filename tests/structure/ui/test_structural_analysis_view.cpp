@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <thread>
 
 #include "aircraft/ui/dock_analysis_tabs.h"
 #include "common/errors.h"
@@ -33,6 +36,7 @@
 #include "structure/ui/structural_analysis_view.h"
 #include "structure/ui/wing_aeroelastic_view.h"
 #include "structure/ui/structure_plot.h"
+#include "support/condition_wait.h"
 #include "wing/span_loading_fixtures.h"
 #include "wing/ui/aircraft_analysis_panel.h"
 #include "support/test_support.h"
@@ -539,7 +543,15 @@ TEST(StructuralAnalysisPanel, APanelClosedMidRunLeavesItsWorkerToTheQuitGuard) {
     QPointer<StructureWorker> worker = panel->worker();
     ASSERT_TRUE(worker);
     held.running.wait();
-    panel.reset();
+    // Closed from an event of the running event loop, as a window closes
+    // while the application runs (after the quit, the run is waited for).
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        panel.reset();
+        loop.quit();
+    });
+    loop.exec();
+    ASSERT_FALSE(panel);
     ASSERT_TRUE(worker);  // not destroyed while running
     EXPECT_TRUE(worker->isInterruptionRequested());
     bool guarded = false;
@@ -549,6 +561,32 @@ TEST(StructuralAnalysisPanel, APanelClosedMidRunLeavesItsWorkerToTheQuitGuard) {
     worker->wait();
     deliver_events();
     EXPECT_FALSE(worker);  // deleted once it ended
+}
+
+// Destroyed with no event loop running, as the main window goes after the
+// quit: nothing would let a handed-over run go later, so the panel waits for
+// it (the quit guard's limits) and the worker goes with the panel.
+TEST(StructuralAnalysisPanel, APanelDestroyedAfterTheQuitWaitsForItsRun) {
+    HeldMethod held;
+    auto panel = std::make_unique<StructuralAnalysisPanel>();
+    panel->set_method_table(&held.table);
+    panel->set_target(glider());
+    panel->start_calculation();
+    QPointer<StructureWorker> worker = panel->worker();
+    ASSERT_TRUE(worker);
+    held.running.wait();
+    // The run ends once the close has asked it to stop.
+    std::thread releaser([&held, asked = worker.data()] {
+        halvane::testing::wait_until([asked] { return asked->isInterruptionRequested(); });
+        held.release.set_value();
+    });
+    panel.reset();
+    releaser.join();
+    EXPECT_FALSE(worker) << "the run was left running past the quit";
+    if (worker) {
+        worker->wait();
+        deliver_events();
+    }
 }
 
 TEST(StructuralAnalysisPanel, TrimPutsTheOneGAngleIntoTheField) {

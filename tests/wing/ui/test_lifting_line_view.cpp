@@ -351,6 +351,18 @@ TEST(LiftingLinePanel, ClosingWhileARunGoesOnStopsAndFreesTheRun) {
         tab->overlay_callback = [&](const OverlayPtr&) { ++published; };
         tab->set_target(target_of(rectangle(static_cast<int>(polars.id))));
         tab->terms->setValue(51);
+        // Closed from an event of the running event loop, as a window closes
+        // while the application runs (after the quit, the run is waited for);
+        // posted before the run starts, so that it comes before any event of
+        // the run.
+        QEventLoop closing;
+        QMetaObject::invokeMethod(
+            &closing,
+            [&] {
+                tab.reset();
+                closing.quit();
+            },
+            Qt::QueuedConnection);
         if (nonlinear) {
             tab->run_nonlinear_analysis();
         } else {
@@ -358,15 +370,19 @@ TEST(LiftingLinePanel, ClosingWhileARunGoesOnStopsAndFreesTheRun) {
         }
         QPointer<QThread> worker = tab->worker();
         ASSERT_TRUE(worker) << nonlinear;
-        tab.reset();
-        ASSERT_TRUE(worker);  // deleted only from the event loop
-        EXPECT_TRUE(worker->isInterruptionRequested() || worker->isFinished());
-        EXPECT_EQ(worker->parent(), nullptr);
-        QEventLoop loop;
-        QObject::connect(worker, &QObject::destroyed, &loop, &QEventLoop::quit);
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        loop.exec();
-        EXPECT_FALSE(worker) << nonlinear;
+        closing.exec();
+        ASSERT_FALSE(tab);
+        // A run that had ended went with its tab (a running thread destroyed
+        // would have aborted the program); one still going was let go.
+        if (worker) {
+            EXPECT_TRUE(worker->isInterruptionRequested());
+            EXPECT_EQ(worker->parent(), nullptr);
+            QEventLoop loop;
+            QObject::connect(worker, &QObject::destroyed, &loop, &QEventLoop::quit);
+            QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+            if (worker) loop.exec();
+        }
+        EXPECT_FALSE(worker) << nonlinear;  // deleted once it has ended
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(published, 0);
