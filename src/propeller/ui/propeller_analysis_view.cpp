@@ -320,19 +320,9 @@ void PropellerAnalysisPanel::_show_read_fields() {
                            : QStringLiteral("この手法は軸出力を使いません（いまのプロペラと回転数からパワーを求めます）"));
 }
 
-PropellerAnalysisPanel::~PropellerAnalysisPanel() {
-    // A worker that still runs must not be destroyed with the panel: it is
-    // let go and deletes itself when it ends (the quit guard still waits
-    // for it).
-    if (worker) {
-        worker->requestInterruption();
-        disconnect(worker, nullptr, this, nullptr);
-        if (worker->isRunning()) {
-            worker->setParent(nullptr);
-            connect(worker.data(), &QThread::finished, worker.data(), &QObject::deleteLater);
-        }
-    }
-}
+// A worker that still runs must not be destroyed with the panel nor waited
+// for here: it is asked to stop and handed over (hand_over_running_worker).
+PropellerAnalysisPanel::~PropellerAnalysisPanel() { hand_over_running_worker(worker.data(), this); }
 
 QDoubleSpinBox* PropellerAnalysisPanel::_spin(double value, double minimum, double maximum, const QString& suffix,
                                               int decimals) {
