@@ -427,7 +427,8 @@ void check_indices(const KatzModel& m) {
 }  // namespace
 
 KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, bool include_body,
-                      bool include_tail, bool include_canopy, bool include_fin, double wake_station_count) {
+                      bool include_tail, bool include_canopy, bool include_fin, double wake_station_count,
+                      const std::function<bool()>& cancel) {
     // Counts below 1 stand for 1; one that is no number, or past any count a
     // wake could hold, is refused before it becomes a whole number.
     check_in_range("パネル法(Katz)の 後流ステーション数", wake_station_count, {"", -1e6, 1e6, false});
@@ -435,7 +436,7 @@ KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
     pm::check_tail_sizes(parts, airframe, pm::PartSwitches{include_body, include_tail, include_canopy, include_fin});
     const auto include = pm::part_filter(include_body, include_tail, include_canopy, include_fin);
     const pm::AnalysisSurface analysed =
-        pm::analysis_surface(parts, pm::PartSwitches{include_body, include_tail, include_canopy, include_fin});
+        pm::analysis_surface(parts, pm::PartSwitches{include_body, include_tail, include_canopy, include_fin}, cancel);
     const aircraft::SurfacePanels& data = analysed.surface;
     const Points vertices = pm::solver_coordinates(data.vertices);
     const Index K = data.quads.rows();
@@ -1255,9 +1256,18 @@ KatzPanelResult solve(const KatzModel& model, double speed, double alpha_deg, do
 KatzAnalysis analyze(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const KatzSettings& s,
                      const KatzProgress& progress, const KatzCancel& is_cancelled) {
     panel_method::check_flight_condition("パネル法(Katz)", s.alpha_deg, s.sideslip_deg, s.speed, s.rho);
-    const PartMeshMap copy = s.loft ? panel_method::panel_loft(parts, airframe, *s.loft) : parts;
-    KatzModel model = build_model(copy, airframe, s.include_body, s.include_tail, s.include_canopy, s.include_fin,
-                                  s.wake_station_count);
+    // A stop during the loft or the model build ends the run as a stop of
+    // the solve does.
+    const auto built = [&] {
+        try {
+            const PartMeshMap copy = s.loft ? panel_method::panel_loft(parts, airframe, *s.loft, is_cancelled) : parts;
+            return build_model(copy, airframe, s.include_body, s.include_tail, s.include_canopy, s.include_fin,
+                               s.wake_station_count, is_cancelled);
+        } catch (const CalculationCancelled&) {
+            throw Cancelled("パネル法(Katz)を停止しました");
+        }
+    };
+    KatzModel model = built();
     KatzPanelResult result = solve(model, s.speed, s.alpha_deg, s.sideslip_deg, s.rho, progress, is_cancelled);
     return KatzAnalysis{std::move(model), std::move(result)};
 }

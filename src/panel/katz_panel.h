@@ -162,10 +162,11 @@ struct KatzModel {
 // missing wing or tail part, for a tail or fin of no size
 // (panel_method::check_tail_sizes), for a horizontal tail whose surface the
 // main wing's wake panels cross (panel_method::check_wake_clear_of_tail) and when no face is
-// usable.
+// usable. `cancel` as panel_method::analysis_surface takes it
+// (CalculationCancelled).
 KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, bool include_body = true,
                       bool include_tail = true, bool include_canopy = false, bool include_fin = false,
-                      double wake_station_count = 4);
+                      double wake_station_count = 4, const std::function<bool()>& cancel = {});
 
 // A SUSCAP model (suscap_shapes.h) as a model of this method: its panels
 // turned outward part by part, each wake's strips with their trailing-edge
@@ -309,7 +310,8 @@ struct KatzAnalysis {
 
 // Refuses the flight condition (panel_method::check_flight_condition,
 // "パネル法(Katz)") first, then builds the model of a copy of the parts and
-// solves it.
+// solves it. The cancel test is asked during the loft and the model build
+// too (Cancelled "パネル法(Katz)を停止しました").
 KatzAnalysis analyze(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const KatzSettings& settings = {},
                      const KatzProgress& progress = {}, const KatzCancel& is_cancelled = {});
 

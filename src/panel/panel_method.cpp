@@ -177,6 +177,33 @@ double run_exit(const Vec3& start, const Vec3& along, const std::vector<const Me
     return run_end(crossings_along(start, along, bodies));
 }
 
+// Ends a phase its caller stopped (CalculationCancelled: the caller reports
+// the stop in its own words).
+using CancelTest = std::function<bool()>;
+void stop_if_asked(const CancelTest& cancel) {
+    if (cancel && cancel()) throw CalculationCancelled();
+}
+
+// A cancel test asked by the blocks of one for_blocks pass, on the workers:
+// once it says stop, the blocks left skip their work, and the pass then ends
+// with CalculationCancelled (end_if_stopped, on the calling thread).
+class BlockStop {
+public:
+    explicit BlockStop(const CancelTest& cancel) : cancel_(cancel) {}
+    bool skip() {
+        if (stopped_.load()) return true;
+        if (cancel_ && cancel_()) stopped_.store(true);
+        return stopped_.load();
+    }
+    void end_if_stopped() const {
+        if (stopped_.load()) throw CalculationCancelled();
+    }
+
+private:
+    const CancelTest& cancel_;
+    std::atomic<bool> stopped_{false};
+};
+
 // The ray's first crossing of a face beyond the distance `from`, or
 // infinity: where it enters a body again after leaving them all at `from`.
 double next_crossing(const Crossings& crossings, double from) {
@@ -199,7 +226,7 @@ double next_crossing(const Crossings& crossings, double from) {
 // lay in no body, and its first strip ran from inside the tail to above the
 // boom, through the boom's interior (Cp −900 on the Tessaro glider).
 std::array<double, 2> body_sides(const Mesh& surface, long ring, double half_span,
-                                 const std::vector<const Mesh*>& bodies) {
+                                 const std::vector<const Mesh*>& bodies, const CancelTest& cancel) {
     std::array<double, 2> side{0.0, 0.0};
     if (surface.vertices.rows() < 2 * ring || !(half_span > 0.0)) return side;
     auto point = [&](long i) { return Vec3(surface.vertices.row(i).transpose()); };
@@ -216,6 +243,7 @@ std::array<double, 2> body_sides(const Mesh& surface, long ring, double half_spa
     // Points 1 … half − 2 of the upper surface, their lower partners.
     for (long k = 1; k + 1 < ring - 1; ++k) {
         if (k == ring / 2 - 1 || k == ring / 2) continue;  // the trailing edge
+        stop_if_asked(cancel);
         const double end = run_exit(point(k), along, bodies);
         double& s = side[k < ring / 2 ? 0 : 1];
         if (end > 0.0) s = std::max(s, end * along.dot(axis) / half_span);
@@ -236,11 +264,12 @@ std::array<double, 2> body_sides(const Mesh& surface, long ring, double half_spa
 // it, an open slot between the body and the part: a 0.2 m fin on the
 // default glider added −0.006 (loft 32/17) and −0.010 (64/34) to Cm at no
 // sideslip, where it must add nothing (now −0.002, −0.0025).
-void start_on_bodies(Mesh& mesh, long ring, const std::vector<const Mesh*>& bodies) {
+void start_on_bodies(Mesh& mesh, long ring, const std::vector<const Mesh*>& bodies, const CancelTest& cancel) {
     const long rings = static_cast<long>(mesh.vertices.rows()) / ring;
     if (bodies.empty() || rings < 2) return;
     auto point = [&](long i) { return Vec3(mesh.vertices.row(i).transpose()); };
     for (long k = 0; k < ring; ++k) {
+        stop_if_asked(cancel);
         const Vec3 root = point(k);
         for (long i = 1; i < rings; ++i) {
             const Vec3 to = point(i * ring + k);
@@ -299,7 +328,8 @@ void start_on_bodies(Mesh& mesh, long ring, const std::vector<const Mesh*>& bodi
 // of the other side would then reach across the solid: lopsided, and with
 // the other solid's panels passing through them.
 void trim_crossings(MeshVertices& vertices, suscap::Quads& quads, const IndexArray& solid,
-                    const std::vector<bool>& buried) {
+                    const std::vector<bool>& buried, const CancelTest& cancel) {
+    BlockStop stop(cancel);
     const Index n = quads.rows();
     const std::set<std::int64_t> solids(solid.data(), solid.data() + solid.size());
     const Vec3 ray = Vec3(0.3129, 0.5701, 0.7601).normalized();
@@ -345,11 +375,13 @@ void trim_crossings(MeshVertices& vertices, suscap::Quads& quads, const IndexArr
         }
         std::vector<char> in(seen.size(), 0);
         for_blocks(static_cast<long>(tested.size()), [&](long first, long end) {
+            if (stop.skip()) return;
             for (long t = first; t < end; ++t) {
                 const std::int64_t v = tested[static_cast<size_t>(t)];
                 in[static_cast<size_t>(v)] = inside(point(v));
             }
         });
+        stop.end_if_stopped();
         auto is_in = [&](std::int64_t v) { return in[static_cast<size_t>(v)] != 0; };
         // The edges from an outside corner o in to an inside corner c of a
         // panel, in the order met, and where each first crosses the solid;
@@ -380,6 +412,7 @@ void trim_crossings(MeshVertices& vertices, suscap::Quads& quads, const IndexArr
         }
         std::vector<double> entry(edges.size(), ahead);
         for_blocks(static_cast<long>(edges.size()), [&](long first, long end) {
+            if (stop.skip()) return;
             for (long e = first; e < end; ++e) {
                 const Edge& edge = edges[static_cast<size_t>(e)];
                 const Vec3 from = point(edge.o), d = point(edge.c) - from;
@@ -389,6 +422,7 @@ void trim_crossings(MeshVertices& vertices, suscap::Quads& quads, const IndexArr
                 }
             }
         });
+        stop.end_if_stopped();
         // The groups of panels round each inside corner: panels that share
         // an edge from it are in one group.
         std::map<std::pair<std::int64_t, Index>, size_t> group_of;
@@ -633,7 +667,7 @@ void bend_ring_to_sheet(Mesh& part, long ring, double at, const std::vector<Tria
 // fin's station where that sheet passes the fin's trailing edge and bent to
 // follow it across the fin, in place of where the straight wake crosses.
 PartMeshMap loft_parts(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PanelLoft& loft,
-                       const std::vector<Triangle>* sheet) {
+                       const std::vector<Triangle>* sheet, const CancelTest& cancel) {
     if (loft.chord_points < 3 || loft.span_panels < 1) {
         throw InvalidValue("パネルの分割数が少なすぎます（翼弦方向 3 点以上、翼幅方向 1 枚以上）");
     }
@@ -661,6 +695,7 @@ PartMeshMap loft_parts(const PartMeshMap& parts, const aircraft::AircraftSpec& a
                       int least = 4) {
         auto it = out.find(name);
         if (it == out.end()) return;
+        stop_if_asked(cancel);
         const double panels = std::ceil(static_cast<double>(loft.span_panels) * span / wing_half - 1e-9);
         aircraft::LoftResolution resolution;
         resolution.n_chord = loft.chord_points;
@@ -672,7 +707,7 @@ PartMeshMap loft_parts(const PartMeshMap& parts, const aircraft::AircraftSpec& a
         // ones from the outer of the two.
         std::vector<const Mesh*> around = bodies;
         around.insert(around.end(), inside.begin(), inside.end());
-        const auto [upper, lower] = body_sides(mesh, ring, span, around);
+        const auto [upper, lower] = body_sides(mesh, ring, span, around, cancel);
         resolution.cosine_start = std::max(upper, lower);
         const double inner = std::min(upper, lower);
         if (inner > 0.0 && inner < 0.9 * resolution.cosine_start) resolution.stations.push_back(inner);
@@ -693,7 +728,7 @@ PartMeshMap loft_parts(const PartMeshMap& parts, const aircraft::AircraftSpec& a
         // upper surface leaves the body's round top near the middle over
         // part of the chord only, and brought down there its first strip
         // ran skewed across the top.
-        if (!wing && resolution.cosine_start > 0.0) start_on_bodies(mesh, ring, around);
+        if (!wing && resolution.cosine_start > 0.0) start_on_bodies(mesh, ring, around, cancel);
         static_cast<Mesh&>(it->second) = std::move(mesh);
     };
     const double tail_half = 0.5 * airframe.tail_span_m;
@@ -735,8 +770,9 @@ PartMeshMap loft_parts(const PartMeshMap& parts, const aircraft::AircraftSpec& a
 
 }  // namespace
 
-PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PanelLoft& loft) {
-    return loft_parts(parts, airframe, loft, nullptr);
+PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PanelLoft& loft,
+                       const std::function<bool()>& cancel) {
+    return loft_parts(parts, airframe, loft, nullptr, cancel);
 }
 
 Points solver_coordinates(const MeshVertices& vertices) {
@@ -784,8 +820,9 @@ FaceLookup face_lookup(const aircraft::SurfacePanels& surface) {
 }
 
 std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& quads, const IndexArray& patch,
-                                Index chunk) {
+                                Index chunk, const std::function<bool()>& cancel) {
     if (chunk < 1) throw InvalidValue("chunk は 1 以上でなければなりません");
+    BlockStop stop(cancel);
     const Index n = quads.rows();
     std::vector<bool> marked(static_cast<size_t>(n), false);
     Points centre(n, 3);
@@ -819,6 +856,7 @@ std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& qua
         // anything but the working set.
         constexpr double ahead = std::numeric_limits<double>::infinity();
         for_blocks(static_cast<long>(candidates.size()), [&](long c0, long c1) {
+            if (stop.skip()) return;
             for (size_t b0 = 0; b0 < tris.size(); b0 += static_cast<size_t>(chunk)) {
                 const size_t b1 = std::min(tris.size(), b0 + static_cast<size_t>(chunk));
                 for (size_t t = b0; t < b1; ++t) {
@@ -831,6 +869,7 @@ std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& qua
                 }
             }
         });
+        stop.end_if_stopped();
         for (size_t c = 0; c < candidates.size(); ++c) {
             if (crossings[c] % 2 == 1) marked[static_cast<size_t>(candidates[c])] = true;
         }
@@ -901,7 +940,8 @@ void check_wake_clear_of_tail(const suscap::Corners& tail, const suscap::Corners
     }
 }
 
-AnalysisSurface analysis_surface(const PartMeshMap& parts, const PartSwitches& sw) {
+AnalysisSurface analysis_surface(const PartMeshMap& parts, const PartSwitches& sw,
+                                 const std::function<bool()>& cancel) {
     const auto include = part_filter(sw.include_body, sw.include_tail, sw.include_canopy, sw.include_fin);
     aircraft::SurfacePanels all = aircraft::quadrilateral_surface(parts, include, aerodynamic_face_filter(parts));
     // One solid per part, but one for both halves of the wing and of the tail.
@@ -916,8 +956,9 @@ AnalysisSurface analysis_surface(const PartMeshMap& parts, const PartSwitches& s
     AnalysisSurface out;
     out.selected_solid.resize(all.patch.size());
     for (Index i = 0; i < all.patch.size(); ++i) out.selected_solid[i] = solid_of_patch[static_cast<size_t>(all.patch[i])];
-    std::vector<bool> buried = buried_panels(solver_coordinates(all.vertices), all.quads, out.selected_solid);
-    trim_crossings(all.vertices, all.quads, out.selected_solid, buried);
+    std::vector<bool> buried =
+        buried_panels(solver_coordinates(all.vertices), all.quads, out.selected_solid, 128, cancel);
+    trim_crossings(all.vertices, all.quads, out.selected_solid, buried, cancel);
     out.selected = all.quads;
     // A panel trimmed to nothing is left out with the buried ones.
     for (Index i = 0; i < all.quads.rows(); ++i) {
@@ -1179,11 +1220,11 @@ double wake_length(const aircraft::AircraftSpec& airframe) {
 }
 
 BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PartSwitches& sw,
-                       long wake_station_count) {
+                       long wake_station_count, const std::function<bool()>& cancel) {
     const double area = airframe.wing_area();
     if (!(area > 0.0)) throw InvalidValue("主翼面積が 0 以下のためパネル法の係数を計算できません");
     check_tail_sizes(parts, airframe, sw);
-    AnalysisSurface analysed = analysis_surface(parts, sw);
+    AnalysisSurface analysed = analysis_surface(parts, sw, cancel);
     const aircraft::SurfacePanels& surface = analysed.surface;
     suscap::PanelSet panels(solver_coordinates(surface.vertices), surface.quads, surface.patch, surface.patch_names);
     const FaceLookup& lookup = analysed.lookup;
@@ -1353,10 +1394,19 @@ PanelAnalysisResult analyze(const PartMeshMap& parts, const aircraft::AircraftSp
     check_flight_condition("パネル法", settings.alpha_deg, settings.sideslip_deg, settings.speed, settings.rho,
                            settings.mach);
     // Private copies: nothing the solver does to its model reaches the caller.
-    const PartMeshMap parts_copy = settings.loft ? panel_loft(parts, airframe, *settings.loft) : parts;
+    // A stop during a loft or a model build ends the run as a stop of the
+    // solve does.
+    const auto built_from = [&](const std::vector<Triangle>* sheet, const aircraft::AircraftSpec& frame) {
+        try {
+            const PartMeshMap lofted = settings.loft ? loft_parts(parts, airframe, *settings.loft, sheet, cancel) : parts;
+            return std::make_unique<BuiltModel>(
+                build_model(lofted, frame, settings.parts, settings.wake_station_count, cancel));
+        } catch (const CalculationCancelled&) {
+            throw Cancelled::for_method("パネル法解析");
+        }
+    };
     const aircraft::AircraftSpec airframe_copy = airframe;
-    auto built = std::make_unique<BuiltModel>(
-        build_model(parts_copy, airframe_copy, settings.parts, settings.wake_station_count));
+    auto built = built_from(nullptr, airframe_copy);
     suscap::Freestream fs;
     fs.alpha = settings.alpha_deg;
     fs.sideslip = settings.sideslip_deg;
@@ -1426,9 +1476,7 @@ PanelAnalysisResult analyze(const PartMeshMap& parts, const aircraft::AircraftSp
                 const std::vector<Triangle> sheet = wing_sheet(*solver);
                 // One solver's matrices at a time.
                 solver.reset();
-                auto next = std::make_unique<BuiltModel>(
-                    build_model(loft_parts(parts, airframe, *settings.loft, &sheet), airframe_copy, settings.parts,
-                                settings.wake_station_count));
+                auto next = built_from(&sheet, airframe_copy);
                 // Each pass its share of the progress.
                 suscap::SuscapOptions pass_opts = opts;
                 if (opts.progress) {

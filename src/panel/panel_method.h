@@ -58,8 +58,12 @@ inline constexpr PanelLoft FINEST_LOFT{168, 90};
 // round and along where the tails sit on it; the fin with a station where
 // the main wing's straight wake crosses it; every other part as it is. A
 // hang glider's map comes back unchanged. Fails with InvalidValue for fewer than 3 points
-// along the chord or 1 panel along the span.
-PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PanelLoft& loft);
+// along the chord or 1 panel along the span. `cancel`, when given, is asked
+// part by part and along each part's placing on the bodies (a fine loft takes
+// tens of seconds); a true answer ends the loft with CalculationCancelled,
+// which carries no text: the caller reports the stop in its own words.
+PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PanelLoft& loft,
+                       const std::function<bool()>& cancel = {});
 
 // Modelling-frame vertices as solver-frame points: columns (Z, X, Y).
 Points solver_coordinates(const MeshVertices& vertices);
@@ -90,8 +94,10 @@ FaceLookup face_lookup(const aircraft::SurfacePanels& surface);
 // panels tested are spread over the worker threads and the part's triangles
 // taken in blocks of `chunk`; the marks depend on neither. Fails for a chunk
 // of zero.
+// `cancel`, when given, is asked by each block (from the workers at the same
+// time); a true answer ends the search with CalculationCancelled.
 std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& quads, const IndexArray& patch,
-                                Index chunk = 128);
+                                Index chunk = 128, const std::function<bool()>& cancel = {});
 
 // For each neighbour link (i, j) between panels of one solid (centres and
 // their solids), whether the segment between the centres passes through one
@@ -127,7 +133,9 @@ struct AnalysisSurface {
     suscap::Quads selected;
     IndexArray selected_solid;
 };
-AnalysisSurface analysis_surface(const PartMeshMap& parts, const PartSwitches& switches);
+// `cancel` as buried_panels takes it, asked by the trimming too.
+AnalysisSurface analysis_surface(const PartMeshMap& parts, const PartSwitches& switches,
+                                 const std::function<bool()>& cancel = {});
 
 // The trailing edge of one lifting part, root to tip, in the solver frame.
 struct TrailingEdge {
@@ -255,9 +263,11 @@ struct BuiltModel {
 
 // The solver model of the selected parts with its wakes and reference
 // values. Fails with InvalidValue for a wing area of zero or less and for a
-// tail or fin of no size (check_tail_sizes).
+// tail or fin of no size (check_tail_sizes). `cancel` as analysis_surface
+// takes it (a fine model takes tens of seconds to build).
 BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe,
-                       const PartSwitches& switches = {}, long wake_station_count = 8);
+                       const PartSwitches& switches = {}, long wake_station_count = 8,
+                       const std::function<bool()>& cancel = {});
 
 // One flight condition.
 struct PanelAnalysisSettings {
@@ -309,8 +319,8 @@ void check_flight_condition(const std::string& method, double alpha_deg, double 
 // relaxation 0.45 and slope limit 0.5. With the parts lofted here and a fin
 // in the model, every pass after a relaxation is solved on the fin lofted
 // again, its station where the moved main wing sheet passes its trailing
-// edge and bent to follow the sheet across it. `cancel` is asked during the assembly (from its threads at the
-// same time) and between passes (Cancelled "パネル法解析を停止しました").
+// edge and bent to follow the sheet across it. `cancel` is asked during the loft and the model build, during the
+// assembly (from its threads at the same time) and between passes (Cancelled "パネル法解析を停止しました").
 PanelAnalysisResult analyze(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe,
                             const PanelAnalysisSettings& settings = {}, const std::function<bool()>& cancel = {},
                             const suscap::SuscapOptions& options = {});
