@@ -32,20 +32,20 @@ namespace {
 constexpr double PI = std::numbers::pi;
 constexpr double DEG = PI / 180.0;
 
-}  // namespace
-
-// Lighthill: the zero-lift speed of the Joukowski section on the engine's
-// default circle grid.
-TEST(AirfoilInverse, LighthillFromTheExactZeroLiftSpeed) {
+// Lighthill's design from the exact zero-lift speed of `m` on `n` circle
+// points, and its largest distance from the exact contour (in the zero-lift
+// frame, from the same first point and at the same chord), in chords.
+struct LighthillDesign {
+    halvane::lighthill_inverse::AerofoilResult result;
+    double worst = 0.0;
+};
+LighthillDesign lighthill_from_exact_speed(const MappedCircle& m, int n) {
     namespace li = halvane::lighthill_inverse;
-    const MappedCircle m = MappedCircle::cambered_joukowski();
-    const int n = 2048;
     const li::Samples t = li::theta_grid(n);
     li::Samples q(n);
     for (int k = 0; k < n; ++k) q[k] = m.speed(m.omega_te + t[k], m.omega_te);
-    const li::AerofoilResult r = li::design_from_q0(q, t);
-    // The exact contour in the zero-lift frame, from the same first point and
-    // at the same chord.
+    LighthillDesign d{li::design_from_q0(q, t)};
+    const li::AerofoilResult& r = d.result;
     const cd turn = std::polar(1.0, -m.omega_te);
     double lo = 1e300, hi = -1e300;
     for (int k = 0; k < n; ++k) {
@@ -53,11 +53,20 @@ TEST(AirfoilInverse, LighthillFromTheExactZeroLiftSpeed) {
         hi = std::max(hi, (m.point(m.omega_te + t[k]) * turn).real());
     }
     const cd z0 = m.point(m.omega_te + t[0]) * turn;
-    double worst = 0.0;
     for (int k = 0; k < n; ++k) {
         const cd exact = (m.point(m.omega_te + t[k]) * turn - z0) * (r.chord / (hi - lo));
-        worst = std::max(worst, std::abs(exact - cd(r.x_raw[k], r.y_raw[k])) / r.chord);
+        d.worst = std::max(d.worst, std::abs(exact - cd(r.x_raw[k], r.y_raw[k])) / r.chord);
     }
+    return d;
+}
+
+}  // namespace
+
+// Lighthill: the zero-lift speed of the Joukowski section on the engine's
+// default circle grid.
+TEST(AirfoilInverse, LighthillFromTheExactZeroLiftSpeed) {
+    const MappedCircle m = MappedCircle::cambered_joukowski();
+    const auto [r, worst] = lighthill_from_exact_speed(m, 2048);
     const hv::Case c{"airfoil", "Lighthill inverse design", "Joukowski 12 %, camber 2.85 %, 2048 circle points"};
     VALIDATE_AT_MOST(c, "largest contour deviation [chord]", worst, hv::ref(0.002, "exact conformal map; bound 0.002"));
     VALIDATE_RELATIVE(c, "CL at 4° from zero lift", r.cl(4.0 * DEG), hv::ref(m.cl(m.omega_te + 4.0 * DEG), "exact conformal map"),
@@ -69,7 +78,6 @@ TEST(AirfoilInverse, LighthillFromTheExactZeroLiftSpeed) {
 // singular at the edge; on the midpoint grid the design approaches the exact
 // contour, and the contour closes, as the circle points are refined.
 TEST(AirfoilInverse, LighthillFromTheExactSpeedOfAWedgeTrailingEdge) {
-    namespace li = halvane::lighthill_inverse;
     const MappedCircle m = MappedCircle::karman_trefftz(1.94, {-0.1, 0.04});
     struct Row {
         int n;
@@ -77,24 +85,8 @@ TEST(AirfoilInverse, LighthillFromTheExactSpeedOfAWedgeTrailingEdge) {
     };
     for (const Row& row : {Row{2048, 0.002}, Row{8192, 5e-4}}) {
         const int n = row.n;
-        const li::Samples t = li::theta_grid(n);
-        li::Samples q(n);
-        for (int k = 0; k < n; ++k) q[k] = m.speed(m.omega_te + t[k], m.omega_te);
-        const li::AerofoilResult r = li::design_from_q0(q, t);
-        // The exact contour in the zero-lift frame, from the same first point
-        // and at the same chord.
+        const auto [r, worst] = lighthill_from_exact_speed(m, n);
         const cd turn = std::polar(1.0, -m.omega_te);
-        double lo = 1e300, hi = -1e300;
-        for (int k = 0; k < n; ++k) {
-            lo = std::min(lo, (m.point(m.omega_te + t[k]) * turn).real());
-            hi = std::max(hi, (m.point(m.omega_te + t[k]) * turn).real());
-        }
-        const cd z0 = m.point(m.omega_te + t[0]) * turn;
-        double worst = 0.0;
-        for (int k = 0; k < n; ++k) {
-            const cd exact = (m.point(m.omega_te + t[k]) * turn - z0) * (r.chord / (hi - lo));
-            worst = std::max(worst, std::abs(exact - cd(r.x_raw[k], r.y_raw[k])) / r.chord);
-        }
         const hv::Case c{"airfoil", "Lighthill inverse design",
                          "Kármán–Trefftz 10.8° wedge trailing edge, " + std::to_string(n) + " circle points"};
         const std::string bound = "exact conformal map; bound " + halvane::format_g(row.bound, 2);

@@ -63,6 +63,13 @@ struct Fixture {
         if (setup) setup(*target);
         dialog = std::make_unique<QuorvelDialog>(std::unique_ptr<DesignTarget>(target), nullptr, &prompts);
     }
+    // The dialog with a design of its second method at the defaults, the
+    // base of the off-design analyses (its result absent if it failed).
+    QuorvelDialog& designed() {
+        dialog->cmb_method->setCurrentIndex(1);
+        dialog->calculate();
+        return *dialog;
+    }
 };
 
 void click(QWidget& parent, const QString& text) {
@@ -503,9 +510,7 @@ TEST(QuorvelDialog, TheThrustSpecifiedDesignMeetsTheTypedThrust) {
 // where the air drives it round: the result says that it windmills.
 TEST(QuorvelDialog, AnAnalysisOfAWindmillingBladeSaysSo) {
     Fixture f;
-    QuorvelDialog& d = *f.dialog;
-    d.cmb_method->setCurrentIndex(1);
-    d.calculate();
+    QuorvelDialog& d = f.designed();
     ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
     QuorvelAnalysisDialog a(d.prop(), *d.result(), nullptr, &f.prompts);
     a.in_duinf->setValue(8.0);
@@ -526,9 +531,7 @@ TEST(QuorvelDialog, AnAnalysisOfAWindmillingBladeSaysSo) {
 TEST(QuorvelDialog, AnAnalysisSummaryFollowsASwitchOfLanguage) {
     testing::InstalledLanguage language;
     Fixture f;
-    QuorvelDialog& d = *f.dialog;
-    d.cmb_method->setCurrentIndex(1);
-    d.calculate();
+    QuorvelDialog& d = f.designed();
     ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
     QuorvelAnalysisDialog a(d.prop(), *d.result(), nullptr, &f.prompts);
     a.show();
@@ -557,9 +560,7 @@ TEST(QuorvelDialog, AnAnalysisSummaryFollowsASwitchOfLanguage) {
 // started; 300 rpm faster (70 m/s at the tip) still runs.
 TEST(QuorvelDialog, AnAnalysisWithItsTipPastTheSpeedOfSoundIsRefused) {
     Fixture f;
-    QuorvelDialog& d = *f.dialog;
-    d.cmb_method->setCurrentIndex(1);
-    d.calculate();
+    QuorvelDialog& d = f.designed();
     ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
     const quorvel::QuorvelCondition& c = d.prop()->cond();
     QuorvelAnalysisDialog a(d.prop(), *d.result(), nullptr, &f.prompts);
@@ -586,9 +587,7 @@ TEST(QuorvelDialog, AnAnalysisWithItsTipPastTheSpeedOfSoundIsRefused) {
 // stays. Typed again, the change is analysed.
 TEST(QuorvelDialog, AnAnalysisOnAChangeItsBoxCannotReadIsToldNotRun) {
     Fixture f;
-    QuorvelDialog& d = *f.dialog;
-    d.cmb_method->setCurrentIndex(1);
-    d.calculate();
+    QuorvelDialog& d = f.designed();
     ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
     QuorvelAnalysisDialog a(d.prop(), *d.result(), nullptr, &f.prompts);
     a.in_drpm->setValue(10.0);
