@@ -890,6 +890,7 @@ TEST_F(AutoSearch, AnAirfoilPassedOverForADamagedPointCountIsNamedAsLeftOut) {
         const QString checked = d->log->toPlainText();
         Access::start(*d);
         ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+        halvane::testing::settle();
         const QString searched = d->log->toPlainText();
         fake.candidates = 0;
         Access::check_candidates(*d);
@@ -897,6 +898,8 @@ TEST_F(AutoSearch, AnAirfoilPassedOverForADamagedPointCountIsNamedAsLeftOut) {
         const QString none_checked = d->log->toPlainText();
         Access::start(*d);
         ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+        // The status line's failure is translated once the loop is back too.
+        halvane::testing::settle();
         const QString none_searched = d->log->toPlainText();
         const QString status = d->status->text();
         // Lines compared without their indents (the English check log, a
