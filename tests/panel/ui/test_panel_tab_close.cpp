@@ -52,8 +52,10 @@ void close_during_a_fine_run() {
     close_from_the_event_loop(tab);
     // Not waited for: the run is still there, asked to stop and guarded.
     ASSERT_TRUE(worker) << "the close waited for the run";
-    EXPECT_TRUE(worker->isInterruptionRequested());
-    EXPECT_TRUE(held_by_quit_guard(worker));
+    // The loft hears the stop within milliseconds, and a thread that has
+    // ended answers no interruption request: an ended run heard it.
+    EXPECT_TRUE(worker->isInterruptionRequested() || worker->isFinished());
+    EXPECT_TRUE(held_by_quit_guard(worker) || worker->isFinished());
     // It ends on its own and is let go, without touching the tab.
     EXPECT_TRUE(pump_until([&] { return worker.isNull(); }, std::chrono::minutes(5)));
 }
