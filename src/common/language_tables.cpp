@@ -6206,6 +6206,11 @@ constexpr TranslationEntry PHRASES[] = {
     {" 枚です。", " blades."},
     {"ブレード数を減らして3Dモデルへ適用しますか?", "Apply it to the 3-D model with fewer blades?"},
     {"ブレード数を減らす設計は適用しませんでした", "The design with fewer blades was not applied"},
+    // The Moriya dialog on a propeller of no pitch, and the propeller analysis
+    // tab's buttons while another method runs.
+    {"ピッチが 0.1 mm 未満のため、回転数は提案しません（ピッチの 0.7 倍ずつ前進する回転数が決まりません）。回転数を入力してください。",
+     "The pitch is below 0.1 mm, so no rotational speed is proposed (no speed advances 0.7 of the pitch per revolution). Enter the rotational speed."},
+    {"ほかの計算法の計算中です。終わるとこのボタンで計算できます", "Another method is being calculated. This button calculates once it has finished."},
 };
 
 constexpr TranslationEntry WORDS[] = {

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <memory>
 #include <numbers>
@@ -32,6 +33,15 @@ namespace halvane {
 namespace {
 
 constexpr double DEG = 180.0 / std::numbers::pi;
+
+// The least pitch the rotation is proposed from (below it the rotation that
+// advances 0.7 of the pitch a turn runs off past any the box holds).
+constexpr double MIN_PROPOSING_PITCH_MM = 0.1;
+
+QString no_rpm_proposal_note() {
+    return QStringLiteral("ピッチが 0.1 mm 未満のため、回転数は提案しません（ピッチの 0.7 倍ずつ前進する回転数が決まりません）。"
+                          "回転数を入力してください。");
+}
 
 QDoubleSpinBox* grouped_spin(double value, double lo, double hi, const QString& suffix, int decimals, double step) {
     QDoubleSpinBox* box = design_spin(value, lo, hi, suffix, decimals, step);
@@ -142,18 +152,26 @@ QWidget* MoriyaPropellerDialog::_outputs() {
 void MoriyaPropellerDialog::_load_model_defaults() {
     const geometry::PropellerSpec& spec = _target->spec();
     const double d = spec.diameter_mm / 1000.0;
-    const double p = std::max(spec.pitch_mm / 1000.0, 0.0001);
+    const double p = spec.pitch_mm / 1000.0;
     // The speed the rotation is set from is told when its box cannot read
     // what it holds, not taken as the value the box held before the typing.
     if (const std::optional<QString> refusal = typed_numbers_refusal({velocity})) {
         _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
         return;
     }
-    rpm->setValue(std::max(velocity->value() * 60.0 / (0.7 * p), 100.0));
+    // The rotation at which the propeller advances 0.7 of its pitch a turn.
+    // Below a pitch of 0.1 mm (none, or a reversed one) there is no such
+    // rotation: the division went to the box's 100,000 rpm, which the
+    // calculation then found past the speed of sound. Nothing is proposed
+    // then, the rotation stays as it is and the model text says why.
+    const bool proposable = std::isfinite(spec.pitch_mm) && spec.pitch_mm >= MIN_PROPOSING_PITCH_MM;
+    if (proposable) rpm->setValue(std::max(velocity->value() * 60.0 / (0.7 * p), 100.0));
     model_info->setText(QStringLiteral("対象: ") + QString::fromStdString(spec.label()) + QStringLiteral("\n直径 ") +
-                        fixed_text(d, 3) + QStringLiteral(" m / ピッチ ") + fixed_text(p, 3) + QStringLiteral(" m / ") +
+                        fixed_text(d, 3) + QStringLiteral(" m / ピッチ ") +
+                        (std::isfinite(p) ? fixed_text(p, 3) : QStringLiteral("—")) + QStringLiteral(" m / ") +
                         QString::number(spec.n_blades) +
-                        QStringLiteral("枚\n多段ブレードまたは設計済み分布がある場合も、その形状を直接使います。"));
+                        QStringLiteral("枚\n多段ブレードまたは設計済み分布がある場合も、その形状を直接使います。") +
+                        (proposable ? QString() : QStringLiteral("\n") + no_rpm_proposal_note()));
 }
 
 moriya::MoriyaSettings MoriyaPropellerDialog::settings() const {

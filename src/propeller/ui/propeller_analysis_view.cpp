@@ -185,6 +185,15 @@ MethodPage::MethodPage(const QString& caption, const QString& method_key, QWidge
 
 const QString MethodPage::OUTDATED_NOTE = QStringLiteral("この結果は、いまの対象とは別の諸元で計算したものです");
 
+const QString MethodPage::HELD_NOTE =
+    QStringLiteral("ほかの計算法の計算中です。終わるとこのボタンで計算できます");
+
+void MethodPage::set_held(bool held) {
+    if (!available) return;
+    button->setEnabled(!held);
+    button->setToolTip(held ? HELD_NOTE : QString());
+}
+
 void MethodPage::set_busy(bool busy, int progress) {
     button->setEnabled(!busy && available);
     if (!busy) return;
@@ -428,6 +437,11 @@ void PropellerAnalysisPanel::calculate(const QString& method) {
     connect(w, &AnalysisWorker::failed, this, &PropellerAnalysisPanel::_failed);
     connect(w, &QThread::finished, this, &PropellerAnalysisPanel::_worker_finished);
     quick_analysis_workers().add(w);
+    // One calculation at a time: the other pages' buttons wait for its end
+    // and say so (a press on one was dropped without a word).
+    for (const auto& [key, other] : pages) {
+        if (key != method) other->set_held(true);
+    }
     w->start();
 }
 
@@ -455,7 +469,13 @@ void PropellerAnalysisPanel::_worker_finished() {
     worker = nullptr;
     if (finished == nullptr) return;
     quick_analysis_workers().remove(finished);
-    if (auto it = pages.find(finished->method); it != pages.end()) it->second->set_busy(false);
+    for (const auto& [key, page] : pages) {
+        if (key == finished->method) {
+            page->set_busy(false);
+        } else {
+            page->set_held(false);
+        }
+    }
     finished->deleteLater();
 }
 

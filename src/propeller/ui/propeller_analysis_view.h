@@ -2,8 +2,9 @@
 // condition and a page per quick method (propeller/propeller_analysis.h),
 // each with a button, a summary of thrust, power and efficiency and a
 // painted radial circulation plot. A calculation runs on its own worker
-// thread, one at a time per tab, and can be stopped; a running worker is
-// stopped and waited for when the tab closes and when the application quits.
+// thread, one at a time per tab (the other pages' buttons wait for it), and
+// can be stopped; a running worker is stopped and waited for when the tab
+// closes and when the application quits.
 #pragma once
 
 #include <QLabel>
@@ -106,6 +107,10 @@ public:
     DistributionPlot* plot = nullptr;
 
     void set_busy(bool busy, int progress = 0);
+    // Another page's calculation runs (true) or has ended (false): the
+    // button waits for it, its tool tip HELD_NOTE saying why. Nothing on a
+    // page whose method is not available.
+    void set_held(bool held);
     void set_result(const propeller_analysis::QuickResult& result);
     void set_error(const QString& message);
     // The result shown was calculated for other values than the tab's
@@ -114,6 +119,7 @@ public:
     void mark_result_outdated(bool outdated);
 
     static const QString OUTDATED_NOTE;
+    static const QString HELD_NOTE;
 
 signals:
     void calculateRequested(const QString& method);
@@ -176,7 +182,8 @@ public:
 
     static const QString STORED_NOTE;
     propeller_analysis::Conditions settings() const;
-    // Starts the method's calculation unless one runs already.
+    // Starts the method's calculation unless one runs already; while one
+    // runs, the other pages' buttons are held (MethodPage::set_held).
     void calculate(const QString& method);
     // Asks the running calculation to stop; does not wait.
     void stop();

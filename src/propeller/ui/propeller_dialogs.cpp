@@ -97,7 +97,10 @@ PropellerDialog::PropellerDialog(const geometry::PropellerSpec& spec, QWidget* p
 
     QFormLayout* basic = add_group(left, this, QStringLiteral("基本諸元"));
     blades = new_whole_number_box();
-    blades->setRange(1, 8);
+    // Up to the most blades the store takes: a 12-blade propeller shown as 8
+    // would be kept at 12 by an OK that wrote only what changed, and the
+    // user, told 8, could not set 8 without first moving the box.
+    blades->setRange(1, geometry::MAX_BLADES);
     blades->setSuffix(QStringLiteral(" 枚"));
     blades->setValue(spec.n_blades);
     const QString mm = QStringLiteral(" mm");

@@ -31,6 +31,7 @@
 #include "common/number_text.h"
 #include "geometry3d/quaternion.h"
 #include "geometry3d/view_math.h"
+#include "propeller/propeller_fields.h"
 #include "propeller/ui/model_tree.h"
 #include "propeller/ui/propeller_dialogs.h"
 #include "view3d/ui/planform_editor_base.h"
@@ -840,7 +841,9 @@ void PropellerGLWidget::edit_blade_count() {
     dialog.setWindowTitle(QStringLiteral("ブレード枚数を変更"));
     auto* form = new QFormLayout(&dialog);
     auto* count = new_whole_number_box(&dialog);
-    count->setRange(1, 8);
+    // Up to the most blades the store takes: a 12-blade propeller showed 8
+    // here, and an OK that changed nothing cut it to 8.
+    count->setRange(1, geometry::MAX_BLADES);
     count->setSuffix(QStringLiteral(" 枚"));
     count->setValue(spec.n_blades);
     form->addRow(QStringLiteral("ブレード枚数:"), count);

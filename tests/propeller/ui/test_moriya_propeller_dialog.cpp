@@ -194,11 +194,60 @@ TEST(MoriyaPropellerDialog, ModelDefaults) {
         click(d, QStringLiteral("3Dモデルの諸元を再読込"));
         EXPECT_DOUBLE_EQ(d.rpm->value(), c.rpm) << c.speed;
     }
+    // A propeller without pitch has no rotation to propose (see
+    // ARotationIsProposedOnlyFromAPitch): the rotation stays.
     target->the_spec.pitch_mm = 0.0;
     d.velocity->setValue(15.0);
+    d.rpm->setValue(9000.0);
     click(d, QStringLiteral("3Dモデルの諸元を再読込"));
-    EXPECT_DOUBLE_EQ(d.rpm->value(), 100000.0);
+    EXPECT_DOUBLE_EQ(d.rpm->value(), 9000.0);
     EXPECT_TRUE(d.model_info->text().contains(QStringLiteral("ピッチ 0.000 m")));
+}
+
+// A propeller of no pitch, a reversed one or one of a pitch near none was
+// proposed the box's 100,000 rpm (the division by the pitch running off),
+// which the calculation then told past the speed of sound. Nothing is
+// proposed: the rotation stays as it was, and the model text says why, in
+// either language; the pitch shown is the propeller's own. A propeller of
+// pitch again is proposed its rotation, and the note goes.
+TEST(MoriyaPropellerDialog, ARotationIsProposedOnlyFromAPitch) {
+    const QString note = QStringLiteral("ピッチが 0.1 mm 未満のため、回転数は提案しません");
+    struct Case {
+        const char* name;
+        double pitch_mm;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"no pitch", 0.0, "ピッチ 0.000 m"}, Case{"reversed", -50.0, "ピッチ -0.050 m"},
+                          Case{"near none", 0.05, "ピッチ 0.000 m"}}) {
+        SCOPED_TRACE(c.name);
+        testing::InstalledLanguage language;
+        FakeDesignPrompts prompts;
+        auto* target = new FakeDesignTarget;
+        target->the_spec.pitch_mm = c.pitch_mm;
+        MoriyaPropellerDialog d(std::unique_ptr<DesignTarget>(target), nullptr, &prompts);
+        d.show();
+        // Opened on it: the rotation keeps its own default of 7,000 rpm.
+        EXPECT_NEAR(d.rpm->value(), 7000.0, 1e-9);
+        EXPECT_TRUE(d.model_info->text().contains(note)) << d.model_info->text().toStdString();
+        EXPECT_TRUE(d.model_info->text().contains(QString::fromUtf8(c.shown))) << d.model_info->text().toStdString();
+        d.rpm->setValue(5000.0);
+        click(d, QStringLiteral("3Dモデルの諸元を再読込"));
+        EXPECT_NEAR(d.rpm->value(), 5000.0, 1e-9);
+        EXPECT_TRUE(d.model_info->text().contains(note));
+        EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+
+        language.manager->set_language("en", false);
+        const QString english = d.model_info->text();
+        EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
+        EXPECT_TRUE(english.contains(QStringLiteral("no rotational speed is proposed"))) << english.toStdString();
+        language.manager->set_language("ja", false);
+
+        // 15 m/s at 0.7 of a 127 mm pitch: 10,124 rpm, the note gone.
+        target->the_spec.pitch_mm = 127.0;
+        click(d, QStringLiteral("3Dモデルの諸元を再読込"));
+        EXPECT_NEAR(d.rpm->value(), 10124.0, 1e-9);
+        EXPECT_FALSE(d.model_info->text().contains(note));
+    }
 }
 
 // A condition its box cannot read (an emptied speed) was calculated with the

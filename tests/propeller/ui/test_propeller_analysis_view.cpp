@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/window_utils.h"
@@ -28,6 +29,7 @@
 #include "propeller/ui/propeller_view.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/event_wait.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/typing.h"
 
 using namespace halvane;
@@ -424,6 +426,71 @@ TEST(PropellerAnalysisTab, AStopEndsTheVortexMethodAtItsNextReport) {
         panel.close();
         ASSERT_TRUE(worker);
         EXPECT_TRUE(worker->isFinished());
+    }
+    propeller_analysis::register_quick_engine("harada", {});
+}
+
+// While one method ran, the other pages' buttons stayed open and a press on
+// one was dropped without a word. They wait for the run, their tool tip
+// saying why, and open again when it ends; a page whose method is not in
+// the program keeps its own state; a press then starts that method.
+TEST(PropellerAnalysisTab, WhileOneMethodRunsTheOtherButtonsWaitAndSaySo) {
+    std::atomic<bool> started{false};
+    register_endless_engine(started);
+    {
+        PropellerAnalysisPanel panel;
+        const PropellerSpec spec = propeller(254.0, 127.0);
+        panel.set_spec(&spec, "std");
+        MethodPage* running = panel.pages.at("harada");
+        MethodPage* other = panel.pages.at("local_circulation");
+        ASSERT_TRUE(running->available && other->available);
+        const QString other_summary = other->summary->text();
+        running->button->click();
+        ASSERT_TRUE(panel.worker);
+        while (!started) QThread::yieldCurrentThread();
+        EXPECT_FALSE(running->button->isEnabled());
+        for (const auto& [key, page] : panel.pages) {
+            SCOPED_TRACE(key.toStdString());
+            if (key == "harada") continue;
+            EXPECT_FALSE(page->button->isEnabled());
+            EXPECT_EQ(page->button->toolTip(),
+                      page->available ? MethodPage::HELD_NOTE : QStringLiteral("まだ利用できません"));
+        }
+        QTest::mouseClick(other->button, Qt::LeftButton);
+        EXPECT_EQ(panel.worker->method, QStringLiteral("harada"));
+        EXPECT_EQ(other->summary->text(), other_summary);
+
+        panel.stop();
+        ASSERT_TRUE(halvane::testing::eventually([&] { return !panel.worker; }));
+        for (const auto& [key, page] : panel.pages) {
+            SCOPED_TRACE(key.toStdString());
+            EXPECT_EQ(page->button->isEnabled(), page->available);
+            EXPECT_EQ(page->button->toolTip(), page->available ? QString() : QStringLiteral("まだ利用できません"));
+        }
+        other->button->click();
+        ASSERT_TRUE(panel.worker);
+        EXPECT_EQ(panel.worker->method, QStringLiteral("local_circulation"));
+        EXPECT_FALSE(running->button->isEnabled());
+        ASSERT_TRUE(halvane::testing::eventually([&] { return !panel.worker; }));
+        EXPECT_TRUE(other->summary->text().startsWith("<b>局所循環法（現在形状）</b>"));
+        EXPECT_TRUE(running->button->isEnabled());
+        EXPECT_TRUE(other->button->isEnabled());
+
+        // The English interface reads the reason in English.
+        halvane::testing::InstalledLanguage language;
+        panel.show();
+        language.manager->set_language("en", false);
+        started = false;
+        running->button->click();
+        ASSERT_TRUE(panel.worker);
+        while (!started) QThread::yieldCurrentThread();
+        panel.tabs->setCurrentWidget(other);
+        const QString tip = other->button->toolTip();
+        EXPECT_FALSE(tip.isEmpty());
+        EXPECT_FALSE(contains_japanese(tip.toStdString())) << tip.toStdString();
+        panel.stop();
+        ASSERT_TRUE(halvane::testing::eventually([&] { return !panel.worker; }));
+        EXPECT_TRUE(other->button->toolTip().isEmpty());
     }
     propeller_analysis::register_quick_engine("harada", {});
 }

@@ -79,7 +79,8 @@ TEST(PropellerDialog, InputsClampAndRoundWhatTheyShow) {
     EXPECT_EXACT(values.at("root_chord_mm"), 15.12);
     EXPECT_EXACT(values.at("diameter_mm"), geometry::MAX_DIAMETER_MM);
     EXPECT_EXACT(values.at("thickness_root"), 0.4);
-    EXPECT_EXACT(values.at("n_blades"), 8.0);
+    // The count reaches the most blades the store takes.
+    EXPECT_EXACT(values.at("n_blades"), 12.0);
     // Nothing was touched, so nothing is written back.
     EXPECT_TRUE(dialog.changed_values().empty());
 
@@ -311,19 +312,55 @@ TEST_F(DialogViewTest, RotationOkOnAnEmptiedRpmTellsIt) {
     EXPECT_NEAR(dialog.rpm->value(), 4500.0, 1e-9);
 }
 
-TEST_F(DialogViewTest, BladeCountDialogClampsToEight) {
+// A 12-blade propeller (the store and the dimension editor take 12) showed 8
+// in the blade-count dialog, and an OK that changed nothing cut it to 8. It
+// shows 12, an unchanged OK keeps 12, and 8 chosen there gives 8.
+TEST_F(DialogViewTest, BladeCountDialogShowsAndKeepsTheStoredCount) {
     view->spec.n_blades = 12;
-    when_modal_opens([](QWidget* widget) {
-        auto* box = widget->findChild<QSpinBox*>();
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->value(), 8);
-        EXPECT_EQ(box->suffix(), QStringLiteral(" 枚"));
-        EXPECT_EQ(widget->windowTitle(), QStringLiteral("ブレード枚数を変更"));
-        widget->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-    });
-    view->edit_blade_count();
+    auto run = [&](int choose) {
+        when_modal_opens([choose](QWidget* widget) {
+            auto* box = widget->findChild<QSpinBox*>();
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->value(), 12);
+            EXPECT_EQ(box->maximum(), geometry::MAX_BLADES);
+            EXPECT_EQ(box->suffix(), QStringLiteral(" 枚"));
+            EXPECT_EQ(widget->windowTitle(), QStringLiteral("ブレード枚数を変更"));
+            if (choose > 0) box->setValue(choose);
+            widget->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        view->edit_blade_count();
+    };
+    run(0);
+    EXPECT_EQ(view->spec.n_blades, 12);
+    EXPECT_EQ(log.last(), QStringLiteral("ブレード枚数を 12 枚に変更しました"));
+    view->spec.n_blades = 12;
+    run(8);
     EXPECT_EQ(view->spec.n_blades, 8);
     EXPECT_EQ(log.last(), QStringLiteral("ブレード枚数を 8 枚に変更しました"));
+}
+
+// The specification dialog showed a 12-blade propeller as 8 and wrote only
+// what changed: an OK kept 12 under the 8 shown, and 8 chosen in the box was
+// no change, so the propeller kept its 12 blades. It shows the stored 12; an
+// unchanged OK keeps 12, and 8 chosen gives 8.
+TEST_F(DialogViewTest, ASpecEditShowsAndKeepsTheStoredBladeCount) {
+    view->spec.n_blades = 12;
+    auto run = [&](int choose) {
+        when_modal_opens([choose](QWidget* widget) {
+            auto* dialog = qobject_cast<PropellerDialog*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->blades->value(), 12);
+            EXPECT_EQ(dialog->blades->text(), QStringLiteral("12 枚"));
+            EXPECT_EQ(dialog->blades->maximum(), geometry::MAX_BLADES);
+            if (choose > 0) dialog->blades->setValue(choose);
+            dialog->accept();
+        });
+        view->edit_spec();
+    };
+    run(0);
+    EXPECT_EQ(view->spec.n_blades, 12);
+    run(8);
+    EXPECT_EQ(view->spec.n_blades, 8);
 }
 
 TEST_F(DialogViewTest, PropellerMenuRunsTheChosenEntry) {
