@@ -201,6 +201,17 @@ ImportResult import_directory(const Path& db_path, const Path& directory, const 
                               std::optional<bool> repair = std::nullopt,
                               const std::optional<RepairOptions>& options = std::nullopt);
 
+// What a folder import would replace: the stored airfoils whose file name is
+// the name of one of the "*.dat" entries that import_directory reads below
+// `directory`, and all the runs stored for them. Upper bounds: a file that
+// cannot be read leaves its airfoil as it is, and the runs of an airfoil go
+// only when the file's points differ from the stored ones. Reads only.
+struct ImportOverlap {
+    int airfoils = 0;
+    int runs = 0;
+};
+ImportOverlap import_overlap(const Path& db_path, const Path& directory);
+
 // Registers an airfoil made inside the system; returns its new id. Fewer than
 // 4 points, or a point that is not finite, raise InvalidValue before the
 // catalogue is opened.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "airfoil/airfoil_coordinates.h"
 #include "airfoil/database.h"
@@ -226,6 +227,26 @@ ImportResult import_directory(const Path& db_path, const Path& directory, const 
     }
     notify_coordinates_changed(db_path, changed);
     return result;
+}
+
+ImportOverlap import_overlap(const Path& db_path, const Path& directory) {
+    // The file names as the import stores them; a name met in two subfolders
+    // replaces its stored airfoil once.
+    std::set<std::string> names;
+    for (const Path& file : coordinate_files(directory)) names.insert(airfoil_coordinates::file_name_text(file));
+    ImportOverlap overlap;
+    if (names.empty()) return overlap;
+    Connection conn = connect(db_path);
+    auto find = conn.prepare(
+        "SELECT (SELECT COUNT(*) FROM analysis_runs r WHERE r.airfoil_id = a.id) FROM airfoils a WHERE a.filename = ?");
+    for (const std::string& name : names) {
+        find.reset();
+        find.bind(1, name);
+        if (!find.step()) continue;
+        ++overlap.airfoils;
+        overlap.runs += static_cast<int>(find.get_int(0));
+    }
+    return overlap;
 }
 
 int add_coordinates_listener(CoordinatesListener listener) {

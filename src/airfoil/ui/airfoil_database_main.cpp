@@ -811,6 +811,26 @@ void MainWindow::_import() {
         prompts->warn(this, QStringLiteral("取込"), QStringLiteral("DATファイルが見つかりません。"));
         return;
     }
+    // A file of a stored airfoil's name replaces that airfoil (a repair of it
+    // too) and, when its points differ, deletes the airfoil's runs: the user
+    // is asked before anything is stored.
+    database::ImportOverlap overlap;
+    try {
+        overlap = database::import_overlap(db_path, dir);
+    } catch (const std::exception& e) {
+        prompts->warn(this, QStringLiteral("取込"), LanguageManager::with_user_path(qtext(e.what()), folder));
+        return;
+    }
+    if (overlap.airfoils > 0 &&
+        !prompts->ask_yes_no(
+            this, QStringLiteral("取込"),
+            qtext(T("このフォルダには、登録済みの翼型と同じファイル名のDATファイルがあります。") + "\n" +
+                  T("取り込むと、それらの翼型はファイルの内容で置き換わり（座標を直した翼型も同じです）、"
+                    "座標が変わった翼型の解析結果は削除されます。") +
+                  "\n" + T("置き換わる登録済みの翼型: ") + group_thousands(overlap.airfoils) + "\n" +
+                  T("削除されうる解析結果: ") + group_thousands(overlap.runs) + "\n" + T("取り込みますか？")))) {
+        return;
+    }
     std::unique_ptr<QProgressDialog> dialog(progress_dialog(this, QStringLiteral("DATファイルを読み込み中…"), files));
     ProgressJob job(*dialog);
     database::ImportResult result;

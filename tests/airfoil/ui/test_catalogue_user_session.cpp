@@ -107,6 +107,7 @@ TEST_F(CatalogueUserSession, AFolderImportedAgainOverTheShownAirfoilShowsItsNewP
 
     write_file(18);
     prompts.paths.push_back(QString::fromStdString(folder.string()));
+    prompts.answers.push_back(QMessageBox::Yes);  // replace the stored airfoil of that file
     trigger(w, QStringLiteral("UIUC DATフォルダを取り込む…"));
     ASSERT_TRUE(prompts.shown.last().startsWith(QStringLiteral("取込完了|1件を取り込みました。")))
         << prompts.shown.last().toStdString();
