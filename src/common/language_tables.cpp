@@ -2840,6 +2840,12 @@ constexpr TranslationEntry EXACT[] = {
     {"候補翼型を確認", "Check Candidate Airfoils"},
     {"探索を開始", "Start Search"},
     {"上位をデータベースへ保存", "Save Best to Database"},
+    // The automatic calculation window closed with its ranking not stored.
+    {"探索で得た上位の設計をまだ autocalc.db へ保存していません。",
+     "The best designs of the search have not been stored in autocalc.db yet."},
+    {"閉じる前に保存しますか?", "Store them before closing?"},
+    {"「はい」で保存してから閉じます。「いいえ」では保存せずに閉じます。「キャンセル」では閉じません。",
+     "Yes stores them and then closes. No closes without storing them. Cancel does not close."},
     {"保存済み自動計算を全削除", "Delete All Stored Automatic Runs"},
     {"計算ログ", "Calculation Log"},
     {"保存済み (autocalc.db)", "Stored (autocalc.db)"},

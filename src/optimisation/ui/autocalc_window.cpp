@@ -644,6 +644,7 @@ void AutoSearchDialog::_save() {
         },
         this, [this, outcome, stored = ranked] {
             saving_ = false;
+            const bool close_now = std::exchange(close_after_save_, false);
             // The window may show another search's ranking by now.
             const bool same = ranked == stored;
             if (same) stored_count_ += outcome->ids.size();
@@ -662,17 +663,60 @@ void AutoSearchDialog::_save() {
                 return;
             }
             lower_tabs->setCurrentIndex(1);
+            if (close_now && same) reject();
         });
 }
 
+bool AutoSearchDialog::_holds_unsaved_ranking() const {
+    return ranked && !ranked->empty() && library && ranked_spec_ &&
+           stored_count_ < std::min<size_t>(10, ranked->size());
+}
+
+bool AutoSearchDialog::_may_close() {
+    if (close_agreed_) return true;
+    for (;;) {
+        // A store under way finishes first: a failure is told in the open
+        // window, with the designs it left still there to store.
+        if (saving_) {
+            close_after_save_ = true;
+            return false;
+        }
+        if (!_holds_unsaved_ranking()) return true;
+        const RankingPtr asked = ranked;
+        const QMessageBox::StandardButton answer = prompts->ask_yes_no_cancel(
+            this, QStringLiteral("終了の確認"),
+            QStringLiteral("探索で得た上位の設計をまだ autocalc.db へ保存していません。") + QLatin1Char('\n') +
+                QStringLiteral("閉じる前に保存しますか?") + QLatin1Char('\n') +
+                QStringLiteral("「はい」で保存してから閉じます。「いいえ」では保存せずに閉じます。"
+                               "「キャンセル」では閉じません。"));
+        if (answer == QMessageBox::Cancel) return false;
+        // A search shown here completed while the question was open: the
+        // answer was about the ranking before it.
+        if (ranked != asked) continue;
+        if (answer == QMessageBox::No) return true;
+        if (answer != QMessageBox::Yes) return false;
+        close_after_save_ = true;
+        _save();
+        return false;
+    }
+}
+
 void AutoSearchDialog::reject() {
+    if (!_may_close()) return;
     _detach_running_worker();
     QDialog::reject();
 }
 
 void AutoSearchDialog::closeEvent(QCloseEvent* event) {
+    if (!_may_close()) {
+        event->ignore();
+        return;
+    }
+    // QDialog's close handling rejects the window: not asked twice.
+    close_agreed_ = true;
     _detach_running_worker();
     QDialog::closeEvent(event);
+    close_agreed_ = false;
 }
 
 void AutoSearchDialog::_detach_running_worker() {

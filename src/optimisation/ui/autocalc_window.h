@@ -6,7 +6,8 @@
 //
 // Closing the window never stops or waits for a search: the window lets go
 // of its worker and the main window's status bar takes it over; a later
-// window can connect to it again.
+// window can connect to it again. A completed ranking whose best ten are not
+// stored yet is not dropped unasked: closing asks to store it first.
 #pragma once
 
 #include <QDialog>
@@ -108,6 +109,13 @@ private:
     void _show_log(const QString& marked);
     void _finished();
     void _save();
+    // A completed ranking whose best ten are not all stored yet.
+    bool _holds_unsaved_ranking() const;
+    // Whether the window may close now: true when nothing is left unstored
+    // or the user agrees to drop it; otherwise false, the window staying
+    // open (cancelled, or closing once the store asked for, or one under
+    // way, has succeeded).
+    bool _may_close();
     void _detach_running_worker();
     static void _notify_background();
 
@@ -123,6 +131,11 @@ private:
     std::optional<autocalc::SearchSpec> ranked_spec_;
     size_t stored_count_ = 0;
     bool saving_ = false;
+    // The window closes once the store under way has succeeded.
+    bool close_after_save_ = false;
+    // The close under way has been agreed to (the close event passes
+    // through reject).
+    bool close_agreed_ = false;
     std::vector<QMetaObject::Connection> connections_;
 
     QDoubleSpinBox* pilot_mass = nullptr;

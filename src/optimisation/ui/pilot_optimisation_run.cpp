@@ -142,6 +142,11 @@ void PilotOptimisationDialog::_start() {
 void PilotOptimisationDialog::_set_running(bool running) {
     start_button->setEnabled(!running);
     stop_button->setEnabled(running);
+    // The aircraft stays the run's own until its result is in: another one
+    // picked meanwhile would have the run's progress and best parameters
+    // shown beside it, as if they were its own.
+    kind_box->setEnabled(!running);
+    aircraft_box->setEnabled(!running);
 }
 
 void PilotOptimisationDialog::_show_status(QStringList marked) {

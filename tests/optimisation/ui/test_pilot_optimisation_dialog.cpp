@@ -536,5 +536,35 @@ TEST_F(PilotDialog, AResultOfTheModelledAirframeCannotBeSaved) {
     EXPECT_EQ(prompts.shown, QStringList{QStringLiteral("保存|保存先の機体がありません。")});
 }
 
+// An aircraft picked while a run goes on (with the keys, as on the list or
+// the kind box) does not take the run's result: the result lands beside the
+// aircraft it was computed for; once the run has ended the lists are free.
+TEST_F(PilotDialog, ARunsResultIsShownBesideTheAircraftItWasComputedFor) {
+    aircraft_db::AircraftDB("glider").save("二号機", aircraft::glider_airframe(), {}, "");
+    auto d = dialog();
+    ASSERT_GE(d->aircraft_box->count(), 2);
+    d->aircraft_box->setCurrentIndex(0);
+    const qlonglong flown = d->aircraft_box->currentData().toLongLong();
+    const QString line = d->aircraft_info->text();
+    small(*d, 1);
+    d->start_button->click();
+    ASSERT_NE(d->worker(), nullptr);
+    // Its completion waits in the event queue until the keys are handled.
+    QTest::keyClick(d->aircraft_box, Qt::Key_Down);
+    QTest::keyClick(d->kind_box, Qt::Key_Down);
+    ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+    ASSERT_TRUE(d->best_genome());
+    EXPECT_EQ(d->best_context()->record_id, flown);
+    EXPECT_EQ(d->kind(), "glider");
+    EXPECT_EQ(d->aircraft_box->currentData().toLongLong(), flown);
+    EXPECT_EQ(d->aircraft_info->text(), line);
+    EXPECT_NE(d->table->item(0, 2)->text(), QStringLiteral("-"));
+
+    EXPECT_TRUE(d->aircraft_box->isEnabled());
+    EXPECT_TRUE(d->kind_box->isEnabled());
+    QTest::keyClick(d->aircraft_box, Qt::Key_Down);
+    EXPECT_NE(d->aircraft_box->currentData().toLongLong(), flown);
+}
+
 }  // namespace
 }  // namespace halvane::pilot_ga
