@@ -32,9 +32,11 @@
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/table_columns.h"
 #include "support/ui/refusal_text.h"
+#include "support/ui/typing.h"
 
 using namespace halvane;
 using aircraft_db::AircraftDB;
+using halvane::testing::select_and_type;
 
 namespace {
 
@@ -501,8 +503,7 @@ TEST_F(AircraftPanel, ASaveTakesInTheSpanTypedInThePlanEditorOrTellsOneItCannotR
         QApplication::setActiveWindow(view.get());
         editor->span_box->setFocus();
         ASSERT_TRUE(editor->span_box->hasFocus());
-        editor->span_box->selectAll();
-        QTest::keyClicks(editor->span_box, QString::fromLatin1(c.typed));
+        select_and_type(editor->span_box, QString::fromLatin1(c.typed));
         prompts.texts = {QString::fromLatin1(c.name)};
         panel.save_as();
         const auto row = panel.store().find(c.name);

@@ -29,6 +29,7 @@ namespace {
 using aircraft::AircraftSpec;
 using aircraft::PlanformStation;
 using testing::Focus;
+using testing::select_and_type;
 using testing::type_over;
 
 // The labels of the dialog's rows, form after form.
@@ -256,8 +257,7 @@ TEST(AircraftDialog, OkOnANumberABoxCannotReadTellsIt) {
         EXPECT_TRUE(halvane::testing::is_unreadable_refusal(prompts.shown[0])) << prompts.shown[0].toStdString();
         EXPECT_EQ(dialog.span->text(), QString::fromLatin1(typed) + dialog.span->suffix());
 
-        dialog.span->selectAll();
-        QTest::keyClicks(dialog.span, QStringLiteral("16"));
+        select_and_type(dialog.span, QStringLiteral("16"));
         QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_NEAR(dialog.span->value(), 16.0, 1e-9);

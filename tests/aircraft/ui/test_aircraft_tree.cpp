@@ -41,6 +41,7 @@ using TreeAccess = AircraftTreeTestAccess;
 
 using testing::StatusLog;
 using testing::when_modal_opens;
+using testing::select_and_type;
 using testing::type_over;
 
 // A view that records the editing commands the tree hands to it.
@@ -500,8 +501,7 @@ TEST_F(AircraftTreeTest, ATypedValueIsReadInTheUsersLocaleOrRefused) {
         when_modal_opens([&c](QWidget* widget) {
             auto* box = widget->findChild<QDoubleSpinBox*>();
             ASSERT_NE(box, nullptr);
-            box->selectAll();
-            QTest::keyClicks(box, QString::fromLatin1(c.typed));
+            select_and_type(box, QString::fromLatin1(c.typed));
             if (c.enter) {
                 QTest::keyClick(box, Qt::Key_Return);
             } else {
@@ -542,8 +542,7 @@ TEST_F(AircraftTreeTest, OkOnANumberTheBoxCannotReadTellsItAndKeepsTheDialog) {
             QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
             ok->click();
             stayed_open = dialog->isVisible();
-            box->selectAll();
-            QTest::keyClicks(box, QStringLiteral("15.5"));
+            select_and_type(box, QStringLiteral("15.5"));
             ok->click();
             if (dialog->isVisible()) dialog->reject();  // never left open
         });

@@ -16,11 +16,14 @@
 #include "aircraft/ui/planform_editor.h"
 #include "support/floating_compare.h"
 #include "support/test_support.h"
+#include "support/ui/typing.h"
 
 namespace halvane {
 namespace {
 
 using aircraft::AircraftKind;
+using testing::Focus;
+using testing::select_and_type;
 using testing::StatusLog;
 
 class EditorLeavingTest : public ::testing::Test {
@@ -70,9 +73,7 @@ TEST_F(EditorLeavingTest, ResettingTheViewClosesTheEditorAndLeavesTheModelCentre
     const double span = view->airframe.span_m;
     editor->span_box->setLocale(QLocale::c());
     QApplication::setActiveWindow(view.get());
-    editor->span_box->setFocus();
-    editor->span_box->selectAll();
-    QTest::keyClicks(editor->span_box, QStringLiteral("12,500"));
+    select_and_type(editor->span_box, QStringLiteral("12,500"), Focus::first);
     view->zoom = 3.0;
     view->reset_view();
     EXPECT_TRUE(view->planform_active());

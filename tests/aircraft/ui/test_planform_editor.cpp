@@ -29,12 +29,14 @@
 #include "support/ui/planform_editor_access.h"
 #include "support/ui/propeller_view_access.h"
 #include "support/ui/event_wait.h"
+#include "support/ui/typing.h"
 
 namespace halvane {
 namespace {
 
 using EditorAccess = PlanformEditorTestAccess;
 using aircraft::AircraftKind;
+using testing::select_and_type;
 using testing::StatusLog;
 
 class PlanformEditorTest : public ::testing::Test {
@@ -65,8 +67,7 @@ protected:
         QApplication::setActiveWindow(&view);
         editor.span_box->setFocus();
         EXPECT_TRUE(editor.span_box->hasFocus());
-        editor.span_box->selectAll();
-        QTest::keyClicks(editor.span_box, text);
+        select_and_type(editor.span_box, text);
     }
 
     StatusLog log;
@@ -508,8 +509,7 @@ TEST_F(PlanformEditorTest, AValueTypedBeforeAStageButtonIsTakenIn) {
     QDoubleSpinBox* chord = editor->section_rows[0].chord;
     chord->setFocus();
     ASSERT_TRUE(chord->hasFocus());
-    chord->selectAll();
-    QTest::keyClicks(chord, QStringLiteral("1.2"));
+    select_and_type(chord, QStringLiteral("1.2"));
     QTest::mouseClick(editor->section_rows[0].plus, Qt::LeftButton);
     EXPECT_NEAR(view->airframe.planform_stations()[0].chord_m, 1.25, 1e-9);
     QTest::mouseClick(editor->section_rows[0].minus, Qt::LeftButton);

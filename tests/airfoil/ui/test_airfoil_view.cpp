@@ -54,6 +54,7 @@ using halvane::testing::pump_until;
 
 using Access = AirfoilAnalysisViewTestAccess;
 using halvane::testing::ScriptedPrompts;
+using halvane::testing::select_and_type;
 using halvane::testing::type_over;
 
 
@@ -215,8 +216,7 @@ TEST_F(AirfoilPage, AStartOnAWorkerCountItsBoxCannotReadTellsIt) {
                 << prompts.shown.value(0).toStdString();
             EXPECT_EQ(workers.spin->text(), shown);
 
-            workers.spin->selectAll();
-            QTest::keyClicks(workers.spin, QStringLiteral("1"));
+            select_and_type(workers.spin, QStringLiteral("1"));
             start->click();
             EXPECT_EQ(prompts.shown.size(), 1);
             EXPECT_EQ(workers.workers(), 1);

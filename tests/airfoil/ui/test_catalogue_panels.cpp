@@ -35,10 +35,14 @@
 #include "support/ui/image_checks.h"
 #include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/typing.h"
 
 using namespace halvane;
 using namespace halvane::airfoil_database_main;
 using halvane::testing::colour_hits;
+using halvane::testing::Enter;
+using halvane::testing::Focus;
+using halvane::testing::select_and_type;
 
 TEST(FilterPanelTest, ValuesAndReset) {
     FilterPanel panel;
@@ -123,10 +127,7 @@ TEST(SearchSpinBox, ButtonsStepAndSitInAColumn) {
     for (const auto& [typed, value] :
          {std::pair{"2,500", 49.0}, std::pair{"2,5.5", 49.0}, std::pair{"2,5", 2.5}, std::pair{"2.5", 2.5}}) {
         SCOPED_TRACE(typed);
-        spin.setFocus();
-        spin.selectAll();
-        QTest::keyClicks(&spin, QString::fromLatin1(typed));
-        QTest::keyClick(&spin, Qt::Key_Return);
+        select_and_type(&spin, QString::fromLatin1(typed), Focus::first, Enter::yes);
         EXPECT_NEAR(spin.value(), value, 1e-12);
         EXPECT_EQ(spin.text(), spin.textFromValue(spin.value()));
     }

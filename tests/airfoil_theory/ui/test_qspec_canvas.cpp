@@ -26,11 +26,13 @@
 #include "support/ui/image_checks.h"
 #include "support/ui/qspec_canvas_access.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/typing.h"
 
 using namespace halvane;
 using namespace halvane::qspec_design;
 using namespace halvane::qspec_design_view;
 using halvane::testing::ScriptedPrompts;
+using halvane::testing::select_and_type;
 using Access = QspecCanvasAccess;
 
 namespace {
@@ -350,9 +352,8 @@ TEST(QspecCanvas, AnAngleTypedKeyByKeyAsksOnceForTheWholeNumber) {
         QApplication::setActiveWindow(&w.dialog);
         w.dialog.alpha_box->setFocus();
         EXPECT_TRUE(w.dialog.alpha_box->hasFocus());
-        w.dialog.alpha_box->selectAll();
         w.prompts.answers = {c.answer, c.answer, c.answer};
-        QTest::keyClicks(w.dialog.alpha_box, QString::fromLatin1(c.typed));
+        select_and_type(w.dialog.alpha_box, QString::fromLatin1(c.typed));
         EXPECT_TRUE(w.prompts.shown.isEmpty()) << "asked before the angle was typed in full";
         QTest::keyClick(w.dialog.alpha_box, Qt::Key_Tab);  // on to the next field
         EXPECT_EQ(w.prompts.shown, QStringList{reset});

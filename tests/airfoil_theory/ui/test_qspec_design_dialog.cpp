@@ -30,6 +30,7 @@
 #include "support/ui/modal_answers.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/small_screen.h"
+#include "support/ui/typing.h"
 #include "support/ui/window_titles.h"
 #include "support/ui/refusal_text.h"
 
@@ -37,6 +38,8 @@ using namespace halvane;
 using namespace halvane::qspec_design;
 using halvane::qspec_design_view::QspecDesignDialog;
 using halvane::testing::ScriptedPrompts;
+using halvane::testing::select_and_type;
+using halvane::testing::type_over;
 
 namespace {
 
@@ -176,9 +179,7 @@ TEST(QspecDesignDialog, ARunOnAnAngleItsBoxCannotReadTellsIt) {
         QspecDesignDialog d("4412", prepare_opening(naca4412(), "4412"), {}, nullptr, &prompts);
         ASSERT_NEAR(d.state().alpha(), 2.0, 1e-12);
         d.alpha_box->setLocale(QLocale::c());
-        d.alpha_box->selectAll();
-        QTest::keyClick(d.alpha_box, Qt::Key_Delete);
-        QTest::keyClicks(d.alpha_box, QString::fromLatin1(typed));
+        type_over(d.alpha_box, QString::fromLatin1(typed));
         const QString shown = d.alpha_box->text();
         d.exec_button->click();
         EXPECT_FALSE(d.busy());
@@ -188,8 +189,7 @@ TEST(QspecDesignDialog, ARunOnAnAngleItsBoxCannotReadTellsIt) {
         EXPECT_NEAR(d.state().alpha(), 2.0, 1e-12);
         EXPECT_TRUE(d.state().history().empty());
 
-        d.alpha_box->selectAll();
-        QTest::keyClicks(d.alpha_box, QStringLiteral("4"));
+        select_and_type(d.alpha_box, QStringLiteral("4"));
         d.exec_button->click();
         d.wait_for_job();
         EXPECT_NEAR(d.state().alpha(), 4.0, 1e-12);

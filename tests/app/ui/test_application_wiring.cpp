@@ -59,12 +59,15 @@
 #include "support/ui/inverse_design_widget_access.h"
 #include "support/ui/main_window_access.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/typing.h"
 #include "wing/ui/analysis_hosts.h"
 #include "wing/ui/wing_analysis_geometry.h"
 #include "support/ui/event_wait.h"
 
 namespace halvane {
 namespace {
+
+using testing::select_and_type;
 
 const QString NOT_AVAILABLE = QStringLiteral("まだ利用できません");
 
@@ -597,8 +600,7 @@ TEST_F(ApplicationWiring, QuitSeesATextTypedButNotYetEntered) {
             auto* editor = dynamic_cast<PlanformEditor*>(view->planform_editor());
             ASSERT_NE(editor, nullptr);
             ASSERT_GT(std::abs(view->airframe.span_m - 15.0), 0.5);
-            editor->span_box->selectAll();
-            QTest::keyClicks(editor->span_box, QStringLiteral("15"));
+            select_and_type(editor->span_box, QStringLiteral("15"));
         } else {
             auto* editor = dynamic_cast<FuselageEditor*>(view->fuselage_editor());
             ASSERT_NE(editor, nullptr);

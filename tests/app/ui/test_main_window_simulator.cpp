@@ -34,6 +34,7 @@
 #include "support/ui/main_window_access.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/flight_sim_widget_access.h"
+#include "support/ui/typing.h"
 
 namespace halvane {
 namespace {
@@ -41,6 +42,7 @@ namespace {
 using WindowAccess = HalvaneMainWindowTestAccess;
 using SimAccess = flight::FlightSimWidgetTestAccess;
 using Window = testing::Prompted<HalvaneMainWindow>;
+using testing::select_and_type;
 
 class MainWindowSimulator : public ::testing::Test {
 protected:
@@ -133,8 +135,7 @@ TEST_F(MainWindowSimulator, ALaunchFliesWithTheInitialSpeedAsTyped) {
     speed->setLocale(QLocale::c());
     sim->set_launch_speed(4.0);
     WindowAccess::refresh_ui_state(*window);
-    speed->selectAll();
-    QTest::keyClicks(speed, QStringLiteral("6,5"));
+    select_and_type(speed, QStringLiteral("6,5"));
     ASSERT_NEAR(sim->model.spec.launch_speed, 4.0, 1e-12);  // typed, not entered
     window->act_launch->trigger();
     EXPECT_TRUE(window->warns.empty());
@@ -143,8 +144,7 @@ TEST_F(MainWindowSimulator, ALaunchFliesWithTheInitialSpeedAsTyped) {
 
     sim->reset_flight();
     ASSERT_EQ(sim->model.state, flight::FlightModel::READY);
-    speed->selectAll();
-    QTest::keyClicks(speed, QStringLiteral("1"));  // below the 2 m/s the box allows
+    select_and_type(speed, QStringLiteral("1"));  // below the 2 m/s the box allows
     window->act_launch->trigger();
     ASSERT_EQ(window->warns.size(), 1u);
     EXPECT_TRUE(window->warns[0].text.contains(QStringLiteral("「1」"))) << window->warns[0].text.toStdString();

@@ -31,11 +31,14 @@
 #include "propeller/ui/prop_planform_editor.h"
 #include "propeller/ui/propeller_view.h"
 #include "support/ui/main_window_access.h"
+#include "support/ui/typing.h"
 
 namespace halvane {
 namespace {
 
 using Window = testing::Prompted<HalvaneMainWindow>;
+using testing::Focus;
+using testing::select_and_type;
 
 const QString REFUSAL_TITLE = QStringLiteral("入力した数値を読めません");
 const QString UNREADABLE = QStringLiteral("1,500");  // a thousand and a half, or one and a half
@@ -91,12 +94,6 @@ void drag(QWidget& view) {
     send_mouse(view, QEvent::MouseButtonRelease, {220, 200}, Qt::LeftButton, Qt::NoButton);
 }
 
-void type_into(QDoubleSpinBox* box, const QString& text) {
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, text);
-}
-
 // The quit tells the text and stays, asking nothing more; the box keeps the
 // text and the focus, on screen also when its mode was left without the
 // user (a save or a launch switches modes). Once mended, the quit asks about
@@ -110,7 +107,7 @@ TEST_F(UnreadableTypingOnLeave, QuitTellsTheTextAndStaysWithTheBoxFocused) {
             ASSERT_NE(box, nullptr);
             ASSERT_TRUE(box->isVisibleTo(window.active_model_view()));
             const double held = box->value();
-            type_into(box, UNREADABLE);
+            select_and_type(box, UNREADABLE, Focus::first);
             if (left_by_a_command) window.set_mode(at.mode == AppMode::Propeller ? AppMode::GliderModel : AppMode::Propeller);
 
             EXPECT_FALSE(window.close());
@@ -124,7 +121,7 @@ TEST_F(UnreadableTypingOnLeave, QuitTellsTheTextAndStaysWithTheBoxFocused) {
             EXPECT_TRUE(box->text().contains(UNREADABLE)) << box->text().toStdString();
             EXPECT_EQ(window.focusWidget(), box);
 
-            type_into(box, QString::fromLatin1(at.readable));
+            select_and_type(box, QString::fromLatin1(at.readable), Focus::first);
             window.save_answers_on_quit = {QMessageBox::Cancel};
             EXPECT_FALSE(window.close());
             EXPECT_EQ(window.warns.size(), 1u);
@@ -187,7 +184,7 @@ TEST_F(UnreadableTypingOnLeave, LeavingTheEditorOrReplacingTheModelTellsTheTextA
         const double span = view->airframe.span_m;
         const std::string label = view->airframe.label;
         const size_t stages = view->airframe.planform_stations().size();
-        type_into(box, UNREADABLE);
+        select_and_type(box, UNREADABLE, Focus::first);
 
         leave.act(window);
         if (leave.boxed) {
@@ -212,7 +209,7 @@ TEST_F(UnreadableTypingOnLeave, LeavingTheEditorOrReplacingTheModelTellsTheTextA
         EXPECT_EQ(view->airframe.planform_stations().size(), stages);
 
         // Mended, the same step goes on.
-        type_into(box, QString::fromLatin1(at.readable));
+        select_and_type(box, QString::fromLatin1(at.readable), Focus::first);
         window.save_answers_on_quit = {QMessageBox::Discard};
         window.close();
     }
@@ -235,7 +232,7 @@ TEST_F(UnreadableTypingOnLeave, TheViewsDragAndDialogTellTheTextAndKeepTheEditor
             PropellerGLWidget* view = window.active_model_view();
             ASSERT_TRUE(view->planform_active());
             const Eigen::Quaterniond turned = view->trackball.orientation;
-            type_into(box, UNREADABLE);
+            select_and_type(box, UNREADABLE, Focus::first);
 
             // Any dialog that opens is counted and closed.
             int opened = 0;
@@ -266,7 +263,7 @@ TEST_F(UnreadableTypingOnLeave, TheViewsDragAndDialogTellTheTextAndKeepTheEditor
             EXPECT_TRUE(box->text().contains(UNREADABLE)) << box->text().toStdString();
             EXPECT_EQ(window.focusWidget(), box);
 
-            type_into(box, QString::fromLatin1(at.readable));
+            select_and_type(box, QString::fromLatin1(at.readable), Focus::first);
             window.save_answers_on_quit = {QMessageBox::Discard};
             window.close();
         }
@@ -307,7 +304,7 @@ TEST_F(UnreadableTypingOnLeave, AnAirfoilChoiceTakesInTheTypedNumberOrTellsIt) {
             PropellerGLWidget* view = window.active_model_view();
             ASSERT_NE(view, nullptr);
             const double held = c.value(*view);
-            type_into(box, readable ? QString::fromLatin1(c.at.readable) : UNREADABLE);
+            select_and_type(box, readable ? QString::fromLatin1(c.at.readable) : UNREADABLE, Focus::first);
             HalvaneMainWindowTestAccess::airfoil_actions(window).at(c.key)->trigger();
             if (readable) {
                 EXPECT_EQ(offered, 1);

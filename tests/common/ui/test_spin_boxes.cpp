@@ -27,6 +27,7 @@ namespace {
 
 using testing::Enter;
 using testing::Focus;
+using testing::select_and_type;
 using testing::type_over;
 
 // A point or a comma typed in the number is the decimal separator in every
@@ -224,9 +225,7 @@ TEST(SpinBoxes, AFormGoesOnWithWhatIsTypedOrTellsWhatCannotBeRead) {
         form.show();
         form.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-        other->setFocus();
-        other->selectAll();
-        QTest::keyClicks(other, QStringLiteral("30"));
+        select_and_type(other, QStringLiteral("30"), Focus::first);
         // The other box takes its 30 as the focus leaves it.
         type_over(speed, QString::fromLatin1(c.typed), Focus::first);
         ASSERT_NEAR(speed->value(), 4.0, 1e-12);  // not yet taken in
@@ -304,8 +303,7 @@ TEST(SpinBoxes, AWholeNumberBoxRefusesANumberWithAPointOrAComma) {
             QTest::keyClick(count, Qt::Key_Return);
             EXPECT_EQ(count->value(), 3);
             EXPECT_EQ(count->text(), QStringLiteral("3 枚"));
-            count->selectAll();
-            QTest::keyClicks(count, QStringLiteral("15"));
+            select_and_type(count, QStringLiteral("15"));
             EXPECT_FALSE(typed_numbers_refusal(&form).has_value());
             EXPECT_EQ(count->value(), 15);
         }
@@ -345,9 +343,7 @@ TEST(SpinBoxes, ABoxShowingItsGroupSeparatorsReadsNumbersGroupedAsItShowsThem) {
         EXPECT_TRUE(rpm->hasAcceptableInput());
         EXPECT_TRUE(count->hasAcceptableInput());
         EXPECT_FALSE(typed_numbers_refusal(&form).has_value());
-        rpm->setFocus();
-        rpm->selectAll();
-        QTest::keyClicks(rpm, QString::fromLatin1(c.typed));
+        select_and_type(rpm, QString::fromLatin1(c.typed), Focus::first);
         const std::optional<QString> refusal = typed_numbers_refusal(&form);
         EXPECT_EQ(refusal.has_value(), !c.read.has_value());
         if (c.read) {
@@ -355,9 +351,7 @@ TEST(SpinBoxes, ABoxShowingItsGroupSeparatorsReadsNumbersGroupedAsItShowsThem) {
         }
         if (QString::fromLatin1(c.typed).contains(locale.decimalPoint())) continue;  // no whole number
         rpm->setValue(7000.0);
-        count->setFocus();
-        count->selectAll();
-        QTest::keyClicks(count, QString::fromLatin1(c.typed));
+        select_and_type(count, QString::fromLatin1(c.typed), Focus::first);
         EXPECT_EQ(typed_numbers_refusal(&form).has_value(), !c.read.has_value());
         if (c.read) {
             EXPECT_EQ(count->value(), int(*c.read));
@@ -380,9 +374,7 @@ TEST(SpinBoxes, ANumberRefusedAfterTheBoxFollowedPartOfItIsToldOnceTheFocusLeft)
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    chord->setFocus();
-    chord->selectAll();
-    QTest::keyClicks(chord, QStringLiteral("1,500"));
+    select_and_type(chord, QStringLiteral("1,500"), Focus::first);
     other->setFocus();
     ASSERT_NEAR(chord->value(), 3.0, 1e-12);
     const std::optional<QString> refusal = typed_numbers_refusal(&form);

@@ -38,11 +38,14 @@
 #include "support/ui/scene_tree_access.h"
 #include "support/ui/closing_asks.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/typing.h"
 
 namespace halvane::flight {
 namespace {
 
 using SimAccess = FlightSimWidgetTestAccess;
+using halvane::testing::Focus;
+using halvane::testing::select_and_type;
 
 // Runs `answer` on the next modal dialog that opens.
 void answer_next_dialog(std::function<void(QWidget*)> answer) {
@@ -696,8 +699,7 @@ TEST_F(SimWidgetTest, SettingsTakeANumberTypedKeyByKeyInFull) {
     halvane::testing::ScriptedPrompts prompts;
     SimSettingsDialog dialog(view.get(), nullptr, &prompts);
     dialog.show();
-    dialog.pier_len->selectAll();
-    QTest::keyClicks(dialog.pier_len, QStringLiteral("250"));
+    select_and_type(dialog.pier_len, QStringLiteral("250"));
     prompts.answers = {QMessageBox::No};
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_TRUE(dialog.isVisible());
@@ -721,9 +723,7 @@ TEST_F(SimWidgetTest, SettingsOkTellsANumberItCannotRead) {
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-    dialog.pier_len->setFocus();
-    dialog.pier_len->selectAll();
-    QTest::keyClicks(dialog.pier_len, QStringLiteral("1"));
+    select_and_type(dialog.pier_len, QStringLiteral("1"), Focus::first);
     QTest::mouseClick(ok, Qt::LeftButton);  // the focus moves to OK
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_NE(dialog.result(), QDialog::Accepted);
@@ -732,8 +732,7 @@ TEST_F(SimWidgetTest, SettingsOkTellsANumberItCannotRead) {
     EXPECT_TRUE(told.contains(QStringLiteral("「1」は数値として読めません。20 m から 260 m まで"))) << told.toStdString();
     EXPECT_EQ(dialog.pier_len->text(), QStringLiteral("1 m"));
 
-    dialog.pier_len->selectAll();
-    QTest::keyClicks(dialog.pier_len, QStringLiteral("250"));
+    select_and_type(dialog.pier_len, QStringLiteral("250"));
     ok->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(prompts.shown.size(), 1);

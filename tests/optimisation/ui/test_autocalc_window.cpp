@@ -54,6 +54,7 @@ namespace {
 using namespace autocalc;
 using Access = AutoSearchDialogTestAccess;
 using halvane::testing::pump_until;
+using halvane::testing::select_and_type;
 using halvane::testing::type_over;
 
 // Holds the calling (worker) thread until `done` or a generous bound.
@@ -838,8 +839,7 @@ TEST_F(AutoSearch, TheCandidateCheckOnAThicknessItsBoxCannotReadIsToldNotListed)
         EXPECT_EQ(d->log->toPlainText(), "kept");
         EXPECT_EQ(box->text(), shown);
 
-        box->selectAll();
-        QTest::keyClicks(box, QStringLiteral("10"));
+        select_and_type(box, QStringLiteral("10"));
         d->check_button->click();
         EXPECT_EQ(static_cast<std::size_t>(prompts.shown.size()), told + 1);
         EXPECT_TRUE(d->log->toPlainText().startsWith("翼厚 10.00% ±")) << d->log->toPlainText().toStdString();

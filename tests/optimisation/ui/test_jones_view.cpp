@@ -51,6 +51,7 @@ namespace {
 
 using halvane::testing::ScopedEnv;
 using halvane::testing::Focus;
+using halvane::testing::select_and_type;
 using halvane::testing::type_over;
 
 TEST(JonesPanel, StartsIdleWithTheFirstVersionAndEmptyResults) {
@@ -356,9 +357,8 @@ TEST(JonesPanel, ARunOnANumberABoxCannotReadTellsIt) {
         EXPECT_TRUE(box->hasFocus());
         if (c.xfoil) continue;
 
-        box->selectAll();
         const bool speed = box == panel.speed;
-        QTest::keyClicks(box, speed ? QStringLiteral("15") : QStringLiteral("601"));
+        select_and_type(box, speed ? QStringLiteral("15") : QStringLiteral("601"));
         panel.run_analysis();
         ASSERT_NE(panel.worker, nullptr);
         EXPECT_EQ(prompts.shown.size(), 1);
@@ -415,11 +415,10 @@ TEST(JonesPanel, TheStationarySemiSpanFromABoxThatCannotReadTellsIt) {
 
         // Mended, typed and not entered, with the semi-span emptied: the
         // stationary point √(3/2) · √(8W/(kL)) of the typed number.
-        box->selectAll();
-        QTest::keyClicks(box, box == panel.k_reference ? QStringLiteral("4")
-                              : box == panel.lift      ? QStringLiteral("95")
-                              : box == panel.k_value   ? QStringLiteral("0.02814")
-                                                       : QStringLiteral("15"));
+        select_and_type(box, box == panel.k_reference ? QStringLiteral("4")
+                             : box == panel.lift      ? QStringLiteral("95")
+                             : box == panel.k_value   ? QStringLiteral("0.02814")
+                                                      : QStringLiteral("15"));
         type_over(panel.semi_span, QString());
         panel.use_stationary_span->click();
         EXPECT_EQ(prompts.shown.size(), 1);

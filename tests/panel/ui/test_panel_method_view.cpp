@@ -35,13 +35,16 @@
 #include "support/failing_saves.h"
 #include "support/test_support.h"
 #include "support/ui/panel_tab_base_access.h"
+#include "support/ui/typing.h"
 #include "panel/ui/panel_tab_fixtures.h"
 
 namespace halvane::panel_ui {
 namespace {
 
+using halvane::testing::Focus;
 using halvane::testing::read_file;
 using halvane::testing::TempDir;
+using halvane::testing::type_over;
 
 using tab_fixtures::lines_of;
 using tab_fixtures::View;
@@ -86,9 +89,7 @@ TEST(PanelMethodTab, ARunOnASettingItsBoxCannotReadIsToldNotRun) {
     tab.show();
     tab.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&tab));
-    tab.alpha->setFocus();
-    tab.alpha->selectAll();
-    QTest::keyClick(tab.alpha, Qt::Key_Delete);
+    type_over(tab.alpha, QString(), Focus::first);
     QTest::mouseClick(tab.run_button, Qt::LeftButton);
     EXPECT_EQ(warnings, std::vector<QString>{QStringLiteral("入力した数値を読めません")});
     EXPECT_EQ(tab.worker(), nullptr);

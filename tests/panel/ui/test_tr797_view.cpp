@@ -38,6 +38,7 @@
 #include "support/ui/image_checks.h"
 #include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/typing.h"
 #include "wing/ui/wing_analysis_geometry.h"
 #include "wing/wing_station_table.h"
 #include "support/ui/tr797_figure_view_access.h"
@@ -53,6 +54,7 @@ using halvane::testing::pump_until;
 using halvane::testing::read_file;
 using halvane::testing::ScriptedPrompts;
 using halvane::testing::TempDir;
+using halvane::testing::type_over;
 
 std::shared_ptr<wing::AirframeTarget> target_of(aircraft::AircraftSpec spec = aircraft::glider_airframe()) {
     return std::make_shared<wing::AirframeTarget>(std::move(spec));
@@ -268,8 +270,7 @@ TEST(Tr797Panel, ARunOnAnEmptiedBoxIsToldAndKeepsTheResult) {
     const tr797::NonplanarResultPtr kept = panel.last_result();
     ASSERT_TRUE(kept);
     const QString result = panel.result_label->text();
-    panel.lift->selectAll();
-    QTest::keyClick(panel.lift, Qt::Key_Delete);
+    type_over(panel.lift, QString());
     panel.run_analysis();
     EXPECT_EQ(panel.worker(), nullptr);
     ASSERT_EQ(prompts.shown.size(), 1);
@@ -545,9 +546,7 @@ TEST(Tr797DetailPage, ARunOnAConditionItCannotReadIsToldAndKeepsTheResult) {
             ASSERT_TRUE(kept);
             const QString result = page.panel->result_label->text();
             page.panel->lift->setLocale(QLocale::c());
-            page.panel->lift->selectAll();
-            QTest::keyClick(page.panel->lift, Qt::Key_Delete);
-            QTest::keyClicks(page.panel->lift, QString::fromLatin1(typed));
+            type_over(page.panel->lift, QString::fromLatin1(typed));
             page.panel->run_analysis();
             EXPECT_EQ(page.panel->worker(), nullptr);
             ASSERT_EQ(prompts.shown.size(), 1);

@@ -37,6 +37,7 @@
 #include "support/test_support.h"
 #include "support/ui/image_checks.h"
 #include "support/ui/refusal_text.h"
+#include "support/ui/typing.h"
 
 namespace halvane {
 namespace {
@@ -44,6 +45,8 @@ namespace {
 using testing::FakeDesignPrompts;
 using testing::FakeDesignTarget;
 using testing::expect_blade_cut_asked;
+using testing::select_and_type;
+using testing::type_over;
 
 struct Fixture {
     FakeDesignTarget* target = new FakeDesignTarget;
@@ -166,9 +169,7 @@ TEST(LarrabeeDialog, TheLoadFromTheModelOnASpeedOrThrustItsBoxCannotReadTellsIt)
         d.in_ndiv->setValue(300);
         QDoubleSpinBox* box = c.speed ? d.in_velocity : d.in_thrust;
         box->setLocale(QLocale::c());
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        type_over(box, QString::fromLatin1(c.typed));
         const QString shown = box->text();
         f.prompts.shown.clear();
         click(d, QStringLiteral("現在の3Dモデルから"));
@@ -178,8 +179,7 @@ TEST(LarrabeeDialog, TheLoadFromTheModelOnASpeedOrThrustItsBoxCannotReadTellsIt)
         EXPECT_EQ(box->text(), shown);
         EXPECT_EQ(d.in_ndiv->value(), 300);  // nothing loaded
 
-        box->selectAll();
-        QTest::keyClicks(box, QStringLiteral("9.5"));
+        select_and_type(box, QStringLiteral("9.5"));
         click(d, QStringLiteral("現在の3Dモデルから"));
         EXPECT_EQ(f.prompts.shown.size(), 1);
         EXPECT_EQ(d.in_ndiv->value(), 100);
@@ -426,8 +426,7 @@ TEST(LarrabeeDialog, ACalculationOnAConditionItsBoxCannotReadIsToldNotRun) {
     Fixture f;
     LarrabeeDialog& d = *f.dialog;
     const QString thrust = d.in_thrust->cleanText();
-    d.in_thrust->selectAll();
-    QTest::keyClick(d.in_thrust, Qt::Key_Delete);
+    type_over(d.in_thrust, QString());
     d.calculate();
     ASSERT_EQ(f.prompts.shown.size(), 1);
     EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))

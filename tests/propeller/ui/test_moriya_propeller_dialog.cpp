@@ -30,12 +30,15 @@
 #include "support/test_support.h"
 #include "support/ui/installed_language.h"
 #include "support/ui/refusal_text.h"
+#include "support/ui/typing.h"
 
 namespace halvane {
 namespace {
 
 using testing::FakeDesignPrompts;
 using testing::FakeDesignTarget;
+using testing::select_and_type;
+using testing::type_over;
 
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -257,8 +260,7 @@ TEST(MoriyaPropellerDialog, ARotationIsProposedOnlyFromAPitch) {
 TEST(MoriyaPropellerDialog, ACalculationOnAConditionItsBoxCannotReadIsToldNotRun) {
     FakeDesignPrompts prompts;
     MoriyaPropellerDialog d(std::unique_ptr<DesignTarget>(new FakeDesignTarget), nullptr, &prompts);
-    d.velocity->selectAll();
-    QTest::keyClick(d.velocity, Qt::Key_Delete);
+    type_over(d.velocity, QString());
     d.calculate();
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
@@ -285,9 +287,7 @@ TEST(MoriyaPropellerDialog, TheReloadFromASpeedItsBoxCannotReadIsToldNotSet) {
         MoriyaPropellerDialog d(std::unique_ptr<DesignTarget>(new FakeDesignTarget), nullptr, &prompts);
         d.velocity->setLocale(QLocale::c());
         const double rpm = d.rpm->value();
-        d.velocity->selectAll();
-        QTest::keyClick(d.velocity, Qt::Key_Delete);
-        QTest::keyClicks(d.velocity, QString::fromLatin1(typed));
+        type_over(d.velocity, QString::fromLatin1(typed));
         const QString shown = d.velocity->text();
         click(d, QStringLiteral("3Dモデルの諸元を再読込"));
         ASSERT_EQ(prompts.shown.size(), 1);
@@ -297,8 +297,7 @@ TEST(MoriyaPropellerDialog, TheReloadFromASpeedItsBoxCannotReadIsToldNotSet) {
         EXPECT_DOUBLE_EQ(d.rpm->value(), rpm);
 
         // 30 m/s at 0.7 of the 0.127 m pitch: 20,247 rpm.
-        d.velocity->selectAll();
-        QTest::keyClicks(d.velocity, QStringLiteral("30"));
+        select_and_type(d.velocity, QStringLiteral("30"));
         click(d, QStringLiteral("3Dモデルの諸元を再読込"));
         EXPECT_EQ(prompts.shown.size(), 1);
         EXPECT_NEAR(d.rpm->value(), 20247.0, 0.5);

@@ -32,12 +32,14 @@
 #include "support/ui/prop_planform_editor_access.h"
 #include "support/ui/propeller_view_access.h"
 #include "support/ui/refusal_text.h"
+#include "support/ui/typing.h"
 
 namespace halvane {
 namespace {
 
 using Access = PropPlanformEditorTestAccess;
 using geometry::BladeTable;
+using testing::select_and_type;
 
 Eigen::MatrixX2d diamond() {
     Eigen::MatrixX2d p(5, 2);
@@ -421,8 +423,7 @@ TEST_F(PropPlanformEditorTest, ATypedValueNotYetEnteredSurvivesAChangeOfDrawing)
         QApplication::setActiveWindow(view.get());
         box->setFocus();
         ASSERT_TRUE(box->hasFocus());
-        box->selectAll();
-        QTest::keyClicks(box, QString::number(c.typed));
+        select_and_type(box, QString::number(c.typed));
         EXPECT_EXACT(stored(), before);  // not entered yet
         view->set_planform_mode(c.on, c.mode, false, false);
         EXPECT_NEAR(stored(), c.typed, 1e-9);
@@ -452,9 +453,8 @@ TEST_F(PropPlanformEditorTest, ADesignDialogReadsAValueTypedButNotYetEntered) {
         QApplication::setActiveWindow(view.get());
         editor.dia_box->setFocus();
         ASSERT_TRUE(editor.dia_box->hasFocus());
-        editor.dia_box->selectAll();
         typed += 20.0;
-        QTest::keyClicks(editor.dia_box, QString::number(typed));
+        select_and_type(editor.dia_box, QString::number(typed));
         ((*view).*open_dialog)();
         EXPECT_NEAR(read_mm, typed, 1e-9);
     }
@@ -548,8 +548,7 @@ TEST_F(PropPlanformEditorTest, AChordTypedBeforeAStationButtonIsTakenIn) {
         QDoubleSpinBox* chord = editor.station_rows[3].chord;
         chord->setFocus();
         ASSERT_TRUE(chord->hasFocus());
-        chord->selectAll();
-        QTest::keyClicks(chord, QStringLiteral("31"));
+        select_and_type(chord, QStringLiteral("31"));
         QAbstractButton* button =
             c.removed < 0 ? static_cast<QAbstractButton*>(editor.add_button) : editor.station_rows[c.removed].del;
         // The event loop runs between press and release (rows rebuilt on
@@ -591,8 +590,7 @@ TEST_F(PropPlanformEditorTest, AnUnreadableNumberBeforeAStationButtonIsToldAndTh
         QDoubleSpinBox* box = c.chord ? editor.station_rows[3].chord : editor.dia_box;
         box->setFocus();
         ASSERT_TRUE(box->hasFocus());
-        box->selectAll();
-        QTest::keyClicks(box, QStringLiteral("1,500"));
+        select_and_type(box, QStringLiteral("1,500"));
         QAbstractButton* button =
             c.removed < 0 ? static_cast<QAbstractButton*>(editor.add_button) : editor.station_rows[c.removed].del;
         QTest::mouseClick(button, Qt::LeftButton);
@@ -633,8 +631,7 @@ TEST_F(PropPlanformEditorTest, ACommandThatRefreshesTheEditorTakesInTheTypedNumb
         const double diameter = view->spec.diameter_mm;
         editor.dia_box->setFocus();
         ASSERT_TRUE(editor.dia_box->hasFocus());
-        editor.dia_box->selectAll();
-        QTest::keyClicks(editor.dia_box, QString::fromLatin1(c.typed));
+        select_and_type(editor.dia_box, QString::fromLatin1(c.typed));
         if (c.clear) {
             view->clear_design();
         } else {
@@ -720,8 +717,7 @@ TEST_F(PropPlanformEditorTest, ARowRemovedAfterAPositionTypedPastItsNeighbourIsT
         QDoubleSpinBox* pos = editor.station_rows[static_cast<size_t>(c.typed_row)].pos;
         pos->setFocus();
         ASSERT_TRUE(pos->hasFocus());
-        pos->selectAll();
-        QTest::keyClicks(pos, QString::fromLatin1(c.typed));
+        select_and_type(pos, QString::fromLatin1(c.typed));
         if (c.removed < 0) {
             const QPoint empty(20, 20);
             ASSERT_EQ(editor.childAt(empty), nullptr);

@@ -33,10 +33,12 @@
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/table_columns.h"
 #include "support/ui/refusal_text.h"
+#include "support/ui/typing.h"
 
 using namespace halvane;
 using propeller_db::PropellerDB;
 using propeller_db::PropellerSpec;
+using halvane::testing::select_and_type;
 
 namespace {
 
@@ -345,8 +347,7 @@ TEST_F(PropellerPanel, ASaveTakesInTheNumberTypedInTheEditorOrTellsOneItCannotRe
         if (c.overwrite) panel.refresh(panel.store->save(name, view->spec));
         editor->dia_box->setFocus();
         ASSERT_TRUE(editor->dia_box->hasFocus());
-        editor->dia_box->selectAll();
-        QTest::keyClicks(editor->dia_box, QString::fromLatin1(c.typed));
+        select_and_type(editor->dia_box, QString::fromLatin1(c.typed));
         if (c.overwrite) {
             prompts.answers = {QMessageBox::Yes};
             panel.overwrite_selected();

@@ -32,6 +32,7 @@ namespace {
 using testing::StatusLog;
 using testing::when_modal_opens;
 using testing::Focus;
+using testing::select_and_type;
 using testing::type_over;
 
 const std::vector<std::string> kFields = {
@@ -181,8 +182,7 @@ TEST(PropellerDialog, OkOnANumberABoxCannotReadTellsIt) {
         EXPECT_TRUE(halvane::testing::is_unreadable_refusal(prompts.shown[0])) << prompts.shown[0].toStdString();
         EXPECT_EQ(dialog.diameter->text(), QString::fromLatin1(typed) + dialog.diameter->suffix());
 
-        dialog.diameter->selectAll();
-        QTest::keyClicks(dialog.diameter, QStringLiteral("300"));
+        select_and_type(dialog.diameter, QStringLiteral("300"));
         QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_NEAR(dialog.diameter->value(), 300.0, 1e-9);
@@ -305,8 +305,7 @@ TEST_F(DialogViewTest, RotationOkOnAnEmptiedRpmTellsIt) {
     EXPECT_TRUE(halvane::testing::is_unreadable_refusal(prompts.shown[0])) << prompts.shown[0].toStdString();
     EXPECT_EQ(dialog.rpm->text(), dialog.rpm->suffix());
 
-    dialog.rpm->selectAll();
-    QTest::keyClicks(dialog.rpm, QStringLiteral("4500"));
+    select_and_type(dialog.rpm, QStringLiteral("4500"));
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_NEAR(dialog.rpm->value(), 4500.0, 1e-9);

@@ -43,6 +43,7 @@
 #include "support/ui/painted_texts.h"
 #include "support/ui/small_screen.h"
 #include "support/ui/refusal_text.h"
+#include "support/ui/typing.h"
 
 namespace halvane {
 namespace {
@@ -53,6 +54,9 @@ using testing::FakeDesignPrompts;
 using testing::FakeDesignTarget;
 using testing::expect_blade_cut_asked;
 using testing::error_message;
+using testing::Focus;
+using testing::select_and_type;
+using testing::type_over;
 
 struct Fixture {
     FakeDesignTarget* target = new FakeDesignTarget;
@@ -361,9 +365,7 @@ TEST(QuorvelDialog, CoefficientsAtAConditionABoxCannotReadAreToldNotFitted) {
         const double untouched = d.sections()[0].re_ref;
         QDoubleSpinBox* box = c.box(d);
         box->setLocale(QLocale::c());
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        type_over(box, QString::fromLatin1(c.typed));
         const QString shown = box->text();
         f.prompts.shown.clear();
         click(d, QString::fromUtf8(c.button));
@@ -374,8 +376,7 @@ TEST(QuorvelDialog, CoefficientsAtAConditionABoxCannotReadAreToldNotFitted) {
         EXPECT_EQ(d.table->rowCount(), 2);
         EXPECT_DOUBLE_EQ(d.sections()[0].re_ref, untouched);
 
-        box->selectAll();
-        QTest::keyClicks(box, QString::fromLatin1(c.mended));
+        select_and_type(box, QString::fromLatin1(c.mended));
         click(d, QString::fromUtf8(c.button));
         EXPECT_EQ(f.prompts.shown.size(), 1);
         const double re = d.station_reynolds(0.0);
@@ -460,8 +461,7 @@ TEST(QuorvelDialog, ACalculationOnAConditionItsBoxCannotReadIsToldNotRun) {
     QuorvelDialog& d = *f.dialog;
     d.cmb_method->setCurrentIndex(1);
     const QString rpm = d.in_rpm->cleanText();
-    d.in_rpm->selectAll();
-    QTest::keyClick(d.in_rpm, Qt::Key_Delete);
+    type_over(d.in_rpm, QString());
     d.calculate();
     ASSERT_EQ(f.prompts.shown.size(), 1);
     EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))
@@ -606,10 +606,7 @@ TEST(QuorvelDialog, AnAnalysisOnAChangeItsBoxCannotReadIsToldNotRun) {
     for (const Case& c : {Case{a.in_dtheta, QString(), QStringLiteral("数値が入力されていません。"), QStringLiteral("0")},
                           Case{a.in_drpm, QStringLiteral("1,500"), QString(), QStringLiteral("20")}}) {
         f.prompts.shown.clear();
-        c.box->setFocus();
-        c.box->selectAll();
-        QTest::keyClick(c.box, Qt::Key_Delete);
-        if (!c.typed.isEmpty()) QTest::keyClicks(c.box, c.typed);
+        type_over(c.box, c.typed, Focus::first);
         a.run_analysis();
         EXPECT_FALSE(a.busy());
         ASSERT_EQ(f.prompts.shown.size(), 1) << c.typed.toStdString();
@@ -621,9 +618,7 @@ TEST(QuorvelDialog, AnAnalysisOnAChangeItsBoxCannotReadIsToldNotRun) {
         }
         EXPECT_NEAR(a.analysis()->condition.rpm, analysed_rpm, 1e-9);
         EXPECT_EQ(a.lbl_result->text(), summary);
-        c.box->selectAll();
-        QTest::keyClick(c.box, Qt::Key_Delete);
-        QTest::keyClicks(c.box, c.mended);
+        type_over(c.box, c.mended);
     }
     f.prompts.shown.clear();
     a.run_analysis();

@@ -31,12 +31,14 @@
 #include "propeller/ui/design_test_support.h"
 #include "propeller/ui/rotor_lmt_dialog.h"
 #include "support/test_support.h"
+#include "support/ui/typing.h"
 
 namespace halvane {
 namespace {
 
 using testing::FakeDesignPrompts;
 using testing::FakeDesignTarget;
+using testing::type_over;
 constexpr double PI = std::numbers::pi;
 
 void click(QWidget& parent, const QString& text) {
@@ -177,8 +179,7 @@ TEST(RotorLMTDialog, ACalculationOnAConditionItsBoxCannotReadIsToldNotRun) {
     RotorLMTDialog& d = *f.dialog;
     click(d, QStringLiteral("TR-657 の例題条件を入れる"));
     const QString radius = d.radius->cleanText();
-    d.radius->selectAll();
-    QTest::keyClick(d.radius, Qt::Key_Delete);
+    type_over(d.radius, QString());
     d.calculate();
     ASSERT_EQ(f.prompts.shown.size(), 1);
     EXPECT_TRUE(f.prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|数値が入力されていません。")))

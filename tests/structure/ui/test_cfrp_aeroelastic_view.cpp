@@ -34,11 +34,13 @@
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/small_screen.h"
 #include "support/ui/table_columns.h"
+#include "support/ui/typing.h"
 
 namespace halvane::structure {
 namespace {
 
 using halvane::testing::ScriptedPrompts;
+using halvane::testing::type_over;
 namespace fs = std::filesystem;
 
 void deliver_events() {
@@ -122,11 +124,6 @@ TEST(CFRPAeroelasticPanel, ARunOnANumberABoxCannotReadIsToldNotRun) {
     p.set_prompts(&prompts);
     p.set_target(target());
     coarse(p);
-    auto type_over = [](QAbstractSpinBox* box, const QString& typed) {
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, typed);
-    };
     type_over(p.ny, QStringLiteral("1,0"));
     p.run_button->click();
     ASSERT_EQ(prompts.shown.size(), 1);

@@ -48,12 +48,17 @@
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/small_screen.h"
 #include "support/ui/table_columns.h"
+#include "support/ui/typing.h"
 #include "wing/lifting_line_sweep.h"
 
 namespace halvane::structure {
 namespace {
 
+using halvane::testing::Enter;
+using halvane::testing::Focus;
 using halvane::testing::ScriptedPrompts;
+using halvane::testing::select_and_type;
+using halvane::testing::type_over;
 
 Eigen::VectorXd elliptic(int n) { return (1.0 - Eigen::VectorXd::LinSpaced(n, 0.0, 1.0).array().square()).sqrt(); }
 
@@ -236,10 +241,7 @@ TEST(StructuralAnalysisPanel, TargetFieldsAndRefusals) {
     // stress ten times too low.
     for (QDoubleSpinBox* box : {panel.ei_root, panel.ei_tip, panel.gj_root, panel.gj_tip}) {
         box->setLocale(QLocale::c());
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, box == panel.ei_tip ? QStringLiteral("0.12") : QStringLiteral("4.17"));
-        QTest::keyClick(box, Qt::Key_Return);
+        type_over(box, box == panel.ei_tip ? QStringLiteral("0.12") : QStringLiteral("4.17"), Focus::as_is, Enter::yes);
     }
     const StructuralSettings model = panel.settings();
     EXPECT_NEAR(model.ei_root, 4.17, 1e-12);
@@ -391,8 +393,7 @@ TEST(StructuralAnalysisPanel, ARunOnAnEmptiedBoxIsToldAndKeepsTheEarlierCases) {
     ASSERT_EQ(panel.table->rowCount(), 1);
     ASSERT_TRUE(panel.csv_button->isEnabled());
     const QString status = panel.status()->text();
-    panel.speed->selectAll();
-    QTest::keyClick(panel.speed, Qt::Key_Delete);
+    type_over(panel.speed, QString());
     panel.start_calculation();
     EXPECT_FALSE(panel.worker());
     ASSERT_EQ(prompts.shown.size(), 1);
@@ -688,13 +689,8 @@ TEST(StructuralAnalysisPanel, TrimOnAConditionABoxCannotReadTellsIt) {
         QAbstractSpinBox* box = spoiled[i];
         box->setLocale(QLocale::c());
         panel.alpha->setValue(4.5);
-        panel.alpha->setFocus();
-        panel.alpha->selectAll();
-        QTest::keyClick(panel.alpha, Qt::Key_Delete);  // the field filled may be empty
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, QString::fromUtf8(c.typed));
+        type_over(panel.alpha, QString(), Focus::first);  // the field filled may be empty
+        type_over(box, QString::fromUtf8(c.typed), Focus::first);
         const QString shown = box->text();
         panel.trim_button->click();
         ASSERT_EQ(prompts.shown.size(), 1);
@@ -706,13 +702,9 @@ TEST(StructuralAnalysisPanel, TrimOnAConditionABoxCannotReadTellsIt) {
 
         // Mended to 15 m/s (the others back as they were), typed and not
         // entered: the angle of 1 G at 15 m/s.
-        box->selectAll();
-        QTest::keyClicks(box, box == panel.speed ? QStringLiteral("15") : box == panel.rho ? QStringLiteral("1.225")
+        select_and_type(box, box == panel.speed ? QStringLiteral("15") : box == panel.rho ? QStringLiteral("1.225")
                                                                                           : QStringLiteral("181"));
-        if (box != panel.speed) {
-            panel.speed->selectAll();
-            QTest::keyClicks(panel.speed, QStringLiteral("15"));
-        }
+        if (box != panel.speed) select_and_type(panel.speed, QStringLiteral("15"));
         panel.trim_button->click();
         EXPECT_EQ(prompts.shown.size(), 1);
         const double required = 95.0 * 9.80665 / (0.5 * 1.225 * 225.0 * a.wing_area());

@@ -24,9 +24,12 @@
 #include "support/ui/painted_texts.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/small_screen.h"
+#include "support/ui/typing.h"
 
 using namespace halvane;
 using namespace halvane::structure;
+using halvane::testing::select_and_type;
+using halvane::testing::type_over;
 
 namespace {
 
@@ -101,8 +104,7 @@ TEST(WingAeroelasticPanel, ARunGoesOnWithTheNumbersAsTyped) {
         SCOPED_TRACE(typed);
         p.prompts.shown.clear();
         spar->setValue(0.3);
-        spar->selectAll();
-        QTest::keyClicks(spar, QString::fromLatin1(typed));
+        select_and_type(spar, QString::fromLatin1(typed));
         ASSERT_NEAR(spar->value(), 0.3, 1e-12);  // typed, not entered
         w.calculate();
         // The elastic axis typed ahead of the aerodynamic centre (0.25 c).
@@ -111,8 +113,7 @@ TEST(WingAeroelasticPanel, ARunGoesOnWithTheNumbersAsTyped) {
         EXPECT_FALSE(w.running());
     }
     p.prompts.shown.clear();
-    spar->selectAll();
-    QTest::keyClick(spar, Qt::Key_Delete);
+    type_over(spar, QString());
     w.calculate();
     ASSERT_EQ(p.prompts.shown.size(), 1);
     EXPECT_TRUE(p.prompts.shown[0].startsWith(QStringLiteral("入力条件|数値が入力されていません。"))) << p.prompts.shown[0].toStdString();

@@ -27,9 +27,11 @@
 #include "support/ui/installed_language.h"
 #include "support/ui/painted_texts.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/typing.h"
 
 using namespace halvane;
 using namespace halvane::structure;
+using halvane::testing::type_over;
 
 namespace {
 
@@ -226,11 +228,6 @@ TEST(WoodSparPanel, SettingsCarryTheAirframesSweep) {
 TEST(WoodSparPanel, ARunOnANumberABoxCannotReadIsToldNotRun) {
     Panel p;
     auto& w = p.panel;
-    auto type_over = [](QAbstractSpinBox* box, const QString& typed) {
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, typed);
-    };
     type_over(w.stations, QStringLiteral("2,4"));
     w.run_button->click();
     ASSERT_EQ(p.prompts.shown.size(), 1);

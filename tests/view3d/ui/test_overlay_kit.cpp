@@ -14,10 +14,15 @@
 
 #include <cmath>
 
+#include "support/ui/typing.h"
 #include "view3d/ui/overlay_kit.h"
 
 namespace halvane::overlay {
 namespace {
+
+using halvane::testing::Enter;
+using halvane::testing::Focus;
+using halvane::testing::select_and_type;
 
 // ------------------------------------------------------------- projection
 
@@ -96,9 +101,7 @@ TEST(OverlayInputs, DefaultBoxIsRightAlignedAndReportsATypedValueOnce) {
     parent.show();
     box->setValue(10.0);
     QSignalSpy changed(box, &QDoubleSpinBox::valueChanged);
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClicks(box, QStringLiteral("12.5"));
+    select_and_type(box, QStringLiteral("12.5"), Focus::first);
     EXPECT_EQ(changed.count(), 0);
     QTest::keyClick(box, Qt::Key_Return);
     ASSERT_EQ(changed.count(), 1);
@@ -128,11 +131,8 @@ TEST(OverlayInputs, ANumberWithEitherSeparatorIsItsDecimalAGroupedOneRefused) {
         box->setLocale(QLocale(QString::fromLatin1(c.locale)));
         box->setValue(10.0);
         parent.show();
-        box->setFocus();
-        box->selectAll();
         QSignalSpy changed(box, &QDoubleSpinBox::valueChanged);
-        QTest::keyClicks(box, QString::fromLatin1(c.typed));
-        QTest::keyClick(box, Qt::Key_Return);
+        select_and_type(box, QString::fromLatin1(c.typed), Focus::first, Enter::yes);
         box->clearFocus();
         EXPECT_NEAR(box->value(), c.value, 1e-12);
         EXPECT_EQ(changed.count(), c.value == 10.0 ? 0 : 1);

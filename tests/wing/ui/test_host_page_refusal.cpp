@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "support/ui/event_wait.h"
+#include "support/ui/typing.h"
 #include "wing/ui/analysis_hosts.h"
 #include "wing/ui/lifting_line_methods_panel.h"
 #include "wing/ui/lifting_line_refusal.h"
@@ -33,9 +34,7 @@ aircraft::AircraftSpec rectangle() {
 // Empties the box and types `typed` (C locale: "1,500" is a grouped number).
 void retype(QDoubleSpinBox* box, const char* typed) {
     box->setLocale(QLocale::c());
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    QTest::keyClicks(box, QString::fromLatin1(typed));
+    testing::type_over(box, QString::fromLatin1(typed));
 }
 
 constexpr const char* TYPED[] = {"", "1,500"};

@@ -31,6 +31,7 @@
 #include "support/ui/table_columns.h"
 #include "wing/span_loading_fixtures.h"
 #include "support/ui/refusal_text.h"
+#include "support/ui/typing.h"
 
 namespace halvane::wing {
 namespace {
@@ -38,6 +39,8 @@ namespace {
 using A = LiftingLineSweepDialogTestAccess;
 using halvane::testing::pump_until;
 using halvane::testing::ScriptedPrompts;
+using halvane::testing::select_and_type;
+using halvane::testing::type_over;
 
 bool idle(const LiftingLineSweepDialog& d) { return A::worker(d) == nullptr; }
 
@@ -114,9 +117,7 @@ TEST(LiftingLineSweepDialog, ARunOnANumberABoxCannotReadTellsIt) {
         });
         QAbstractSpinBox* box = c.box(d);
         box->setLocale(QLocale::c());
-        box->selectAll();
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        type_over(box, QString::fromLatin1(c.typed));
         const QString shown = box->text();
         A::start(d);
         ASSERT_EQ(prompts.shown.size(), 1);
@@ -125,9 +126,8 @@ TEST(LiftingLineSweepDialog, ARunOnANumberABoxCannotReadTellsIt) {
         EXPECT_TRUE(A::run_button(d)->isEnabled());
         EXPECT_EQ(box->text(), shown);
 
-        box->selectAll();
         const bool slope = box == A::slope(d);
-        QTest::keyClicks(box, slope ? QStringLiteral("5") : QStringLiteral("201"));
+        select_and_type(box, slope ? QStringLiteral("5") : QStringLiteral("201"));
         A::start(d);
         ASSERT_TRUE(pump_until([&] { return idle(d); }));
         EXPECT_EQ(prompts.shown.size(), 1) << prompts.shown.join(QStringLiteral("\n")).toStdString();

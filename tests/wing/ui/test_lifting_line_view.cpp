@@ -28,6 +28,7 @@
 #include "airfoil/database.h"
 #include "airfoil/naca_coordinates.h"
 #include "support/ui/image_checks.h"
+#include "support/ui/typing.h"
 #include "wing/ui/lifting_line_methods_panel.h"
 #include "wing/ui/lifting_line_refusal.h"
 #include "wing/ui/lifting_line_view.h"
@@ -284,8 +285,7 @@ TEST(LiftingLinePanel, ARunOnAnEmptiedBoxIsToldAndKeepsThePlot) {
     wait_idle(tab);
     const WingLoadsPtr drawn = tab.plot->loads();
     ASSERT_TRUE(drawn);
-    tab.alpha->selectAll();
-    QTest::keyClick(tab.alpha, Qt::Key_Delete);
+    testing::type_over(tab.alpha, QString());
     testing::expect_both_runs_refused(tab, QStringLiteral("解析エラー:\n数値が入力されていません。"), drawn);
 }
 

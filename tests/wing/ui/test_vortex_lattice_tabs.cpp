@@ -30,6 +30,7 @@
 #include "common/number_text.h"
 #include "common/text.h"
 #include "support/test_support.h"
+#include "support/ui/typing.h"
 #include "wing/ginbon_vlm.h"
 #include "wing/katz_vlm.h"
 #include "wing/main_wing_analysis.h"
@@ -43,6 +44,10 @@ namespace {
 using halvane::testing::read_file;
 using halvane::testing::shows_a_negative_zero;
 using halvane::testing::TempDir;
+using halvane::testing::Enter;
+using halvane::testing::Focus;
+using halvane::testing::select_and_type;
+using halvane::testing::type_over;
 
 class HostedTab : public SpanLoadingTab {
 public:
@@ -164,9 +169,7 @@ TEST(KatzVlmTab, ARunOnAConditionItsBoxCannotReadIsToldNotRun) {
     auto* alpha = field<QDoubleSpinBox>(tab, "迎角 α:");
     ASSERT_TRUE(alpha);
     alpha->setValue(3.0);
-    alpha->setFocus();
-    alpha->selectAll();
-    QTest::keyClick(alpha, Qt::Key_Delete);
+    type_over(alpha, QString(), Focus::first);
     QTest::mouseClick(tab.run_button, Qt::LeftButton);
     EXPECT_EQ(tab.warnings, 1);
     EXPECT_EQ(tab.worker(), nullptr);
@@ -196,9 +199,7 @@ TEST(KatzVlmTab, UnderADecimalCommaLocaleBoxesUseItAndResultsKeepThePoint) {
     ASSERT_TRUE(alpha);
     alpha->setValue(3.0);
     EXPECT_TRUE(alpha->text().startsWith(QStringLiteral("3,0"))) << alpha->text().toStdString();
-    alpha->selectAll();
-    QTest::keyClicks(alpha, QStringLiteral("4,5"));
-    QTest::keyClick(alpha, Qt::Key_Return);
+    select_and_type(alpha, QStringLiteral("4,5"), Focus::as_is, Enter::yes);
     EXPECT_EXACT(alpha->value(), 4.5);
 
     ASSERT_EQ(run_to_end(tab).completed, 1);
