@@ -19,11 +19,11 @@ constexpr double kPi = std::numbers::pi;
 using cd = std::complex<double>;
 
 void require_samples(const Samples& v) {
-    if (v.size() == 0) throw InvalidValue("at least one sample is required");
+    if (v.size() == 0) throw InvalidValue("標本が1つ以上必要です");
 }
 
 double periodic_integral(const Samples& theta, const Samples& f) {
-    if (theta.size() != f.size()) throw InvalidValue("theta and f must be 1-D arrays with equal length");
+    if (theta.size() != f.size()) throw InvalidValue("theta と f は同じ長さの1次元配列でなければなりません");
     if (theta.size() < 2) return 0.0;
     const double dtheta = (2.0 * kPi) / static_cast<double>(theta.size());
     return dtheta * f.sum();
@@ -50,7 +50,7 @@ double orient(double ax, double ay, double bx, double by, double cx, double cy) 
 double ClosureMoments::max_abs() const { return std::max({std::fabs(mean), std::fabs(cos1), std::fabs(sin1)}); }
 
 Samples theta_grid(int n, bool midpoint) {
-    if (n < 16) throw InvalidValue("n must be at least 16");
+    if (n < 16) throw InvalidValue("n は 16 以上でなければなりません");
     const double h = (2.0 * kPi) / n;
     Samples t(n);
     for (int k = 0; k < n; ++k) t[k] = midpoint ? (k + 0.5) * h : k * h;
@@ -74,13 +74,13 @@ Samples periodic_hilbert(const Samples& values) {
 }
 
 ClosureMoments closure_conditions(const Samples& theta, const Samples& log_q0) {
-    if (theta.size() != log_q0.size()) throw InvalidValue("theta and f must be 1-D arrays with equal length");
+    if (theta.size() != log_q0.size()) throw InvalidValue("theta と f は同じ長さの1次元配列でなければなりません");
     return {periodic_integral(theta, log_q0), periodic_integral(theta, log_q0 * theta.cos()),
             periodic_integral(theta, log_q0 * theta.sin())};
 }
 
 Samples enforce_lighthill_closure(const Samples& theta, const Samples& log_q0) {
-    if (theta.size() != log_q0.size()) throw InvalidValue("theta and log_q0 must have the same shape");
+    if (theta.size() != log_q0.size()) throw InvalidValue("theta と log_q0 は同じ形でなければなりません");
     require_samples(theta);
     const double a0 = log_q0.mean();
     const double a1 = 2.0 * (log_q0 * theta.cos()).mean();
@@ -92,11 +92,11 @@ Samples conjugate_direction(const Samples& log_q0) { return periodic_hilbert(log
 
 Reconstruction reconstruct_aerofoil(const Samples& theta, const Samples& q0, const Samples& chi, bool normalize) {
     if (theta.size() != q0.size() || theta.size() != chi.size())
-        throw InvalidValue("theta, q0 and chi must have the same shape");
+        throw InvalidValue("theta、q0、chi は同じ形でなければなりません");
     require_samples(theta);
     for (Eigen::Index k = 0; k < q0.size(); ++k)
         if (!std::isfinite(q0[k]) || q0[k] <= 0.0)
-            throw InvalidValue("q0 must be finite and strictly positive on the sampled grid");
+            throw InvalidValue("q0 はすべての標本点で有限かつ正でなければなりません");
     const Eigen::Index n = theta.size();
     Eigen::ArrayXcd d(n);
     for (Eigen::Index k = 0; k < n; ++k) d[k] = -(2.0 * std::sin(theta[k]) / q0[k]) * std::exp(cd(0.0, chi[k]));
@@ -107,12 +107,12 @@ Reconstruction reconstruct_aerofoil(const Samples& theta, const Samples& q0, con
     // A log q0 near the overflow limit of the exponential leaves every q0
     // finite and still carries the integration past the largest double.
     if (!z.allFinite() || !std::isfinite(std::abs(r.closure)))
-        throw InvalidValue("computed contour is not finite");
+        throw InvalidValue("計算した輪郭が有限になりません");
     r.x_raw = z.real();
     r.y_raw = z.imag();
     const double lo = r.x_raw.minCoeff();
     r.chord = r.x_raw.maxCoeff() - lo;
-    if (!(r.chord > 0.0)) throw InvalidValue("computed chord is non-positive");
+    if (!(r.chord > 0.0)) throw InvalidValue("計算した翼弦長が正になりません");
     if (normalize) {
         r.x = (r.x_raw - lo) / r.chord;
         r.y = r.y_raw / r.chord;
@@ -128,7 +128,7 @@ AerofoilResult design_from_logq0(const Samples& log_q0, const std::optional<Samp
                                  const DesignOptions& options) {
     Samples lq = log_q0;
     const Samples th = theta ? *theta : theta_grid(static_cast<int>(lq.size()));
-    if (th.size() != lq.size()) throw InvalidValue("theta and log_q0 must have the same shape");
+    if (th.size() != lq.size()) throw InvalidValue("theta と log_q0 は同じ形でなければなりません");
     if (options.enforce_closure) lq = enforce_lighthill_closure(th, lq);
     AerofoilResult r;
     r.theta = th;
@@ -149,7 +149,7 @@ AerofoilResult design_from_logq0(const Samples& log_q0, const std::optional<Samp
 AerofoilResult design_from_q0(const Samples& q0, const std::optional<Samples>& theta, const DesignOptions& options) {
     Samples q = q0;
     if ((q <= 0.0).any()) {
-        if (options.floor <= 0.0) throw InvalidValue("q0 contains zero/negative values");
+        if (options.floor <= 0.0) throw InvalidValue("q0 に 0 以下の値があります");
         q = q.max(options.floor);
     }
     return design_from_logq0(q.log(), theta, options);
@@ -160,7 +160,7 @@ double AerofoilResult::cl(double alpha) const { return lift_coefficient(chord, a
 double AerofoilResult::cm0() const { return moment_coefficient_zero_lift(theta, log_q0, chord); }
 
 Samples velocity_at_incidence(const Samples& theta, const Samples& q0, double alpha, double eps) {
-    if (theta.size() != q0.size()) throw InvalidValue("theta and q0 must have the same shape");
+    if (theta.size() != q0.size()) throw InvalidValue("theta と q0 は同じ形でなければなりません");
     Samples out = Samples::Constant(theta.size(), std::nan(""));
     for (Eigen::Index k = 0; k < theta.size(); ++k) {
         const double den = std::cos(0.5 * theta[k]);
@@ -179,30 +179,30 @@ Samples logq0_from_direct_incidence(const Samples& theta, double alpha, const Sp
     else
         s = std::get<Samples>(S);
     if (s.size() == 1 && theta.size() != 1) s = Samples::Constant(theta.size(), s[0]);
-    if (s.size() != theta.size()) throw InvalidValue("S must have the shape of theta");
-    if ((s <= 0.0).any() || s.isNaN().any()) throw InvalidValue("S must be positive");
+    if (s.size() != theta.size()) throw InvalidValue("S は theta と同じ形でなければなりません");
+    if ((s <= 0.0).any() || s.isNaN().any()) throw InvalidValue("S は正でなければなりません");
     Samples ratio = (0.5 * theta).cos() / (0.5 * theta - alpha).cos();
     if (options.abs_ratio) ratio = ratio.abs();
     if ((ratio <= 0.0).any())
-        throw InvalidValue("cosine ratio is non-positive; use abs_ratio=True or alter the design interval");
+        throw InvalidValue("余弦の比が正になりません。abs_ratio=True を使うか、設計区間を変えてください");
     return ratio.max(options.floor).log() + s.log();
 }
 
 double lift_coefficient(double chord, double alpha) {
-    if (!(chord > 0.0)) throw InvalidValue("chord must be positive");
+    if (!(chord > 0.0)) throw InvalidValue("翼弦長は正でなければなりません");
     return 8.0 * kPi * std::sin(alpha) / chord;
 }
 
 double moment_coefficient_zero_lift(const Samples& theta, const Samples& log_q0, double chord) {
-    if (!(chord > 0.0)) throw InvalidValue("chord must be positive");
-    if (theta.size() != log_q0.size()) throw InvalidValue("theta and f must be 1-D arrays with equal length");
+    if (!(chord > 0.0)) throw InvalidValue("翼弦長は正でなければなりません");
+    if (theta.size() != log_q0.size()) throw InvalidValue("theta と f は同じ長さの1次元配列でなければなりません");
     const double I = periodic_integral(theta, log_q0 * (2.0 * theta).sin());
     return -4.0 * I / (chord * chord);
 }
 
 std::pair<Samples, Samples> fourier_coefficients(const Samples& theta, const Samples& values, int nmax) {
-    if (theta.size() != values.size()) throw InvalidValue("theta and values must have the same shape");
-    if (nmax < 0) throw InvalidValue("nmax must not be negative");
+    if (theta.size() != values.size()) throw InvalidValue("theta と values は同じ形でなければなりません");
+    if (nmax < 0) throw InvalidValue("nmax は負であってはなりません");
     require_samples(theta);
     Samples a(nmax + 1), b(nmax + 1);
     a[0] = values.mean();
@@ -215,20 +215,20 @@ std::pair<Samples, Samples> fourier_coefficients(const Samples& theta, const Sam
 }
 
 ChannelResult channel_from_q(const Samples& theta, const Samples& q, double h, const std::optional<Samples>& chi) {
-    if (theta.size() != q.size()) throw InvalidValue("theta and q must be equal-length 1-D arrays");
+    if (theta.size() != q.size()) throw InvalidValue("theta と q は同じ長さの1次元配列でなければなりません");
     if ((theta <= 0.0).any() || (theta >= kPi).any() || theta.isNaN().any())
-        throw InvalidValue("channel theta must satisfy 0 < theta < pi");
-    if ((q <= 0.0).any() || q.isNaN().any()) throw InvalidValue("q must be positive");
-    if (!(h > 0.0)) throw InvalidValue("h must be positive");
+        throw InvalidValue("流路の theta は 0 < theta < pi でなければなりません");
+    if ((q <= 0.0).any() || q.isNaN().any()) throw InvalidValue("q は正でなければなりません");
+    if (!(h > 0.0)) throw InvalidValue("h は正でなければなりません");
     const Eigen::Index n = theta.size();
     Samples c;
     if (chi) {
-        if (chi->size() != n) throw InvalidValue("chi and theta must have the same shape");
+        if (chi->size() != n) throw InvalidValue("chi と theta は同じ形でなければなりません");
         c = *chi;
     } else {
-        if (n == 0) throw InvalidValue("at least one sample is required");
+        if (n == 0) throw InvalidValue("標本が1つ以上必要です");
         for (Eigen::Index i = 1; i < n; ++i)
-            if (!(theta[i] > theta[i - 1])) throw InvalidValue("theta must increase when chi is omitted");
+            if (!(theta[i] > theta[i - 1])) throw InvalidValue("chi を省くときは theta が増加していなければなりません");
         Samples phi(n), ell(2 * n);
         const Samples lnq = q.log();
         for (Eigen::Index k = 0; k < n; ++k) phi[k] = (k + 0.5) * kPi / static_cast<double>(n);
@@ -255,7 +255,7 @@ ChannelResult channel_from_q(const Samples& theta, const Samples& q, double h, c
 }
 
 std::pair<Samples, Samples> short_contraction_distribution(const Samples& theta, double velocity_ratio) {
-    if (!(velocity_ratio > 0.0)) throw InvalidValue("velocity_ratio must be positive");
+    if (!(velocity_ratio > 0.0)) throw InvalidValue("velocity_ratio は正でなければなりません");
     const double A = 0.5 * std::log(velocity_ratio);
     const Samples logq = A * (1.0 + 2.0 * theta.cos() - (2.0 * theta).cos());
     const Samples chi = A * (2.0 * theta.sin() - (2.0 * theta).sin());
@@ -289,7 +289,7 @@ void save_result_csv(const AerofoilResult& result, const std::filesystem::path& 
 std::optional<std::string> contour_problem(const Samples& x_in, const Samples& y_in) {
     const Eigen::Index n = x_in.size();
     if (n < 3 || y_in.size() != n) return std::nullopt;
-    if (!x_in.allFinite() || !y_in.allFinite()) return std::string("contour is not finite");
+    if (!x_in.allFinite() || !y_in.allFinite()) return std::string("輪郭が有限ではありません");
     // Measured on the contour scaled to its largest coordinate: the area and
     // the crossing tests multiply coordinates, which for a contour of raw
     // extent beyond about 1e154 would overflow and pass any contour.
@@ -302,7 +302,7 @@ std::optional<std::string> contour_problem(const Samples& x_in, const Samples& y
         area += x[i] * y[j] - x[j] * y[i];
     }
     extent = std::max(x.maxCoeff() - x.minCoeff(), y.maxCoeff() - y.minCoeff());
-    if (0.5 * area < -1e-9 * extent * extent) return std::string("contour runs clockwise: the map is not univalent");
+    if (0.5 * area < -1e-9 * extent * extent) return std::string("輪郭が時計回りです: 写像が単葉ではありません");
 
     // Proper crossings of non-adjacent edges, found through a grid of cells.
     const double x0 = x.minCoeff(), y0 = y.minCoeff();
@@ -327,7 +327,7 @@ std::optional<std::string> contour_problem(const Samples& x_in, const Samples& y
                 const double o2 = orient(x[i], y[i], x[j], y[j], x[l], y[l]);
                 const double o3 = orient(x[k], y[k], x[l], y[l], x[i], y[i]);
                 const double o4 = orient(x[k], y[k], x[l], y[l], x[j], y[j]);
-                if (o1 * o2 < 0.0 && o3 * o4 < 0.0) return std::string("contour crosses itself: the map is not univalent");
+                if (o1 * o2 < 0.0 && o3 * o4 < 0.0) return std::string("輪郭が自己交差します: 写像が単葉ではありません");
             }
         }
     }

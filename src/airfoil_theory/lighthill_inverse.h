@@ -4,7 +4,9 @@
 // closure conditions (Eq. 7), the conjugate function (Eq. 10) and the
 // reconstruction (Eq. 8); lift (Eq. 9), zero-lift moment (Eq. 48), speed at
 // incidence (Eq. 5) and channel walls (Eqs. 55-60) follow. Angles in
-// radians; every refusal is an InvalidValue with a short English message.
+// radians; every refusal is an InvalidValue with a short message, written in
+// Japanese as every text the application shows (a failed design reaches the
+// inverse-design page's error box), its English form in the language tables.
 #pragma once
 
 #include <Eigen/Core>

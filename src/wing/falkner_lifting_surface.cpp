@@ -98,10 +98,13 @@ std::vector<double> bound_stations(double left, double right, double centre) {
 
 }  // namespace
 
-std::string falkner_core_note(double core_effect) {
+std::string falkner_core_note(double core_effect, FalknerCoreNoteFor reader) {
     if (!(std::abs(core_effect) > 0.005)) return "";
     return "※ 渦芯半径を 1/10 にすると CL が " + format_real(100.0 * core_effect, 1, 'f', true) +
-           " % 変わります。渦芯半径を小さくしてください。";
+           (reader == FalknerCoreNoteFor::FalknerTab
+                ? " % 変わります。渦芯半径を小さくしてください。"
+                : " % 変わります。この比較は既定の渦芯半径で計算します。"
+                  "渦芯半径を小さくした計算は「揚力線理論」の Falkner タブでできます。");
 }
 
 Vector3d segment_velocity(const Vector3d& point, const Vector3d& start, const Vector3d& end, double core_radius) {

@@ -106,8 +106,12 @@ inline constexpr const char* FALKNER_EFFICIENCY_NOTE =
 // The remark on a core that moves CL by more than half a per cent against a
 // tenth of it (|core_effect| > 0.005): the core is then part of the answer,
 // and a smaller one (down to the solver's floor of 1e-6 spans) is the cure.
-// "" for a smaller effect or a NaN one (no lift).
-std::string falkner_core_note(double core_effect);
+// "" for a smaller effect or a NaN one (no lift). The Falkner tab's remark
+// asks for a smaller core, which its core box can follow; the methods'
+// comparison computes with the default core and has no such box, so its
+// remark says so and names the tab where a smaller core can be computed.
+enum class FalknerCoreNoteFor { FalknerTab, Comparison };
+std::string falkner_core_note(double core_effect, FalknerCoreNoteFor reader = FalknerCoreNoteFor::FalknerTab);
 
 // The wing's induced drag is read on a Trefftz plane midway between the
 // aftmost bound vortex and the end of the first trailing leg.

@@ -249,8 +249,11 @@ std::vector<MethodEntry> method_table(const SpanLoadingSolvers& solvers) {
                  },
                  "", false, false});
     // The row's lift goes on to the structural window as loads: a core that
-    // moves it is said there as in the Falkner tab.
-    t.back().result_note = [](const ResultFields& f) { return falkner_core_note(scalar(f, "core_effect")); };
+    // moves it is said there as in the Falkner tab, with the advice the
+    // comparison can give (it has no core box; the tab has).
+    t.back().result_note = [](const ResultFields& f) {
+        return falkner_core_note(scalar(f, "core_effect"), FalknerCoreNoteFor::Comparison);
+    };
     t.push_back({"multhopp", "Multhopp (1938)",
                  [s](const AircraftSpec& a, double al, double v, double rho, int n, double a0, double slope) {
                      MulthoppSettings x;

@@ -11,6 +11,7 @@
 #include "airfoil_theory/lighthill_inverse.h"
 #include "airfoil_theory/theodorsen_analysis.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -170,7 +171,7 @@ TEST(LighthillDesign, Refusals) {
     EXPECT_NE(message(s).find("翼型になりません"), std::string::npos);
     s = start_settings();
     s["n_grid"] = 15;
-    EXPECT_EQ(message(s), "n must be at least 16");
+    EXPECT_EQ(english_form(message(s)), "n must be at least 16");
     s["n_grid"] = "nan";
     EXPECT_THROW(run_design(s), InvalidValue);
     // An angle that is no finite number gives no lift to show.

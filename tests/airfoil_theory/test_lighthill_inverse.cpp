@@ -6,12 +6,18 @@
 #include <cmath>
 #include <complex>
 #include <fstream>
+#include <functional>
 #include <numbers>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
 
 #include "airfoil_theory/lighthill_inverse.h"
 #include "airfoil_theory/qspec_panel.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "support/test_support.h"
 
@@ -22,7 +28,11 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-std::string message(const std::function<void()>& f) { return halvane::testing::error_message<InvalidValue>(f); }
+// A refusal in its English form: the engine's texts are written in Japanese,
+// the English of each is the table's.
+std::string message(const std::function<void()>& f) {
+    return english_form(halvane::testing::error_message<InvalidValue>(f));
+}
 
 // The Joukowski section of the circle |Z - m| = 1, m = c - e^(-iβ), under
 // z = Z + c²/Z: its zero-lift speed on the circle, q0 = 2|cos(θ/2)| g(θ) with
@@ -202,7 +212,9 @@ TEST(LighthillInverse, OnlyCounterClockwiseSimpleContoursAreAerofoils) {
     // The opposite sign of its thickness term turns the contour inside out.
     const Samples flipped = 0.1 * (2 * t).cos() - 0.025 * (3 * t).sin() + 0.015 * (4 * t).cos();
     const AerofoilResult bad = design_from_logq0(flipped, t);
-    EXPECT_EQ(contour_problem(bad.x_raw, bad.y_raw), "contour runs clockwise: the map is not univalent");
+    const std::optional<std::string> inside_out = contour_problem(bad.x_raw, bad.y_raw);
+    ASSERT_TRUE(inside_out.has_value());
+    EXPECT_EQ(english_form(*inside_out), "contour runs clockwise: the map is not univalent");
     // The same inside-out term made so strong that the raw contour spans
     // beyond 1e154 (its area would overflow): still no aerofoil; near the
     // overflow limit of the exponential the contour itself is no number.
@@ -263,4 +275,74 @@ TEST(LighthillInverse, ChannelContractionDemoAndTable) {
     EXPECT_EQ(s.find("-nan"), std::string::npos);
     EXPECT_NE(s.find(cformat("%.18e", r.theta[0])), std::string::npos);
     EXPECT_EQ(std::count(s.begin(), s.end(), '\n'), 18);
+}
+
+// A refusal reaches the inverse-design page's error box as it is: each is
+// written in Japanese, and its English form is the engine's short English.
+TEST(LighthillInverse, RefusalsAreJapaneseWithTheirEnglishForms) {
+    const Samples t16 = theta_grid(16);
+    const Samples th = theta_grid(64).head(32).array() * 0.999 + 0.001;  // inside (0, π)
+    Samples big = Samples::Zero(32);
+    big[3] = 710.0;
+    Samples with_zero = Samples::Ones(32);
+    with_zero[4] = 0.0;
+    DesignOptions no_floor;
+    no_floor.floor = 0.0;
+    IncidenceOptions signed_ratio;
+    signed_ratio.abs_ratio = false;
+    const Samples t720 = theta_grid(720);
+    const std::pair<std::function<void()>, const char*> cases[] = {
+        {[] { periodic_hilbert(Samples()); }, "at least one sample is required"},
+        {[&] { closure_conditions(t16, Samples::Zero(15)); }, "theta and f must be 1-D arrays with equal length"},
+        {[] { theta_grid(15); }, "n must be at least 16"},
+        {[&] { enforce_lighthill_closure(t16, Samples::Zero(15)); }, "theta and log_q0 must have the same shape"},
+        {[&] { reconstruct_aerofoil(t16, Samples::Ones(16), Samples::Zero(15)); },
+         "theta, q0 and chi must have the same shape"},
+        {[&] { design_from_logq0(big); }, "q0 must be finite and strictly positive on the sampled grid"},
+        {[&] { design_from_logq0(709.0 * (2 * t720).cos(), t720); }, "computed contour is not finite"},
+        {[] { reconstruct_aerofoil(Samples::Ones(1), Samples::Ones(1), Samples::Zero(1)); },
+         "computed chord is non-positive"},
+        {[&] { design_from_q0(with_zero, std::nullopt, no_floor); }, "q0 contains zero/negative values"},
+        {[&] { velocity_at_incidence(t16, Samples::Ones(15), 0.1); }, "theta and q0 must have the same shape"},
+        {[&] { logq0_from_direct_incidence(t16, 0.1, Samples(Samples::Ones(15))); }, "S must have the shape of theta"},
+        {[&] { logq0_from_direct_incidence(t16, 0.1, -1.0); }, "S must be positive"},
+        {[&] { logq0_from_direct_incidence(t16, 0.3, 1.0, signed_ratio); },
+         "cosine ratio is non-positive; use abs_ratio=True or alter the design interval"},
+        {[] { lift_coefficient(0.0, 0.1); }, "chord must be positive"},
+        {[&] { fourier_coefficients(t16, Samples::Zero(15)); }, "theta and values must have the same shape"},
+        {[&] { fourier_coefficients(t16, Samples::Zero(16), -1); }, "nmax must not be negative"},
+        {[&] { channel_from_q(th, Samples::Ones(31)); }, "theta and q must be equal-length 1-D arrays"},
+        {[&] { channel_from_q(t16, Samples::Ones(16)); }, "channel theta must satisfy 0 < theta < pi"},
+        {[&] { channel_from_q(th, Samples::Zero(32)); }, "q must be positive"},
+        {[&] { channel_from_q(th, Samples::Ones(32), 0.0); }, "h must be positive"},
+        {[&] { channel_from_q(th, Samples::Ones(32), 1.0, Samples::Ones(31)); }, "chi and theta must have the same shape"},
+        {[&] { channel_from_q(th.reverse().eval(), Samples::Ones(32)); }, "theta must increase when chi is omitted"},
+        {[] { short_contraction_distribution(Samples::Ones(2), 0.0); }, "velocity_ratio must be positive"},
+    };
+    for (const auto& [call, english] : cases) {
+        const std::string refusal = halvane::testing::error_message<InvalidValue>(call);
+        EXPECT_TRUE(contains_japanese(refusal)) << refusal;
+        EXPECT_EQ(english_form(refusal), english) << refusal;
+    }
+
+    // Why a contour is no aerofoil, which the design adapter quotes.
+    const Samples flipped = 0.1 * (2 * t720).cos() - 0.025 * (3 * t720).sin() + 0.015 * (4 * t720).cos();
+    const AerofoilResult bad = design_from_logq0(flipped, t720);
+    // A bow tie: its two lobes' areas cancel, its diagonals cross.
+    Samples bow_x(4), bow_y(4);
+    bow_x << 0, 2, 2, 0;
+    bow_y << 0, 2, 0, 2;
+    Samples holed = bad.x_raw;
+    holed[5] = std::nan("");
+    const std::tuple<Samples, Samples, const char*> contours[] = {
+        {bad.x_raw, bad.y_raw, "contour runs clockwise: the map is not univalent"},
+        {bow_x, bow_y, "contour crosses itself: the map is not univalent"},
+        {holed, bad.y_raw, "contour is not finite"},
+    };
+    for (const auto& [x, y, english] : contours) {
+        const std::optional<std::string> problem = contour_problem(x, y);
+        ASSERT_TRUE(problem.has_value()) << english;
+        EXPECT_TRUE(contains_japanese(*problem)) << *problem;
+        EXPECT_EQ(english_form(*problem), english) << *problem;
+    }
 }

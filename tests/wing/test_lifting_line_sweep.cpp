@@ -576,12 +576,19 @@ TEST(LiftingLineSweep, FalknersRowSaysWhenItsCoreMovesTheLift) {
         FalknerSettings x;
         x.alpha_deg = s.alpha_deg, x.speed_mps = s.speed_mps, x.rho = s.rho, x.zero_lift_deg = s.zero_lift_deg;
         const double effect = analyze_falkner(wing, x).core_effect;
+        // The comparison has no core box: its remark does not ask for a
+        // smaller core there but names the tab where one can be computed.
         const std::string note = "※ 渦芯半径を 1/10 にすると CL が " + format_real(100.0 * effect, 1, 'f', true) +
-                                 " % 変わります。渦芯半径を小さくしてください。";
+                                 " % 変わります。この比較は既定の渦芯半径で計算します。"
+                                 "渦芯半径を小さくした計算は「揚力線理論」の Falkner タブでできます。";
         EXPECT_EQ(m.note.find(note) != std::string::npos, moved) << m.note;
+        EXPECT_EQ(m.note.find("渦芯半径を小さくしてください"), std::string::npos) << m.note;
         EXPECT_EQ(comparison_table(r)[0][6], m.note);
         if (moved) {
-            EXPECT_FALSE(contains_japanese(english_form(m.note))) << english_form(m.note);
+            const std::string english = english_form(m.note);
+            EXPECT_FALSE(contains_japanese(english)) << english;
+            EXPECT_NE(english.find("in the Falkner tab"), std::string::npos) << english;
+            EXPECT_EQ(english.find("Make the vortex core smaller"), std::string::npos) << english;
         }
     }
 }

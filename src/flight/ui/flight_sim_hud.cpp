@@ -91,23 +91,20 @@ void FlightSimWidget::_layout_tree() {
 
 void FlightSimWidget::_update_help_label() {
     if (!_hud) return;
-    if (!is_english()) {
-        // The Japanese tables are padded for the monospaced font as written.
-        _hud->set_help(from_std(help_text(walk_mode, model)));
-    } else {
-        // The whole table read in English would have its runs of blanks
-        // closed up: each key and action is read on its own and the actions
-        // are lined up again.
-        auto english = [](std::string_view text) {
-            return halvane::tr(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-        };
-        std::vector<std::pair<QString, QString>> rows;
-        for (std::string_view line : help_keys(walk_mode, model)) {
-            const KeyRow row = split_key_row(line);
-            rows.emplace_back(english(row.keys), english(row.action));
-        }
-        _hud->set_help_rows(english(help_title(walk_mode)), rows);
+    // Each key and action is read on its own (in Japanese as written) and
+    // the actions are lined up in the label's font. The whole table read in
+    // English would have its runs of blanks closed up; the Japanese tables
+    // are padded counting every arrow as one column, where the CJK font
+    // draws it two wide.
+    auto shown = [](std::string_view text) {
+        return halvane::tr(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    };
+    std::vector<std::pair<QString, QString>> rows;
+    for (std::string_view line : help_keys(walk_mode, model)) {
+        const KeyRow row = split_key_row(line);
+        rows.emplace_back(shown(row.keys), shown(row.action));
     }
+    _hud->set_help_rows(shown(help_title(walk_mode)), rows);
     _layout_tree();
 }
 

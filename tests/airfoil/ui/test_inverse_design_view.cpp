@@ -41,6 +41,7 @@
 using namespace halvane;
 using namespace halvane::inverse_design_view;
 using halvane::testing::ScriptedPrompts;
+using halvane::testing::select_and_type;
 using halvane::testing::TempDir;
 using halvane::testing::type_over;
 using Access = InverseDesignWidgetAccess;
@@ -575,8 +576,7 @@ TEST(InverseDesignWidget, TheJoukowskiFillFromABoxThatCannotReadTellsIt) {
         EXPECT_EQ(w.sato_text->toPlainText(), QStringLiteral("0 1\n3 2\n"));
         EXPECT_EQ(box->text(), shown);
 
-        box->selectAll();
-        QTest::keyClicks(box, QString::fromLatin1(c.mended));
+        select_and_type(box, QString::fromLatin1(c.mended));
         fill->click();
         EXPECT_EQ(p.prompts.shown.size(), 1);
         EXPECT_EQ(w.sato_text->toPlainText().split('\n').size(), 16);
@@ -727,4 +727,43 @@ TEST(InverseDesignWidget, LighthillRunAndSummary) {
     w.lighthill_harmonics->item(0, 0)->setText(" ");
     w.calculate_button->click();
     EXPECT_EQ(p.prompts.shown.back(), "Lighthillコード 逆設計エラー|InvalidValue: Fourier係数(n, aₙ, bₙ)を1つ以上指定してください");
+}
+
+// The engine's refusals reach the error box in the language on show: in
+// Japanese as written, in English as the engine's short English, also when
+// the page quotes why a contour is no airfoil.
+TEST(InverseDesignWidget, LighthillRefusalsReadInEitherLanguage) {
+    Page p;
+    InverseDesignWidget& w = p.page;
+    p.choose(METHOD_LIGHTHILL);
+    const struct {
+        const char* a2;  // the n = 2 term's a_n
+        const char* japanese;
+        const char* english;
+    } cases[] = {
+        // exp(800) is no double: the speed on the circle is no number.
+        {"800", "InvalidValue: q0 はすべての標本点で有限かつ正でなければなりません",
+         "InvalidValue: q0 must be finite and strictly positive on the sampled grid"},
+        // The thickness term's sign turned: the contour runs inside out.
+        {"0.1", "InvalidValue: 設計された輪郭は翼型になりません（輪郭が時計回りです: 写像が単葉ではありません）。"
+                "係数の符号や大きさを見直してください。",
+         "InvalidValue: The designed outline is not an airfoil (contour runs clockwise: the map is not univalent). "
+         "Check the signs and sizes of the coefficients."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a2);
+        w.lighthill_harmonics->item(0, 1)->setText(QString::fromLatin1(c.a2));
+        const qsizetype shown = p.prompts.shown.size();
+        w.calculate_button->click();
+        w.wait_for_run();
+        ASSERT_EQ(p.prompts.shown.size(), shown + 1);
+        EXPECT_FALSE(w.lighthill_result);
+        const QString text = p.prompts.shown.back().section(QLatin1Char('|'), 1);
+        EXPECT_EQ(p.prompts.shown.back().section(QLatin1Char('|'), 0, 0), "Lighthillコード 逆設計エラー");
+        EXPECT_EQ(text.toStdString(), c.japanese);
+        set_current_language(LANG_EN);
+        const std::string english = LanguageManager::compose(text).toStdString();
+        set_current_language(LANG_JA);
+        EXPECT_EQ(english, c.english);
+    }
 }

@@ -1,7 +1,8 @@
-// The key help over the simulator view in both languages: the Japanese
-// tables as they are written, and in English each key and each action read
-// on its own with the actions lined up in one column again (read as one
-// text, the table had every run of blanks closed up).
+// The key help over the simulator view in both languages: each key and each
+// action read on its own, in Japanese as written, with the actions lined up
+// in one column in the label's font (read as one English text, the table had
+// every run of blanks closed up; the Japanese tables as written count an
+// arrow one column, which the CJK font draws two wide).
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QRegularExpression>
@@ -63,11 +64,6 @@ TEST(SimKeyHelp, TheActionsLineUpInEitherLanguage) {
             const KeyTable& table = mode.table();
             ASSERT_EQ(&help_keys(view->walk_mode, view->model), &table);
             const QLabel* label = view->hud().help_label();
-            if (!is_english()) {
-                // The Japanese text is the table as written.
-                EXPECT_EQ(label->text().toStdString(), help_text(mode.walk, view->model));
-                continue;
-            }
             const QStringList lines = label->text().split(QLatin1Char('\n'));
             ASSERT_EQ(lines.size(), static_cast<qsizetype>(table.size()) + 1);
             EXPECT_EQ(lines[0], halvane::tr(qt(help_title(mode.walk))));
@@ -78,11 +74,13 @@ TEST(SimKeyHelp, TheActionsLineUpInEitherLanguage) {
             for (size_t i = 0; i < table.size(); ++i) {
                 const QString& line = lines[static_cast<qsizetype>(i) + 1];
                 SCOPED_TRACE(line.toStdString());
-                EXPECT_FALSE(contains_japanese(line.toStdString()));
-                EXPECT_FALSE(line.contains(QStringLiteral("Details")));
+                if (is_english()) {
+                    EXPECT_FALSE(contains_japanese(line.toStdString()));
+                    EXPECT_FALSE(line.contains(QStringLiteral("Details")));
+                }
                 const QRegularExpressionMatch m = row.match(line);
                 ASSERT_TRUE(m.hasMatch()) << "no column of actions";
-                // Each cell is the English of its own Japanese cell.
+                // Each cell is its own Japanese cell, or that cell's English.
                 const KeyRow japanese = split_key_row(table[i]);
                 EXPECT_EQ(m.captured(1), halvane::tr(qt(japanese.keys)));
                 EXPECT_EQ(m.captured(2), halvane::tr(qt(japanese.action)));
