@@ -181,7 +181,7 @@ std::string XfoilSession::menu() const {
 std::string XfoilSession::start() {
     if (alive()) return "";
     // A session aborted before its child started does not start one.
-    if (aborted_) throw XfoilError("中断されました");
+    if (stopping()) throw XfoilError("中断されました");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("GFORTRAN_UNBUFFERED_ALL", "y");
     if (options_.private_display) {
@@ -213,6 +213,11 @@ std::string XfoilSession::start() {
 }
 
 void XfoilSession::abort() { aborted_ = true; }
+
+bool XfoilSession::stopping() {
+    if (!aborted_ && options_.stop_test && options_.stop_test()) aborted_ = true;
+    return aborted_;
+}
 
 void XfoilSession::end_child() {
     if (!proc_) return;
@@ -371,7 +376,7 @@ std::string XfoilSession::read_until_prompt() {
     size_t line_start = 0;
     size_t since_report = 0;  // where the output after XFOIL's last iteration report starts
     for (;;) {
-        if (aborted_) {
+        if (stopping()) {
             end_child();
             log_text(latin1_to_utf8(buf));
             throw XfoilError("中断されました");
@@ -449,7 +454,7 @@ void XfoilSession::write_line(const std::string& line) {
     if (proc_->write(bytes.data(), static_cast<qint64>(bytes.size())) < 0) return refused();
     const auto deadline = Clock::now() + options_.read_timeout;
     while (proc_->bytesToWrite() > 0) {
-        if (aborted_ || proc_->state() == QProcess::NotRunning) return;  // the read reports it
+        if (stopping() || proc_->state() == QProcess::NotRunning) return;  // the read reports it
         if (Clock::now() >= deadline) {
             end_child();
             throw XfoilTimeout("XFOIL への書き込みが終わりませんでした");

@@ -7,11 +7,12 @@
 // GFORTRAN_UNBUFFERED_ALL=y and the DISPLAY of the application's private X
 // server (this XFOIL build computes nothing with its graphics off). Every read
 // has a time-out; abort() may be called from any other thread and ends the
-// child within a few tens of milliseconds. The child never outlives the
-// thread that started it (a parent-death signal), so a session is used from
-// one thread. The child leads a process group of its own, and ending it ends
-// the whole group: a wrapper script configured as the program and the XFOIL
-// it started go together.
+// child within a few tens of milliseconds, as does a stop test of the
+// options answering true. The child never outlives the thread that started
+// it (a parent-death signal), so a session is used from one thread. The child
+// leads a process group of its own, and ending it ends the whole group: a
+// wrapper script configured as the program and the XFOIL it started go
+// together.
 #pragma once
 
 #include <Eigen/Core>
@@ -55,6 +56,11 @@ struct SessionOptions {
     // false: the child gets no DISPLAY at all; only for stand-ins of XFOIL
     // that draw nothing.
     bool private_display = true;
+    // Asked on the session's own thread while it waits for XFOIL (at least
+    // every 20 ms of a read or a write): once it answers true the session is
+    // aborted as by abort(), so that a stop does not wait for a child that
+    // has gone quiet until the time-outs above. None by default.
+    std::function<bool()> stop_test = {};
 };
 
 // XFOIL's current settings as its settings file (WDEF) gives them.
@@ -193,6 +199,9 @@ private:
     void write_line(const std::string& line);
     void end_child();
     bool prompt_stands();
+    // abort() was called, or the options' stop test answers true now (which
+    // then counts as an abort).
+    bool stopping();
 
     std::string exe_path_;
     std::string workdir_;

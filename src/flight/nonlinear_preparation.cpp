@@ -26,7 +26,7 @@ void Nonlinear6DOFPreparationThread::run() {
             [this](int done, int total, const std::string& message) {
                 emit advanced(done, total, QString::fromStdString(message));
             },
-            [this] { return isInterruptionRequested(); });
+            [this] { return isInterruptionRequested(); }, std::nullopt, xfoil_session);
         if (isInterruptionRequested()) throw Cancelled("非線形6DOFのXFOIL事前解析を停止しました");
         emit completed(cases);
     } catch (const std::exception& e) {

@@ -6,9 +6,10 @@
 // own thread.
 //
 // Stopping is cooperative: an interruption request is polled by the polar
-// preparation, which then ends its XFOIL run. The destructor requests
-// interruption and waits, so the thread never outlives its object (and with
-// it no XFOIL child). The simulator starts it through
+// preparation, also while XFOIL works on a point, and ends its XFOIL child at
+// once (a child that went quiet is not left to the session's read limits).
+// The destructor requests interruption and waits, so the thread never
+// outlives its object (and with it no XFOIL child). The simulator starts it through
 // start_nonlinear_preparation (flight/ui), which also stops it at quit.
 #pragma once
 
@@ -38,6 +39,9 @@ public:
     const aircraft::AircraftSpec airframe;
     const double speed;      // m/s, for the Reynolds numbers
     const double viscosity;  // kinematic, m^2/s
+    // The options of the XFOIL sessions (XFOIL's read limits and its private
+    // display by default); set before start().
+    xfoil::SessionOptions xfoil_session;
 
 signals:
     // Exactly one of these two ends every run.

@@ -117,7 +117,10 @@ inline constexpr int MIN_POLAR_POINTS = 4;
 // "XFOIL非線形解析を停止しました"; InvalidValue "翼型座標を読み込めません: <name>";
 // TimeoutError "<name> Re=<Re with separators>: XFOILを<s>秒で打ち切りました"
 // (the driver's failure nested in it); XfoilError and database errors.
-// `session` sets the XFOIL driver's options (its display).
+// `session` sets the XFOIL driver's options (its display). The cancel test
+// is asked before each case and, on the calling thread, while XFOIL works
+// (at least every 20 ms): once it answers true the running child is ended and
+// Cancelled follows, whatever XFOIL was doing.
 std::vector<SectionCase>& prepare_xfoil_polars(std::vector<SectionCase>& cases, double speed, double alpha_start,
                                                double alpha_end, double alpha_step, const ProgressFn& progress = {},
                                                const CancelFn& is_cancelled = {},

@@ -195,7 +195,16 @@ std::vector<SectionCase>& prepare_xfoil_polars(std::vector<SectionCase>& cases, 
             const auto [record, points] = database::get_airfoil(db_path, c.airfoil_id);
             if (!record || points.rows() < 4) throw InvalidValue("翼型座標を読み込めません: " + c.airfoil_name);
             airfoil_coordinates::check_outline(points, c.airfoil_name);
-            xfoil::CancellableAnalysis analysis(*exe, session);
+            // The stop is heard while XFOIL works on a point too, not only
+            // between points: a child that went quiet is ended at once rather
+            // than left to the session's read limits.
+            xfoil::SessionOptions options = session;
+            if (is_cancelled) {
+                options.stop_test = [&is_cancelled, own = session.stop_test] {
+                    return is_cancelled() || (own && own());
+                };
+            }
+            xfoil::CancellableAnalysis analysis(*exe, options);
             auto point_progress = [&](int point, int point_total, const std::string& message) {
                 if (progress) {
                     progress((index - 1) * point_total + point, std::max(total * point_total, 1),
@@ -213,6 +222,9 @@ std::vector<SectionCase>& prepare_xfoil_polars(std::vector<SectionCase>& cases, 
                     run = analysis.run(c.airfoil_name, points, settings, point_progress, is_cancelled);
                 } catch (const std::exception&) {
                     watch.stop();
+                    // A stop that ended the child while it was being set up
+                    // (before the sweep's points) is the stop, not a failure.
+                    if (is_cancelled && is_cancelled()) throw Cancelled(stop_message());
                     if (watch.timed_out()) std::throw_with_nested(timeout_error());
                     throw;
                 }

@@ -3,7 +3,12 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <list>
 #include <optional>
 
@@ -14,6 +19,7 @@
 #include "common/number_text.h"
 #include "flight/nonlinear_preparation.h"
 #include "flight/xfoil_sweep_transcript.h"
+#include "support/condition_wait.h"
 #include "support/test_support.h"
 
 namespace halvane::flight {
@@ -145,6 +151,63 @@ TEST(NonlinearPreparation, PreparesWithXfoilOrReportsAFailingXfoil) {
         EXPECT_TRUE(failures[0].contains("XFOIL プロセスが予期せず終了しました")) << failures[0].toStdString();
         EXPECT_EQ(halvane::testing::query_int(catalogue.path, "SELECT COUNT(*) FROM analysis_runs WHERE status <> 'failed'"), 0);
     }
+}
+
+// A stop while XFOIL's child has gone quiet on a point (the stand-in stops
+// answering at the first angle): the child is ended at once and the thread
+// ends with the stop, however long the session's own read limits would
+// have let it hang. The limits here outlast every wait of the test, so only
+// the stop can end it; the stop is asked as the thread announces that angle.
+TEST(NonlinearPreparation, AStopEndsAQuietXfoilAtOnce) {
+    halvane::testing::ScopedCatalogue catalogue;  // no stored run to reuse
+    database::set_setting(catalogue.path, database::XFOIL_EXECUTABLE_KEY, FAKE_XFOIL);
+    aircraft::AircraftSpec airframe;
+    airframe.root_chord_m = airframe.tip_chord_m = 1.0;
+    airframe.wing_airfoil_id = static_cast<int>(catalogue.add_airfoil("NACA 0012", halvane::testing::naca4(0, 0, 12)));
+    const double speed = 15.0, viscosity = 1.5e-05;  // Re = 1e6
+    const std::vector<wing::SectionCase> sections = wing::section_cases(airframe, speed, viscosity);
+    ASSERT_EQ(sections.size(), 1u);
+    const std::filesystem::path script = catalogue.dir / "script.json";
+    halvane::testing::write_file(
+        script, dump_json(testing::sweep_transcript(TRANSCRIPTS, sections[0].reynolds, speed / wing::SPEED_OF_SOUND_MPS)));
+    const long first_angle = halvane::testing::input_number(script.string(), "ALFA 0.00000");
+    ASSERT_GT(first_angle, 0);
+    const ScopedEnv transcript("FAKE_XFOIL_TRANSCRIPT", script.string());
+    const ScopedEnv stop_after("FAKE_XFOIL_STOP_AFTER", std::to_string(first_angle));
+    const ScopedEnv mode("FAKE_XFOIL_STOP_MODE", "hang");
+    const auto before = halvane::testing::child_processes();
+
+    Nonlinear6DOFPreparationThread thread(airframe, speed, viscosity);
+    thread.xfoil_session = {.read_timeout = std::chrono::hours(1), .quiet_timeout = std::chrono::hours(1),
+                            .private_display = false};
+    std::atomic<long> child{0};
+    QObject::connect(
+        &thread, &Nonlinear6DOFPreparationThread::advanced, &thread,
+        [&](int, int, const QString& message) {
+            if (child.load() != 0 || !message.contains(QStringLiteral("ALFA = 0 "))) return;
+            for (const auto& started : halvane::testing::children_since(before)) {
+                if (started.state != 'Z') child = started.pid;
+            }
+            thread.requestInterruption();
+        },
+        Qt::DirectConnection);
+    QStringList failures;
+    QObject::connect(
+        &thread, &Nonlinear6DOFPreparationThread::failed, &thread,
+        [&](const QString& message) { failures << message; }, Qt::DirectConnection);
+    thread.start();
+    const bool ended = halvane::testing::wait_until([&] { return thread.isFinished(); });
+    EXPECT_TRUE(ended) << "the thread still waits for its quiet XFOIL";
+    if (!ended && child.load() > 0) ::kill(static_cast<pid_t>(child.load()), SIGKILL);  // to end the test
+    ASSERT_TRUE(thread.wait(static_cast<unsigned long>(halvane::testing::EVENTUAL_MS)));
+
+    ASSERT_GT(child.load(), 0) << "no XFOIL child ran the angle";
+    // Ended and waited for: no process of that number is left, not even a zombie.
+    for (const auto& left : halvane::testing::child_processes()) EXPECT_NE(left.pid, child.load()) << left.command;
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(child.load())));
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0].toStdString(), "XFOIL非線形解析を停止しました");
+    EXPECT_EQ(halvane::testing::query_int(catalogue.path, "SELECT COUNT(*) FROM analysis_runs"), 0);
 }
 
 }  // namespace

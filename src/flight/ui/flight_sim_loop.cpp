@@ -4,7 +4,9 @@
 // and the landing result with the in-memory ranking of the best twelve.
 #include <QApplication>
 #include <QColorDialog>
+#include <QHideEvent>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -69,6 +71,7 @@ double sim_clock_seconds() {
 // ------------------------------------------------------------------ the loop
 
 void FlightSimWidget::set_frame_timer(bool on) {
+    _paused_out_of_sight = false;
     if (!_timer) {
         _timer = new QTimer(this);
         _timer->setInterval(FRAME_MS);
@@ -80,6 +83,23 @@ void FlightSimWidget::set_frame_timer(bool on) {
     } else {
         _timer->stop();
     }
+}
+
+// A flight does not go on unseen: a minimised window (a spontaneous hide,
+// sent to every shown widget of the window) or a hidden one stops the loop,
+// and showing it again starts it with the clock set to that moment, so that
+// the flight goes on from where it was.
+void FlightSimWidget::hideEvent(QHideEvent* event) {
+    if (frame_timer_active()) {
+        _timer->stop();
+        _paused_out_of_sight = true;
+    }
+    QOpenGLWidget::hideEvent(event);
+}
+
+void FlightSimWidget::showEvent(QShowEvent* event) {
+    QOpenGLWidget::showEvent(event);
+    if (_paused_out_of_sight) set_frame_timer(true);
 }
 
 bool FlightSimWidget::frame_timer_active() const { return _timer && _timer->isActive(); }

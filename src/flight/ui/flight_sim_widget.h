@@ -60,6 +60,8 @@
 
 class QBrush;
 class QFocusEvent;
+class QHideEvent;
+class QShowEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QWheelEvent;
@@ -174,7 +176,9 @@ public:
     // ---- frame loop
     // Starts (with the clock set to now, so that time spent stopped never
     // enters a step) or stops the 16 ms frame timer. The host runs it only
-    // while one of the simulator modes is shown.
+    // while one of the simulator modes is shown. Out of sight (its window
+    // minimised or hidden) the view stops a running timer itself and starts
+    // it again in the same way once it is shown; a call here overrides that.
     void set_frame_timer(bool on);
     bool frame_timer_active() const;
     // The timer's interval: 16 ms, or 200 ms while nothing but the
@@ -344,6 +348,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     void background_changed() override { update(); }
 
@@ -506,6 +512,9 @@ private:
     std::unique_ptr<lake_scene::SceneBuildWorker> _scene_worker;
     QTimer* _scene_poll = nullptr;
     QTimer* _timer = nullptr;
+    // The frame timer was stopped because the view went out of sight, and
+    // starts again when it is shown.
+    bool _paused_out_of_sight = false;
 };
 
 // The simulator's clock: monotonic seconds.
