@@ -196,15 +196,20 @@ struct NonlinearLoads : WingLoads {
 // circulation that settled with an effective angle beyond a polar's converged
 // points (where the polar only holds its end values) is not converged either,
 // the reason "有効迎角がXFOIL収束点の範囲を外れています: 区間 <n> (...)" naming
-// the first such station. Nor is one with a station on the falling side of
-// its section lift (past the angle of the largest lift with less lift, or
-// short of that of the least lift with more): there the equations have many
-// circulations, one per way of spreading the stall over the stations, and the
-// one the iteration settles on changes with its share and number of terms
-// ("有効迎角が失速域にあり、解が一つに定まりません: 区間 <n> (...)"); a lift held
-// at its largest past it (a plateau) leaves the circulation one.
-// Either way the loads of the last circulation are
-// returned with the record, and a window shows its message in place of them.
+// the first such station. Nor is one with a station past either stall of its
+// section lift (where the lift curve turns, from the attached range out to
+// either side, a turn of less than 0.02 in cl passing as XFOIL's scatter):
+// there the equations have many circulations, one per way of spreading the
+// stall over the stations, and the one the iteration settles on changes with
+// its share and number of terms ("有効迎角が失速域にあり、解が一つに定まりません:
+// 区間 <n> (...)"); a lift held at its stall value beyond it (a plateau) leaves
+// the circulation one. A search so refused, or one that ran out of
+// iterations, is followed by a second from the linear circulation on the
+// section lift held at its stall values beyond either stall; a circulation it
+// finds with every station short of its stalls, confirmed by a search on the
+// polars themselves, is the result, its record that of those two searches.
+// Otherwise the loads of the first search's last circulation are returned
+// with its record, and a window shows its message in place of them.
 //
 // Each update is a damped Newton step on G = c cl(alpha_eff(G)) / 2 y0 (the
 // Jacobian from the polars' local slopes), of which a share is taken: first

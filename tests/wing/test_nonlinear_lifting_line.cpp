@@ -71,6 +71,49 @@ WingGeometry glider_wing(const aircraft::AircraftSpec& plane) {
     return g;
 }
 
+
+// XFOIL 6.99 run by hand on SD7037 at Re 150 000 (Ncrit 9, 160 panels; −6° did
+// not converge): α, cl, cd. It stalls at 13° (cl 1.3138) and at −7° (cl
+// −0.4117); past the negative stall its lift scatters (−0.3642 at −9°) and is
+// least at the table's last angle (−0.4127 at −12°).
+std::shared_ptr<const XfoilPolar> sd7037_re150k() {
+    constexpr double rows[][3] = {
+        {-12, -0.4127, 0.13703}, {-11, -0.3900, 0.12445}, {-10, -0.3991, 0.11399}, {-9, -0.3642, 0.09901},
+        {-8, -0.3987, 0.08895},  {-7, -0.4117, 0.07811},  {-5, -0.4005, 0.05023},  {-4, -0.2627, 0.02714},
+        {-3, -0.1018, 0.01931},  {-2, 0.0500, 0.01435},   {-1, 0.2198, 0.01254},   {0, 0.3715, 0.01179},
+        {1, 0.4845, 0.01118},    {2, 0.5930, 0.01087},    {3, 0.6962, 0.01127},    {4, 0.7965, 0.01216},
+        {5, 0.8930, 0.01340},    {6, 0.9849, 0.01505},    {7, 1.0717, 0.01716},    {8, 1.1516, 0.01986},
+        {9, 1.2212, 0.02286},    {10, 1.2709, 0.02686},   {11, 1.2726, 0.03474},   {12, 1.3021, 0.04337},
+        {13, 1.3138, 0.05451},   {14, 1.2815, 0.07101},   {15, 1.2011, 0.09779},   {16, 1.0860, 0.14276},
+        {17, 0.8244, 0.20696},   {18, 0.8042, 0.22174},   {19, 0.8153, 0.23792},   {20, 0.8337, 0.25274}};
+    auto p = std::make_shared<XfoilPolar>();
+    const Eigen::Index n = std::size(rows);
+    p->alpha_deg.resize(n);
+    p->cl.resize(n);
+    p->cd.resize(n);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        p->alpha_deg[i] = rows[i][0];
+        p->cl[i] = rows[i][1];
+        p->cd[i] = rows[i][2];
+    }
+    p->name = "SD7037";
+    return p;
+}
+
+// cl = 2π (α + 2°) from −8° to 10°, falling by 0.1 a degree beyond either
+// stall (down to 0.7 above); with `late_rise` the lift climbs again from 20°
+// on, above its value at the stall, as XFOIL's scatter deep in a stall may.
+std::shared_ptr<const XfoilPolar> stalling_polar(bool late_rise) {
+    constexpr double STALL_DEG = 10.0, NEGATIVE_STALL_DEG = -8.0, RISE = 2.0 * pi * pi / 180.0;
+    auto p = std::make_shared<XfoilPolar>(*polar(1e9, 0.01, -2.0));
+    for (Eigen::Index i = 0; i < p->alpha_deg.size(); ++i) {
+        const double a = p->alpha_deg[i];
+        if (a > STALL_DEG) p->cl[i] = std::max(RISE * (STALL_DEG + 2.0) - 0.1 * (a - STALL_DEG), 0.7);
+        if (a < NEGATIVE_STALL_DEG) p->cl[i] = RISE * (NEGATIVE_STALL_DEG + 2.0) + 0.1 * (NEGATIVE_STALL_DEG - a);
+        if (late_rise && a >= 20.0) p->cl[i] = 1.35 + 0.02 * (a - 20.0);
+    }
+    return p;
+}
 }  // namespace
 
 TEST(SectionCases, OnePerPanelWithAirfoilChordAndReynoldsNumber) {
@@ -320,6 +363,106 @@ TEST(NonlinearLiftingLine, ACirculationSettledInTheStallIsNoResult) {
     if (message.find("解が一つに定まりません") != std::string::npos) {
         EXPECT_NE(message.find("解が一つに定まりません: 区間 2 "), std::string::npos) << message;
     }
+}
+
+// The stall at either end of the lift curve is where the curve turns, not the
+// polar's overall extreme, which XFOIL's scatter past a stall sets at the
+// table's end: with SD7037's least lift at −12° the default glider at −6°,
+// −8° and −10° (31 terms) and at −6° (51) settled with stations down to
+// −11.5°, far past the negative stall at −7°, and each was called converged;
+// so was the wing of taper 0.5 at −8° (to −8.2°), and at 12.5° on a polar
+// whose lift climbs again deep in the stall (stations to 11.6°, past 10°).
+TEST(NonlinearLiftingLine, AStationPastEitherStallIsNoResult) {
+    const aircraft::AircraftSpec plane;
+    struct Case {
+        const char* what;
+        WingGeometry g;
+        std::shared_ptr<const XfoilPolar> polar;
+        std::vector<double> alphas;
+        std::vector<int> terms;
+        double low_deg, high_deg;  // the two stalls of the polar
+        const char* stall;         // the one a refusal names
+    };
+    const Case table[] = {
+        {"SD7037, glider", glider_wing(plane), sd7037_re150k(), {-6.0, -8.0, -10.0}, {31, 51}, -7.0, 13.0,
+         "最小揚力 cl=-0.412 (α=-7"},
+        {"SD7037, taper 0.5", tapered(), sd7037_re150k(), {-8.0}, {31, 51}, -7.0, 13.0, "最小揚力 cl=-0.412 (α=-7"},
+        {"late rise, taper 0.5", tapered(), stalling_polar(true), {12.2, 12.5}, {51, 61}, -8.0, 10.0,
+         "最大揚力 cl=1.316 (α=10"},
+    };
+    for (const Case& c : table) {
+        int refused = 0;
+        for (double alpha : c.alphas) {
+            for (int terms : c.terms) {
+                for (double share : {0.05, 1.0}) {
+                    NonlinearOptions options;
+                    options.terms = options.quadrature = terms;
+                    options.fading_memory = share;
+                    const NonlinearLoads nl =
+                        analyze_nonlinear(c.g, plane, {panel(1, 0.0, 1.0, c.polar)}, alpha, 10.0, 1.225, options);
+                    const std::string what = std::string(c.what) + " α " + std::to_string(alpha) + " terms " +
+                                             std::to_string(terms) + " share " + std::to_string(share);
+                    if (nl.convergence.converged()) {
+                        EXPECT_GE(nl.local_incidence_deg.minCoeff(), c.low_deg - 1e-9) << what;
+                        EXPECT_LE(nl.local_incidence_deg.maxCoeff(), c.high_deg + 1e-9) << what;
+                        continue;
+                    }
+                    const std::string message = nl.convergence.message();
+                    if (message.find("解が一つに定まりません") == std::string::npos) continue;
+                    ++refused;
+                    EXPECT_NE(message.find(c.stall), std::string::npos) << what << ": " << message;
+                }
+            }
+        }
+        EXPECT_GT(refused, 0) << c.what;
+    }
+}
+
+// Where a circulation exists with every station short of its stalls it is the
+// one answer, whatever path the first search took: on the wing of taper 0.5 at
+// 12° (section stall at 10°) the iteration settled in the stall at CL 1.159,
+// 1.197 and 1.190 with 41, 51 and 61 terms and was refused, while one with
+// every station below 10° exists. On the straight part of the polar that
+// circulation is the linear lifting line's with the section's zero-lift angle,
+// and it exists exactly while the linear one keeps every station short of the
+// stall: found below that angle, refused above it.
+TEST(NonlinearLiftingLine, ACirculationShortOfTheStallIsFoundWhereItExists) {
+    const aircraft::AircraftSpec plane;
+    constexpr double STALL_DEG = 10.0, ALPHA0_DEG = -2.0, MARGIN_DEG = 0.05;
+    const std::vector<SectionCase> one{panel(1, 0.0, 1.0, stalling_polar(false))};
+    WingGeometry linear_g = tapered();
+    linear_g.alpha0L = [](const ArrayXd& eta) {
+        return ArrayXd(ArrayXd::Constant(eta.size(), ALPHA0_DEG * pi / 180.0));
+    };
+    int found = 0, none = 0;
+    for (double alpha : {11.5, 12.0, 12.3, 12.5}) {
+        for (int terms : {41, 51, 61}) {
+            const WingLoads lin = analyze_wing(linear_g, alpha, 10.0, 1.225, terms, terms);
+            // Its stations' effective angles: α0 + cl / 2π.
+            const ArrayXd cl = 2.0 * lin.circulation / (10.0 * linear_g.chord(lin.eta));
+            const double highest_deg = ALPHA0_DEG + cl.maxCoeff() / (2.0 * pi) * 180.0 / pi;
+            for (double share : {0.05, 1.0}) {
+                NonlinearOptions options;
+                options.terms = options.quadrature = terms;
+                options.fading_memory = share;
+                const NonlinearLoads nl = analyze_nonlinear(tapered(), plane, one, alpha, 10.0, 1.225, options);
+                const std::string what = "α " + std::to_string(alpha) + " terms " + std::to_string(terms) +
+                                         " share " + std::to_string(share) + " " + nl.convergence.message();
+                if (highest_deg < STALL_DEG - MARGIN_DEG) {
+                    ++found;
+                    EXPECT_TRUE(nl.convergence.converged()) << what;
+                    // The polar's drag turned by the induced angle takes 3e-4 off.
+                    EXPECT_NEAR(nl.CL / lin.CL, 1.0, 1e-3) << what;
+                    EXPECT_LE(nl.local_incidence_deg.maxCoeff(), STALL_DEG + 1e-9) << what;
+                } else if (highest_deg > STALL_DEG + MARGIN_DEG) {
+                    ++none;
+                    EXPECT_FALSE(nl.convergence.converged()) << what;
+                }
+            }
+        }
+    }
+    EXPECT_GT(found, 0);
+    EXPECT_GT(none, 0);
 }
 
 TEST(NonlinearLiftingLine, LimitsCancellationAndZeroLift) {
