@@ -3129,6 +3129,10 @@ constexpr TranslationEntry EXACT[] = {
     {"自動計算DBを全削除", "Delete All Auto Calculation Records"},
     {"XFOIL 解析中 %p %", "XFOIL analysis %p %"},
     {"XFOIL 解析中 %p %  (%v/%m)", "XFOIL analysis %p %  (%v/%m)"},
+    // The Jones panel's shared progress bar, named after the job it follows.
+    {"XFOIL 準備 %p%", "XFOIL polars %p%"},
+    {"XFOIL 準備 %v/%m", "XFOIL polars %v/%m"},
+    {"Jones 計算 %p%", "Jones run %p%"},
     {"非線形3DOF", "Nonlinear 3DOF"},
     {"パネル法（Katz）で予期しないエラーが発生しました", "An unexpected error occurred in the panel method (Katz)"},
     {"後縁Kutta条件と後流渦面を生成しています…", "Setting up the trailing-edge Kutta condition and the wake vortex sheet…"},
@@ -5116,6 +5120,11 @@ constexpr TranslationEntry PHRASES[] = {
     {" 区間 / ポーラ ", " sections / "},
     {" 本）。そのまま「コードを自動設計する」を押してください。", " polars). Now press \"Design Chords Automatically\"."},
     {" 本。「コードを自動設計する」へ進めます。", " polars. Go on with \"Design Chords Automatically\"."},
+    // The Jones run refused on polars prepared for other section Reynolds numbers.
+    {"用意したポーラは別の条件のものです（用意した区間: ", "The prepared polars are for other conditions (prepared sections: "},
+    {" / いまの条件の区間: ", " / sections at the current conditions: "},
+    {"）。「XFOIL解析」でポーラを用意し直すか、「外す」で合成ポーラに戻してください。",
+     "). Prepare the polars again with \"XFOIL Analysis\", or go back to the synthetic polars with \"Remove\"."},
     {"未選択", "not selected"},
     {"  第", "  Section "},
     {"区間 η=", ": η="},

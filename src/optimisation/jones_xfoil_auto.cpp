@@ -241,11 +241,27 @@ std::pair<std::shared_ptr<const XFoilPolarFamily>, std::vector<wing::SectionCase
     double alpha_step, const std::function<void(int, int, const std::string&)>& progress,
     const std::function<bool()>& is_cancelled) {
     if (!available()) throw FileNotFound("Jones 解析の計算エンジンが見つかりません: ");
-    const double nu = std::max(mu / std::max(rho, 1e-12), 1e-12);
-    std::vector<wing::SectionCase> cases = wing::section_cases(spec, speed, nu);
+    std::vector<wing::SectionCase> cases = family_section_cases(spec, speed, rho, mu);
     wing::prepare_xfoil_polars(cases, speed, alpha_start, alpha_end, alpha_step, progress, is_cancelled);
     auto family = family_from_cases(cases);
     return {std::move(family), std::move(cases)};
+}
+
+std::vector<wing::SectionCase> family_section_cases(const aircraft::AircraftSpec& spec, double speed, double rho,
+                                                    double mu) {
+    const double nu = std::max(mu / std::max(rho, 1e-12), 1e-12);
+    return wing::section_cases(spec, speed, nu);
+}
+
+bool same_section_conditions(const std::vector<wing::SectionCase>& prepared,
+                             const std::vector<wing::SectionCase>& now) {
+    if (prepared.size() != now.size()) return false;
+    for (size_t i = 0; i < now.size(); ++i) {
+        if (prepared[i].airfoil_id != now[i].airfoil_id) return false;
+        // A difference that is not a number (a damaged chord) is no match either.
+        if (!(std::fabs(prepared[i].reynolds - now[i].reynolds) <= 0.5)) return false;
+    }
+    return true;
 }
 
 std::shared_ptr<const XFoilPolarFamily> family_from_cases(const std::vector<wing::SectionCase>& cases) {

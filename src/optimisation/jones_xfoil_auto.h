@@ -73,6 +73,18 @@ std::pair<std::shared_ptr<const XFoilPolarFamily>, std::vector<wing::SectionCase
     const std::function<void(int, int, const std::string&)>& progress = {},
     const std::function<bool()>& is_cancelled = {});
 
+// The sections xfoil_polar_family prepares its polars for at these
+// conditions, each with its Reynolds number ρVc/μ, their polars not yet set.
+// Raises as section_cases does (a panel without an airfoil).
+std::vector<wing::SectionCase> family_section_cases(const aircraft::AircraftSpec& spec, double speed, double rho,
+                                                    double mu);
+
+// Whether polars prepared for the sections `prepared` serve the sections
+// `now`: as many, in order, each of the same airfoil and with a Reynolds
+// number within 0.5 of the prepared one (as a stored run is reused).
+bool same_section_conditions(const std::vector<wing::SectionCase>& prepared,
+                             const std::vector<wing::SectionCase>& now);
+
 // The tables of prepared cases: one per Reynolds number (to 0.1), from the
 // case nearest the root; cases without a polar of 3 angles are passed over.
 // InvalidValue "XFOIL のポーラが得られませんでした" when none is left.

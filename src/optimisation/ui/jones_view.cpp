@@ -357,7 +357,11 @@ void JonesPanel::run_xfoil() {
     xfoil_button->setEnabled(false);
     xfoil_button->setText(QStringLiteral("XFOIL解析中…"));
     cancel_button->setEnabled(true);
+    // The shared bar is the preparation's now (no run goes), named as such.
+    _run_holds_bar = false;
+    progress_bar->setRange(0, 100);
     progress_bar->setValue(0);
+    LanguageManager::show_state(progress_bar, QStringLiteral("XFOIL 準備 %p%"));
     progress_label->setText(QStringLiteral("XFOIL を準備しています…"));
     xfoil_progress->setRange(0, 100);
     xfoil_progress->setValue(0);
@@ -396,9 +400,14 @@ void JonesPanel::run_xfoil() {
 void JonesPanel::_xfoil_progress(int done, int total, const QString& message) {
     total = std::max(total, 1);
     const int value = std::min(done, total);
-    progress_bar->setMaximum(total);
-    progress_bar->setValue(value);
-    progress_label->setText(message);
+    // A run started meanwhile holds the shared bar: its percent is not
+    // mixed with the preparation's count.
+    if (!_run_holds_bar) {
+        progress_bar->setMaximum(total);
+        progress_bar->setValue(value);
+        LanguageManager::show_state(progress_bar, QStringLiteral("XFOIL 準備 %v/%m"));
+        progress_label->setText(message);
+    }
     xfoil_progress->setMaximum(total);
     xfoil_progress->setValue(value);
     LanguageManager::show_state(xfoil_progress, QStringLiteral("XFOIL 解析中 %p %  (%v/%m)"));
@@ -408,6 +417,7 @@ void JonesPanel::_xfoil_progress(int done, int total, const QString& message) {
 void JonesPanel::_xfoil_completed(std::shared_ptr<const XFoilPolarFamily> family,
                                   const std::vector<wing::SectionCase>& cases) {
     polar_family = std::move(family);
+    _polar_cases = cases;
     const Eigen::ArrayXd re = polar_family->reynolds_values();
     QStringList values, sections;
     for (double r : re) values << QLocale(QLocale::English).toString(std::nearbyint(r), 'f', 0);
@@ -418,12 +428,15 @@ void JonesPanel::_xfoil_completed(std::shared_ptr<const XFoilPolarFamily> family
                              .arg(re.size())
                              .arg(values.join(", "), sections.join(", ")));
     polar_label->setStyleSheet("color:#1d6a2f;");
-    progress_bar->setMaximum(100);
-    progress_bar->setValue(100);
-    progress_label->setText(
-        QStringLiteral("XFOIL 解析が終わりました（%1 区間 / ポーラ %2 本）。そのまま「コードを自動設計する」を押してください。")
-            .arg(cases.size())
-            .arg(re.size()));
+    if (!_run_holds_bar) {
+        progress_bar->setMaximum(100);
+        progress_bar->setValue(100);
+        LanguageManager::show_state(progress_bar, QStringLiteral("XFOIL 準備 %p%"));
+        progress_label->setText(
+            QStringLiteral("XFOIL 解析が終わりました（%1 区間 / ポーラ %2 本）。そのまま「コードを自動設計する」を押してください。")
+                .arg(cases.size())
+                .arg(re.size()));
+    }
     xfoil_progress->setMaximum(100);
     xfoil_progress->setValue(100);
     LanguageManager::show_state(xfoil_progress, QStringLiteral("完了 100 %"));
@@ -442,18 +455,22 @@ void JonesPanel::_xfoil_delivered(int generation, std::shared_ptr<const XFoilPol
     // installed. The panel holds no family then, so its XFOIL bar and status
     // return to the synthetic polars, and the shared bar leaves the
     // preparation's count for the percent scale of the runs (a run's steps
-    // beyond that count were not drawn, its end never reached); a run going
-    // meanwhile keeps the bar it reports on.
+    // beyond that count were not drawn, its end never reached); a run that
+    // took the bar meanwhile keeps it.
     _clear_polars();
+    if (_run_holds_bar) return;
     progress_bar->setMaximum(100);
-    if (worker) return;
     progress_bar->setValue(0);
+    LanguageManager::show_state(progress_bar, QStringLiteral("%p%"));
     progress_label->setText(QStringLiteral("解析待機中"));
 }
 
 void JonesPanel::_xfoil_failed(const QString& message) {
-    progress_label->setText(message);
-    progress_bar->setMaximum(100);
+    if (!_run_holds_bar) {
+        progress_label->setText(message);
+        progress_bar->setMaximum(100);
+        LanguageManager::show_state(progress_bar, QStringLiteral("停止 / エラー"));
+    }
     LanguageManager::show_state(xfoil_progress, QStringLiteral("停止 / エラー"));
     xfoil_status->setText(message);
     if (!message.contains(QStringLiteral("停止"))) _prompts.warn(this, QStringLiteral("XFOIL解析エラー"), message);
@@ -472,6 +489,7 @@ void JonesPanel::_clear_polars() {
     ++_polar_generation;
     polar_files.clear();
     polar_family.reset();
+    _polar_cases.clear();
     polar_label->setText(QStringLiteral("検証用の合成ポーラ（XFOILではありません）"));
     polar_label->setStyleSheet("color:#a04a00;");
     xfoil_progress->setRange(0, 100);
@@ -561,8 +579,17 @@ void JonesPanel::run_analysis() {
         _prompts.warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
         return;
     }
+    // Polars prepared for other Reynolds numbers give no design for these.
+    if (const std::optional<QString> refusal = _polar_conditions_refusal(*airframe)) {
+        progress_label->setText(*refusal);
+        return;
+    }
+    // The shared bar is this run's from now on (a preparation going on
+    // reports on its own bar), on the run's percent scale.
+    _run_holds_bar = true;
+    progress_bar->setRange(0, 100);
     progress_bar->setValue(0);
-    progress_bar->setFormat(QStringLiteral("%p%"));
+    LanguageManager::show_state(progress_bar, QStringLiteral("Jones 計算 %p%"));
     progress_label->setText(QStringLiteral("Jones の解を計算しています…"));
     run_button->setEnabled(false);
     cancel_button->setEnabled(true);
@@ -602,7 +629,8 @@ void JonesPanel::cancel_analysis() {
     }
     if (xfoil_worker) {
         xfoil_worker->requestInterruption();
-        progress_label->setText(QStringLiteral("停止要求を送信しました…"));
+        xfoil_status->setText(QStringLiteral("停止要求を送信しました…"));
+        if (!_run_holds_bar) progress_label->setText(QStringLiteral("停止要求を送信しました…"));
     }
 }
 
@@ -659,6 +687,28 @@ wing::AnalysisPanelMembers JonesPanel::analysis_members() {
                                }});
     members.export_button = export_button;
     return members;
+}
+
+std::optional<QString> JonesPanel::_polar_conditions_refusal(const aircraft::AircraftSpec& airframe) const {
+    if (!polar_family || version->currentData().toString() != "xfoil_auto") return std::nullopt;
+    std::vector<wing::SectionCase> now;
+    try {
+        now = family_section_cases(airframe, speed->value(), rho->value(), mu->value());
+    } catch (const std::exception& e) {
+        return QStringLiteral("計算を始められません: ") + QString::fromStdString(e.what());
+    }
+    if (same_section_conditions(_polar_cases, now)) return std::nullopt;
+    const auto sections = [](const std::vector<wing::SectionCase>& cases) {
+        QStringList items;
+        for (const auto& c : cases) {
+            items << QString::fromStdString(c.airfoil_name) + " Re=" +
+                         QLocale(QLocale::English).toString(std::nearbyint(c.reynolds), 'f', 0);
+        }
+        return items.join(", ");
+    };
+    return QStringLiteral("用意したポーラは別の条件のものです（用意した区間: %1 / いまの条件の区間: %2）。"
+                          "「XFOIL解析」でポーラを用意し直すか、「外す」で合成ポーラに戻してください。")
+        .arg(sections(_polar_cases), sections(now));
 }
 
 void JonesPanel::_update_cancel_button() { cancel_button->setEnabled(worker || xfoil_worker); }

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,11 @@ private:
     void _build_nonlinear();
 
     void _update_cancel_button();
+    // Why the third version may not run on the installed polar family: the
+    // target's sections at the current speed, density and viscosity are not
+    // those it was prepared for (their Reynolds numbers, both named), or
+    // cannot be told. Nothing without a family or for another version.
+    std::optional<QString> _polar_conditions_refusal(const aircraft::AircraftSpec& airframe) const;
 
     Prompts& _prompts;
     bool _target_initialized = false;
@@ -222,6 +228,13 @@ private:
     // Counts target changes and cleared results: a run shows its result only
     // while the count is the one it started with.
     int _run_generation = 0;
+    // The sections the installed family was prepared for: their airfoils
+    // and Reynolds numbers.
+    std::vector<wing::SectionCase> _polar_cases;
+    // The shared progress bar and text follow one job at a time: a run
+    // started since the last preparation began holds them (this is true),
+    // and the preparation then reports on its own bar and status only.
+    bool _run_holds_bar = false;
 };
 
 // The detailed page of the method: the design conditions and the third

@@ -910,3 +910,156 @@ TEST(JonesPanel, TheXfoilRunGivesItsPolarsOrReportsAFailingXfoil) {
 
 }  // namespace
 }  // namespace halvane::jones
+
+namespace halvane::jones {
+namespace {
+
+// The stand-in's script of NACA 0012 (alpha -2..4 by 2) for the one section
+// of `airframe` at `speed` (its Reynolds and Mach numbers as the run sends them).
+void write_polar_script(const std::filesystem::path& script, const aircraft::AircraftSpec& airframe, double speed,
+                        double nu) {
+    const std::vector<wing::SectionCase> sections = wing::section_cases(airframe, speed, nu);
+    ASSERT_EQ(sections.size(), 1u);
+    Json steps = parse_json(testing::read_file(std::string(TRANSCRIPTS) + "/prepare_naca0012.json")).at("steps");
+    for (Json& step : steps) {
+        const std::string line = step.contains("in") ? step.at("in").get<std::string>() : "";
+        if (line.starts_with("VISC ")) step["in"] = "VISC " + format_fixed(sections[0].reynolds, 1);
+        if (line.starts_with("MACH ")) step["in"] = "MACH " + format_fixed(speed / wing::SPEED_OF_SOUND_MPS, 5);
+    }
+    testing::write_file(script, dump_json(Json{{"steps", steps}}));
+}
+
+// Polars prepared (by XFOIL's stand-in) for one speed and chord were used by
+// a chord design at another speed or after the chord changed: the design
+// blended polars of other Reynolds numbers and said so only by naming them.
+// The run is refused then, with both Reynolds numbers named, and goes as
+// before on the conditions the polars were prepared for, or once they are
+// prepared again.
+TEST(JonesPanel, PolarsOfOtherReynoldsNumbersAreNotUsedSilently) {
+    if (xfoil::find_on_path("Xvfb").empty()) GTEST_SKIP() << "Xvfb is missing (XFOIL draws on a private display)";
+    const testing::PrivateDisplayStop display;
+    testing::ScopedCatalogue catalogue;
+    database::set_setting(catalogue.path, database::XFOIL_EXECUTABLE_KEY, FAKE_XFOIL);
+    aircraft::AircraftSpec airframe;
+    airframe.label = "R";
+    airframe.span_m = 10.0;
+    airframe.root_chord_m = airframe.tip_chord_m = 1.0;
+    airframe.wing_airfoil_id = static_cast<int>(catalogue.add_airfoil("NACA 0012", testing::naca4(0, 0, 12)));
+    const auto target = std::make_shared<wing::AirframeTarget>(airframe);
+    testing::ScriptedPrompts prompts;
+    JonesPanel panel(nullptr, &prompts);
+    panel.set_target(target);
+    panel.version->setCurrentIndex(panel.version->findData(QStringLiteral("xfoil_auto")));
+    panel.speed->setValue(10.0);
+    panel.rho->setValue(1.0);
+    panel.mu->setValue(1e-05);  // Re = 10 m/s · 1 m / (1e-5 m²/s) = 1,000,000
+    panel.xfoil_alpha_start->setValue(-2.0);
+    panel.xfoil_alpha_end->setValue(4.0);
+    panel.xfoil_alpha_step->setValue(2.0);
+    const std::filesystem::path script = catalogue.dir / "script.json";
+    const ScopedEnv transcript("FAKE_XFOIL_TRANSCRIPT", script.string());
+    const auto prepare = [&](double speed) {
+        write_polar_script(script, *target->airframe(), speed, 1e-05);
+        panel.xfoil_button->click();
+        ASSERT_NE(panel.xfoil_worker, nullptr);
+        ASSERT_TRUE(halvane::testing::pump_until([&] { return panel.xfoil_worker == nullptr; }));
+        ASSERT_TRUE(panel.polar_family);
+    };
+    const auto runs = [&] {
+        panel.run_analysis();
+        const bool started = panel.worker != nullptr;
+        EXPECT_TRUE(halvane::testing::pump_until([&] { return panel.worker == nullptr; }));
+        return started;
+    };
+    prepare(10.0);
+    ASSERT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+
+    // The conditions the polars were prepared for: the run goes on them.
+    EXPECT_TRUE(runs());
+    EXPECT_FALSE(panel.progress_label->text().contains("別の条件")) << panel.progress_label->text().toStdString();
+
+    const QString shown = panel.result_label->text();
+    const QString refused =
+        "用意したポーラは別の条件のものです（用意した区間: NACA 0012 Re=1,000,000 / いまの条件の区間: NACA 0012 "
+        "Re=%1）。「XFOIL解析」でポーラを用意し直すか、「外す」で合成ポーラに戻してください。";
+    // Another speed, and then another chord at the speed of the polars.
+    panel.speed->setValue(12.0);
+    EXPECT_FALSE(runs());
+    EXPECT_EQ(panel.progress_label->text(), refused.arg("1,200,000"));
+    EXPECT_FALSE(contains_japanese(english_form(panel.progress_label->text().toStdString())))
+        << english_form(panel.progress_label->text().toStdString());
+    panel.speed->setValue(10.0);
+    target->editable_airframe()->root_chord_m = target->editable_airframe()->tip_chord_m = 0.8;
+    EXPECT_FALSE(runs());
+    EXPECT_EQ(panel.progress_label->text(), refused.arg("800,000"));
+    EXPECT_EQ(panel.result_label->text(), shown);  // the result before stays
+    // The same conditions again: the polars serve.
+    target->editable_airframe()->root_chord_m = target->editable_airframe()->tip_chord_m = 1.0;
+    EXPECT_TRUE(runs());
+
+    // Prepared again for the new speed, the polars serve that speed.
+    panel.speed->setValue(12.0);
+    prepare(12.0);
+    EXPECT_NEAR(panel.polar_family->reynolds_values()[0], 1.2e6, 1e-3);
+    EXPECT_TRUE(runs());
+    EXPECT_FALSE(panel.progress_label->text().contains("別の条件")) << panel.progress_label->text().toStdString();
+    // The first two versions use no polars: never refused for them.
+    panel.speed->setValue(8.0);
+    panel.version->setCurrentIndex(panel.version->findData(QStringLiteral("multistage")));
+    EXPECT_TRUE(runs());
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+}
+
+// A run started while a preparation goes takes the shared progress bar: its
+// percent is no longer drawn on the preparation's count (where a value above
+// the count was not shown at all) and the preparation's messages do not
+// write over the run's; the preparation reports on its own bar. Each job's
+// bar is named after it.
+TEST(JonesPanel, TheSharedBarFollowsOneJobAtATime) {
+    testing::ScriptedPrompts prompts;
+    JonesPanel panel(nullptr, &prompts);
+    panel.set_target(target_of(13.4));
+    // A preparation going: the shared bar counts its cases.
+    JonesPanelTestAccess::xfoil_progress(panel, 1, 4, "XFOIL: DAE-11  Re=350,000");
+    EXPECT_EQ(panel.progress_bar->maximum(), 4);
+    EXPECT_EQ(panel.progress_bar->format(), "XFOIL 準備 %v/%m");
+
+    panel.version->setCurrentIndex(panel.version->findData(QStringLiteral("multistage")));
+    panel.run_analysis();
+    ASSERT_NE(panel.worker, nullptr);
+    EXPECT_EQ(panel.progress_bar->maximum(), 100);
+    EXPECT_EQ(panel.progress_bar->format(), "Jones 計算 %p%");
+    JonesPanelTestAccess::xfoil_progress(panel, 2, 4, "XFOIL: DAE-21  Re=200,000");
+    EXPECT_EQ(panel.progress_bar->maximum(), 100);
+    EXPECT_NE(panel.progress_label->text(), "XFOIL: DAE-21  Re=200,000");
+    EXPECT_EQ(panel.xfoil_progress->value(), 2);
+    EXPECT_EQ(panel.xfoil_progress->maximum(), 4);
+    EXPECT_EQ(panel.xfoil_status->text(), "XFOIL: DAE-21  Re=200,000");
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return panel.worker == nullptr; }));
+    EXPECT_EQ(panel.progress_bar->value(), 100);
+    EXPECT_EQ(panel.progress_bar->maximum(), 100);
+    EXPECT_EQ(panel.progress_label->text(), "Jones 最適翼平面形の計算が終わりました");
+
+    // The preparation's end is told on its own bar and status; the run's end stays shown.
+    std::vector<PolarTable> tables;
+    tables.emplace_back(350000.0, std::vector<double>{0, 5, 10}, std::vector<double>{0.2, 0.7, 1.1},
+                        std::vector<double>{0.01, 0.012, 0.02}, std::vector<double>{0, 0, 0});
+    JonesPanelTestAccess::xfoil_completed(panel, std::make_shared<const XFoilPolarFamily>(std::move(tables)),
+                                          std::vector<wing::SectionCase>(2));
+    EXPECT_EQ(panel.progress_label->text(), "Jones 最適翼平面形の計算が終わりました");
+    EXPECT_EQ(panel.progress_bar->format(), "Jones 計算 %p%");
+    EXPECT_EQ(panel.xfoil_progress->format(), "完了 100 %");
+    JonesPanelTestAccess::xfoil_failed(panel, "XfoilError: XFOIL 6.99が見つかりません");
+    EXPECT_EQ(panel.progress_label->text(), "Jones 最適翼平面形の計算が終わりました");
+    EXPECT_EQ(panel.xfoil_status->text(), "XfoilError: XFOIL 6.99が見つかりません");
+
+    // In English the bar's name is English.
+    set_current_language(LANG_EN);
+    panel.run_analysis();
+    set_current_language(LANG_JA);
+    EXPECT_EQ(panel.progress_bar->format(), "Jones run %p%");
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return panel.worker == nullptr; }));
+}
+
+}  // namespace
+}  // namespace halvane::jones
