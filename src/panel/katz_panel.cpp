@@ -243,7 +243,8 @@ NeighbourTables panel_neighbours(const suscap::Quads& quads, const PanelGeometry
     return tables;
 }
 
-NeighbourTables cut_by_wake(const PanelGeometry& g, const PanelGeometry* wake, const NeighbourTables& tables) {
+NeighbourTables cut_by_wake(const PanelGeometry& g, const PanelGeometry* wake, const NeighbourTables& tables,
+                            const std::function<bool()>& cancel) {
     if (!wake || wake->size() == 0) return tables;
     // Each wake panel in its own plane: centre, normal, in-plane axes and
     // the coordinates of its corners along them.
@@ -273,7 +274,9 @@ NeighbourTables cut_by_wake(const PanelGeometry& g, const PanelGeometry* wake, c
         // A link is cut when the segment between the two centres passes
         // through a wake panel; each link on one thread.
         std::vector<char> blocked(linked.size(), 0);
+        panel_method::BlockStop stop(cancel);
         suscap::for_row_blocks(static_cast<Index>(linked.size()), 64, 0, [&](Index l0, Index l1) {
+            if (stop.skip()) return;
             for (Index l = l0; l < l1; ++l) {
                 const Vec3 start = row(g.collocation, linked[static_cast<size_t>(l)]);
                 const Vec3 end = row(g.collocation, table[linked[static_cast<size_t>(l)]]);
@@ -297,6 +300,7 @@ NeighbourTables cut_by_wake(const PanelGeometry& g, const PanelGeometry* wake, c
                 }
             }
         });
+        stop.end_if_stopped();
         for (size_t l = 0; l < linked.size(); ++l) {
             if (blocked[l]) table[linked[l]] = -1;
         }
@@ -326,7 +330,7 @@ namespace {
 void add_wake_panels(KatzModel& m, const std::vector<std::array<double, 12>>& wake_corners,
                      const std::vector<std::int64_t>& upper, const std::vector<std::int64_t>& lower,
                      const std::vector<std::int64_t>& strip_upper, const std::vector<std::int64_t>& strip_lower,
-                     const suscap::Quads& quads) {
+                     const suscap::Quads& quads, const std::function<bool()>& cancel = {}) {
     if (!wake_corners.empty()) {
         Corners wc(static_cast<Index>(wake_corners.size()), 12);
         for (size_t r = 0; r < wake_corners.size(); ++r) {
@@ -344,7 +348,8 @@ void add_wake_panels(KatzModel& m, const std::vector<std::array<double, 12>>& wa
     m.strip_upper = to_index(strip_upper);
     m.strip_lower = to_index(strip_lower);
     m.neighbours = cut_by_wake(m.surface, m.wake ? &*m.wake : nullptr,
-                               cut_at_trailing_edges(panel_neighbours(quads, m.surface), m.strip_upper, m.strip_lower));
+                               cut_at_trailing_edges(panel_neighbours(quads, m.surface), m.strip_upper, m.strip_lower),
+                               cancel);
 }
 
 // One strip of a trailing edge: the ends of its edge, the normal of the
@@ -488,12 +493,11 @@ KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
     m.wing_wake_breaks = wing_edge && pm::wake_breaks_at_root(*wing_edge);
     if (include_tail) {
         // The main wing's wake panels, so far the only ones, against the tail's.
-        suscap::Corners tail(0, 12), wing_wake(static_cast<Index>(wake_corners.size()), 12);
-        for (Index p = 0; p < m.surface.size(); ++p) {
-            const std::string& name = m.surface.patch_names.at(static_cast<size_t>(m.surface.patch[p]));
-            if (name != "tail_left" && name != "tail_right") continue;
-            tail.conservativeResize(tail.rows() + 1, 12);
-            tail.row(tail.rows() - 1) = m.surface.corners.row(p);
+        const std::vector<Index> tail_rows = pm::panels_of_tail(m.surface.patch, m.surface.patch_names);
+        suscap::Corners tail(static_cast<Index>(tail_rows.size()), 12),
+            wing_wake(static_cast<Index>(wake_corners.size()), 12);
+        for (size_t r = 0; r < tail_rows.size(); ++r) {
+            tail.row(static_cast<Index>(r)) = m.surface.corners.row(tail_rows[r]);
         }
         for (size_t r = 0; r < wake_corners.size(); ++r)
             for (int k = 0; k < 12; ++k) wing_wake(static_cast<Index>(r), k) = wake_corners[r][static_cast<size_t>(k)];
@@ -501,7 +505,7 @@ KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
         add_wake(halves("tail_left", "tail_right"), 0.65 * length, "tail");
         if (include_fin) add_wake(pm::trailing_edge(parts, "fin", lookup), 0.65 * length, "fin");
     }
-    add_wake_panels(m, wake_corners, upper, lower, strip_upper, strip_lower, quads);
+    add_wake_panels(m, wake_corners, upper, lower, strip_upper, strip_lower, quads, cancel);
     // The links that pass through another part are cut too.
     std::vector<std::pair<Index, Index>> links;
     for (const IndexArray& table : m.neighbours) {
@@ -511,7 +515,7 @@ KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& ai
     }
     const std::vector<bool> through =
         pm::links_through_other_parts(vertices, analysed.selected, analysed.selected_solid, m.surface.collocation,
-                                      analysed.solid, links);
+                                      analysed.solid, links, cancel);
     size_t l = 0;
     for (IndexArray& table : m.neighbours) {
         for (Index i = 0; i < K; ++i) {

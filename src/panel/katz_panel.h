@@ -118,8 +118,11 @@ using NeighbourTables = std::array<IndexArray, 4>;
 NeighbourTables panel_neighbours(const suscap::Quads& quads, const PanelGeometry& geometry);
 
 // The tables without the links that pass through a wake panel (both
-// directions of a cut link); the tables themselves without a wake.
-NeighbourTables cut_by_wake(const PanelGeometry& geometry, const PanelGeometry* wake, const NeighbourTables& tables);
+// directions of a cut link); the tables themselves without a wake. `cancel`,
+// when given, is asked by each block of links (from the workers at the same
+// time); a true answer ends the cut with CalculationCancelled.
+NeighbourTables cut_by_wake(const PanelGeometry& geometry, const PanelGeometry* wake, const NeighbourTables& tables,
+                            const std::function<bool()>& cancel = {});
 
 // The tables without the links between the upper and the lower
 // trailing-edge panel of each strip, both ways: across the trailing edge μ
@@ -162,7 +165,8 @@ struct KatzModel {
 // missing wing or tail part, for a tail or fin of no size
 // (panel_method::check_tail_sizes), for a horizontal tail whose surface the
 // main wing's wake panels cross (panel_method::check_wake_clear_of_tail) and when no face is
-// usable. `cancel` as panel_method::analysis_surface takes it
+// usable. `cancel` as panel_method::analysis_surface takes it, asked also by
+// the cuts of the neighbour links by the wake and by other parts
 // (CalculationCancelled).
 KatzModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, bool include_body = true,
                       bool include_tail = true, bool include_canopy = false, bool include_fin = false,

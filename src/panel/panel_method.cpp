@@ -102,6 +102,222 @@ void add_quad(const std::array<Vec3, 4>& c, std::vector<Triangle>& tris, Vec3& l
     tris.push_back({p, r - p, s - p});
 }
 
+// The cells along each side of a box (sides of more than 0) for a grid of
+// cells of about equal sides, about one per item and no more: a side
+// shorter than a cell keeps one cell and the others share the count.
+template <size_t D>
+std::array<long, D> grid_counts(const std::array<double, D>& sides, size_t items) {
+    std::array<bool, D> thin{};
+    double side = 1.0;
+    for (size_t pass = 0; pass < D; ++pass) {
+        double volume = 1.0;
+        int axes = 0;
+        for (size_t d = 0; d < D; ++d) {
+            if (thin[d]) continue;
+            volume *= sides[d];
+            ++axes;
+        }
+        side = std::pow(volume / static_cast<double>(std::max<size_t>(items, 1)), 1.0 / axes);
+        bool more = false;
+        for (size_t d = 0; d < D; ++d) {
+            if (!thin[d] && sides[d] < side) thin[d] = more = true;
+        }
+        if (!more) break;
+    }
+    std::array<long, D> counts{};
+    for (size_t d = 0; d < D; ++d) {
+        counts[d] = thin[d] ? 1 : static_cast<long>(std::clamp(std::floor(sides[d] / side), 1.0, 4096.0));
+    }
+    return counts;
+}
+
+// The triangles of one wall binned on a uniform grid of cells over the box
+// lo..hi round them, about one cell per triangle: each triangle is listed in
+// every cell its box, widened by a hair, touches. A segment meets a
+// triangle only where their boxes meet, so a short segment (a neighbour
+// link) need only be tested against the triangles listed in the cells its
+// own widened box touches; a long one that would touch more cells than
+// there are triangles is tested against all of them. Which triangles are
+// tested changes nothing but the time: testing every triangle for every
+// link of a fine model took seconds per wall.
+class TriangleGrid {
+public:
+    TriangleGrid(const std::vector<Triangle>& tris, const Vec3& lo, const Vec3& hi) : tris_(tris) {
+        // A wall with a coordinate that is no number keeps no cells: every
+        // segment is tested against all its triangles.
+        if (tris.empty() || !lo.allFinite() || !hi.allFinite()) return;
+        lo_ = lo;
+        const Vec3 extent = (hi - lo).cwiseMax(0.0);
+        const double largest = std::max(extent.maxCoeff(), 1e-12);
+        pad_ = 1e-9 * (largest + lo.cwiseAbs().maxCoeff() + hi.cwiseAbs().maxCoeff());
+        // Cells of about equal sides, no more of them than triangles (a flat
+        // wall's thickness taken as a thousandth of its largest side).
+        const Vec3 sides = extent.cwiseMax(1e-3 * largest);
+        count_ = grid_counts<3>({sides[0], sides[1], sides[2]}, tris.size());
+        for (int d = 0; d < 3; ++d) cell_[d] = sides[d] / static_cast<double>(count_[d]);
+        const long cells = count_[0] * count_[1] * count_[2];
+        std::vector<long> start(static_cast<size_t>(cells) + 1, 0);
+        auto cells_of = [&](const Triangle& t, const auto& visit) {
+            const Vec3 a = t.v0, b = t.v0 + t.e1, c = t.v0 + t.e2;
+            for_cells(a.cwiseMin(b).cwiseMin(c), a.cwiseMax(b).cwiseMax(c), visit);
+        };
+        for (const Triangle& t : tris) cells_of(t, [&](long cell) { ++start[static_cast<size_t>(cell) + 1]; });
+        for (long c = 0; c < cells; ++c) start[static_cast<size_t>(c) + 1] += start[static_cast<size_t>(c)];
+        listed_.resize(static_cast<size_t>(start.back()));
+        std::vector<long> next(start.begin(), start.end() - 1);
+        for (size_t i = 0; i < tris.size(); ++i) {
+            cells_of(tris[i], [&](long cell) { listed_[static_cast<size_t>(next[static_cast<size_t>(cell)]++)] = i; });
+        }
+        start_ = std::move(start);
+    }
+
+    // Whether the segment from a to b passes through one of the triangles
+    // (segment_triangle_hit).
+    bool hit(const Vec3& a, const Vec3& b) const {
+        if (tris_.empty()) return false;
+        const Vec3 d = b - a;
+        auto through = [&](const Triangle& t) { return segment_triangle_hit(a, d, 1.0, t.v0, t.e1, t.e2).has_value(); };
+        const Vec3 lo = a.cwiseMin(b), hi = a.cwiseMax(b);
+        std::array<long, 3> first{}, last{};
+        range(lo, hi, first, last);
+        double touched = 1.0;
+        for (int d3 = 0; d3 < 3; ++d3) touched *= static_cast<double>(last[d3] - first[d3] + 1);
+        if (start_.empty() || touched > static_cast<double>(tris_.size())) {
+            return std::any_of(tris_.begin(), tris_.end(), through);
+        }
+        bool found = false;
+        for_cells(lo, hi, [&](long cell) {
+            for (long k = start_[static_cast<size_t>(cell)]; !found && k < start_[static_cast<size_t>(cell) + 1]; ++k) {
+                found = through(tris_[listed_[static_cast<size_t>(k)]]);
+            }
+        });
+        return found;
+    }
+
+private:
+    // The cells the box lo..hi, widened by the pad, touches, on each axis.
+    void range(const Vec3& lo, const Vec3& hi, std::array<long, 3>& first, std::array<long, 3>& last) const {
+        for (int d = 0; d < 3; ++d) {
+            auto cell = [&](double x) {
+                const double at = std::floor((x - lo_[d]) / cell_[d]);
+                if (!(at > 0.0)) return 0L;
+                return static_cast<long>(std::min(at, static_cast<double>(count_[d] - 1)));
+            };
+            first[d] = cell(lo[d] - pad_);
+            last[d] = cell(hi[d] + pad_);
+        }
+    }
+    template <class Visit>
+    void for_cells(const Vec3& lo, const Vec3& hi, const Visit& visit) const {
+        std::array<long, 3> first{}, last{};
+        range(lo, hi, first, last);
+        for (long i = first[0]; i <= last[0]; ++i) {
+            for (long j = first[1]; j <= last[1]; ++j) {
+                for (long k = first[2]; k <= last[2]; ++k) visit((i * count_[1] + j) * count_[2] + k);
+            }
+        }
+    }
+
+    const std::vector<Triangle>& tris_;
+    Vec3 lo_ = Vec3::Zero();
+    double pad_ = 0.0;
+    std::array<long, 3> count_{1, 1, 1};
+    std::array<double, 3> cell_{1.0, 1.0, 1.0};
+    std::vector<long> start_;
+    std::vector<size_t> listed_;
+};
+
+// The triangles of one solid binned by their shadows across a fixed ray
+// direction: a uniform grid of cells, about one per triangle, on the plane
+// normal to the ray over the box round the shadows, each triangle listed in
+// every cell its shadow's box, widened by a hair, touches. The ray from a
+// point along that direction can meet only triangles whose shadow holds the
+// point's shadow: those are all listed, each once, in the one cell that
+// holds it, so that the crossings counted over that cell are all the ray's
+// crossings. Counting over every triangle, the inside tests of a fine
+// model's corners took seconds per solid.
+class RayBins {
+public:
+    RayBins(const std::vector<Triangle>& tris, const Vec3& ray) : tris_(tris) {
+        across_[0] = ray.unitOrthogonal();
+        across_[1] = ray.cross(across_[0]).normalized();
+        if (tris.empty()) return;
+        std::array<double, 2> lo{}, hi{};
+        lo.fill(std::numeric_limits<double>::infinity());
+        hi.fill(-std::numeric_limits<double>::infinity());
+        double reach = 0.0;
+        for (const Triangle& t : tris) {
+            for (const Vec3& c : {t.v0, Vec3(t.v0 + t.e1), Vec3(t.v0 + t.e2)}) {
+                reach = std::max(reach, c.cwiseAbs().maxCoeff());
+                for (int d = 0; d < 2; ++d) {
+                    lo[d] = std::min(lo[d], shadow(c, d));
+                    hi[d] = std::max(hi[d], shadow(c, d));
+                }
+            }
+        }
+        // A solid with a coordinate that is no number keeps no cells: every
+        // ray is tested against all its triangles.
+        if (!std::isfinite(reach) || !std::isfinite(lo[0] + lo[1] + hi[0] + hi[1])) return;
+        const double largest = std::max({hi[0] - lo[0], hi[1] - lo[1], 1e-12});
+        pad_ = 1e-9 * (largest + reach);
+        lo_ = lo;
+        std::array<double, 2> sides{};
+        for (int d = 0; d < 2; ++d) sides[d] = std::max(hi[d] - lo[d], 1e-3 * largest);
+        count_ = grid_counts<2>(sides, tris.size());
+        for (int d = 0; d < 2; ++d) cell_[d] = sides[d] / static_cast<double>(count_[d]);
+        std::vector<long> start(static_cast<size_t>(count_[0] * count_[1]) + 1, 0);
+        auto cells_of = [&](const Triangle& t, const auto& visit) {
+            std::array<long, 2> first{}, last{};
+            for (int d = 0; d < 2; ++d) {
+                const double a = shadow(t.v0, d), b = shadow(Vec3(t.v0 + t.e1), d), c = shadow(Vec3(t.v0 + t.e2), d);
+                first[d] = cell(std::min({a, b, c}) - pad_, d);
+                last[d] = cell(std::max({a, b, c}) + pad_, d);
+            }
+            for (long i = first[0]; i <= last[0]; ++i) {
+                for (long j = first[1]; j <= last[1]; ++j) visit(i * count_[1] + j);
+            }
+        };
+        for (const Triangle& t : tris) cells_of(t, [&](long c) { ++start[static_cast<size_t>(c) + 1]; });
+        for (size_t c = 0; c + 1 < start.size(); ++c) start[c + 1] += start[c];
+        listed_.resize(static_cast<size_t>(start.back()));
+        std::vector<long> next(start.begin(), start.end() - 1);
+        for (size_t i = 0; i < tris.size(); ++i) {
+            cells_of(tris[i], [&](long c) { listed_[static_cast<size_t>(next[static_cast<size_t>(c)]++)] = i; });
+        }
+        start_ = std::move(start);
+    }
+
+    // Calls visit(triangle) for each triangle the ray from p may meet.
+    template <class Visit>
+    void for_near(const Vec3& p, const Visit& visit) const {
+        if (start_.empty()) {
+            for (const Triangle& t : tris_) visit(t);
+            return;
+        }
+        const long c = cell(shadow(p, 0), 0) * count_[1] + cell(shadow(p, 1), 1);
+        for (long k = start_[static_cast<size_t>(c)]; k < start_[static_cast<size_t>(c) + 1]; ++k) {
+            visit(tris_[listed_[static_cast<size_t>(k)]]);
+        }
+    }
+
+private:
+    double shadow(const Vec3& p, int d) const { return p.dot(across_[static_cast<size_t>(d)]); }
+    long cell(double x, int d) const {
+        const double at = std::floor((x - lo_[static_cast<size_t>(d)]) / cell_[static_cast<size_t>(d)]);
+        if (!(at > 0.0)) return 0;
+        return static_cast<long>(std::min(at, static_cast<double>(count_[static_cast<size_t>(d)] - 1)));
+    }
+
+    const std::vector<Triangle>& tris_;
+    std::array<Vec3, 2> across_;
+    std::array<double, 2> lo_{0.0, 0.0};
+    double pad_ = 0.0;
+    std::array<long, 2> count_{1, 1};
+    std::array<double, 2> cell_{1.0, 1.0};
+    std::vector<long> start_;
+    std::vector<size_t> listed_;
+};
+
 // The four corners of quadrilateral i.
 std::array<Vec3, 4> corners_of(const Points& vertices, const suscap::Quads& quads, Index i) {
     return {suscap::row3(vertices, quads(i, 0)), suscap::row3(vertices, quads(i, 1)), suscap::row3(vertices, quads(i, 2)),
@@ -183,26 +399,6 @@ using CancelTest = std::function<bool()>;
 void stop_if_asked(const CancelTest& cancel) {
     if (cancel && cancel()) throw CalculationCancelled();
 }
-
-// A cancel test asked by the blocks of one for_blocks pass, on the workers:
-// once it says stop, the blocks left skip their work, and the pass then ends
-// with CalculationCancelled (end_if_stopped, on the calling thread).
-class BlockStop {
-public:
-    explicit BlockStop(const CancelTest& cancel) : cancel_(cancel) {}
-    bool skip() {
-        if (stopped_.load()) return true;
-        if (cancel_ && cancel_()) stopped_.store(true);
-        return stopped_.load();
-    }
-    void end_if_stopped() const {
-        if (stopped_.load()) throw CalculationCancelled();
-    }
-
-private:
-    const CancelTest& cancel_;
-    std::atomic<bool> stopped_{false};
-};
 
 // The ray's first crossing of a face beyond the distance `from`, or
 // infinity: where it enters a body again after leaving them all at `from`.
@@ -352,13 +548,14 @@ void trim_crossings(MeshVertices& vertices, suscap::Quads& quads, const IndexArr
         for (Index i = 0; i < n; ++i) {
             if (solid[i] == b) add_quad(corners(i), tris, lo, hi);
         }
+        const RayBins bins(tris, ray);
         auto inside = [&](const Vec3& p) {
             if ((p.array() < lo.array()).any() || (p.array() > hi.array()).any()) return false;
             long crossings = 0;
-            for (const Triangle& t : tris) {
+            bins.for_near(p, [&](const Triangle& t) {
                 const auto s = segment_triangle_hit(p, ray, ahead, t.v0, t.e1, t.e2);
                 crossings += s && *s > 1e-09;
-            }
+            });
             return crossings % 2 == 1;
         };
         // Whether each corner of a kept panel of another solid lies inside
@@ -810,6 +1007,10 @@ aircraft::FacePredicate aerodynamic_face_filter(const PartMeshMap& parts) {
     };
 }
 
+void BlockStop::end_if_stopped() const {
+    if (stopped_.load()) throw CalculationCancelled();
+}
+
 FaceLookup face_lookup(const aircraft::SurfacePanels& surface) {
     FaceLookup lookup;
     for (size_t i = 0; i < surface.sources.size(); ++i) {
@@ -851,22 +1052,20 @@ std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& qua
         }
         if (candidates.empty()) continue;
         std::vector<long> crossings(candidates.size(), 0);
-        // Blocks of candidates on the workers, and of `chunk` triangles
-        // within a block; every count is a plain sum, so neither changes
-        // anything but the working set.
+        // Blocks of `chunk` candidates on the workers, each candidate
+        // counting the crossings of the triangles its ray may meet
+        // (RayBins); every count is a plain sum, so the blocks change
+        // nothing but the working set.
         constexpr double ahead = std::numeric_limits<double>::infinity();
-        for_blocks(static_cast<long>(candidates.size()), [&](long c0, long c1) {
+        const RayBins bins(tris, ray);
+        suscap::for_row_blocks(static_cast<long>(candidates.size()), chunk, 0, [&](long c0, long c1) {
             if (stop.skip()) return;
-            for (size_t b0 = 0; b0 < tris.size(); b0 += static_cast<size_t>(chunk)) {
-                const size_t b1 = std::min(tris.size(), b0 + static_cast<size_t>(chunk));
-                for (size_t t = b0; t < b1; ++t) {
-                    for (long c = c0; c < c1; ++c) {
-                        const auto s =
-                            segment_triangle_hit(suscap::row3(centre, candidates[static_cast<size_t>(c)]), ray, ahead,
-                                                 tris[t].v0, tris[t].e1, tris[t].e2);
-                        if (s && *s > 1e-09) ++crossings[static_cast<size_t>(c)];
-                    }
-                }
+            for (long c = c0; c < c1; ++c) {
+                const Vec3 from = suscap::row3(centre, candidates[static_cast<size_t>(c)]);
+                bins.for_near(from, [&](const Triangle& t) {
+                    const auto s = segment_triangle_hit(from, ray, ahead, t.v0, t.e1, t.e2);
+                    if (s && *s > 1e-09) ++crossings[static_cast<size_t>(c)];
+                });
             }
         });
         stop.end_if_stopped();
@@ -880,7 +1079,9 @@ std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& qua
 std::vector<bool> links_through_other_parts(const Points& vertices, const suscap::Quads& walls,
                                             const IndexArray& wall_solid, const Points& centres,
                                             const IndexArray& solid,
-                                            const std::vector<std::pair<Index, Index>>& links) {
+                                            const std::vector<std::pair<Index, Index>>& links,
+                                            const std::function<bool()>& cancel) {
+    BlockStop stop(cancel);
     std::vector<char> blocked(links.size(), 0);
     const std::set<std::int64_t> parts(wall_solid.data(), wall_solid.data() + wall_solid.size());
     for (const std::int64_t part : parts) {
@@ -889,21 +1090,18 @@ std::vector<bool> links_through_other_parts(const Points& vertices, const suscap
         for (Index i = 0; i < walls.rows(); ++i) {
             if (wall_solid[i] == part) add_quad(corners_of(vertices, walls, i), tris, lo, hi);
         }
+        const TriangleGrid grid(tris, lo, hi);
         for_blocks(static_cast<long>(links.size()), [&](long first, long end) {
+            if (stop.skip()) return;
             for (long l = first; l < end; ++l) {
                 const auto [i, j] = links[static_cast<size_t>(l)];
                 if (blocked[static_cast<size_t>(l)] || solid[i] == part || solid[j] == part) continue;
                 const Vec3 a = suscap::row3(centres, i), b = suscap::row3(centres, j);
                 if ((a.cwiseMax(b).array() < lo.array()).any() || (a.cwiseMin(b).array() > hi.array()).any()) continue;
-                const Vec3 d = b - a;
-                for (const Triangle& t : tris) {
-                    if (segment_triangle_hit(a, d, 1.0, t.v0, t.e1, t.e2)) {
-                        blocked[static_cast<size_t>(l)] = 1;
-                        break;
-                    }
-                }
+                if (grid.hit(a, b)) blocked[static_cast<size_t>(l)] = 1;
             }
         });
+        stop.end_if_stopped();
     }
     return {blocked.begin(), blocked.end()};
 }
@@ -938,6 +1136,15 @@ void check_wake_clear_of_tail(const suscap::Corners& tail, const suscap::Corners
             }
         }
     }
+}
+
+std::vector<Index> panels_of_tail(const IndexArray& patch, const std::vector<std::string>& patch_names) {
+    std::vector<Index> rows;
+    for (Index i = 0; i < patch.size(); ++i) {
+        const std::string& name = patch_names.at(static_cast<size_t>(patch[i]));
+        if (name == "tail_left" || name == "tail_right") rows.push_back(i);
+    }
+    return rows;
 }
 
 AnalysisSurface analysis_surface(const PartMeshMap& parts, const PartSwitches& sw,
@@ -1236,12 +1443,13 @@ BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& a
     const auto wing_edge = joined_trailing_edge(parts, "wing_left", "wing_right", lookup);
     if (wing_edge) add(make_wakes(*wing_edge, l_wake, wake_station_count, "main_wing_wake"));
     if (sw.include_tail) {
-        suscap::Corners tail(0, 12), wing_wake(0, 12);
-        for (Index i = 0; i < surface.quads.rows(); ++i) {
-            const std::string& name = surface.patch_names.at(static_cast<size_t>(surface.patch[i]));
-            if (name != "tail_left" && name != "tail_right") continue;
-            tail.conservativeResize(tail.rows() + 1, 12);
-            for (int k = 0; k < 4; ++k) tail.block<1, 3>(tail.rows() - 1, 3 * k) = panels.nodes().row(surface.quads(i, k));
+        suscap::Corners wing_wake(0, 12);
+        const std::vector<Index> tail_rows = panels_of_tail(surface.patch, surface.patch_names);
+        suscap::Corners tail(static_cast<Index>(tail_rows.size()), 12);
+        for (size_t r = 0; r < tail_rows.size(); ++r) {
+            for (int k = 0; k < 4; ++k) {
+                tail.block<1, 3>(static_cast<Index>(r), 3 * k) = panels.nodes().row(surface.quads(tail_rows[r], k));
+            }
         }
         for (const Wake& w : wakes) {
             const suscap::Corners c = w.quads().first;
@@ -1273,7 +1481,7 @@ BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& a
     const std::vector<std::pair<Index, Index>> links(pairs.begin(), pairs.end());
     const std::vector<bool> through =
         links_through_other_parts(panels.nodes(), analysed.selected, analysed.selected_solid, panels.centroid(),
-                                  analysed.solid, links);
+                                  analysed.solid, links, cancel);
     // So are the links that pass through a wake panel: where a straight wake
     // runs through another part (a wing ahead of the body's widest section,
     // a wake through a tail), the surface potential jumps across the line
@@ -1297,7 +1505,7 @@ BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& a
     // The wakes as one wall of their own (a solid no panel belongs to).
     const std::vector<bool> through_wake =
         links_through_other_parts(wake_nodes, wake_quads, IndexArray::Constant(wake_quads.rows(), -1),
-                                  panels.centroid(), analysed.solid, links);
+                                  panels.centroid(), analysed.solid, links, cancel);
     std::vector<std::pair<std::int64_t, std::int64_t>> cut_pairs, wake_only;
     for (size_t l = 0; l < links.size(); ++l) {
         if (through[l] || through_wake[l]) cut_pairs.emplace_back(links[l].first, links[l].second);

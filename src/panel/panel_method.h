@@ -5,12 +5,14 @@
 // condition. A modelling point (X span, Y up, Z aft) becomes (Z, X, Y).
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
@@ -65,6 +67,26 @@ inline constexpr PanelLoft FINEST_LOFT{168, 90};
 PartMeshMap panel_loft(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe, const PanelLoft& loft,
                        const std::function<bool()>& cancel = {});
 
+// A cancel test asked by the blocks of one pass spread over the worker
+// threads (suscap::for_row_blocks): once it says stop, the blocks left skip
+// their work (skip, from any worker), and the pass then ends with
+// CalculationCancelled (end_if_stopped, on the calling thread). Without a
+// test nothing is skipped.
+class BlockStop {
+public:
+    explicit BlockStop(std::function<bool()> cancel) : cancel_(std::move(cancel)) {}
+    bool skip() {
+        if (stopped_.load()) return true;
+        if (cancel_ && cancel_()) stopped_.store(true);
+        return stopped_.load();
+    }
+    void end_if_stopped() const;
+
+private:
+    const std::function<bool()> cancel_;
+    std::atomic<bool> stopped_{false};
+};
+
 // Modelling-frame vertices as solver-frame points: columns (Z, X, Y).
 Points solver_coordinates(const MeshVertices& vertices);
 
@@ -91,9 +113,8 @@ FaceLookup face_lookup(const aircraft::SurfacePanels& surface);
 
 // The quadrilaterals whose centre lies inside a part other than their own
 // (odd number of crossings of a fixed ray with that part's triangles). The
-// panels tested are spread over the worker threads and the part's triangles
-// taken in blocks of `chunk`; the marks depend on neither. Fails for a chunk
-// of zero.
+// panels tested are spread over the worker threads in blocks of `chunk`;
+// the marks depend on neither. Fails for a chunk of zero.
 // `cancel`, when given, is asked by each block (from the workers at the same
 // time); a true answer ends the search with CalculationCancelled.
 std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& quads, const IndexArray& patch,
@@ -107,10 +128,12 @@ std::vector<bool> buried_panels(const Points& vertices, const suscap::Quads& qua
 // edges, but the surface potential jumps between them by the crossing part's
 // lift: a surface-velocity stencil must not reach across. The walls include
 // the crossing part's buried panels, which are where the link passes.
+// `cancel` as buried_panels takes it.
 std::vector<bool> links_through_other_parts(const Points& vertices, const suscap::Quads& walls,
                                             const IndexArray& wall_solid, const Points& centres,
                                             const IndexArray& solid,
-                                            const std::vector<std::pair<Index, Index>>& links);
+                                            const std::vector<std::pair<Index, Index>>& links,
+                                            const std::function<bool()>& cancel = {});
 
 // The surface both panel methods solve: the selected faces of the selected
 // parts, less every panel buried inside another solid (where parts cross, as
@@ -224,6 +247,11 @@ inline constexpr const char* WING_WAKE_THROUGH_TAIL =
 // default glider's wing wake crosses its fin).
 void check_wake_clear_of_tail(const suscap::Corners& tail, const suscap::Corners& wing_wake);
 
+// The rows of the panels of the horizontal tail's halves ("tail_left",
+// "tail_right") among panels of the parts `patch` (indices into
+// `patch_names`), in order.
+std::vector<Index> panels_of_tail(const IndexArray& patch, const std::vector<std::string>& patch_names);
+
 // Refuses (TAIL_CROSSES_WING, FIN_CROSSES_WING) a horizontal tail (tail
 // switched on) or a fin (tail and fin switched on) in the map whose surface
 // meets the main wing's: a fuselage shorter than the wing's root chord, or a
@@ -264,7 +292,8 @@ struct BuiltModel {
 // The solver model of the selected parts with its wakes and reference
 // values. Fails with InvalidValue for a wing area of zero or less and for a
 // tail or fin of no size (check_tail_sizes). `cancel` as analysis_surface
-// takes it (a fine model takes tens of seconds to build).
+// takes it, asked also by the cuts of the stencil links through other parts
+// and through the wakes (a fine model takes seconds to build).
 BuiltModel build_model(const PartMeshMap& parts, const aircraft::AircraftSpec& airframe,
                        const PartSwitches& switches = {}, long wake_station_count = 8,
                        const std::function<bool()>& cancel = {});

@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
@@ -107,6 +110,53 @@ TEST(PanelLoftCancel, TheModelBuildAsksTheCancelTest) {
         EXPECT_THROW((void)katz::build_model(lofted, g.spec, true, true, false, false, 4, stop.test()),
                      CalculationCancelled);
         EXPECT_GE(stop.calls.load(), 1);
+    }
+}
+
+// A cancel test that counts its asks and says stop from the ask `from` on.
+struct StopFrom {
+    explicit StopFrom(long from_ask) : from(from_ask) {}
+    long from;
+    std::atomic<long> calls{0};
+    std::function<bool()> test() {
+        return [this] { return ++calls >= from; };
+    }
+};
+
+// After the surface (the buried panels and the trimming) a fine model is
+// still seconds of work for either method: the cuts of the neighbour links
+// through the wakes and through other parts. The build asks the cancel test
+// there too: a stop first asked for once the surface is done, or at the
+// build's last ask, ends it with CalculationCancelled. A pass asks once per
+// block of work, so the number of asks of a given model is fixed.
+TEST(PanelLoftCancel, AStopAfterTheSurfaceEndsTheModelBuild) {
+    const DefaultGlider g;
+    const PartMeshMap lofted = panel_loft(g.parts, g.spec, PanelLoft{16, 9});
+    const PartSwitches every_part{true, true, false, true};
+    StopFrom never(std::numeric_limits<long>::max());
+    (void)analysis_surface(lofted, every_part, never.test());
+    const long surface_asks = never.calls.load();
+    ASSERT_GE(surface_asks, 1);
+    const std::vector<std::pair<std::string, std::function<void(const std::function<bool()>&)>>> methods{
+        {"SUSCAP",
+         [&](const std::function<bool()>& cancel) { (void)build_model(lofted, g.spec, every_part, 8, cancel); }},
+        {"source-doublet",
+         [&](const std::function<bool()>& cancel) {
+             (void)katz::build_model(lofted, g.spec, true, true, false, true, 4, cancel);
+         }},
+    };
+    for (const auto& [name, build] : methods) {
+        SCOPED_TRACE(name);
+        StopFrom counted(std::numeric_limits<long>::max());
+        build(counted.test());
+        const long build_asks = counted.calls.load();
+        EXPECT_GT(build_asks, surface_asks) << "nothing after the surface asks the cancel test";
+        for (const long stop_at : {surface_asks + 1, build_asks}) {
+            SCOPED_TRACE(stop_at);
+            StopFrom stop(stop_at);
+            EXPECT_THROW(build(stop.test()), CalculationCancelled);
+            EXPECT_GE(stop.calls.load(), stop_at);
+        }
     }
 }
 
