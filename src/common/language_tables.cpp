@@ -4501,8 +4501,11 @@ constexpr TranslationEntry PHRASES[] = {
      "The number of thickness ratios per station does not match the number of stations"},
     {"各翼型の構造主軸 ζ での翼厚（翼幅方向に変化）",
      "each airfoil's depth at the structural axis ζ (varying along the span)"},
-    {"各翼型の構造主軸 ζ での翼厚（不明な翼型は入力した翼厚比）",
-     "each airfoil's depth at the structural axis ζ (the ratio entered where an airfoil's is unknown)"},
+    // The wooden box spar's height where a panel flies the built-in section.
+    {"各翼型の構造主軸 ζ での翼厚（外形の分からない翼型は内蔵翼型の厚み分布）",
+     "each airfoil's depth at the structural axis ζ (the built-in airfoil's thickness distribution where an airfoil's outline is unknown)"},
+    {"内蔵翼型 (NACA 4 桁の厚み分布) の構造主軸 ζ での翼厚",
+     "the built-in airfoil's depth at the structural axis ζ (NACA four-digit thickness distribution)"},
     {"フランジ幅がボックスの内幅 (ボックス幅 − 桁ウェブ t1 − 後ろのウェブ t2) より広く、ボックスに収まらない断面があります。フランジ幅を狭めるかボックス幅を広げてください。",
      "At some sections the flange is wider than the inside of the box (box width less the spar web t1 and the rear web t2) and does not fit in it. Narrow the flange or widen the box."},
     {"注意: ", "Note: "},

@@ -518,6 +518,22 @@ TEST(StructureWoodSpar, EverySizedPartHoldsUnderTheLoadsItWasSizedFor) {
             in.stations.emplace_back(x, 1000.0 - 600.0 * x / 7500.0);
         }
     };
+    // A 3 m model glider: 250 mm chord at the root to 150 mm at the tip, a
+    // 9 % section, 3 mm of margin; its spar is so low that the flanges fill
+    // it over most of the span and are widened.
+    const auto model_glider = [](SparInputs& in, const WoodMaterial& wood) {
+        in.mass_kg = 2.5, in.area_m2 = 0.6, in.span_m = 3.0, in.cl_max = 1.2, in.wing_mass_kg = 0.3;
+        in.n1 = 6.0, in.n2 = -3.0, in.speed_dive = 30.0, in.speed_cruise = 15.0, in.safety_factor = 1.5, in.cm_ac = -0.05;
+        in.thickness_ratio = 0.09, in.spar_height_margin_mm = 3.0;
+        in.flange_width_root_mm = 10.0, in.flange_width_tip_mm = 4.0, in.flange_margin = 1.0, in.flange_min_mm = 1.0;
+        in.web_thickness_mm = 0.4, in.box_web_thickness_mm = 0.4, in.box_width_root_mm = 40.0, in.box_width_tip_mm = 15.0;
+        in.flange_material = wood;
+        in.stations.clear();
+        for (int i = 0; i < 12; ++i) {
+            const double x = 1500.0 * i / 11.0;
+            in.stations.emplace_back(x, 250.0 - 100.0 * x / 1500.0);
+        }
+    };
     const std::vector<Variant> variants = {
         {"human-powered aircraft, 18 stations, panel defaults (safety factor 2.5)",
          [](SparInputs& in) { in.stations = tapered(18), in.safety_factor = 2.5; }, false},
@@ -527,6 +543,10 @@ TEST(StructureWoodSpar, EverySizedPartHoldsUnderTheLoadsItWasSizedFor) {
          [&](SparInputs& in) { glider(in, 12, 60.0, 20.0); }, false},
         {"glider 300 kg, 4 stations, flanges 25 to 8 mm wide",
          [&](SparInputs& in) { glider(in, 4, 25.0, 8.0); }, true},
+        {"model glider 3 m, 2.5 kg, 0.6 m², n1 6, n2 −3, VD 30 m/s, 12 stations, 1 mm flanges at least, 0.4 mm plywood",
+         [&](SparInputs& in) { model_glider(in, FLANGE_MATERIALS[0]); }, true},
+        {"model glider 3 m, hinoki flanges",
+         [&](SparInputs& in) { model_glider(in, FLANGE_MATERIALS[4]); }, true},
         {"hinoki flanges, n2 −3 at VD 20 m/s (case D designs), 8 stations, no flange margin",
          [](SparInputs& in) {
              in.stations = tapered(8), in.flange_material = FLANGE_MATERIALS[4];

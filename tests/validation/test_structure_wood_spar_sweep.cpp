@@ -154,3 +154,75 @@ TEST(StructureWoodSparSweep, SparAlongTheSweptQuarterChordLine) {
                           hv::ref(m.gravity * volume / 1e6, "flanges s/cos Λ long × specific gravity"), 1e-4);
     }
 }
+
+// A tapered swept wing, 10 m span, 1.8 m chord at the root to 0.6 m at the
+// tip, a 150 kg glider at n1 = 4 and n2 = −2, its stations' own area the wing
+// area. On the linear taper c(y) = c0 + k·y every case's net load per area
+// is one number K (q·Cn less n times the wing half's weight over its area),
+// so along the spar swept by Λ the moment at a spanwise distance y from the
+// root is M(y) = K·F(y)/cos Λ, F(y) = ∫_y^L c(s)(s − y) ds =
+// c0·(L − y)²/2 + k·(L − y)²·(2L + y)/6. Every case at the ultimate factor,
+// σ = M·y/I of the two rectangles, at and between the stations (the section
+// interpolated linearly, 128 points a panel), aft and forward sweep.
+TEST(StructureWoodSparSweep, TaperedSweptWingHoldsAtAndBetweenTheStations) {
+    constexpr double L = 5000.0, C0 = 1800.0, CT = 600.0;  // mm
+    constexpr int N = 14;
+    for (const double sweep : {25.0, -20.0}) {
+        SparInputs in;
+        for (int i = 0; i < N; ++i) {
+            const double y = i == N - 1 ? L : L * i / (N - 1);
+            in.stations.emplace_back(y, C0 + (CT - C0) * y / L);
+        }
+        in.area_m2 = (C0 + CT) * L / 1e6;  // both halves
+        in.mass_kg = 150.0, in.cl_max = 1.3, in.wing_mass_kg = 15.0;
+        in.n1 = 4.0, in.n2 = -2.0, in.speed_dive = 35.0, in.speed_cruise = 22.0, in.safety_factor = 1.5;
+        in.thickness_ratio = 0.14, in.spar_height_margin_mm = 15.0, in.cm_ac = -0.03;
+        in.flange_width_root_mm = 50.0, in.flange_width_tip_mm = 15.0, in.flange_margin = 1.0, in.flange_min_mm = 3.0;
+        in.web_thickness_mm = 2.0, in.box_web_thickness_mm = 1.5, in.box_width_root_mm = 200.0, in.box_width_tip_mm = 60.0;
+        in.sweep_deg = sweep;
+        const SparResult r = solve_spar(in);
+        ASSERT_TRUE(r.convergence.converged()) << sweep;
+
+        const double cos_sweep = std::cos(sweep * PI / 180.0), half_area = in.area_m2 / 2.0;
+        const double vs = std::sqrt(16.0 * in.mass_kg / (in.area_m2 * in.cl_max));
+        std::vector<double> per_area;  // K of each envelope point [kgf/m²]
+        for (const auto& [speed, factor] : std::vector<std::pair<double, double>>{
+                 {vs * std::sqrt(in.n1), in.n1}, {in.speed_dive, in.n2}, {in.speed_dive, 0.0}, {in.speed_cruise, 1.0},
+                 {vs, 1.0}, {in.speed_dive, 1.0}, {in.speed_dive, in.n1}}) {
+            const double cl = 16.0 * factor * in.mass_kg / (speed * speed * in.area_m2);
+            const double held = std::clamp(cl, -in.cl_max, in.cl_max);
+            const double alpha = held / (2.0 * PI), cd = 0.012 + 0.02 * held * held;
+            per_area.push_back(speed * speed / 16.0 * (cl * std::cos(alpha) + cd * std::sin(alpha)) -
+                               factor * in.wing_mass_kg / half_area);
+        }
+        const double k = (CT - C0) / L;
+        const auto F = [&](double y) {  // mm³
+            return C0 * (L - y) * (L - y) / 2.0 + k * (L - y) * (L - y) * (2.0 * L + y) / 6.0;
+        };
+        const WoodMaterial& m = in.flange_material;
+        double worst = 0.0;
+        for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i)
+            for (int q = 0; q < 128; ++q) {
+                const double f = q / 128.0;
+                const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
+                const TwoRectangles sec =
+                    two_rectangles(at(r.flange_width_mm), at(r.height_mm), at(r.flange_upper), at(r.flange_lower));
+                for (const double K : per_area) {
+                    const double M = K / 1e6 * F(at(r.station_mm)) / cos_sweep * in.safety_factor;  // kgf·mm
+                    worst = std::max({worst, std::fabs(M * sec.top / sec.inertia) / (M >= 0 ? m.compress : m.tensile),
+                                      std::fabs(M * sec.bottom / sec.inertia) / (M >= 0 ? m.tensile : m.compress)});
+                }
+            }
+        const hv::Case c{"structure", "wooden box spar, swept wing",
+                         "tapered 1.8 to 0.6 m, 10 m span, 14 stations, sweep " + halvane::format_g(sweep, 3) + "°"};
+        std::size_t design = 0;
+        for (std::size_t j = 1; j < per_area.size(); ++j)
+            if (std::fabs(per_area[j]) > std::fabs(per_area[design])) design = j;
+        VALIDATE_RELATIVE(c, "design case's root bending moment [kgf·m]", r.ultimate_moment[0] / in.safety_factor,
+                          hv::ref(std::fabs(per_area[design]) / 1e9 * F(0.0) / cos_sweep,
+                                  "K·∫₀ᴸ c(s)·s ds/cos Λ on the linear taper"),
+                          1e-9);
+        VALIDATE_AT_MOST(c, "largest extreme-fibre stress / allowable, at and between the stations", worst,
+                         hv::ref(1.0 + 1e-9, "σ = M·y/I of the two rectangles, M = K·F(y)/cos Λ, ≤ σc or σt"));
+    }
+}

@@ -40,6 +40,7 @@
 #include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
+#include "propeller/geometry.h"
 
 namespace halvane::structure {
 
@@ -517,14 +518,23 @@ std::vector<std::pair<double, double>> WoodSparPanel::_station_table() const {
 
 namespace {
 
+// The depth over the chord at the chord fraction zeta of the built-in
+// section of the typed thickness ratio, which the loft draws where a panel
+// names no airfoil or one whose outline the catalogue lacks: the four-digit
+// thickness distribution laid either side of the mean line, 2·yt(zeta). It is
+// the typed ratio only near 30 % of the chord (98 % of it at 37 %, 88 % at
+// 50 %, 76 % at 60 %).
+double builtin_depth(double zeta, double typed) { return 2.0 * geometry::naca_thickness(zeta, typed); }
+
 // The depth of a planform panel's section where the spar stands (the chord
 // fraction zeta), over the chord, as the loft builds the section: a
 // catalogue airfoil drawn as it is stored has its own depth there, one scaled
 // to the airframe's thickness has the typed ratio's share of it (its largest
-// depth made the typed ratio). A spar away from the thickest point is lower
-// than the section's largest thickness, and flanges sized for that would be
-// over their allowable in the wing. The built-in section, or an airfoil
-// whose outline the catalogue lacks, gives none.
+// depth made the typed ratio), and the built-in section, or an airfoil whose
+// outline the catalogue lacks, the built-in section's (nullopt: that one). A
+// spar away from the thickest point is lower than the section's largest
+// thickness, and flanges sized for that would be over their allowable in the
+// wing.
 std::optional<double> panel_depth(const aircraft::AircraftSpec& spec, int panel_airfoil_id, double zeta,
                                   double typed) {
     const int id = panel_airfoil_id != 0 ? panel_airfoil_id : spec.wing_airfoil_id;
@@ -559,14 +569,11 @@ std::vector<double> WoodSparPanel::_station_thickness(const std::vector<std::pai
     const std::vector<aircraft::PlanformStation> breaks = spec->planform_stations();
     const double typed = thickness->value();
     const double zeta = axis_position->value();
-    std::vector<std::optional<double>> own;  // one a panel, breaks.size() - 1
-    bool known = false;
-    for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
+    std::vector<std::optional<double>> own;  // one a panel, breaks.size() - 1; nullopt: the built-in section
+    for (std::size_t i = 0; i + 1 < breaks.size(); ++i)
         own.push_back(panel_depth(*spec, breaks[i].airfoil_id, zeta, typed));
-        known = known || own.back().has_value();
-    }
-    if (!known) return {};
-    const auto ratio_of = [&](std::size_t panel) { return own[panel].value_or(typed); };
+    if (own.empty()) return {};
+    const auto ratio_of = [&](std::size_t panel) { return own[panel].value_or(builtin_depth(zeta, typed)); };
     // A panel's section holds from its inner break to its outer one, except
     // just outboard of an inner break, where the loft blends it with the
     // inboard panel's over the blend width. A station on a break or inside a
@@ -589,9 +596,11 @@ std::vector<double> WoodSparPanel::_station_thickness(const std::vector<std::pai
         }
         out.push_back(std::isfinite(ratio) ? ratio : typed);
     }
-    const bool all_known = std::all_of(own.begin(), own.end(), [](const auto& t) { return t.has_value(); });
-    thickness_label = all_known ? QStringLiteral("各翼型の構造主軸 ζ での翼厚（翼幅方向に変化）")
-                                : QStringLiteral("各翼型の構造主軸 ζ での翼厚（不明な翼型は入力した翼厚比）");
+    const auto known = std::count_if(own.begin(), own.end(), [](const auto& t) { return t.has_value(); });
+    thickness_label = known == static_cast<long>(own.size())
+                          ? QStringLiteral("各翼型の構造主軸 ζ での翼厚（翼幅方向に変化）")
+                      : known > 0 ? QStringLiteral("各翼型の構造主軸 ζ での翼厚（外形の分からない翼型は内蔵翼型の厚み分布）")
+                                  : QStringLiteral("内蔵翼型 (NACA 4 桁の厚み分布) の構造主軸 ζ での翼厚");
     return out;
 }
 

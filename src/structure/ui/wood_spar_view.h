@@ -142,8 +142,10 @@ private:
     void _check_speeds();
     std::vector<std::pair<double, double>> _station_table() const;
     // The section's depth at the structural axis ζ over the chord, at each
-    // station of the table, where the airframe's airfoils give it; empty
-    // where only the typed ratio is known.
+    // station of the table, of the airframe's airfoils (the built-in
+    // section's where a panel names none or the catalogue lacks its
+    // outline); empty without an airframe, where only the typed ratio is
+    // known.
     std::vector<double> _station_thickness(const std::vector<std::pair<double, double>>& table);
     SectionPolar _polar();
     const aircraft::AircraftSpec* airframe() const;

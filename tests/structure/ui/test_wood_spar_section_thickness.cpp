@@ -165,25 +165,61 @@ TEST(WoodSparSectionThickness, ThinnerOuterAirfoilLowersTheSparThere) {
     }
 }
 
-// Built-in sections are the typed ratio's: it stays the spar's along the
-// whole span and the summary keeps its lines.
-TEST(WoodSparSectionThickness, BuiltInSectionsKeepTheTypedRatio) {
-    WoodSparPanel w;
-    halvane::testing::ScriptedPrompts prompts;
-    w.prompts = &prompts;
+// A panel that names no airfoil flies the built-in section, the four-digit
+// thickness distribution of the typed ratio either side of its mean line:
+// 2·yt(x) = 10·t·(0.2969·√x − 0.1260·x − 0.3516·x² + 0.2843·x³ − 0.1015·x⁴)
+// deep (Abbott and von Doenhoff, open trailing edge), its largest near 30 % of
+// the chord. At the structural axis it is shallower: 0.983 t at the default
+// ζ = 0.37, 0.882 t at 0.5. A spar drawn at the typed ratio stood taller than
+// the wing there, and its flanges were over their allowable in the wing by
+// 4 % at ζ = 0.37 and 40 % at ζ = 0.5 (the panel's 17 m wing, safety factor
+// 2.5). The spar takes the section's depth at ζ, and the flanges carry the
+// ultimate moments within their allowables at that height by σ = M·y/I of the
+// two rectangles; the summary names the section it took.
+TEST(WoodSparSectionThickness, BuiltInSectionsGiveTheirDepthAtTheStructuralAxis) {
+    const auto builtin_depth = [](double t, double x) {
+        return 10.0 * t * (0.2969 * std::sqrt(x) - 0.1260 * x - 0.3516 * x * x + 0.2843 * x * x * x - 0.1015 * x * x * x * x);
+    };
     aircraft::AircraftSpec spec;
     spec.span_m = 17.0;
     spec.thickness = 0.15;
     spec.flight_launch_speed_mps = 12.0;
     spec.set_planform_sections({{0.0, 1.2, 0}, {0.4, 1.0, 0}, {1.0, 0.5, 0}});
-    w.set_target(std::make_shared<wing::AirframeTarget>(spec));
-    w.thickness->setValue(0.14);
-    const SparInputs in = w.settings();
-    EXPECT_TRUE(in.station_thickness_ratios.empty());
-    const SparResult r = solve_spar(in);
-    EXPECT_NEAR(r.height_mm[0], 0.14 * 1200.0 - in.spar_height_margin_mm, 1e-6);
-    w.calculate();
-    ASSERT_TRUE(w.result.has_value());
-    EXPECT_FALSE(w.summary->text().contains(QStringLiteral("桁高さの翼厚比")))
-        << w.summary->text().toStdString();
+    for (const double zeta : {0.37, 0.5}) {
+        WoodSparPanel w;
+        halvane::testing::ScriptedPrompts prompts;
+        w.prompts = &prompts;
+        w.set_target(std::make_shared<wing::AirframeTarget>(spec));
+        w.axis_position->setValue(zeta);
+        const SparInputs in = w.settings();
+        const SparResult r = solve_spar(in);
+        const WoodMaterial& m = in.flange_material;
+        double worst = 0.0;
+        for (Eigen::Index i = 0; i < r.station_mm.size(); ++i) {
+            const double H = builtin_depth(spec.thickness, zeta) * r.chord_mm[i] - in.spar_height_margin_mm;
+            EXPECT_NEAR(r.height_mm[i], H, 0.01) << "ζ " << zeta << ", station " << i;
+            // Two rectangles B×Hu and B×Hl at the top and bottom of the wing's
+            // own spar height, from the centroid measured down from the top.
+            const double B = r.flange_width_mm[i], hu = r.flange_upper[i], hl = r.flange_lower[i];
+            const double from_top = (hu * hu / 2.0 + hl * (H - hl / 2.0)) / (hu + hl);
+            const double I = B * (hu * hu * hu + hl * hl * hl) / 12.0 + B * hu * std::pow(from_top - hu / 2.0, 2) +
+                             B * hl * std::pow(H - hl / 2.0 - from_top, 2);
+            for (const auto& [key, loads] : r.cases) {
+                const double M = loads.net_moment[i] * 1000.0 * in.safety_factor;  // kgf·mm, + compresses the top
+                worst = std::max({worst, std::fabs(M) * from_top / I / (M >= 0 ? m.compress : m.tensile),
+                                  std::fabs(M) * (H - from_top) / I / (M >= 0 ? m.tensile : m.compress)});
+            }
+        }
+        EXPECT_LE(worst, 1.0 + 1e-6) << "ζ " << zeta;
+
+        w.calculate();
+        ASSERT_TRUE(w.result.has_value()) << zeta;
+        const QStringList lines = w.summary->text().split(QLatin1Char('\n'));
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [](const QString& l) { return l.startsWith(QStringLiteral("桁高さの翼厚比")); });
+        ASSERT_NE(line, lines.end()) << w.summary->text().toStdString();
+        EXPECT_EQ(english_form(line->toStdString()),
+                  "Thickness ratio of the spar height: the built-in airfoil's depth at the structural axis ζ (NACA "
+                  "four-digit thickness distribution)");
+    }
 }
