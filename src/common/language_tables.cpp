@@ -5972,6 +5972,8 @@ constexpr TranslationEntry PHRASES[] = {
     {" m が高度の上限 ", " m exceeds the height bound of "},
     {" m/s を超えているため、解ける経路がありません", " m/s, so no path can be solved"},
     {" m を超えているため、解ける経路がありません", " m, so no path can be solved"},
+    // A steady glide asked for at a lift coefficient above the wing's C_L,max.
+    {" が最大揚力係数 C_L,max = ", " exceeds the largest lift coefficient C_L,max = "},
     {"ゲノムは ", "The genome needs "},
     {" の範囲です", " inclusive"},
     {" 個の遺伝子が必要です", " genes are needed"},

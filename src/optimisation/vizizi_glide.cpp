@@ -377,6 +377,13 @@ std::optional<std::string> unflown_path(const GlideSummary& s, int n_seg, double
 SteadyGlide steady_glide(const GlideCase& c, std::optional<double> cl_given) {
     const double cl = cl_given ? *cl_given : c.ref.C_L;
     if (cl == 0.0) throw InvalidValue("division by zero");
+    // A lift coefficient below zero (or not a number) trims no glide: the speed floor of the
+    // polar's C_L would start it at some 10⁵ m/s and return a "range" of a few metres in a
+    // fraction of a second. One above C_L,max is a glide the wing cannot hold.
+    optimisation::require_positive("cl", cl);
+    if (cl > c.cl_max)
+        throw InvalidValue("C_L = " + format_g(cl, 4) + " が最大揚力係数 C_L,max = " + format_g(c.cl_max, 4) +
+                           " を超えています");
     // The trim of a steady glide: tan γ = −C_D/C_L, and the lift carries W cos γ, so that
     // V = sqrt(2 W cos γ / (ρ S C_L)). At the level-flight speed the glide would start with the
     // surplus kinetic energy of the missing cos γ and fly past h·C_L/C_D.

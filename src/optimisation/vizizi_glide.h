@@ -219,6 +219,8 @@ std::optional<std::string> unflown_path(const GlideSummary& s, int n_seg, double
 struct SteadyGlide {
     double C_L, range, tf, V0, V_end, glide_ratio;
 };
+// The glide held at `cl` (absent: the reference's C_L) from its trim to the ground. Refuses a C_L
+// that is not a positive number or lies above the case's C_L,max, and a glide that never lands.
 SteadyGlide steady_glide(const GlideCase& c, std::optional<double> cl = std::nullopt);
 std::vector<GlideCase> examples(double h0 = 10.0);
 

@@ -145,6 +145,25 @@ TEST(GlideReference, SteadyGlideFliesTheClosedFormFromAnyHeight) {
     }
 }
 
+// A steady glide holds its lift coefficient from trim to the ground: below zero there is no trim
+// (the polar's C_L floor started it at 6·10⁵ m/s and returned 41 m in 0.1 ms), and above the
+// wing's C_L,max no wing holds it (C_L 5 on a wing of C_L,max 1.4 "flew" 89 m).
+TEST(GlideReference, SteadyGlideOnlyAtALiftCoefficientTheWingHolds) {
+    const GlideCase c = make_case(named("held"));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double cl : {-0.5, nan, 2.0, 5.0}) {
+        try {
+            (void)steady_glide(c, cl);
+            ADD_FAILURE() << "C_L " << cl << ": flown";
+        } catch (const halvane::InvalidValue& e) {
+            EXPECT_FALSE(halvane::contains_japanese(halvane::english_form(e.what()))) << halvane::english_form(e.what());
+        }
+    }
+    // C_L,max itself is a glide: h·C_L/C_D.
+    const double cd = drag_coefficient(c.cl_max);
+    EXPECT_NEAR(steady_glide(c, c.cl_max).range, c.h0 * c.cl_max / cd, 1e-7 * c.h0 * c.cl_max / cd);
+}
+
 // The filled-in start is the steady glide at the speed-to-fly C_L in the air
 // (tan γ = −C_D/C_L, V and γ at rest), whatever the wind or the rising air;
 // only the path over the ground changes with them.

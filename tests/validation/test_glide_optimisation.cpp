@@ -237,6 +237,43 @@ TEST(GlideValidation, CollocationAtOneLiftCoefficient) {
     }
 }
 
+// A launch faster than the best glide: the sailplane leaves 10 m at 30 or 35 m/s and lands on its
+// glide line (final path angle held) at the best-glide speed V*. Its surplus kinetic energy
+// (V0² − V*²)/2g is height to glide from: the range comes up to, and not past, the quasi-steady
+// energy bound (L/D)max·(h0 + (V0² − V*²)/2g), short of it only by the zoom that trades the speed,
+// and agrees with itself on twice the segments.
+TEST(GlideValidation, CollocationOfALaunchWithExcessSpeed) {
+    const double ld_max = best_lift_to_drag(vizizi::K_PAPER, vizizi::CD0_PAPER);
+    const double v_star = std::sqrt(2.0 * vizizi::WEIGHT /
+                                    (vizizi::RHO * vizizi::WING_AREA * std::sqrt(vizizi::CD0_PAPER / vizizi::K_PAPER)));
+    for (const double v0 : {30.0, 35.0}) {
+        std::array<double, 2> ranges{};
+        for (const int n_seg : {24, 48}) {
+            vizizi::GlideCase fields;
+            fields.name = "fast launch";
+            fields.V0 = v0;
+            fields.Vf = v_star;
+            fields.hold_gamma_f = true;
+            const vizizi::GlideCase c = vizizi::make_case(fields);
+            const vizizi::GlideSolve s = vizizi::solve(c, n_seg, "dcnlp", true, 1, 800);
+            ASSERT_TRUE(s.best);
+            const vizizi::GlideSummary sum = vizizi::summarize(*s.best, *s.tr, c);
+            EXPECT_TRUE(s.best->success) << s.best->convergence.message();
+            EXPECT_FALSE(vizizi::unflown_path(sum, n_seg)) << v0 << " m/s, " << n_seg;
+            ranges[n_seg == 24 ? 0 : 1] = sum.range;
+        }
+        const double bound = ld_max * (10.0 + (v0 * v0 - v_star * v_star) / (2.0 * vizizi::G));
+        const Case row{"glide", "Direct collocation (DCNLP)",
+                       "sailplane 350 kgf from 10 m launched at " + format_g(v0) +
+                           " m/s, landing at V* on its glide line, 24 segments"};
+        const char* const ENERGY = "energy bound (L/D)max·(h0 + (V0² − V*²)/2g), (L/D)max = 1/(2√(k·C_D0))";
+        VALIDATE_AT_MOST(row, "range [m]", ranges[0], ref(bound, ENERGY));
+        VALIDATE_RELATIVE(row, "range [m], against the bound", ranges[0], ref(bound, ENERGY), 0.02);
+        VALIDATE_RELATIVE(row, "range [m], against 48 segments", ranges[0], ref(ranges[1], "the same glide on 48 segments"),
+                          1e-3);
+    }
+}
+
 // A slow, slender wing (25 m², aspect ratio 30) from 10 m with the final speed and path angle held:
 // no path beats h·(L/D)max. On coarse segments the collocation's optimum can zig-zag from node to
 // node with every defect gone; flown through the equations of motion its C_L history ends high, and

@@ -485,3 +485,27 @@ TEST(GlideWindValidation, SteadyGlideHeldInPlaceByAHeadWind) {
     VALIDATE_ABSOLUTE(c, "range [m]", s.range, ref(0.0, "limiting case: ground speed V cos γ + W = 0"), 1e-6);
     VALIDATE_RELATIVE(c, "flight time [s]", s.tf, ref(30.0 / (v * std::sin(gamma)), "h / (V sin γ), trimmed glide"), 1e-7);
 }
+
+// The steady glide held at one lift coefficient away from the best glide, in each uniform air:
+// flown from 30 m through the equations of motion from its trim, it lands h·(V cos γ + W)/(V sin γ − w)
+// downwind in h/(V sin γ − w), the trimmed glide's closed form; at C_L,max it is the slowest glide
+// the wing holds.
+TEST(GlideWindValidation, SteadyGlideAtOneLiftCoefficientInMovingAir) {
+    for (const double cl : {1.0, vizizi::CL_MAX}) {
+        for (const Air& air : {HEAD_WIND, TAIL_WIND, SINKING_AIR, RISING_AIR}) {
+            vizizi::GlideCase fields;
+            fields.h0 = 30.0;
+            fields.wind_x = air.wind;
+            fields.updraft = air.updraft;
+            const vizizi::GlideCase c = vizizi::make_case(fields);
+            const SteadyGlide trim = trimmed_glide(c, cl, air);
+            const vizizi::SteadyGlide s = vizizi::steady_glide(c, cl);
+            const Case row{"glide", "Steady-glide reference",
+                           "sailplane 350 kgf from 30 m at C_L " + format_g(cl) + ", " + air.what};
+            VALIDATE_RELATIVE(row, "range [m]", s.range,
+                              ref(fields.h0 * trim.ratio(), "h·(V cos γ + W)/(V sin γ − w), trimmed glide"), 1e-7);
+            VALIDATE_RELATIVE(row, "flight time [s]", s.tf, ref(fields.h0 / trim.descent, "h/(V sin γ − w), trimmed glide"),
+                              1e-7);
+        }
+    }
+}
