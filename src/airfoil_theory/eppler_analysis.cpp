@@ -303,6 +303,15 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
     ep::set_moment_reference(engine_front.st, prepared.quarter_chord.x(), prepared.quarter_chord.y());
     if (cfg.mach > 0.0) engine_front.set_mach(cfg.mach);
     const ep::PanelResult pan = engine_front.panel_method();
+    // Transition x/c along the chord of the contour the method analyses,
+    // from its foremost point to its rearmost. On a nose that the file gives
+    // with few rows the smooth contour through them runs ahead of the row of
+    // least x (goe777.dat: 0.0025 chord ahead at 41 points), and a layer
+    // turning turbulent at that nose read x/c -0.0025 against the row.
+    const double x_front = ox.minCoeff(), x_back = ox.maxCoeff();
+    const auto x_over_chord = [&](double x) { return (x - x_front) / (x_back - x_front); };
+    // The forced positions, given in the same x/c, as x of the contour.
+    const auto x_on_contour = [&](double xc) { return x_front + xc * (x_back - x_front); };
 
     TheoryResult result;
     std::vector<std::string> log{
@@ -349,8 +358,8 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
         if (cfg.want_bl) {
             ep::Eppler::BoundaryLayerOptions o;
             o.mu = cfg.mu;
-            o.x_transition =
-                std::vector<double>{cfg.xtr_top, cfg.xtr_bot, cfg.xtr_top, cfg.xtr_bot};
+            const double top = x_on_contour(cfg.xtr_top), bottom = x_on_contour(cfg.xtr_bot);
+            o.x_transition = std::vector<double>{top, bottom, top, bottom};
             s->bl = engine_front.boundary_layer({cfg.reynolds}, o);
         }
         return std::shared_ptr<const Solution>(std::move(s));
@@ -447,9 +456,9 @@ EpplerRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const
             point.values.insert_or_assign("CDp", std::nullopt);
             point.values.insert_or_assign("CM", cm);
             point.values.insert_or_assign(
-                "Top_Xtr", r ? std::optional<double>(r->x_trans_upper) : std::nullopt);
+                "Top_Xtr", r ? std::optional<double>(x_over_chord(r->x_trans_upper)) : std::nullopt);
             point.values.insert_or_assign(
-                "Bot_Xtr", r ? std::optional<double>(r->x_trans_lower) : std::nullopt);
+                "Bot_Xtr", r ? std::optional<double>(x_over_chord(r->x_trans_lower)) : std::nullopt);
             // A number that is not finite is never a converged result, nor
             // one built on speeds the Mach correction could not correct.
             const bool misses_panels = !misses.empty() && misses[b0 + i];

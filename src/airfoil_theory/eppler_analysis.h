@@ -13,14 +13,17 @@
 // chord line from the leading edge to the trailing edge of the outline,
 // nose-up positive), and with a boundary-layer result
 // "Top_Xtr" / "Bot_Xtr", the x/c of each surface's transition point (1.0
-// when the layer stays laminar to the trailing edge). "CDp" stays empty: the
-// method gives no pressure drag of its own. A point whose boundary-layer
-// march gave up on some panel, or with more than a quarter of a surface
-// separated (ReynoldsResult::separated_widely; the drag of Squire and Young
-// does not hold there), is stored as not converged; so is every point of a
-// run whose panel solution has a lift slope below the flat plate's 2 pi per
-// radian (a section too thin for the spacing of its points), and a point
-// where the Mach correction was impossible at some contour point (the local
+// when the layer stays laminar to the trailing edge), measured along the
+// chord of the outline from its foremost point to its rearmost (a smooth
+// nose through sparse rows may reach ahead of the row of least x); the
+// forced positions xtr_top / xtr_bot are taken in the same x/c. "CDp"
+// stays empty: the method gives no pressure drag of its own. A point whose
+// boundary-layer march gave up on some panel, or with more than a quarter
+// of a surface separated (ReynoldsResult::separated_widely; the drag of
+// Squire and Young does not hold there), is stored as not converged; so is
+// every point of a run whose panel solution has a lift slope below the
+// flat plate's 2 pi per radian (a section too thin for the spacing of its
+// points), and a point where the Mach correction was impossible at some contour point (the local
 // speed too high for it). An angle whose local
 // speed goes past the limit of the compressible pressure relation has no
 // result: its point keeps the angle, the other values empty, and is not

@@ -1,5 +1,6 @@
 #include "airfoil_theory/eppler_bl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -480,10 +481,14 @@ struct DriverWork {
 };
 
 // Stagnation point bracket: KAU the last upper-surface point, KAL the first
-// lower-surface point.
+// lower-surface point; the stagnation point itself lies on the panel from K0
+// to K0 + 1, at the share F of it where the speed interpolated linearly
+// between them is zero.
 struct Stagnation {
     int KAU = 0;
     int KAL = 0;
+    int K0 = 0;
+    double F = 0.0;
 };
 
 Stagnation stagnation_search(State& st, int IA, int NKR) {
@@ -505,7 +510,46 @@ Stagnation stagnation_search(State& st, int IA, int NKR) {
     // only point.
     s.KAU = s.KAL - 1;
     if (s.KAU > 1 && vpr(st, s.KAU, IA) < 0.1) s.KAU = s.KAU - 1;
+    // The speed changes sign after the last point ahead of KAL whose flow
+    // still runs towards point 1. A point behind it, inside the band, already
+    // flows towards the lower surface and is no point of the upper one.
+    s.K0 = s.KAL - 1;
+    while (s.K0 >= 1 && !(vpr(st, s.K0, IA) > 0.0)) --s.K0;
+    if (s.K0 < 1) throw InvalidValue("よどみ点が上面の後縁にあり、上面の境界層を計算できません");
+    s.KAU = std::min(s.KAU, s.K0);
+    const double v0 = vpr(st, s.K0, IA), v1 = vpr(st, s.K0 + 1, IA);
+    s.F = v0 / (v0 - v1);
     return s;
+}
+
+// The first step of a surface on the contour: its points from the
+// stagnation point to the surface's first point NUB (the stagnation point,
+// the band points between, NUB), with their distances along the contour
+// from the stagnation point.
+struct FirstStepPath {
+    std::vector<double> x, distance;
+};
+
+FirstStepPath first_step_path(const State& st, const Stagnation& s, int JU) {
+    FirstStepPath p;
+    p.x.push_back(st.X(s.K0) + s.F * (st.X(s.K0 + 1) - st.X(s.K0)));
+    p.distance.push_back(0.0);
+    if (JU == 1) {
+        double d = s.F * st.DS(s.K0);
+        for (int N = s.K0; N >= s.KAU; --N) {
+            if (N < s.K0) d += st.DS(N);
+            p.x.push_back(st.X(N));
+            p.distance.push_back(d);
+        }
+    } else {
+        double d = (1.0 - s.F) * st.DS(s.K0);
+        for (int N = s.K0 + 1; N <= s.KAL; ++N) {
+            if (N > s.K0 + 1) d += st.DS(N - 1);
+            p.x.push_back(st.X(N));
+            p.distance.push_back(d);
+        }
+    }
+    return p;
 }
 
 // The settings and working values of one driver call.
@@ -701,6 +745,11 @@ void march_surface(DriverCall& c, int IA, int JU, const Stagnation& stag, int JR
     m.NUx = m.NUB;
     const double vb = vpr(st, m.NUB, IA);
     m.DSR = fdiv(st.DS(m.NUB - m.NDSD) * vb, vb - vpr(st, m.NUB - m.ND, IA));
+    // Two band points whose speeds fall away from the stagnation point give
+    // no zero ahead of NUB: the step is then the path along the contour.
+    const FirstStepPath path = first_step_path(st, stag, JU);
+    const double path_length = path.distance.back();
+    if (!(m.DSR > 0.0)) m.DSR = path_length;
     for (int J = JRA; J <= JRE; ++J) {
         w.CPTR(J) = 0.99;
         w.Harr(J) = 1.0;
@@ -709,10 +758,20 @@ void march_surface(DriverCall& c, int IA, int JU, const Stagnation& stag, int JR
         w.GAVE(J, JU) = 0.0;
     }
     // Arc length and x of the marched points, the stagnation point first,
-    // for the transition position.
+    // for the transition position. The first step runs over the contour from
+    // the stagnation point through any band points to NUB; its length DSR,
+    // from the speeds at NUB and its neighbour, may differ from that path's
+    // (it reaches past the neighbour when that lies inside the band), so the
+    // path is stretched to it and a transition on the first step lies on the
+    // contour, not on the neighbour's panel carried on beyond the neighbour.
     std::vector<double> arc{0.0};
-    const double dsb = st.DS(m.NUB - m.NDSD);
-    std::vector<double> xs{dsb != 0.0 ? st.X(m.NUB) + (st.X(m.NUB - m.ND) - st.X(m.NUB)) * m.DSR / dsb : st.X(m.NUB)};
+    std::vector<double> xs{path.x.front()};
+    for (size_t k = 1; k + 1 < path.x.size() && path_length > 0.0; ++k) {
+        const double a = m.DSR * path.distance[k] / path_length;
+        if (!(a > arc.back() && a < m.DSR)) continue;
+        arc.push_back(a);
+        xs.push_back(path.x[k]);
+    }
 
     if (c.KDTX > 0) surface_heading(c, JU, JRA, JRE, ALWR);
 

@@ -770,4 +770,49 @@ TEST(EpplerAdapter, AnglesPastThePressureLimitLoseOnlyTheirOwnResult) {
     }
 }
 
+// The transition point of a run lies on the section: x/c from 0 to 1 on
+// both surfaces, on two coarse noses where the suction side turns turbulent
+// at the nose. goe777.dat: the smooth nose through its sparse rows reaches
+// 0.0025 chord ahead of the row (0, 0), and x/c was measured from that row
+// (-0.0025). goe443.dat at 18 degrees: the two points behind the stagnation
+// point lie inside the +-0.1 band with their flow already running towards
+// the lower surface; the upper march started on one of them, with a step of
+// negative length, and put its transition 2.7 chords ahead of the nose.
+TEST(EpplerAdapter, TransitionLiesOnTheSection) {
+    struct Case {
+        const char* file;
+        int points;
+        double alpha;
+    };
+    for (const Case& c : {Case{"goe777.dat", 41, 12.0}, Case{"goe443.dat", 31, 18.0}}) {
+        SCOPED_TRACE(c.file);
+        HALVANE_NEED_AIRFOIL_DATA(c.file);
+        const Eigen::MatrixX2d coords =
+            halvane::database::parse_dat(halvane::testing::airfoil_data_dir() / c.file).coordinates;
+        const ea::EpplerRun run = ea::run(c.file, coords,
+                                          {{"reynolds", 1e7}, {"mu", 9}, {"n_panel", c.points},
+                                           {"alpha_start", c.alpha}, {"alpha_end", c.alpha}, {"want_cp", false}});
+        ASSERT_EQ(run.result.points.size(), 1u);
+        const auto& v = run.result.points[0].values;
+        const double top = v.at("Top_Xtr").value(), bottom = v.at("Bot_Xtr").value();
+        EXPECT_GE(top, 0.0);
+        EXPECT_LT(top, 0.01);  // at the suction peak on the nose
+        EXPECT_GE(bottom, 0.0);
+        EXPECT_LE(bottom, 1.0);
+
+        // The program itself gives the transition on its contour.
+        const Eigen::MatrixX2d outline = ea::prepare_coordinates(coords, c.points);
+        halvane::eppler::Eppler e({.verbose_panel = 0});
+        e.load_coordinates(Eigen::VectorXd(outline.col(0)), Eigen::VectorXd(outline.col(1)));
+        e.analyze({c.alpha}, false, true);
+        halvane::eppler::Eppler::BoundaryLayerOptions o;
+        o.mu = 9;
+        const auto r = e.boundary_layer({1e7}, o).at(0).re.at(1e7);
+        for (const double x : {r.x_trans_upper, r.x_trans_lower}) {
+            EXPECT_GE(x, outline.col(0).minCoeff());
+            EXPECT_LE(x, outline.col(0).maxCoeff());
+        }
+    }
+}
+
 }  // namespace
