@@ -759,6 +759,9 @@ std::optional<TSSurface> load(const std::filesystem::path& path, const LoadContr
     if (std::filesystem::is_directory(path, ec)) {
         throw Error("ファイルを読み込めません (フォルダです): " + path.string());
     }
+    // A pipe or a device so named would block the open past any stop, or
+    // never end: only a plain file is read.
+    if (!std::filesystem::is_regular_file(path, ec)) throw Error("ファイルを読み込めません: " + path.string());
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Error("ファイルを読み込めません: " + path.string());
     const auto size = std::filesystem::file_size(path, ec);

@@ -167,6 +167,12 @@ std::vector<Row> NamedRowTable::rows_of_file(const std::filesystem::path& source
 
 std::vector<Row> NamedRowTable::read_rows_of_file(const std::filesystem::path& source, const std::string& where,
                                                   const std::vector<Value>& parameters) const {
+    // A pipe or a device so named would block the open (on the GUI thread)
+    // until some program writes to it: only a plain file is read.
+    std::error_code ec;
+    const auto kind = std::filesystem::status(source, ec).type();
+    if (!ec && kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::not_found)
+        throw DatabaseError("ファイルを読み込めません: " + source.string(), SQLITE_CANTOPEN);
     // A copy cut short or otherwise damaged would hand out rows with other
     // values than were saved, and an import would write them over good ones.
     check_database_file(source);

@@ -3,12 +3,18 @@
 // cylinder, the container and row rules, and one row per fault message.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "aircraft/tspline.h"
@@ -519,6 +525,46 @@ TEST(TSplineLoad, ReadErrorsAndTheSizeCap) {
     EXPECT_EQ(load(path).source, path);
     std::filesystem::resize_file(path, MAX_FILE_BYTES + 1);   // sparse: nothing is read
     EXPECT_EQ(error_message<IgaFormatError>([&] { load(path); }), "IGA ファイルが大きすぎます（上限 256 MiB）");
+}
+
+// A pipe named like an IGA file is refused as a read error before it is
+// opened: opening it waits for a writer, past any stop of the read, and
+// reading it ends only when the writer does. Here a writer stands ready to
+// give it a whole, good file.
+TEST(TSplineLoad, APipeIsNoFileToRead) {
+    halvane::testing::TempDir dir;
+    const auto pipe = dir.path() / "body.iga";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string bytes = small_file();
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
+        if (fd < 0) return;
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        written = true;  // before the close, which ends the reader's file
+        ::close(fd);
+    });
+    std::string outcome = "read";
+    try {
+        load(pipe);
+    } catch (const IgaFormatError& e) {
+        outcome = std::string("format error: ") + e.what();
+    } catch (const halvane::Error& e) {
+        outcome = e.what();
+    }
+    if (!written) {  // nothing read the pipe: the writer waits for a reader, taken here
+        const int fd = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+        char block[1 << 12];
+        while (fd >= 0 && ::read(fd, block, sizeof block) > 0) {
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    writer.join();
+    EXPECT_EQ(outcome, "ファイルを読み込めません: " + pipe.string());
 }
 
 // A large file's read stops part way through the parse, not only when the

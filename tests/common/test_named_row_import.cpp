@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
 #include "common/language.h"
 #include "common/named_row_table.h"
 #include "common/sqlite_db.h"
@@ -64,4 +70,44 @@ TEST(NamedRowImport, AFileLeftWithAnUnfinishedSaveIsRefusedByThatCauseAndKept) {
     } catch (const DatabaseError& e) {
         EXPECT_EQ(std::string(e.what()).find("書きかけの変更"), std::string::npos) << e.what();
     }
+}
+
+// A pipe named like a store file is refused before it is opened: opening it
+// waits, on the window's thread, for some program to write to it. Here a
+// writer stands ready to give it a good store's bytes (within the pipe's
+// buffer), so that a read of the pipe ends too.
+TEST(NamedRowImport, APipeIsRefusedUnopened) {
+    TempDir dir;
+    const Path good = dir / "good.db";
+    Connection(good).exec(
+        "CREATE TABLE aircraft (id INTEGER PRIMARY KEY, name TEXT, note TEXT);"
+        "INSERT INTO aircraft(name, note) VALUES ('kept', 'as saved');");
+    const std::string bytes = halvane::testing::read_file(good);
+    ASSERT_LT(bytes.size(), size_t{1} << 16);
+    const Path pipe = dir / "others.db";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::thread writer([&] {
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
+        if (fd < 0) return;
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        ::close(fd);
+    });
+    const NamedRowTable table(dir / "mine.db", "aircraft");
+    std::string message = "read";
+    try {
+        (void)table.rows_of_file(pipe);
+    } catch (const DatabaseError& e) {
+        message = e.what();
+    }
+    // A reader held open until the writer is through: its open returns and
+    // its bytes fit in the pipe.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    if (reader >= 0) ::close(reader);
+    EXPECT_EQ(message, "ファイルを読み込めません: " + pipe.string());
+    EXPECT_FALSE(std::filesystem::exists(dir / "mine.db"));
 }

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QSpinBox>
@@ -728,16 +729,24 @@ void InverseDesignWidget::_load_sato_file() {
     const QString path =
         prompts_->ask_open_path(this, title, QString(), QStringLiteral("テキスト (*.txt *.csv *.dat);;すべて (*)"));
     if (path.isEmpty()) return;
+    // A pipe or a device so named would block the open or never end (its
+    // size, 0, says nothing of what it holds): only a plain file is read.
+    if (!QFileInfo(path).isFile()) {
+        prompts_->warn(this, title, QStringLiteral("ファイルを読めません: ") + path);
+        return;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         prompts_->warn(this, title, QStringLiteral("ファイルを読めません: ") + path);
         return;
     }
-    if (file.size() > SATO_FILE_LIMIT) {
+    // Read to one byte past the limit only, in case the file grew since it
+    // was measured.
+    const QByteArray bytes = file.size() > SATO_FILE_LIMIT ? QByteArray() : file.read(SATO_FILE_LIMIT + 1);
+    if (file.size() > SATO_FILE_LIMIT || bytes.size() > SATO_FILE_LIMIT) {
         prompts_->warn(this, title, QStringLiteral("ファイルが大きすぎます（1 MB まで）: ") + path);
         return;
     }
-    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         prompts_->warn(this, title, QStringLiteral("ファイルを読めません: ") + path);
         return;

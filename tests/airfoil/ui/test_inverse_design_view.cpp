@@ -20,6 +20,13 @@
 
 #include <QThreadPool>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 #include <fstream>
 #include <functional>
 #include <future>
@@ -766,4 +773,53 @@ TEST(InverseDesignWidget, LighthillRefusalsReadInEitherLanguage) {
         set_current_language(LANG_JA);
         EXPECT_EQ(english, c.english);
     }
+}
+
+// A target file is read only when it is a plain file. A pipe named like one
+// is refused unopened: opening it waits for a writer, and reading it ends only
+// when the writer does, whatever size it showed (0). Here the writer gives the
+// pipe twice the file limit; a plain file beside it is read as before.
+TEST(InverseDesignWidget, ATargetFileThatIsNoPlainFileIsRefusedUnopened) {
+    Page p;
+    QPushButton* load = nullptr;
+    for (QPushButton* button : p.page.findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("ファイルから読み込む…")) load = button;
+    ASSERT_NE(load, nullptr);
+    const std::filesystem::path plain = p.dir / "target.txt";
+    halvane::testing::write_file(plain, "0 1.0\n3 1.1\n");
+    p.prompts.paths.push_back(QString::fromStdString(plain.string()));
+    load->click();
+    ASSERT_EQ(p.page.sato_text->toPlainText().toStdString(), "0 1.0\n3 1.1\n");
+
+    const std::filesystem::path pipe = p.dir / "pipe.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
+        if (fd < 0) return;
+        std::string bytes;
+        while (bytes.size() <= (size_t{2} << 20)) bytes += "0 1.0\n";
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        written = true;  // before the close, which ends the reader's file
+        ::close(fd);
+    });
+    p.prompts.paths.push_back(QString::fromStdString(pipe.string()));
+    load->click();
+    if (!written) {  // nothing read the pipe: the writer waits for a reader, taken here
+        const int fd = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+        char block[1 << 16];
+        while (fd >= 0 && ::read(fd, block, sizeof block) > 0) {
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    writer.join();
+    const QString kept = p.page.sato_text->toPlainText();
+    EXPECT_TRUE(kept == QStringLiteral("0 1.0\n3 1.1\n")) << "the box holds " << kept.size() << " characters";
+    ASSERT_FALSE(p.prompts.shown.isEmpty());
+    EXPECT_EQ(p.prompts.shown.last().toStdString(),
+              "目標分布を読み込む|ファイルを読めません: " + pipe.string());
 }
