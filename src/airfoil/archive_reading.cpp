@@ -417,10 +417,15 @@ struct RecordStream::Reader {
             std::vector<char> block(size_t{1} << 16);
             std::string buffer;
             size_t start = 0;
+            // The buffer before this holds no newline at or after start: a
+            // long line is searched once, not again from its start after
+            // every block (200 MiB took 13 s).
+            size_t scanned = 0;
             bool end = false;
             while (true) {
-                const size_t newline = buffer.find('\n', start);
+                const size_t newline = buffer.find('\n', std::max(start, scanned));
                 if (newline == std::string::npos) {
+                    scanned = buffer.size();
                     if (buffer.size() - start > LINE_CAP)
                         throw ArchiveError(std::string(UNREADABLE) + name + " の行が長すぎます");
                     if (end) {
@@ -429,6 +434,7 @@ struct RecordStream::Reader {
                     }
                     batch->lines.emplace_back();  // the cancel test before the block
                     buffer.erase(0, start);
+                    scanned -= start;
                     start = 0;
                     size_t got = 0;
                     try {

@@ -394,6 +394,27 @@ TEST(ArchiveJson, CapsOfOneValue) {
     EXPECT_NEAR(reals[1].get<double>(), 0.25, 1e-15);
 }
 
+// Lines are read whole wherever the member's blocks of 64 KiB end: short
+// ones with every length around a block, and long ones over many blocks,
+// each record as written and in order.
+TEST_F(ArchiveReading, LinesAcrossReadBlocksComeWholeAndInOrder) {
+    std::vector<std::string> written;
+    std::string text;
+    for (size_t length : {size_t{1} << 16, size_t{200000}, size_t{3}, (size_t{1} << 16) - 9, size_t{700000}}) {
+        for (int k = 0; k < 3; ++k) {
+            const std::string record = "{\"k\":\"" + std::string(length + static_cast<size_t>(k), 'a' + k) + "\"}";
+            written.push_back(record);
+            text += record + "\n";
+        }
+    }
+    for (int k = 0; k < 2000; ++k) {
+        written.push_back("[" + std::to_string(k) + "]");
+        text += written.back() + (k % 7 == 0 ? "\r\n" : "\n");
+    }
+    const Path path = make_zip(dir / "lines.b2c", {{MANIFEST, manifest("")}, {AIRFOILS, text}});
+    EXPECT_EQ(records(path, AIRFOILS), written);
+}
+
 // A line of empty objects takes some 27 times its text in memory: 42 MB of
 // "{}," (within LINE_CAP, and deflated to a few tens of kilobytes) would be
 // over a gigabyte once parsed. It is refused, naming its line, before the
