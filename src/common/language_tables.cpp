@@ -4022,6 +4022,9 @@ constexpr TranslationEntry EXACT[] = {
     // dimension editor made from the blade on opening.
     {": 寸法編集を開いたときに今のブレードから定義点の表を作ったため、コード長とピッチ角が変わっています",
      ": opening the dimension editor made a station table from the blade, which changes its chords and pitch angles"},
+    // The wing table applied over a wing changed in another window.
+    {"この表を読み込んだ後に、主翼がほかの画面で変更されています。\n表の内容で主翼を上書きしますか?（いいえ: 主翼も表もそのままです）",
+     "The main wing was changed in another window after this table was loaded.\nOverwrite the wing with the table? (No: the wing and the table stay as they are)"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

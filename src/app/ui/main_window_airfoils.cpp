@@ -101,6 +101,8 @@ void HalvaneMainWindow::_airfoil_apply(const std::string& key, PropellerGLWidget
         return;
     }
     view.rebuild_model();
+    // An open dimension editor shows the airfoil as set, not the one before.
+    view.refresh_planform();
     _refresh_ui_state();
     // A catalogue name is shown as stored; the built-in section's is ours.
     _show_status_message(part_name(key) + QStringLiteral("の翼型を「") +
@@ -109,6 +111,11 @@ void HalvaneMainWindow::_airfoil_apply(const std::string& key, PropellerGLWidget
 }
 
 void HalvaneMainWindow::_reset_airfoil() {
+    // The open editor is written anew: a number typed there and not yet
+    // entered is taken in first, and one its box cannot read is told.
+    for (const auto& [key, view] : _airfoil_targets()) {
+        if (!_typed_numbers_read({view})) return;
+    }
     // The per-section airfoils of a multi-stage wing or a station table stay.
     for (const auto& [key, view] : _airfoil_targets()) _airfoil_apply(key, *view, 0, QString(), false);
 }
@@ -190,6 +197,7 @@ void HalvaneMainWindow::_apply_selected_airfoil() {
         index = static_cast<size_t>(std::max<qsizetype>(0, names.indexOf(*chosen)));
     }
     const auto& [key, view] = candidates[index];
+    if (!_typed_numbers_read({view})) return;  // as for the wing's stations
     const auto current = _airfoil_current(key, *view);
     _airfoil_apply(key, *view, selected->id, selected->name, current ? current->second : false);
 }
@@ -215,6 +223,7 @@ void HalvaneMainWindow::_choose_airfoil(const std::string& key) {
                                    QStringLiteral("翼厚・キャンバーを諸元の分布(根元→翼端)に合わせる"));
     } else {
         if (!pickers.pick_one) return;
+        if (!_typed_numbers_read({view})) return;  // as for the wing's stations
         const auto picked = pickers.pick_one(this, QStringLiteral("尾翼の翼型"), id, scale, SCALE_TO_SPEC);
         if (!picked) return;
         _airfoil_apply(key, *view, picked->first.id, picked->first.name, picked->second);

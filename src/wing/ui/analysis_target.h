@@ -107,12 +107,19 @@ private:
 
 // The target of a modelling view (the aircraft view, or any QObject with the
 // same public members): its `airframe`, `rebuild_model()`, propeller record
-// `spec` and, when it has them, its part meshes `parts`.
+// `spec` and, when it has them, its part meshes `parts`; a rebuild refreshes
+// its open dimension editor (`refresh_planform()`) when it has one.
 template <class View>
 TargetPtr view_target(View* view) {
     ViewAccess access;
     access.airframe = [view] { return &view->airframe; };
-    access.rebuild = [view] { view->rebuild_model(); };
+    // The view's open dimension editor shows the airframe written here: left
+    // as it was, its rows would go on editing the stations they stood for
+    // (a row past a station added or removed, another station).
+    access.rebuild = [view] {
+        view->rebuild_model();
+        if constexpr (requires { view->refresh_planform(); }) view->refresh_planform();
+    };
     access.propeller = [view]() -> std::optional<geometry::PropellerSpec> { return view->spec; };
     if constexpr (requires { view->parts; }) access.parts = [view]() -> const PartMeshMap* { return &view->parts; };
     return std::make_shared<WidgetTarget>(view, std::move(access));

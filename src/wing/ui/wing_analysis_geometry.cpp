@@ -42,6 +42,9 @@ constexpr int ROLE_EXACT = Qt::UserRole + 1;
 constexpr int ROLE_SHOWN = Qt::UserRole + 2;
 
 const QString TABLE_TITLE = QStringLiteral("多段翼入力");
+const QString STALE_TABLE_QUESTION = QStringLiteral(
+    "この表を読み込んだ後に、主翼がほかの画面で変更されています。\n"
+    "表の内容で主翼を上書きしますか?（いいえ: 主翼も表もそのままです）");
 const QString REGISTER_TITLE = QStringLiteral("機体データベース登録");
 const QString FULL_LIST_FIRST = QStringLiteral("0: 内蔵翼型／翼根の翼型に従う");
 
@@ -314,6 +317,7 @@ void WingAnalysisGeometryEditor::refresh() {
         table->resizeColumnsToContents();
     }
     _loaded = _contents();
+    _loaded_rows = airframe_station_rows(view ? view->airframe() : nullptr);
     _update_preview();
 }
 
@@ -537,6 +541,13 @@ void WingAnalysisGeometryEditor::remove_station() {
 bool WingAnalysisGeometryEditor::apply_to_airframe() {
     aircraft::AircraftSpec* airframe = view ? view->editable_airframe() : nullptr;
     if (airframe == nullptr) return false;
+    // The table holds the wing as it was loaded: one changed since in another
+    // window (a dimension editor, the model tree, the specification dialog)
+    // would be put back silently.
+    if (airframe_station_rows(airframe) != _loaded_rows &&
+        !prompts->ask_yes_no(this, TABLE_TITLE, STALE_TABLE_QUESTION)) {
+        return false;
+    }
     // The other tables on this airframe are reloaded with the applied wing.
     if (!may_drop_unapplied_tables(window(), *prompts, TableDrop::Reloading, this)) return false;
     std::vector<StationRow> rows;

@@ -216,7 +216,8 @@ public slots:
     void remove_station();
     // Writes the ON stations into the target's airframe. False when nothing
     // was written (no target, a cell that is not a number, fewer than two ON
-    // stations: the last two with a warning).
+    // stations: the last two with a warning; a wing changed elsewhere since
+    // the table was loaded, when the user declines to overwrite it).
     bool apply_to_airframe();
     // Asks for a name and memo, optionally applies the table, and stores the
     // target's airframe in the aircraft store of its kind.
@@ -247,6 +248,10 @@ private:
     bool _loading = false;
     class LoadingGuard;
     QStringList _loaded;  // _contents() as refresh left them
+    // The stations of the airframe as refresh read them: a wing changed since
+    // (by a dimension editor, the model tree or the specification dialog) is
+    // not overwritten by the table unasked.
+    std::vector<StationRow> _loaded_rows;
 
     static inline std::optional<std::vector<std::pair<int, std::string>>> _airfoil_options;
     static inline QPointer<QStandardItemModel> _airfoil_model;

@@ -30,6 +30,7 @@
 #include "support/ui/propeller_view_access.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/typing.h"
+#include "wing/ui/analysis_target.h"
 
 namespace halvane {
 namespace {
@@ -577,6 +578,33 @@ TEST_F(PlanformEditorTest, TheSpecificationDialogShowsAValueTypedButNotYetEntere
     view->edit_airframe();
     EXPECT_NEAR(shown, 20.0, 1e-9);
     EXPECT_NEAR(view->airframe.span_m, 20.0, 1e-9);
+}
+
+// A wing table of an analysis window writes the view's airframe through its
+// target: the open editor then shows that wing, and each of its rows edits
+// its own station (a row left over from the wing before edited another).
+TEST_F(PlanformEditorTest, AWingWrittenThroughTheAnalysisTargetIsWhatTheEditorShowsAndEdits) {
+    auto view = make();
+    view->airframe.span_m = 20.0;
+    view->airframe.planform_json = "[[0.0, 1.2, 0], [0.5, 0.9, 0], [1.0, 0.5, 0]]";
+    PlanformEditor* editor = open(*view);
+    ASSERT_EQ(editor->section_rows.size(), 3u);
+    const wing::TargetPtr target = wing::view_target(view.get());
+    aircraft::AircraftSpec* airframe = target->editable_airframe();
+    ASSERT_EQ(airframe, &view->airframe);
+    airframe->set_planform_sections({{0.0, 1.2, 0}, {0.3, 1.0, 0}, {0.6, 0.8, 0}, {1.0, 0.5, 0}});
+    airframe->span_m = 24.0;
+    target->rebuild_model();
+    ASSERT_EQ(editor->section_rows.size(), 4u);
+    EXPECT_NEAR(editor->span_box->value(), 24.0, 0.005);
+    EXPECT_NEAR(editor->section_rows[2].dist->value(), 0.6 * 12.0, 0.005);
+    EXPECT_NEAR(editor->section_rows[2].chord->value(), 0.8, 0.005);
+    // The tip row edits the tip.
+    editor->section_rows.back().chord->setValue(0.45);
+    const std::vector<aircraft::PlanformStation> stations = view->airframe.planform_stations();
+    ASSERT_EQ(stations.size(), 4u);
+    EXPECT_NEAR(stations[3].chord_m, 0.45, 1e-9);
+    EXPECT_NEAR(stations[2].chord_m, 0.8, 1e-9);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // tree's airfoil rows with the application's catalogue picker.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QInputDialog>
 #include <QMenu>
 #include <QTableWidget>
@@ -24,11 +25,13 @@
 #include "app/ui/window_test_support.h"
 #include "common/language.h"
 #include "propeller/geometry.h"
+#include "propeller/ui/prop_planform_editor.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/ui/installed_language.h"
 #include "support/ui/main_window_access.h"
 #include "support/ui/modal_answers.h"
+#include "support/ui/typing.h"
 
 namespace halvane {
 namespace {
@@ -246,6 +249,42 @@ TEST_F(AirfoilMenuTest, ResetAndSummary) {
     window->set_mode(AppMode::Walk);
     entry_text("いま使っている翼型...")->trigger();
     EXPECT_EQ(window->informs.back().text, "翼型を差し替えられるモードではありません。");
+}
+
+// The dimension editor open on the view shows the airfoil the menu set or
+// reset, not the one before it.
+TEST_F(AirfoilMenuTest, AnOpenDimensionEditorShowsTheAirfoilTheMenuSet) {
+    window->set_mode(AppMode::Airfoil);
+    window->set_mode(AppMode::Propeller);
+    PropellerGLWidget& view = *window->glwidget;
+    view.spec.airfoil_id = 0;
+    // The editor's factory, put back as found whatever the test's end.
+    struct Factories {
+        PropellerViewFactories found = propeller_view_factories();
+        ~Factories() { propeller_view_factories() = found; }
+    } factories;
+    register_prop_planform_editor();
+    window->show();
+    view.set_planform_mode(true, DrawingView::Front, false, false);
+    auto* editor = dynamic_cast<PropPlanformEditor*>(view.planform_editor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(view.planform_active());
+    ASSERT_EQ(selected_airfoil(editor->airfoil_combo), 0);
+    record.selected_airfoil = CatalogueAirfoil{7, "AF7"};
+    entry("use")->trigger();
+    ASSERT_EQ(view.spec.airfoil_id, 7);
+    EXPECT_EQ(selected_airfoil(editor->airfoil_combo), 7);
+    // A diameter typed and not yet entered is taken in before the editor is
+    // written anew, not put back to the one before.
+    QApplication::setActiveWindow(window.get());
+    editor->dia_box->setFocus();
+    ASSERT_TRUE(editor->dia_box->hasFocus());
+    testing::select_and_type(editor->dia_box, QStringLiteral("1234"));
+    entry("reset")->trigger();
+    ASSERT_EQ(view.spec.airfoil_id, 0);
+    EXPECT_EQ(selected_airfoil(editor->airfoil_combo), 0);
+    EXPECT_NEAR(view.spec.diameter_mm, 1234.0, 1e-9);
+    EXPECT_NEAR(editor->dia_box->value(), 1234.0, 1e-9);
 }
 
 TEST_F(AirfoilMenuTest, TailAndWingSectionChoices) {

@@ -310,6 +310,37 @@ TEST_F(WingTable, ApplyWritesTheViewAndReloads) {
     EXPECT_FALSE(orphan.apply_to_airframe());
 }
 
+// The wing changed in another window (the view's dimension editor, the model
+// tree) after the table was loaded is overwritten only when the user agrees;
+// on No the wing and the table stay as they were.
+TEST_F(WingTable, ApplyOverAWingChangedElsewhereAsksFirst) {
+    FakeView view;
+    view.airframe.span_m = 10.0;
+    Editor e;
+    e.set_target(view_target(&view));
+    view.airframe.sweep_deg = 10.0;
+    view.airframe.dihedral_deg = 7.0;
+    view.airframe.twist_deg = -4.0;
+    const aircraft::AircraftSpec edited = view.airframe;
+    type(e, ROW_CHORD, 0, "1.3");
+    EXPECT_FALSE(e.apply_to_airframe());
+    ASSERT_EQ(e.scripted.shown.size(), 1);
+    EXPECT_TRUE(e.scripted.shown[0].startsWith(QStringLiteral("多段翼入力|"))) << e.scripted.shown[0].toStdString();
+    EXPECT_EQ(view.airframe, edited);
+    EXPECT_EQ(view.rebuilds, 0);
+    EXPECT_EQ(cell(e, ROW_CHORD, 0), QStringLiteral("1.3"));
+    EXPECT_TRUE(e.has_unapplied_edits());
+
+    e.scripted.answers = {QMessageBox::Yes};
+    ASSERT_TRUE(e.apply_to_airframe());
+    EXPECT_EQ(e.scripted.shown.size(), 2);
+    EXPECT_NEAR(view.airframe.root_chord_m, 1.3, 1e-9);
+    EXPECT_EQ(view.rebuilds, 1);
+    // Reloaded: the next apply asks nothing.
+    EXPECT_TRUE(e.apply_to_airframe());
+    EXPECT_EQ(e.scripted.shown.size(), 2);
+}
+
 TEST_F(WingTable, ApplyRefusesBadTablesAndChangesNothing) {
     Editor e;
     auto target = std::make_shared<AirframeTarget>(aircraft::glider_airframe());
