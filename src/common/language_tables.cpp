@@ -4022,6 +4022,11 @@ constexpr TranslationEntry EXACT[] = {
     // dimension editor made from the blade on opening.
     {": 寸法編集を開いたときに今のブレードから定義点の表を作ったため、コード長とピッチ角が変わっています",
      ": opening the dimension editor made a station table from the blade, which changes its chords and pitch angles"},
+    // Texts of the windows and of the dialogs their buttons open, whole, where
+    // the phrase pass would put their pieces in the Japanese order.
+    {"SCGRA3: 地面効果下の最大飛行距離論文 (1996)の論文条件 — 質量300 kg / 翼面積10 m² / CD0 0.017 / 初期高度20 m",
+     "SCGRA3: conditions of the 1996 paper on the maximum flight distance in ground effect — mass 300 kg / wing area 10 m² / CD0 0.017 / initial altitude 20 m"},
+    {"データベースに登録", "Register in Database"},
     // The wing table applied over a wing changed in another window.
     {"この表を読み込んだ後に、主翼がほかの画面で変更されています。\n表の内容で主翼を上書きしますか?（いいえ: 主翼も表もそのままです）",
      "The main wing was changed in another window after this table was loaded.\nOverwrite the wing with the table? (No: the wing and the table stay as they are)"},
