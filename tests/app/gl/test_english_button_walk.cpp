@@ -46,6 +46,7 @@
 #include "common/data_location.h"
 #include "common/ui/db_panel_base.h"
 #include "common/ui/language_manager.h"
+#include "english_session.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
@@ -102,31 +103,9 @@ bool left_alone(const QAction* action) {
     return text.startsWith(QStringLiteral("終了")) || text == QStringLiteral("発進");
 }
 
-class EnglishButtonWalk : public ::testing::Test {
+class EnglishButtonWalk : public testing::EnglishSession {
 protected:
-    void SetUp() override {
-        set_default_surface_format();
-        testing::use_temp_tree_icon_dir();
-        set_store_folder(stores.path());
-        catalogue_before = airfoil_source::catalogue_file();
-        airfoil_source::set_catalogue_file(stores.path() / database::CATALOGUE_FILE_NAME);
-        register_application_windows();
-        QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
-        manager = LanguageManager::install(qApp);
-        manager->set_language("en", false);
-    }
-    void TearDown() override {
-        manager->set_language("ja", false);
-        delete manager;
-        QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
-        airfoil_source::set_catalogue_file(catalogue_before);
-        set_store_folder({});
-    }
-
-    testing::TempDir stores;
     testing::TempDir saves;
-    std::filesystem::path catalogue_before;
-    LanguageManager* manager = nullptr;
 };
 
 class ButtonWalk {

@@ -41,6 +41,7 @@
 #include "common/data_location.h"
 #include "common/ui/db_panel_base.h"
 #include "common/ui/language_manager.h"
+#include "english_session.h"
 #include "common/ui/qt_tr.h"
 #include "flight/sim_hud_text.h"
 #include "propeller/ui/design_support.h"
@@ -80,33 +81,7 @@ void answer_with_missing_folder(QWidget* shown) {
     }
 }
 
-class EnglishWalk : public ::testing::Test {
-protected:
-    void SetUp() override {
-        set_default_surface_format();
-        testing::use_temp_tree_icon_dir();
-        // The library docks open their stores here, and the airfoil page its
-        // catalogue.
-        set_store_folder(stores.path());
-        catalogue_before = airfoil_source::catalogue_file();
-        airfoil_source::set_catalogue_file(stores.path() / database::CATALOGUE_FILE_NAME);
-        register_application_windows();
-        QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
-        manager = LanguageManager::install(qApp);
-        manager->set_language("en", false);
-    }
-    void TearDown() override {
-        manager->set_language("ja", false);
-        delete manager;
-        QSettings("BrisaneCalvet", "BrisaneCalvet").remove("language");
-        airfoil_source::set_catalogue_file(catalogue_before);
-        set_store_folder({});
-    }
-
-    testing::TempDir stores;
-    std::filesystem::path catalogue_before;
-    LanguageManager* manager = nullptr;
-};
+class EnglishWalk : public testing::EnglishSession {};
 
 QAction* entry(const HalvaneMainWindow& window, const QString& japanese) {
     for (QAction* action : window.menuBar()->actions()) {
