@@ -41,8 +41,6 @@ std::recursive_mutex WRITE_LOCK;
 
 Connection connect(const Path& path) { return sqlite::open_store(path); }
 
-namespace {
-
 // Version 1 is the catalogue as it was before versions were recorded: SCHEMA
 // lays down what is missing, and a file from before the two later columns
 // gains them (the added columns come last in their tables). Later changes of
@@ -51,7 +49,7 @@ namespace {
 // rewrite of raw_text replaced (NULL while raw_text is that text).
 // Version 3: analysis_runs.settings_key, the settings of a theory run that the
 // ten condition columns do not hold (NULL for runs that need none).
-const sqlite::Schema& catalogue_schema() {
+const sqlite::Schema& detail::catalogue_schema() {
     static const sqlite::Schema schema{
         "翼型データベース",
         {{1, SCHEMA,
@@ -68,11 +66,9 @@ const sqlite::Schema& catalogue_schema() {
     return schema;
 }
 
-}  // namespace
+void initialize(const Path& path) { sqlite::ensure_schema(path, detail::catalogue_schema(), WRITE_LOCK); }
 
-void initialize(const Path& path) { sqlite::ensure_schema(path, catalogue_schema(), WRITE_LOCK); }
-
-void check_file(const Path& path) { sqlite::check_store_file(path, catalogue_schema()); }
+void check_file(const Path& path) { sqlite::check_store_file(path, detail::catalogue_schema()); }
 
 bool usable(const Path& path) {
     std::error_code ec;
@@ -88,11 +84,13 @@ bool usable(const Path& path) {
 std::optional<std::string> get_setting(const Path& db_path, const std::string& key,
                                        const std::optional<std::string>& default_value) {
     initialize(db_path);
-    Connection conn = connect(db_path);
-    auto stmt = conn.prepare("SELECT value FROM app_settings WHERE key=?");
-    stmt.bind(1, key);
-    if (stmt.step()) return stmt.get_text("value");
-    return default_value;
+    return detail::reading(db_path, [&]() -> std::optional<std::string> {
+        Connection conn = connect(db_path);
+        auto stmt = conn.prepare("SELECT value FROM app_settings WHERE key=?");
+        stmt.bind(1, key);
+        if (stmt.step()) return stmt.get_text("value");
+        return default_value;
+    });
 }
 
 void set_setting(const Path& db_path, const std::string& key, const std::string& value) {
@@ -165,19 +163,23 @@ int delete_analysis_runs_for_airfoil(const Path& db_path, int64_t airfoil_id) {
 }
 
 int64_t count_analysis_runs(const Path& db_path) {
-    Connection conn = connect(db_path);
-    return single_value(conn, "SELECT COUNT(*) FROM analysis_runs");
+    return detail::reading(db_path, [&] {
+        Connection conn = connect(db_path);
+        return single_value(conn, "SELECT COUNT(*) FROM analysis_runs");
+    });
 }
 
 int64_t analysis_data_size(const Path& db_path) {
-    Connection conn = connect(db_path);
-    const int64_t run_bytes = single_value(
-        conn, "SELECT COALESCE(SUM(LENGTH(log)), 0) + COALESCE(SUM(LENGTH(error_message)), 0) FROM analysis_runs");
-    const int64_t point_bytes = single_value(
-        conn,
-        "SELECT COALESCE(SUM(LENGTH(cp_json)), 0) + COALESCE(SUM(LENGTH(bl_json)), 0) + "
-        "COALESCE(SUM(LENGTH(solver_data_json)), 0) FROM polar_points");
-    return run_bytes + point_bytes;
+    return detail::reading(db_path, [&] {
+        Connection conn = connect(db_path);
+        const int64_t run_bytes = single_value(
+            conn, "SELECT COALESCE(SUM(LENGTH(log)), 0) + COALESCE(SUM(LENGTH(error_message)), 0) FROM analysis_runs");
+        const int64_t point_bytes = single_value(
+            conn,
+            "SELECT COALESCE(SUM(LENGTH(cp_json)), 0) + COALESCE(SUM(LENGTH(bl_json)), 0) + "
+            "COALESCE(SUM(LENGTH(solver_data_json)), 0) FROM polar_points");
+        return run_bytes + point_bytes;
+    });
 }
 
 int delete_all_analysis_runs(const Path& db_path) {
@@ -185,11 +187,13 @@ int delete_all_analysis_runs(const Path& db_path) {
 }
 
 std::vector<int64_t> analysis_run_ids(const Path& db_path) {
-    Connection conn = connect(db_path);
-    auto stmt = conn.prepare("SELECT id FROM analysis_runs ORDER BY id");
-    std::vector<int64_t> ids;
-    while (stmt.step()) ids.push_back(stmt.get_int(0));
-    return ids;
+    return detail::reading(db_path, [&] {
+        Connection conn = connect(db_path);
+        auto stmt = conn.prepare("SELECT id FROM analysis_runs ORDER BY id");
+        std::vector<int64_t> ids;
+        while (stmt.step()) ids.push_back(stmt.get_int(0));
+        return ids;
+    });
 }
 
 int delete_analysis_runs(const Path& db_path, const std::vector<int64_t>& run_ids) {

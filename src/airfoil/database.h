@@ -175,6 +175,18 @@ std::string finite_number(const std::string& column);
 // and a drag that are finite numbers. The polars and the search for a stored
 // run to reuse count points by this one test.
 std::string usable_point(const std::string& table);
+// The catalogue's schema: its name as the user knows it and its migrations.
+const sqlite::Schema& catalogue_schema();
+// Runs `read`, one read of the catalogue file at `path`. Damage SQLite meets
+// on the way (a file damaged in place after this process checked it: cut
+// short, a page or its head overwritten) is raised as sqlite::StoreDamaged
+// with the text initialize refuses such a file with, and the file is left as
+// it is; other failures pass as they are. A read that succeeds costs no
+// check.
+template <class Read>
+decltype(auto) reading(const Path& path, Read&& read) {
+    return sqlite::reading_store(path, catalogue_schema(), std::forward<Read>(read));
+}
 }  // namespace detail
 
 // ------------------------------------------- import, registration, repair
@@ -241,6 +253,13 @@ int add_coordinates_listener(CoordinatesListener listener);
 void remove_coordinates_listener(int handle);
 
 // ------------------------------------------------------- lookup and search
+
+// Every reader below and of the runs (search, find_airfoil, get_airfoil,
+// all_airfoils, import_overlap, the run lists and runs, the point payloads,
+// find_analysis_run and analysis_exists, the counts, get_setting) raises a
+// damage SQLite meets in the file as sqlite::StoreDamaged with the text
+// initialize refuses a damaged file with (detail::reading); nothing is
+// written to the file.
 
 // A whole-number field that another program left holding text, a blob, a
 // fraction or an infinity reads as none (unknown, shown as a dash), never as

@@ -230,23 +230,25 @@ ImportResult import_directory(const Path& db_path, const Path& directory, const 
 }
 
 ImportOverlap import_overlap(const Path& db_path, const Path& directory) {
-    // The file names as the import stores them; a name met in two subfolders
-    // replaces its stored airfoil once.
-    std::set<std::string> names;
-    for (const Path& file : coordinate_files(directory)) names.insert(airfoil_coordinates::file_name_text(file));
-    ImportOverlap overlap;
-    if (names.empty()) return overlap;
-    Connection conn = connect(db_path);
-    auto find = conn.prepare(
-        "SELECT (SELECT COUNT(*) FROM analysis_runs r WHERE r.airfoil_id = a.id) FROM airfoils a WHERE a.filename = ?");
-    for (const std::string& name : names) {
-        find.reset();
-        find.bind(1, name);
-        if (!find.step()) continue;
-        ++overlap.airfoils;
-        overlap.runs += static_cast<int>(find.get_int(0));
-    }
-    return overlap;
+    return detail::reading(db_path, [&]() -> ImportOverlap {
+        // The file names as the import stores them; a name met in two subfolders
+        // replaces its stored airfoil once.
+        std::set<std::string> names;
+        for (const Path& file : coordinate_files(directory)) names.insert(airfoil_coordinates::file_name_text(file));
+        ImportOverlap overlap;
+        if (names.empty()) return overlap;
+        Connection conn = connect(db_path);
+        auto find = conn.prepare(
+            "SELECT (SELECT COUNT(*) FROM analysis_runs r WHERE r.airfoil_id = a.id) FROM airfoils a WHERE a.filename = ?");
+        for (const std::string& name : names) {
+            find.reset();
+            find.bind(1, name);
+            if (!find.step()) continue;
+            ++overlap.airfoils;
+            overlap.runs += static_cast<int>(find.get_int(0));
+        }
+        return overlap;
+    });
 }
 
 int add_coordinates_listener(CoordinatesListener listener) {
@@ -353,95 +355,103 @@ std::string detail::usable_point(const std::string& table) {
 std::vector<SearchRecord> search(const Path& db_path, const std::string& query, std::optional<double> min_thickness,
                                  std::optional<double> max_thickness, std::optional<double> min_camber,
                                  std::optional<double> max_camber, int limit) {
-    std::vector<std::string> conditions;
-    const std::string text = strip(query);
-    // instr of the lower-cased texts, not LIKE: the text is matched as typed
-    // (no wildcards), lower() folds ASCII letters only, as LIKE does, and a
-    // text of any length is taken (LIKE refuses a pattern beyond 50,000 bytes).
-    if (!text.empty())
-        conditions.emplace_back("(instr(lower(name), lower(?)) > 0 OR instr(lower(filename), lower(?)) > 0)");
-    // A bound takes only a measure known to meet it: one that reads as
-    // unknown (text, a blob or an infinity another program stored, shown as a
-    // dash) meets none, where SQL orders it above every number and ABS reads
-    // text as 0.
-    if (min_thickness) conditions.emplace_back(detail::finite_number("max_thickness") + " AND max_thickness >= ?");
-    if (max_thickness) conditions.emplace_back(detail::finite_number("max_thickness") + " AND max_thickness <= ?");
-    if (min_camber) conditions.emplace_back(detail::finite_number("max_camber") + " AND ABS(max_camber) >= ?");
-    if (max_camber) conditions.emplace_back(detail::finite_number("max_camber") + " AND ABS(max_camber) <= ?");
-    std::string sql =
-        "SELECT id, name, filename, point_count, max_thickness, max_thickness_x, max_camber, max_camber_x "
-        "FROM airfoils";
-    for (size_t i = 0; i < conditions.size(); ++i) sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
-    sql += " ORDER BY name COLLATE NOCASE LIMIT ?";
+    return detail::reading(db_path, [&]() -> std::vector<SearchRecord> {
+        std::vector<std::string> conditions;
+        const std::string text = strip(query);
+        // instr of the lower-cased texts, not LIKE: the text is matched as typed
+        // (no wildcards), lower() folds ASCII letters only, as LIKE does, and a
+        // text of any length is taken (LIKE refuses a pattern beyond 50,000 bytes).
+        if (!text.empty())
+            conditions.emplace_back("(instr(lower(name), lower(?)) > 0 OR instr(lower(filename), lower(?)) > 0)");
+        // A bound takes only a measure known to meet it: one that reads as
+        // unknown (text, a blob or an infinity another program stored, shown as a
+        // dash) meets none, where SQL orders it above every number and ABS reads
+        // text as 0.
+        if (min_thickness) conditions.emplace_back(detail::finite_number("max_thickness") + " AND max_thickness >= ?");
+        if (max_thickness) conditions.emplace_back(detail::finite_number("max_thickness") + " AND max_thickness <= ?");
+        if (min_camber) conditions.emplace_back(detail::finite_number("max_camber") + " AND ABS(max_camber) >= ?");
+        if (max_camber) conditions.emplace_back(detail::finite_number("max_camber") + " AND ABS(max_camber) <= ?");
+        std::string sql =
+            "SELECT id, name, filename, point_count, max_thickness, max_thickness_x, max_camber, max_camber_x "
+            "FROM airfoils";
+        for (size_t i = 0; i < conditions.size(); ++i) sql += (i == 0 ? " WHERE " : " AND ") + conditions[i];
+        sql += " ORDER BY name COLLATE NOCASE LIMIT ?";
 
-    // The list a window fills: a file replaced since the window opened it (by
-    // a newer program, or by a damaged copy) is refused as initialize refuses
-    // it, never listed as if it were this program's catalogue.
-    check_file(db_path);
-    Connection conn = connect(db_path);
-    auto stmt = conn.prepare(sql);
-    int index = 0;
-    if (!text.empty()) {
-        stmt.bind(++index, text);
-        stmt.bind(++index, text);
-    }
-    for (const auto& bound : {min_thickness, max_thickness, min_camber, max_camber}) {
-        if (bound) stmt.bind(++index, *bound);
-    }
-    stmt.bind(++index, limit);
-    std::vector<SearchRecord> out;
-    while (stmt.step()) {
-        SearchRecord r;
-        read_identity(stmt, r);
-        out.push_back(std::move(r));
-    }
-    return out;
+        // The list a window fills: a file replaced since the window opened it (by
+        // a newer program, or by a damaged copy) is refused as initialize refuses
+        // it, never listed as if it were this program's catalogue.
+        check_file(db_path);
+        Connection conn = connect(db_path);
+        auto stmt = conn.prepare(sql);
+        int index = 0;
+        if (!text.empty()) {
+            stmt.bind(++index, text);
+            stmt.bind(++index, text);
+        }
+        for (const auto& bound : {min_thickness, max_thickness, min_camber, max_camber}) {
+            if (bound) stmt.bind(++index, *bound);
+        }
+        stmt.bind(++index, limit);
+        std::vector<SearchRecord> out;
+        while (stmt.step()) {
+            SearchRecord r;
+            read_identity(stmt, r);
+            out.push_back(std::move(r));
+        }
+        return out;
+    });
 }
 
 std::optional<SearchRecord> find_airfoil(const Path& db_path, int64_t airfoil_id) {
-    Connection conn = connect(db_path);
-    auto stmt = conn.prepare(
-        "SELECT id, name, filename, point_count, max_thickness, max_thickness_x, max_camber, max_camber_x "
-        "FROM airfoils WHERE id = ?");
-    stmt.bind(1, airfoil_id);
-    if (!stmt.step()) return std::nullopt;
-    SearchRecord r;
-    read_identity(stmt, r);
-    return r;
+    return detail::reading(db_path, [&]() -> std::optional<SearchRecord> {
+        Connection conn = connect(db_path);
+        auto stmt = conn.prepare(
+            "SELECT id, name, filename, point_count, max_thickness, max_thickness_x, max_camber, max_camber_x "
+            "FROM airfoils WHERE id = ?");
+        stmt.bind(1, airfoil_id);
+        if (!stmt.step()) return std::nullopt;
+        SearchRecord r;
+        read_identity(stmt, r);
+        return r;
+    });
 }
 
 std::pair<std::optional<AirfoilRecord>, Eigen::MatrixX2d> get_airfoil(const Path& db_path, int64_t airfoil_id) {
-    Connection conn = connect(db_path);
-    std::optional<AirfoilRecord> record;
-    auto stmt = conn.prepare("SELECT * FROM airfoils WHERE id = ?");
-    stmt.bind(1, airfoil_id);
-    if (stmt.step()) {
-        AirfoilRecord r;
-        read_identity(stmt, r);
-        r.source = stmt.get_text("source");
-        r.source_format = stmt.get_text("source_format");
-        r.raw_text = stmt.get_text("raw_text");
-        r.repair_note = stmt.get_text("repair_note");
-        r.imported_at = stmt.get_text("imported_at");
-        // A file not yet brought to version 2 has no such column.
-        for (int c = 0; c < stmt.column_count(); ++c) {
-            if (stmt.column_name(c) == "original_text") r.original_text = stmt.get_optional_text(c);
+    return detail::reading(db_path, [&]() -> std::pair<std::optional<AirfoilRecord>, Eigen::MatrixX2d> {
+        Connection conn = connect(db_path);
+        std::optional<AirfoilRecord> record;
+        auto stmt = conn.prepare("SELECT * FROM airfoils WHERE id = ?");
+        stmt.bind(1, airfoil_id);
+        if (stmt.step()) {
+            AirfoilRecord r;
+            read_identity(stmt, r);
+            r.source = stmt.get_text("source");
+            r.source_format = stmt.get_text("source_format");
+            r.raw_text = stmt.get_text("raw_text");
+            r.repair_note = stmt.get_text("repair_note");
+            r.imported_at = stmt.get_text("imported_at");
+            // A file not yet brought to version 2 has no such column.
+            for (int c = 0; c < stmt.column_count(); ++c) {
+                if (stmt.column_name(c) == "original_text") r.original_text = stmt.get_optional_text(c);
+            }
+            record = std::move(r);
         }
-        record = std::move(r);
-    }
-    return {std::move(record), read_coordinates(conn, airfoil_id)};
+        return {std::move(record), read_coordinates(conn, airfoil_id)};
+    });
 }
 
 std::vector<AirfoilSummary> all_airfoils(const Path& db_path) {
-    Connection conn = connect(db_path);
-    auto stmt = conn.prepare("SELECT id, name, filename, point_count FROM airfoils ORDER BY name COLLATE NOCASE");
-    std::vector<AirfoilSummary> out;
-    while (stmt.step()) {
-        AirfoilSummary r;
-        read_identity(stmt, r);
-        out.push_back(std::move(r));
-    }
-    return out;
+    return detail::reading(db_path, [&]() -> std::vector<AirfoilSummary> {
+        Connection conn = connect(db_path);
+        auto stmt = conn.prepare("SELECT id, name, filename, point_count FROM airfoils ORDER BY name COLLATE NOCASE");
+        std::vector<AirfoilSummary> out;
+        while (stmt.step()) {
+            AirfoilSummary r;
+            read_identity(stmt, r);
+            out.push_back(std::move(r));
+        }
+        return out;
+    });
 }
 
 }  // namespace halvane::database

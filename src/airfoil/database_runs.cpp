@@ -177,26 +177,28 @@ std::string same_condition(const char* column, const char* tolerance) {
 
 std::optional<int64_t> find_analysis_run(const Path& db_path, int64_t airfoil_id, const RunSettings& settings,
                                          const std::string& solver_name, int64_t min_converged) {
-    Connection conn = connect(db_path);
-    auto stmt = conn.prepare(
-        "SELECT r.id FROM analysis_runs r JOIN solvers s ON s.id = r.solver_id "
-        "WHERE r.airfoil_id = ? AND r.status = 'completed' AND s.name = ? AND " + same_condition("reynolds", "0.5") +
-        " AND " + same_condition("mach", "1e-8") + " AND " + same_condition("ncrit", "1e-8") + " AND " +
-        same_condition("alpha_start", "1e-8") + " AND " + same_condition("alpha_end", "1e-8") + " AND " +
-        same_condition("alpha_step", "1e-8") + " AND " + same_condition("xtr_top", "1e-8") + " AND " +
-        same_condition("xtr_bot", "1e-8") + " AND r.panel_count = ? AND r.iter_limit = ? AND " +
-        stored_whole("converged_count") +
-        " AND r.converged_count >= ? AND (SELECT COUNT(*) FROM polar_points p WHERE p.run_id = r.id AND " +
-        detail::usable_point("p.") +
-        ") >= ? AND (? IS NULL OR r.settings_key = ?) ORDER BY r.id DESC LIMIT 1");
-    // The stored count alone would take a run whose point flags or figures
-    // are damaged, whose polar then has too few points: such a run is none,
-    // as a run that is not there, and a caller runs the analysis again.
-    stmt.bind_all(airfoil_id, solver_name, settings.reynolds, settings.mach, settings.ncrit, settings.start,
-                  settings.end, settings.step, settings.xtr_top, settings.xtr_bot, settings.n_panel,
-                  settings.iter_limit, min_converged, min_converged, settings.settings_key, settings.settings_key);
-    if (!stmt.step()) return std::nullopt;
-    return stmt.get_int(0);
+    return detail::reading(db_path, [&]() -> std::optional<int64_t> {
+        Connection conn = connect(db_path);
+        auto stmt = conn.prepare(
+            "SELECT r.id FROM analysis_runs r JOIN solvers s ON s.id = r.solver_id "
+            "WHERE r.airfoil_id = ? AND r.status = 'completed' AND s.name = ? AND " + same_condition("reynolds", "0.5") +
+            " AND " + same_condition("mach", "1e-8") + " AND " + same_condition("ncrit", "1e-8") + " AND " +
+            same_condition("alpha_start", "1e-8") + " AND " + same_condition("alpha_end", "1e-8") + " AND " +
+            same_condition("alpha_step", "1e-8") + " AND " + same_condition("xtr_top", "1e-8") + " AND " +
+            same_condition("xtr_bot", "1e-8") + " AND r.panel_count = ? AND r.iter_limit = ? AND " +
+            stored_whole("converged_count") +
+            " AND r.converged_count >= ? AND (SELECT COUNT(*) FROM polar_points p WHERE p.run_id = r.id AND " +
+            detail::usable_point("p.") +
+            ") >= ? AND (? IS NULL OR r.settings_key = ?) ORDER BY r.id DESC LIMIT 1");
+        // The stored count alone would take a run whose point flags or figures
+        // are damaged, whose polar then has too few points: such a run is none,
+        // as a run that is not there, and a caller runs the analysis again.
+        stmt.bind_all(airfoil_id, solver_name, settings.reynolds, settings.mach, settings.ncrit, settings.start,
+                      settings.end, settings.step, settings.xtr_top, settings.xtr_bot, settings.n_panel,
+                      settings.iter_limit, min_converged, min_converged, settings.settings_key, settings.settings_key);
+        if (!stmt.step()) return std::nullopt;
+        return stmt.get_int(0);
+    });
 }
 
 // ------------------------------------------------------------------ reading
@@ -282,75 +284,83 @@ std::string stored_payload(const char* column) {
 // A stored payload as a numeric table; absent when it is not a JSON array of
 // equally long arrays of numbers.
 std::optional<Table> decode_table(const Path& db_path, int64_t point_id, const char* column) {
-    Connection conn = connect(db_path);
-    auto stmt = conn.prepare(std::string("SELECT ") + column + ", typeof(" + column +
-                             ") AS kind FROM polar_points WHERE id = ?");
-    stmt.bind(1, point_id);
-    if (!stmt.step() || stmt.get_text("kind") != "text") return std::nullopt;
-    const std::string text = stmt.get_text(0);
-    if (text.empty()) return std::nullopt;
-    const Json json = try_parse_json(text);
-    if (json.is_discarded() || !json.is_array()) return std::nullopt;
-    if (json.empty()) return Table(0, 0);
-    const size_t cols = json.front().is_array() ? json.front().size() : 0;
-    Table table(static_cast<Eigen::Index>(json.size()), static_cast<Eigen::Index>(cols));
-    for (size_t r = 0; r < json.size(); ++r) {
-        const Json& row = json[r];
-        if (!row.is_array() || row.size() != cols) return std::nullopt;
-        for (size_t c = 0; c < cols; ++c) {
-            if (!row[c].is_number()) return std::nullopt;
-            table(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(c)) = row[c].get<double>();
+    return detail::reading(db_path, [&]() -> std::optional<Table> {
+        Connection conn = connect(db_path);
+        auto stmt = conn.prepare(std::string("SELECT ") + column + ", typeof(" + column +
+                                 ") AS kind FROM polar_points WHERE id = ?");
+        stmt.bind(1, point_id);
+        if (!stmt.step() || stmt.get_text("kind") != "text") return std::nullopt;
+        const std::string text = stmt.get_text(0);
+        if (text.empty()) return std::nullopt;
+        const Json json = try_parse_json(text);
+        if (json.is_discarded() || !json.is_array()) return std::nullopt;
+        if (json.empty()) return Table(0, 0);
+        const size_t cols = json.front().is_array() ? json.front().size() : 0;
+        Table table(static_cast<Eigen::Index>(json.size()), static_cast<Eigen::Index>(cols));
+        for (size_t r = 0; r < json.size(); ++r) {
+            const Json& row = json[r];
+            if (!row.is_array() || row.size() != cols) return std::nullopt;
+            for (size_t c = 0; c < cols; ++c) {
+                if (!row[c].is_number()) return std::nullopt;
+                table(static_cast<Eigen::Index>(r), static_cast<Eigen::Index>(c)) = row[c].get<double>();
+            }
         }
-    }
-    return table;
+        return table;
+    });
 }
 
 }  // namespace
 
 std::vector<RunRecord> list_analysis_runs(const Path& db_path, int64_t airfoil_id) {
-    initialize(db_path);
-    Connection conn = connect(db_path);
-    auto stmt = conn.prepare(std::string(RUN_SELECT) + "WHERE r.airfoil_id = ? ORDER BY r.id DESC");
-    stmt.bind(1, airfoil_id);
-    std::vector<RunRecord> out;
-    while (stmt.step()) out.push_back(read_run(stmt));
-    return out;
+    return detail::reading(db_path, [&]() -> std::vector<RunRecord> {
+        initialize(db_path);
+        Connection conn = connect(db_path);
+        auto stmt = conn.prepare(std::string(RUN_SELECT) + "WHERE r.airfoil_id = ? ORDER BY r.id DESC");
+        stmt.bind(1, airfoil_id);
+        std::vector<RunRecord> out;
+        while (stmt.step()) out.push_back(read_run(stmt));
+        return out;
+    });
 }
 
 std::pair<std::optional<RunRecord>, std::vector<PointRecord>> get_analysis_run(const Path& db_path, int64_t run_id) {
-    Connection conn = connect(db_path);
-    auto run = read_run_by_id(conn, run_id);
-    auto stmt = conn.prepare("SELECT * FROM polar_points WHERE run_id = ? ORDER BY sequence");
-    stmt.bind(1, run_id);
-    std::vector<PointRecord> points;
-    while (stmt.step()) {
-        PointRecord p;
-        read_point_base(stmt, p);
-        p.cp_json = stmt.get_optional_text("cp_json");
-        p.bl_json = stmt.get_optional_text("bl_json");
-        points.push_back(std::move(p));
-    }
-    return {std::move(run), std::move(points)};
+    return detail::reading(db_path, [&]() -> std::pair<std::optional<RunRecord>, std::vector<PointRecord>> {
+        Connection conn = connect(db_path);
+        auto run = read_run_by_id(conn, run_id);
+        auto stmt = conn.prepare("SELECT * FROM polar_points WHERE run_id = ? ORDER BY sequence");
+        stmt.bind(1, run_id);
+        std::vector<PointRecord> points;
+        while (stmt.step()) {
+            PointRecord p;
+            read_point_base(stmt, p);
+            p.cp_json = stmt.get_optional_text("cp_json");
+            p.bl_json = stmt.get_optional_text("bl_json");
+            points.push_back(std::move(p));
+        }
+        return {std::move(run), std::move(points)};
+    });
 }
 
 std::pair<std::optional<RunRecord>, std::vector<PointSummary>> get_analysis_run_summary(const Path& db_path,
                                                                                        int64_t run_id) {
-    Connection conn = connect(db_path);
-    auto run = read_run_by_id(conn, run_id);
-    auto stmt = conn.prepare(
-        "SELECT id, run_id, sequence, request_alpha, converged, alpha, cl, cd, cdp, cm, top_xtr, bot_xtr, "
-        "solver_data_json, " + stored_payload("cp_json") + " AS has_cp, " + stored_payload("bl_json") +
-        " AS has_bl FROM polar_points WHERE run_id = ? ORDER BY sequence");
-    stmt.bind(1, run_id);
-    std::vector<PointSummary> points;
-    while (stmt.step()) {
-        PointSummary p;
-        read_point_base(stmt, p);
-        p.has_cp = stmt.get_int("has_cp") != 0;
-        p.has_bl = stmt.get_int("has_bl") != 0;
-        points.push_back(std::move(p));
-    }
-    return {std::move(run), std::move(points)};
+    return detail::reading(db_path, [&]() -> std::pair<std::optional<RunRecord>, std::vector<PointSummary>> {
+        Connection conn = connect(db_path);
+        auto run = read_run_by_id(conn, run_id);
+        auto stmt = conn.prepare(
+            "SELECT id, run_id, sequence, request_alpha, converged, alpha, cl, cd, cdp, cm, top_xtr, bot_xtr, "
+            "solver_data_json, " + stored_payload("cp_json") + " AS has_cp, " + stored_payload("bl_json") +
+            " AS has_bl FROM polar_points WHERE run_id = ? ORDER BY sequence");
+        stmt.bind(1, run_id);
+        std::vector<PointSummary> points;
+        while (stmt.step()) {
+            PointSummary p;
+            read_point_base(stmt, p);
+            p.has_cp = stmt.get_int("has_cp") != 0;
+            p.has_bl = stmt.get_int("has_bl") != 0;
+            points.push_back(std::move(p));
+        }
+        return {std::move(run), std::move(points)};
+    });
 }
 
 std::optional<Table> get_point_cp(const Path& db_path, int64_t point_id) {

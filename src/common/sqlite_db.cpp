@@ -826,8 +826,6 @@ std::optional<FileHead> read_head(const std::filesystem::path& path, uintmax_t s
     return out;
 }
 
-// Whether a failure of SQLite's means that the file itself is unusable.
-bool is_damage(const DatabaseError& e) { return e.code() == SQLITE_CORRUPT || e.code() == SQLITE_NOTADB; }
 
 // Checks an existing, non-empty store file without writing to it and returns
 // its version. Throws StoreDamaged or SchemaTooNew; other failures of SQLite
@@ -1004,6 +1002,23 @@ void check_store_file(const std::filesystem::path& path, const Schema& schema) {
     if (ec || size == 0) return;
     bool fresh = false;
     check_once(path, size, schema, fresh);
+}
+
+bool is_damage(const DatabaseError& e) { return e.code() == SQLITE_CORRUPT || e.code() == SQLITE_NOTADB; }
+
+void refuse_damaged_read(const std::filesystem::path& path, const Schema& schema, const DatabaseError& e) {
+    if (dynamic_cast<const StoreDamaged*>(&e) != nullptr) throw StoreDamaged(e.what(), e.code());
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    std::optional<std::string> problem;
+    if (!ec && size > 0) {
+        try {
+            problem = head_problem(path, size);
+        } catch (const DatabaseError&) {
+            // The head cannot be read either: the read's own failure tells.
+        }
+    }
+    refuse_damaged(path, schema, problem ? *problem : std::string("壊れています（") + e.what() + "）");
 }
 
 void check_database_file(const std::filesystem::path& path) {

@@ -416,6 +416,35 @@ bool ensure_schema(const std::filesystem::path& path, const Schema& schema, std:
 // raises StoreDamaged or SchemaTooNew. Thread-safe.
 void check_store_file(const std::filesystem::path& path, const Schema& schema);
 
+// Whether a failure of SQLite's means that the file itself is unusable:
+// SQLITE_CORRUPT or SQLITE_NOTADB (a StoreDamaged counts too).
+bool is_damage(const DatabaseError& e);
+
+// The refusal of a store file that a read of it found damaged: `e` is the
+// failure (is_damage) that a statement of a store operation met on the file
+// at `path`, which the check of ensure_schema did not see (the file was
+// damaged in place after this process checked it, by another program or by
+// the disk). Raises StoreDamaged with the check's text, naming the store and
+// the file and saying what the user can do. Only the file's head is read
+// again (a file no longer SQLite's, or cut short inside a page, is said so);
+// nothing is written and SQLite's own check is not run, so that a read that
+// succeeds costs nothing. A StoreDamaged `e` is raised again as it is.
+[[noreturn]] void refuse_damaged_read(const std::filesystem::path& path, const Schema& schema,
+                                      const DatabaseError& e);
+
+// Runs `read`, one read of the store file at `path`; a failure of SQLite's
+// that means damage is raised as refuse_damaged_read raises it, any other
+// failure as it is.
+template <class Read>
+decltype(auto) reading_store(const std::filesystem::path& path, const Schema& schema, Read&& read) {
+    try {
+        return read();
+    } catch (const DatabaseError& e) {
+        if (!is_damage(e)) throw;
+        refuse_damaged_read(path, schema, e);
+    }
+}
+
 // The part of that check which holds for any database file, for a file read
 // without being one of this process's stores (another store file whose rows
 // are taken in): a SQLite database of whole pages that PRAGMA quick_check

@@ -32,6 +32,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <tuple>
 
 #include "airfoil/airfoil_source.h"
 #include "airfoil/ui/airfoil_repair_dialog.h"
@@ -269,7 +270,9 @@ std::filesystem::path MainWindow::default_data_dir() { return executable_folder(
 MainWindow::MainWindow(std::filesystem::path db_path_, QWidget* parent)
     : QMainWindow(parent), db_path(std::move(db_path_)) {
     _construct();
+    warning_deferred_ = true;
     _load_results();
+    warning_deferred_ = false;
     // Told once the window is on screen, after the start's splash; nothing
     // waits for the answer.
     if (!store_problem.isEmpty()) {
@@ -604,14 +607,7 @@ void MainWindow::_load_results() {
         // A file replaced since the window opened it (by a newer program, or
         // a damaged copy) is refused as at the start: nothing of it is
         // listed, and the window offers only its help and the way out.
-        if (dynamic_cast<const sqlite::StoreDamaged*>(&e) == nullptr &&
-            dynamic_cast<const sqlite::SchemaTooNew*>(&e) == nullptr)
-            throw;
-        store_problem = store_problem_text(db_path, e);
-        log_store_problem(store_problem);
-        results_model->set_rows({});
-        _disable_store_commands();
-        prompts->warn(this, QStringLiteral("翼型データベースを開けません"), store_problem_message(store_problem, db_path));
+        if (!_refuse_store(e)) throw;
         return;
     }
     const long long count = static_cast<long long>(rows.size());
@@ -625,6 +621,33 @@ void MainWindow::_load_results() {
     }
     reloading_ = false;
     _show_stats(count);
+}
+
+bool MainWindow::_refuse_store(const std::exception& error) {
+    if (dynamic_cast<const sqlite::StoreDamaged*>(&error) == nullptr &&
+        dynamic_cast<const sqlite::SchemaTooNew*>(&error) == nullptr)
+        return false;
+    if (!store_problem.isEmpty()) return true;  // refused already: told once
+    store_problem = store_problem_text(db_path, error);
+    log_store_problem(store_problem);
+    // Nothing read from the file before stays on show as if it were sound.
+    reloading_ = true;
+    results_model->set_rows({});
+    reloading_ = false;
+    current_id.reset();
+    current_row.reset();
+    current_coords = std::make_shared<const Eigen::MatrixX2d>(0, 2);
+    plot->set_airfoil("", current_coords);
+    info->clear();
+    coords_table->setRowCount(0);
+    runs_table->setRowCount(0);
+    run_log->clear();
+    for (const auto& [name, page] : solver_polars) page->clear();
+    _disable_store_commands();
+    if (!warning_deferred_) {
+        prompts->warn(this, QStringLiteral("翼型データベースを開けません"), store_problem_message(store_problem, db_path));
+    }
+    return true;
 }
 
 void MainWindow::_show_stats(long long count) {
@@ -642,7 +665,15 @@ void MainWindow::_selection_changed() {
 }
 
 bool MainWindow::_show_airfoil(int64_t id) {
-    auto [row, coords] = database::get_airfoil(db_path, id);
+    std::optional<database::AirfoilRecord> row;
+    Eigen::MatrixX2d coords;
+    try {
+        std::tie(row, coords) = database::get_airfoil(db_path, id);
+    } catch (const std::exception& e) {
+        // Damaged since the window listed it: refused as at the start.
+        if (!_refuse_store(e)) throw;
+        return false;
+    }
     if (!row) {
         // Removed meanwhile: nothing of another airfoil is shown.
         statusBar()->showMessage(qtext(T("翼型が見つかりません: id=") + std::to_string(id)), 4000);
@@ -664,7 +695,8 @@ bool MainWindow::_show_airfoil(int64_t id) {
         coords_table->setItem(i, 2, new QTableWidgetItem(qtext(format_finite_shown(c(i, 1), 7))));
     }
     _load_runs();
-    return true;
+    // A file the run list found damaged is refused, and nothing of it shown.
+    return current_row.has_value();
 }
 
 QString MainWindow::_info_html(const database::AirfoilRecord& r) const {
@@ -721,6 +753,15 @@ SolverPolarPage* MainWindow::solver_page(const std::string& solver_name) const {
 }
 
 void MainWindow::_load_runs() {
+    try {
+        _fill_runs();
+    } catch (const std::exception& e) {
+        // Damaged since the window opened it: refused as at the start.
+        if (!_refuse_store(e)) throw;
+    }
+}
+
+void MainWindow::_fill_runs() {
     std::vector<database::RunRecord> runs;
     if (current_id && *current_id != 0) runs = database::list_analysis_runs(db_path, *current_id);
     runs_table->setRowCount(0);
@@ -765,7 +806,14 @@ void MainWindow::_run_selected() {
     export_csv_button->setEnabled(!selected.isEmpty());
     if (selected.isEmpty()) return;
     const int64_t run_id = selected.front()->data(Qt::UserRole).toLongLong();
-    auto [run, points] = database::get_analysis_run_summary(db_path, run_id);
+    std::optional<database::RunRecord> run;
+    std::vector<database::PointSummary> points;
+    try {
+        std::tie(run, points) = database::get_analysis_run_summary(db_path, run_id);
+    } catch (const std::exception& e) {
+        if (!_refuse_store(e)) throw;
+        return;
+    }
     if (!run) return;
     const std::string heading = _polar_title(*run);
     std::string log = run->log.empty() ? run->error_message : run->log;

@@ -173,8 +173,18 @@ protected:
     // when it is not listed.
     bool _select_airfoil(int64_t airfoil_id);
 
+    // Whether `error` refuses the catalogue file (StoreDamaged: a file
+    // damaged, also one a read found damaged in place since the window
+    // opened it; SchemaTooNew: a newer program's). The window then lists and
+    // shows nothing of it, offers only its help and the way out, shows the
+    // text in its status bar and warns once; the file stays as it is. False
+    // for any other failure, which the caller passes on.
+    bool _refuse_store(const std::exception& error);
+
     // ------------------------------------------------ runs
     void _load_runs();
+    // The work of _load_runs; a failure passes on.
+    void _fill_runs();
     void _run_selected();
 
     // ------------------------------------------------ file, view, repair, design
@@ -262,6 +272,7 @@ private:
     QString _info_html(const database::AirfoilRecord& row) const;
 
     bool reloading_ = false;  // the table is being refilled: selection changes are not the user's
+    bool warning_deferred_ = false;  // being built: a refusal is told once the window is on screen
 };
 
 // The window's style sheet.
