@@ -328,6 +328,7 @@ void NonplanarOptimizationPanel::run_analysis() {
     run_button->setEnabled(false);
     cancel_button->setEnabled(true);
     run_signature_ = aircraft::airframe_signature(*airframe);
+    run_airframe_ = *airframe;
     worker_ = new TR797Worker(*airframe, settings(), this);
     connect(worker_, &TR797Worker::advanced, progress_bar, &QProgressBar::setValue);
     connect(worker_, &TR797Worker::completed, this, &NonplanarOptimizationPanel::completed);
@@ -355,13 +356,21 @@ QString NonplanarOptimizationPanel::summary(const tr797::NonplanarResult& r, dou
              fixed(tip, 3) + " m / 条件数 " + format_real(r.condition_number, 3, 'e') + beyond);
 }
 
+bool NonplanarOptimizationPanel::run_is_stale() const {
+    // The signature tells a replaced record by its instance; the whole record
+    // tells an edit in place of a field the signature leaves out.
+    const aircraft::AircraftSpec* airframe = target_airframe();
+    return !airframe || !run_signature_ || aircraft::airframe_signature(*airframe) != *run_signature_ ||
+           !run_airframe_ || *airframe != *run_airframe_;
+}
+
 void NonplanarOptimizationPanel::completed(tr797::NonplanarResultPtr result) {
     if (!result) return;
-    const aircraft::AircraftSpec* airframe = target_airframe();
-    if (!airframe || !run_signature_ || aircraft::airframe_signature(*airframe) != *run_signature_) {
+    if (run_is_stale()) {
         progress_label->setText(QString::fromUtf8(STALE_TEXT));
         return;
     }
+    const aircraft::AircraftSpec* airframe = target_airframe();
     last_result_ = result;
     progress_bar->setValue(100);
     progress_label->setText(QStringLiteral("TR-797 非平面翼最適設計が完了しました"));
@@ -382,6 +391,12 @@ void NonplanarOptimizationPanel::completed(tr797::NonplanarResultPtr result) {
 }
 
 void NonplanarOptimizationPanel::failed(const QString& message, bool stopped) {
+    if (run_is_stale()) {
+        // A refusal of the wing before the edit says nothing of the wing on
+        // screen: no box, the stale note as for a result.
+        progress_label->setText(QString::fromUtf8(STALE_TEXT));
+        return;
+    }
     progress_label->setText(message);
     if (!stopped) {
         prompts->warn(this, QStringLiteral("TR-797 計算エラー"), message);
@@ -391,6 +406,8 @@ void NonplanarOptimizationPanel::failed(const QString& message, bool stopped) {
 void NonplanarOptimizationPanel::worker_finished() {
     TR797Worker* done = worker_;
     worker_ = nullptr;
+    run_signature_.reset();
+    run_airframe_.reset();
     run_button->setEnabled(view_ != nullptr);
     cancel_button->setEnabled(false);
     if (done) done->deleteLater();

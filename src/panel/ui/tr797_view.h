@@ -6,7 +6,8 @@
 //
 // A run works on copies of the target's airframe and of the settings made
 // when it starts. A result that arrives after the analysed airframe changed
-// (its signature differs) is neither shown nor published.
+// (replaced, or edited in place in any field) is neither shown nor published,
+// and a failure of it is not warned of.
 #pragma once
 
 #include <QThread>
@@ -171,12 +172,18 @@ private:
     void completed(tr797::NonplanarResultPtr result);
     void failed(const QString& message, bool stopped);
     void worker_finished();
+    // True when the target no longer holds the airframe the run copied: it
+    // was replaced, or edited in place meanwhile (any field, not only those
+    // of the signature).
+    bool run_is_stale() const;
     const aircraft::AircraftSpec* target_airframe() const { return view_ ? view_->airframe() : nullptr; }
 
     wing::TargetPtr view_;
     TR797Worker* worker_ = nullptr;
     tr797::NonplanarResultPtr last_result_;
     std::optional<aircraft::AirframeSignature> run_signature_;
+    // The airframe as the running calculation copied it.
+    std::optional<aircraft::AircraftSpec> run_airframe_;
     bool target_initialized_ = false;
 };
 

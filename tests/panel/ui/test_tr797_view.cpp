@@ -258,6 +258,55 @@ TEST(Tr797Panel, StopsFailuresAndStaleResults) {
     EXPECT_EQ(overlays, 2);
 }
 
+// The airframe edited in place while a run goes on: a refusal of the wing
+// before the edit (it reached the ground) is not warned of, and a result is
+// stale also after an edit of a field the airframe signature leaves out (the
+// wing's seat, the maximum lift coefficient the summary reads).
+TEST(Tr797Panel, AnOutcomeOfAWingEditedDuringTheRunIsStale) {
+    NonplanarOptimizationPanel panel;
+    ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    int overlays = 0;
+    panel.overlay_callback = [&](const wing::OverlayPtr&) { ++overlays; };
+    auto target = target_of();
+    panel.set_target(target);
+    ASSERT_TRUE(run_to_end(panel));
+    const tr797::NonplanarResultPtr kept = panel.last_result();
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(overlays, 1);
+
+    struct Case {
+        const char* what;
+        double ground_height_m;  // 0.3 m with -8° of dihedral: the tip reaches the ground
+        void (*edit)(aircraft::AircraftSpec&);
+    };
+    const Case cases[] = {
+        {"failure, dihedral", 0.3, [](aircraft::AircraftSpec& a) { a.dihedral_deg = 2.0; }},
+        {"result, wing seat", 0.0, [](aircraft::AircraftSpec& a) { a.wing_z_m -= 0.05; }},
+        {"result, maximum lift coefficient", 0.0, [](aircraft::AircraftSpec& a) { a.flight_cl_max = 0.5; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        target->editable_airframe()->dihedral_deg = c.ground_height_m > 0.0 ? -8.0 : 2.0;
+        panel.ground_height->setValue(c.ground_height_m);
+        // The worker copies the airframe before its thread starts.
+        panel.before_start = [&](TR797Worker&) { c.edit(*target->editable_airframe()); };
+        ASSERT_TRUE(run_to_end(panel));
+        EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+        EXPECT_EQ(panel.progress_label->text(), QString::fromUtf8(NonplanarOptimizationPanel::STALE_TEXT));
+        EXPECT_EQ(panel.last_result(), kept);
+        EXPECT_EQ(overlays, 1);
+    }
+
+    // Unedited, the refusal is warned of again.
+    panel.before_start = {};
+    target->editable_airframe()->dihedral_deg = -8.0;
+    panel.ground_height->setValue(0.3);
+    ASSERT_TRUE(run_to_end(panel));
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("TR-797 計算エラー|")));
+}
+
 // A lift emptied in its box, after a result: the run went on with the lift
 // shown before the typing. It is told, nothing runs, and the result before
 // stays with its export.

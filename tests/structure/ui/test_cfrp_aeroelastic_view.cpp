@@ -392,6 +392,55 @@ TEST(CFRPAeroelasticPanel, AFailureOfAnAirframeEditedMeanwhileIsNotWarnedOf) {
     EXPECT_FALSE(p.csv_button->isEnabled());
 }
 
+// An edit in place of a field the airframe signature leaves out (the wing's
+// seat the fuselage editor writes, the body's length) still makes the run's
+// outcome one of another airframe: its failure is not warned of, its result
+// is not shown, and the results of before go too.
+TEST(CFRPAeroelasticPanel, AnOutcomeOfAnAirframeEditedOutsideItsSignatureIsStale) {
+    CFRPAeroelasticPanel p;
+    ScriptedPrompts prompts;
+    p.set_prompts(&prompts);
+    const wing::TargetPtr edited = target();
+    p.set_target(edited);
+    coarse(p);
+    p.model->setCurrentIndex(p.model->findData(QStringLiteral("tube")));
+    p.tube_tip->setValue(50.0);
+    p.start_calculation();
+    finish(p);
+    ASSERT_EQ(p.summary->rowCount(), 1);
+    ASSERT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+
+    struct Case {
+        const char* what;
+        bool fails;
+        void (*edit)(aircraft::AircraftSpec&);
+    };
+    const Case cases[] = {
+        {"failure, wing seat", true, [](aircraft::AircraftSpec& a) { a.wing_z_m -= 0.05; }},
+        {"result, fuselage length", false, [](aircraft::AircraftSpec& a) { a.fuselage_len_m += 0.5; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (p.summary->rowCount() == 0) {
+            p.tube_tip->setValue(50.0);
+            p.start_calculation();
+            finish(p);
+            ASSERT_EQ(p.summary->rowCount(), 1);
+        }
+        p.tube_tip->setValue(c.fails ? p.tube_tip->minimum() : 50.0);  // 2 mm, the wall 8 × 0.35 mm
+        const auto before = aircraft::airframe_signature(*edited->airframe());
+        p.start_calculation();
+        c.edit(*edited->editable_airframe());  // the worker holds its own copy
+        ASSERT_TRUE(aircraft::airframe_signature(*edited->airframe()) == before);  // outside it
+        finish(p);
+        EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+        EXPECT_TRUE(p.status->text().startsWith(QStringLiteral("計算中に解析対象が変わった"))) << p.status->text().toStdString();
+        EXPECT_EQ(p.summary->rowCount(), 0);
+        EXPECT_FALSE(p.results());
+        EXPECT_FALSE(p.csv_button->isEnabled());
+    }
+}
+
 // The stop button ends the run quietly: the status line says it stopped, no
 // warning box, no results.
 TEST(CFRPAeroelasticPanel, TheStopButtonEndsTheRunWithoutAWarning) {
