@@ -5268,6 +5268,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"境界条件残差", "Boundary-condition residual"},
     {"解析除外: ", "Excluded from the analysis: "},
     {"後流緩和: ", "Wake relaxation: "},
+    // The Katz tab's result text, each label looked up on its own.
+    {"残差 ", "Residual "},
     {"注: 揚力 N は後流循環の値です。", "Note: the lift in N is the wake circulation's."},
     {"注: 胴体・テールパイプのように細長い部品ではCpが荒れるため、揚力は循環値、抗力はTrefftz値が主値です。", "Note: Cp is rough on slender parts such as the fuselage and tail pipe, so the circulation lift and the Trefftz drag are the principal values."},
     {"注意: 主翼の翼根の後縁が胴体に埋もれているため、主翼の後流が胴体の両側で途切れ、翼根から翼端のような渦が出ます。このため誘導抗力は大きく、翼幅効率は小さく出ます (解析部品の「胴体」を外すと主翼だけの値と比べられます)。", "Caution: the main wing's root trailing edge is buried in the fuselage, so the wing's wake breaks off at both sides of the fuselage and the root sheds a vortex as a tip would. The induced drag comes out too large and the span efficiency too small for this reason (clear \"Fuselage\" among the analysed parts to compare with the wing alone)."},

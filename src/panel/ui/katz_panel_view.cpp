@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/ui/text_room.h"
 
@@ -184,20 +185,28 @@ void KatzPanelPanel::drop_result() {
 QString KatzPanelPanel::result_summary(const katz::KatzPanelResult& r) {
     const auto [cp_min, cp_max] = extremes(r.cp);
     const auto [mu_min, mu_max] = extremes(r.mu);
-    const std::string excluded = r.excluded.empty() ? std::string("なし") : joined(r.excluded, "、");
+    const std::string excluded = r.excluded.empty() ? std::string("なし") : joined(r.excluded, is_english() ? ", " : "、");
+    // Each label stands in its own cell, so that an English text keeps its
+    // columns (result_rows).
+    std::vector<ResultCell> residuals;
+    if (!(r.linear.iterative && !r.linear.fell_back)) residuals.push_back({"条件数 ", format_real(r.condition_number, 3, 'e')});
+    residuals.push_back({residuals.empty() ? "残差 " : "   残差 ", format_real(r.residual, 3, 'e')});
+    residuals.push_back({"   解析除外: ", excluded});
     const std::string text =
-        "Katz & Plotkin PROGRAM No.14 / 一定強さ 吹き出し＋二重吹き出し\n"
-        "物体パネル " + group_thousands(r.surface_panels) + "  後流パネル " + group_thousands(r.wake_panels) +
-        "  他部品に埋もれて除外 " + group_thousands(r.buried) + "  計算時間 " + fixed(r.seconds, 2) + " s\n"
-        "CL 圧力積分 " + f11(r.CL, 6) + "   CL 循環(Kutta-Joukowski) " + f11(r.CL_circulation, 6) + "\n"
-        "CDi Trefftz " + f11(r.CDi, 7) + "   CD 圧力積分 " + f11(r.CD, 6) + "\n"
-        "Cm " + f11(r.Cm, 6) + "   Cl " + f11(r.Cl, 6) + "   Cn " + f11(r.Cn, 6) + "   CY " + f11(r.CY, 6) + "\n"
-        "揚力 " + f11(r.lift_newton, 2) + " N   Cp " + fixed(cp_min, 4) + " 〜 " + fixed(cp_max, 4) + "   μ " +
-        fixed(mu_min, 4) + " 〜 " + fixed(mu_max, 4) + "\n" +
-        (r.linear.iterative && !r.linear.fell_back ? std::string() : "条件数 " + format_real(r.condition_number, 3, 'e') + "   ") +
-        "残差 " + format_real(r.residual, 3, 'e') + "   解析除外: " + excluded + "\n" + r.linear.summary() + "\n"
-        "注: 胴体・テールパイプのように細長い部品ではCpが荒れるため、揚力は循環値、抗力はTrefftz値が主値です。" +
-        (r.wing_wake_breaks ? std::string("\n") + panel_method::WAKE_BREAKS_AT_ROOT_NOTE : std::string());
+        result_line("Katz & Plotkin PROGRAM No.14 / 一定強さ 吹き出し＋二重吹き出し") + "\n" +
+        result_rows({{{"物体パネル ", group_thousands(r.surface_panels)},
+                      {"  後流パネル ", group_thousands(r.wake_panels)},
+                      {"  他部品に埋もれて除外 ", group_thousands(r.buried)},
+                      {"  計算時間 ", fixed(r.seconds, 2) + " s"}}}) +
+        result_rows({{{"CL 圧力積分 ", f11(r.CL, 6)}, {"   CL 循環(Kutta-Joukowski) ", f11(r.CL_circulation, 6)}},
+                     {{"CDi Trefftz ", f11(r.CDi, 7)}, {"   CD 圧力積分 ", f11(r.CD, 6)}},
+                     {{"Cm ", f11(r.Cm, 6)}, {"   Cl ", f11(r.Cl, 6)}, {"   Cn ", f11(r.Cn, 6)}, {"   CY ", f11(r.CY, 6)}},
+                     {{"揚力 ", f11(r.lift_newton, 2) + " N"},
+                      {"   Cp ", fixed(cp_min, 4) + " 〜 " + fixed(cp_max, 4)},
+                      {"   μ ", fixed(mu_min, 4) + " 〜 " + fixed(mu_max, 4)}}}) +
+        result_rows({residuals}) + result_line(r.linear.summary()) + "\n" +
+        result_line("注: 胴体・テールパイプのように細長い部品ではCpが荒れるため、揚力は循環値、抗力はTrefftz値が主値です。") +
+        (r.wing_wake_breaks ? "\n" + result_line(panel_method::WAKE_BREAKS_AT_ROOT_NOTE) : std::string());
     return q(text);
 }
 
@@ -207,7 +216,7 @@ void KatzPanelPanel::completed(KatzModelPtr model, KatzResultPtr result) {
     result_ = result;
     // A stale result takes no chord or span from the airframe now on show.
     const bool current = result_is_current();
-    show_result_text(result_summary(*result));
+    show_result_text([result] { return result_summary(*result); });
     populate_patches(*model, *result);
     plot->set_result(result);
     if (current) {

@@ -187,17 +187,23 @@ QString PanelMethodPanel::result_summary(const panel_method::PanelAnalysisResult
     std::string excluded;
     for (const std::string& name : o.excluded_parts) excluded += (excluded.empty() ? "" : ", ") + name;
     if (excluded.empty()) excluded = "なし";
+    // Each label stands in its own cell, so that an English text keeps its
+    // columns (result_rows).
     const std::string heading =
-        "SUSCAP / Morino型 四辺形一定要素パネル法\n"
-        "物体パネル " + group_thousands(o.source_panels) + "  後流パネル " + group_thousands(o.wake_panels) +
-        "  他部品に埋もれて除外 " + group_thousands(o.buried_panels) + "  計算時間 " + fixed(o.result.seconds, 2) +
-        " s\n";
-    const std::string residual = "境界条件残差 " + format_real(o.result.bc_residual, 3, 'e');
+        result_line("SUSCAP / Morino型 四辺形一定要素パネル法") + "\n" +
+        result_rows({{{"物体パネル ", group_thousands(o.source_panels)},
+                      {"  後流パネル ", group_thousands(o.wake_panels)},
+                      {"  他部品に埋もれて除外 ", group_thousands(o.buried_panels)},
+                      {"  計算時間 ", fixed(o.result.seconds, 2) + " s"}}});
+    const ResultCell residual{"境界条件残差 ", format_real(o.result.bc_residual, 3, 'e')};
+    std::string last = result_rows({{{"解析除外: ", excluded}}});
+    last.pop_back();
     // A wake relaxation that did not converge shows its state in place of
     // every coefficient of its last pass; how that pass's system was solved
     // stays.
     if (const auto state = unsettled_wake_state(o)) {
-        return q(heading + *state + "\n" + residual + "\n" + o.result.linear.summary() + "\n解析除外: " + excluded);
+        return q(heading + result_line(*state) + "\n" + result_rows({{residual}}) + result_line(o.result.linear.summary()) +
+                 "\n" + last);
     }
     const double ratio = std::abs(o.circulation_lift) > 1e-12 ? o.pressure_lift / o.circulation_lift : std::nan("");
     const Eigen::VectorXd& cp = o.result.cp;
@@ -206,14 +212,14 @@ QString PanelMethodPanel::result_summary(const panel_method::PanelAnalysisResult
     const double cp_max = any_nan ? std::nan("") : cp.maxCoeff();
     const std::string text =
         heading +
-        "CL 循環（主値） " + fmt11(6, o.circulation_lift) + "   CL 圧力積分 " + fmt11(6, o.pressure_lift) + "\n"
-        "圧力CL/循環CL   " + fmt11(5, ratio) + "   CDi Trefftz " + fmt11(7, o.induced_drag) + "\n"
-        "揚力 " + fmt11(2, o.lift_newton) + " N   誘導抗力 " + fmt11(3, o.induced_drag_newton) + " N\n"
-        "Cm " + fmt11(6, o.result.cm[1]) + "  CY " + fmt11(6, o.result.CY) + "  " + residual + "\n" +
-        o.result.linear.summary() + "\n"
-        "Cp min/max " + fixed(cp_min, 4) + " / " + fixed(cp_max, 4) + "   解析除外: " + excluded + "\n"
-        "注: 揚力 N は後流循環の値です。" +
-        (o.wing_wake_breaks ? std::string("\n") + panel_method::WAKE_BREAKS_AT_ROOT_NOTE : std::string());
+        result_rows({{{"CL 循環（主値） ", fmt11(6, o.circulation_lift)}, {"   CL 圧力積分 ", fmt11(6, o.pressure_lift)}},
+                     {{"圧力CL/循環CL   ", fmt11(5, ratio)}, {"   CDi Trefftz ", fmt11(7, o.induced_drag)}},
+                     {{"揚力 ", fmt11(2, o.lift_newton) + " N"}, {"   誘導抗力 ", fmt11(3, o.induced_drag_newton) + " N"}},
+                     {{"Cm ", fmt11(6, o.result.cm[1])}, {"  CY ", fmt11(6, o.result.CY)}, {"  " + residual.label, residual.figure}}}) +
+        result_line(o.result.linear.summary()) + "\n" +
+        result_rows({{{"Cp min/max ", fixed(cp_min, 4) + " / " + fixed(cp_max, 4)}, {"   解析除外: ", excluded}}}) +
+        result_line("注: 揚力 N は後流循環の値です。") +
+        (o.wing_wake_breaks ? "\n" + result_line(panel_method::WAKE_BREAKS_AT_ROOT_NOTE) : std::string());
     return q(text);
 }
 
@@ -221,7 +227,7 @@ void PanelMethodPanel::completed(OutputPtr output) {
     if (!output) return;
     last_output_ = output;
     const bool current = result_is_current();
-    show_result_text(result_summary(*output));
+    show_result_text([output] { return result_summary(*output); });
     populate_patches(*output);
     plot->set_output(output);
     if (current) show_result_on_preview(output);

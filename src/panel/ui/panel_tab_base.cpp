@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -294,8 +295,84 @@ bool PanelTabBase::result_is_current() const {
            run_airframe_ && *airframe == *run_airframe_;
 }
 
-void PanelTabBase::show_result_text(const QString& text) {
-    result_text->setPlainText(result_is_current() ? text : QString::fromUtf8(STALE_NOTE) + QStringLiteral("\n") + text);
+void PanelTabBase::show_result_text(std::function<QString()> compose) {
+    const bool first = !result_compose_;
+    result_compose_ = std::move(compose);
+    result_stale_ = !result_is_current();
+    write_result_text();
+    if (first) {
+        LanguageManager::follow_language(this, [this] {
+            if (result_compose_ && result_text->toPlainText() == result_written_) write_result_text();
+        });
+    }
+}
+
+void PanelTabBase::write_result_text() {
+    const QString text = result_compose_();
+    result_written_ = result_stale_ ? halvane::tr(QString::fromUtf8(STALE_NOTE)) + QStringLiteral("\n") + text : text;
+    result_text->setPlainText(result_written_);
+}
+
+namespace {
+
+// Character cells a text takes in a monospaced font: a wide (CJK or
+// full-width) character takes two.
+int text_cells(const QString& text) {
+    int cells = 0;
+    for (const char32_t c : text.toUcs4()) {
+        const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+                          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                          (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+        cells += wide ? 2 : 1;
+    }
+    return cells;
+}
+
+}  // namespace
+
+std::string PanelTabBase::result_line(const std::string& japanese) {
+    return halvane::tr(QString::fromStdString(japanese)).toStdString();
+}
+
+std::string PanelTabBase::result_rows(const std::vector<ResultRow>& rows) {
+    std::string out;
+    if (!is_english()) {
+        for (const ResultRow& row : rows) {
+            for (const ResultCell& cell : row) out += cell.label + cell.figure;
+            out += '\n';
+        }
+        return out;
+    }
+    std::vector<std::vector<QString>> labels(rows.size());
+    std::vector<std::vector<QString>> figures(rows.size());
+    std::vector<int> widest;
+    std::vector<int> widest_figure;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            const QString label = halvane::tr(QString::fromStdString(rows[r][c].label)).trimmed();
+            labels[r].push_back(label);
+            figures[r].push_back(halvane::tr(QString::fromStdString(rows[r][c].figure)));
+            if (widest.size() <= c) {
+                widest.push_back(0);
+                widest_figure.push_back(0);
+            }
+            widest[c] = std::max(widest[c], text_cells(label));
+            // The last figure of a row is followed by nothing.
+            if (c + 1 < rows[r].size()) widest_figure[c] = std::max(widest_figure[c], text_cells(figures[r][c]));
+        }
+    }
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        QString line;
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
+            if (c > 0) {
+                const QString& before = figures[r][c - 1];
+                line += QString(widest_figure[c - 1] - text_cells(before) + 3, QLatin1Char(' '));
+            }
+            line += labels[r][c] + QString(widest[c] - text_cells(labels[r][c]) + 1, QLatin1Char(' ')) + figures[r][c];
+        }
+        out += line.toStdString() + '\n';
+    }
+    return out;
 }
 
 void PanelTabBase::show_completed(const QString& label) {

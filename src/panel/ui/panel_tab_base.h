@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "aircraft/aircraft_spec.h"
 #include "geometry3d/part_mesh.h"
@@ -212,7 +213,27 @@ protected:
     // Whether the result that has just come in belongs to the target on show.
     bool result_is_current() const;
     // The result text, with the stale note in front when it is not current.
-    void show_result_text(const QString& text);
+    // `compose` gives it in the language on show; it is composed again after
+    // a change of language while the box still shows it.
+    void show_result_text(std::function<QString()> compose);
+    // One label of the result text and the figure after it. The label holds
+    // the blanks that part it from the cell before and from its figure, as
+    // the Japanese text shows them.
+    struct ResultCell {
+        std::string label;
+        std::string figure;
+    };
+    using ResultRow = std::vector<ResultCell>;
+    // Rows of cells in the language on show, one line each ("\n" after
+    // every row). Japanese: labels and figures as written. English: each
+    // label translated on its own (a translation of the whole would close up
+    // every run of blanks); the labels and the figures of one column padded
+    // to the widest of the rows, counted in the character cells of the
+    // monospaced result font, three blanks between cells, so that the figures
+    // of one column start in one column on every row.
+    static std::string result_rows(const std::vector<ResultRow>& rows);
+    // A fixed line of the result text in the language on show.
+    static std::string result_line(const std::string& japanese);
     // Progress 100 % with the tab's completion text; export enabled.
     void show_completed(const QString& label);
     void show_progress(int percent, const QString& message);
@@ -266,6 +287,12 @@ private:
     QThread* preview_built_on_ = nullptr;
     // Runs on the worker first in every build (a test holds builds with it).
     std::function<void()> preview_hold_;
+    // The result text on show: how to compose it, whether it carries the
+    // stale note and the text written.
+    std::function<QString()> result_compose_;
+    bool result_stale_ = false;
+    QString result_written_;
+    void write_result_text();
 };
 
 }  // namespace halvane::panel_ui

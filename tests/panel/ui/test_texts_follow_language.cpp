@@ -1,16 +1,21 @@
 // Texts that the panel-method pages write on their own follow a change of
 // language made while they are on screen, both ways.
+#include <QCheckBox>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "aircraft/aircraft_spec.h"
 #include "common/language.h"
 #include "common/ui/qt_tr.h"
+#include "panel/ui/katz_panel_view.h"
 #include "panel/ui/panel_method_view.h"
 #include "panel/ui/panel_tab_fixtures.h"
 #include "panel/ui/tr797_view.h"
@@ -145,6 +150,79 @@ TEST(PanelPageTexts, TheNewAirframesNameOnTheProgressLineStaysAsTyped) {
                     << panel->progress_label->text().toStdString();
             }
         }
+    }
+}
+
+// Where the k-th figure of a line ends (the figures are fields of one width,
+// right-aligned, so their ends line up where the fields start in one
+// column); -1 when the line has fewer.
+qsizetype figure_end(const QString& line, int k) {
+    static const QRegularExpression number(QStringLiteral("[-+]?[0-9]+(\\.[0-9]+)?(e[-+]?[0-9]+)?"));
+    auto it = number.globalMatch(line);
+    for (int i = 0; it.hasNext(); ++i) {
+        const auto m = it.next();
+        if (i == k) return m.capturedEnd();
+    }
+    return -1;
+}
+
+// A result tab: how to make it (wing and tail only, to keep the run short),
+// the rows of its coefficient table: from `first` on, `rows` rows whose
+// first figures share a column and `second_rows` whose second figures do
+// too.
+struct ResultTab {
+    const char* name;
+    std::function<std::unique_ptr<PanelTabBase>()> make;
+    int first;
+    int rows;
+    int second_rows;
+    std::vector<const char*> words;  // labels the English text shows as the tables give them
+};
+
+// The result text in English keeps its table: every label translated, the
+// figures of one column starting in one column on every row; switched back,
+// the Japanese text is as it was written, and English again as before.
+TEST(PanelPageTexts, TheResultTableKeepsItsColumnsInEitherLanguage) {
+    InstalledLanguage language;
+    const ResultTab tabs[] = {
+        {"SUSCAP", [] { return std::unique_ptr<PanelTabBase>(new PanelMethodPanel); }, 2, 4, 4, {"Computing time ", "Excluded from the analysis: "}},
+        {"Katz", [] { return std::unique_ptr<PanelTabBase>(new KatzPanelPanel); }, 2, 4, 3, {"Computing time ", "Residual ", "Excluded from the analysis: fuselage, "}},
+    };
+    View view;
+    for (const ResultTab& t : tabs) {
+        SCOPED_TRACE(t.name);
+        switch_to(language, "ja");
+        std::unique_ptr<PanelTabBase> tab = t.make();
+        tab->include_body->setChecked(false);
+        tab->include_fin->setChecked(false);
+        tab->show();
+        tab->set_target(view.target());
+        ASSERT_TRUE(wait_preview(*tab));
+        tab->run_analysis();
+        ASSERT_TRUE(halvane::testing::pump_until([&] { return tab->running_worker() == nullptr; }));
+        settle();
+        const QString japanese = tab->result_text->toPlainText();
+        ASSERT_TRUE(japanese.contains(QStringLiteral("CL 圧力積分"))) << japanese.toStdString();
+
+        switch_to(language, "en");
+        const QString english = tab->result_text->toPlainText();
+        EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
+        for (const char* word : t.words) EXPECT_TRUE(english.contains(QString::fromUtf8(word))) << word;
+        const QStringList lines = english.split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), t.first + t.rows) << english.toStdString();
+        for (int k = 0; k < 2; ++k) {
+            const int rows = k == 0 ? t.rows : t.second_rows;
+            const qsizetype end = figure_end(lines[t.first], k);
+            EXPECT_GT(end, 0) << lines[t.first].toStdString();
+            for (int r = t.first + 1; r < t.first + rows; ++r) {
+                EXPECT_EQ(figure_end(lines[r], k), end) << "figure " << k << "\n" << english.toStdString();
+            }
+        }
+
+        switch_to(language, "ja");
+        EXPECT_EQ(tab->result_text->toPlainText(), japanese);
+        switch_to(language, "en");
+        EXPECT_EQ(tab->result_text->toPlainText(), english);
     }
 }
 
