@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -24,6 +25,9 @@ namespace halvane {
 
 namespace {
 
+// The most decimals a box shows a stored value beyond its limits with.
+constexpr int MAX_REACHING_DECIMALS = 9;
+
 // A numeric field of the airframe (real, integer or flag).
 bool numeric_field(const aircraft::AircraftSpec& spec, const std::string& name) {
     return !std::holds_alternative<std::string>(aircraft::get_field(spec, name));
@@ -35,17 +39,22 @@ void apply_airframe_values(aircraft::AircraftSpec& spec, const AirframeValues& v
     for (const auto& [name, value] : values) {
         if (!numeric_field(spec, name)) throw InvalidValue("機体諸元の数値項目ではありません: " + name);
     }
+    // Written into a copy, which replaces the airframe only once every value
+    // was taken: a value the airframe refuses leaves none of the others
+    // written.
+    aircraft::AircraftSpec edited = spec;
     for (const auto& [name, value] : values) {
         const bool root = name == "root_chord_m";
         if ((root || name == "tip_chord_m") && !spec.planform_json.empty()) {
             // The stored stations decide the wing: edit the end station itself.
-            std::vector<aircraft::PlanformStation> stations = spec.planform_stations();
+            std::vector<aircraft::PlanformStation> stations = edited.planform_stations();
             (root ? stations.front() : stations.back()).chord_m = value;
-            spec.set_planform_sections(stations);
+            edited.set_planform_sections(stations);
             continue;
         }
-        aircraft::set_field(spec, name, value);
+        aircraft::set_field(edited, name, value);
     }
+    spec = std::move(edited);
 }
 
 AircraftDialog::AircraftDialog(const aircraft::AircraftSpec& spec, QWidget* parent, Prompts* prompts)
@@ -143,7 +152,9 @@ AircraftDialog::AircraftDialog(const aircraft::AircraftSpec& spec, QWidget* pare
     for (QDoubleSpinBox* box : {span, root_c, tip_c}) {
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { _update_info(); });
     }
-    for (QDoubleSpinBox* box : {flight_cl_trim, flight_cl_max, flight_cl_min}) {
+    // Any box may be set to a value the airframe refuses (a stored value
+    // beyond a box's range set back to it): each is weighed as it changes.
+    for (QDoubleSpinBox* box : findChildren<QDoubleSpinBox*>()) {
         connect(box, &QDoubleSpinBox::valueChanged, this, [this] { _update_problem(); });
     }
     _initial = values();
@@ -153,7 +164,11 @@ AircraftDialog::AircraftDialog(const aircraft::AircraftSpec& spec, QWidget* pare
 
 std::optional<std::string> AircraftDialog::problem() const {
     aircraft::AircraftSpec edited = _spec;
-    apply_airframe_values(edited, changed_values());
+    try {
+        apply_airframe_values(edited, changed_values());
+    } catch (const InvalidValue& e) {
+        return std::string(e.what());
+    }
     return aircraft::flight_data_problem(edited);
 }
 
@@ -180,6 +195,17 @@ void AircraftDialog::reject() {
 
 QDoubleSpinBox* AircraftDialog::_spin(double value, double lo, double hi, const QString& suffix, int decimals,
                                       double step) {
+    // A stored value beyond the nominal limits is shown as stored, with the
+    // decimals it needs: rounded to the box's own, a mass of 0.01 kg would
+    // read "0.0 kg", and the box's reach would end at a value the airframe
+    // refuses. (Within the limits the box's decimals are its precision.)
+    const auto shown_as_stored = [value](int places) {
+        const double rounded = std::round(value * std::pow(10.0, places)) / std::pow(10.0, places);
+        return std::abs(rounded - value) <= 1e-9 * std::max(1.0, std::abs(value));
+    };
+    if (std::isfinite(value) && (value < lo || value > hi)) {
+        while (decimals < MAX_REACHING_DECIMALS && !shown_as_stored(decimals)) ++decimals;
+    }
     return reaching_double_spin(value, lo, hi, decimals, suffix, step);
 }
 

@@ -31,8 +31,8 @@ using AirframeValues = DialogValues;
 // root and tip chords of a wing with a stored planform table change its first
 // and last station (through set_planform_sections), so that the wing drawn,
 // its area and its taper follow the edit; without a table they are the plain
-// fields. An unknown or non-numeric field throws InvalidValue before anything
-// is written.
+// fields. An unknown or non-numeric field, or a value the airframe refuses,
+// throws InvalidValue with nothing written.
 void apply_airframe_values(aircraft::AircraftSpec& spec, const AirframeValues& values);
 
 // Main-wing planform, fuselage and tail dimensions (主翼平面形・胴体・尾翼の寸法を編集する。).
@@ -51,7 +51,8 @@ public:
     // value with more decimals than its input shows is never rounded.
     AirframeValues changed_values() const;
     // The flight-data disagreement of the airframe as the inputs would leave
-    // it; nothing when they agree.
+    // it, or the value of an input the airframe refuses; nothing when they
+    // agree.
     std::optional<std::string> problem() const;
     // Accepts only data that agree.
     void accept() override;

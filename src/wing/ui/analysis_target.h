@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -38,6 +39,12 @@ public:
     // Brings what the target shows up to date after its airframe was changed
     // in place (the modelling view rebuilds its model); may throw.
     virtual void rebuild_model() const {}
+    // Before its airframe is changed in place: the target takes in what is
+    // typed in its own editors and not yet entered (a rebuild would put the
+    // stored value back over it). A text such an editor cannot read is given
+    // back, its box left as typed, and nothing may be written; none by
+    // default.
+    virtual std::optional<QString> take_typed_numbers_in() const { return std::nullopt; }
     // The propeller record shown with the airframe (stored with a
     // human-powered airframe as its nose propeller); none by default.
     virtual std::optional<geometry::PropellerSpec> propeller() const { return std::nullopt; }
@@ -73,6 +80,7 @@ private:
 struct ViewAccess {
     std::function<aircraft::AircraftSpec*()> airframe;               // the view's own record
     std::function<void()> rebuild;                                    // rebuilds its model
+    std::function<std::optional<QString>()> take_typed_in;           // takes in its editors' typed numbers
     std::function<std::optional<geometry::PropellerSpec>()> propeller;  // its propeller record
     std::function<const PartMeshMap*()> parts;                       // its part meshes
 };
@@ -94,6 +102,9 @@ public:
     void rebuild_model() const override {
         if (owner_ && access_.rebuild) access_.rebuild();
     }
+    std::optional<QString> take_typed_numbers_in() const override {
+        return owner_ && access_.take_typed_in ? access_.take_typed_in() : std::nullopt;
+    }
     std::optional<geometry::PropellerSpec> propeller() const override {
         return owner_ && access_.propeller ? access_.propeller() : std::nullopt;
     }
@@ -108,7 +119,8 @@ private:
 // The target of a modelling view (the aircraft view, or any QObject with the
 // same public members): its `airframe`, `rebuild_model()`, propeller record
 // `spec` and, when it has them, its part meshes `parts`; a rebuild refreshes
-// its open dimension editor (`refresh_planform()`) when it has one.
+// its open dimension editor (`refresh_planform()`) when it has one, and a
+// number typed there is taken in before a write (`commit_pending_edits()`).
 template <class View>
 TargetPtr view_target(View* view) {
     ViewAccess access;
@@ -120,6 +132,9 @@ TargetPtr view_target(View* view) {
         view->rebuild_model();
         if constexpr (requires { view->refresh_planform(); }) view->refresh_planform();
     };
+    if constexpr (requires { view->commit_pending_edits(); }) {
+        access.take_typed_in = [view]() -> std::optional<QString> { return view->commit_pending_edits(); };
+    }
     access.propeller = [view]() -> std::optional<geometry::PropellerSpec> { return view->spec; };
     if constexpr (requires { view->parts; }) access.parts = [view]() -> const PartMeshMap* { return &view->parts; };
     return std::make_shared<WidgetTarget>(view, std::move(access));

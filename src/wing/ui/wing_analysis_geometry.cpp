@@ -541,6 +541,13 @@ void WingAnalysisGeometryEditor::remove_station() {
 bool WingAnalysisGeometryEditor::apply_to_airframe() {
     aircraft::AircraftSpec* airframe = view ? view->editable_airframe() : nullptr;
     if (airframe == nullptr) return false;
+    // A number typed in the target's dimension editor and not yet entered is
+    // taken in first (the rebuild below refreshes that editor); a text it
+    // cannot read stops the write, its box left as typed.
+    if (const std::optional<QString> refusal = view->take_typed_numbers_in()) {
+        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+        return false;
+    }
     // The table holds the wing as it was loaded: one changed since in another
     // window (a dimension editor, the model tree, the specification dialog)
     // would be put back silently.

@@ -128,6 +128,49 @@ TEST(AircraftDialog, ValuesOutsideTheLimitsWidenTheRange) {
     EXPECT_EXACT(dialog.values().at("root_chord_m"), 0.15);
 }
 
+// A stored value below a box's limits and finer than its decimals (a flight
+// mass of 0.01 kg in a box of one decimal) read "0.0 kg", the box's lowest
+// value a mass the airframe refuses. It is shown as stored, and is the
+// lowest value the box goes to; an unchanged OK keeps it.
+TEST(AircraftDialog, AStoredValueBeyondTheLimitsIsShownAsStored) {
+    AircraftSpec spec = aircraft::glider_airframe();
+    spec.flight_mass_kg = 0.01;
+    spec.root_chord_m = 0.004;
+    AircraftDialog dialog(spec);
+    const struct {
+        QDoubleSpinBox* box;
+        double stored;
+    } cases[] = {{dialog.flight_mass, 0.01}, {dialog.root_c, 0.004}};
+    for (const auto& c : cases) {
+        EXPECT_NEAR(c.box->value(), c.stored, 1e-12);
+        EXPECT_NEAR(c.box->minimum(), c.stored, 1e-12);
+        EXPECT_EQ(c.box->cleanText(), c.box->locale().toString(c.stored, 'f', c.box->decimals()));
+        c.box->setValue(c.box->minimum() + 1.0);
+        c.box->setValue(0.0);  // stepped down as far as it goes
+        EXPECT_NEAR(c.box->value(), c.stored, 1e-12);
+    }
+    EXPECT_FALSE(dialog.problem().has_value());
+    EXPECT_TRUE(dialog.changed_values().empty());
+    // Within its limits a box keeps its own decimals.
+    EXPECT_EQ(dialog.flight_cd0->decimals(), 4);
+}
+
+// A write is whole: a value the airframe refuses (a flight mass of 0) throws
+// with none of the values before it written.
+TEST(AircraftDialog, AWriteWithARefusedValueWritesNothing) {
+    const AircraftSpec spec = aircraft::glider_airframe();
+    AircraftSpec target = spec;
+    EXPECT_THROW(apply_airframe_values(target, AirframeValues{{"span_m", 16.0}, {"root_chord_m", 1.4},
+                                                              {"flight_mass_kg", 0.0}}),
+                 InvalidValue);
+    EXPECT_EQ(target, spec);
+    AircraftSpec multi = three_stage();
+    const AircraftSpec stored = multi;
+    EXPECT_THROW(apply_airframe_values(multi, AirframeValues{{"tip_chord_m", 0.4}, {"flight_mass_kg", -1.0}}),
+                 InvalidValue);
+    EXPECT_EQ(multi, stored);
+}
+
 // OK without a change writes nothing, so no stored value is rounded to the
 // inputs' decimals; a changed input writes that one field.
 TEST(AircraftDialog, OnlyChangedValuesAreWrittenBack) {

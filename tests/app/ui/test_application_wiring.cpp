@@ -511,6 +511,46 @@ TEST_F(ApplicationWiring, TheDocksWingTablesAskBeforeTakingAWingAppliedElsewhere
     EXPECT_EQ(twist(), QStringLiteral("-3.00"));
 }
 
+// A wing table of another window writes the modelled airframe and refreshes
+// the view's open dimension editor: a span typed there and not yet entered
+// is taken in first, and a text the box cannot read stops the write, told,
+// with the airframe as it was and the box as typed.
+TEST_F(ApplicationWiring, AWingTableWriteTakesInTheDimensionEditorsTypedNumberFirst) {
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    window.set_mode(AppMode::GliderModel);
+    auto* view = dynamic_cast<AircraftGLWidget*>(window.glider_model);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->apply_planform_mode(true, DrawingView::Plan, false));
+    auto* editor = dynamic_cast<PlanformEditor*>(view->planform_editor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_GT(std::abs(view->airframe.span_m - 15.0), 0.5);
+    testing::ScriptedPrompts prompts;
+    wing::WingAnalysisGeometryEditor elsewhere;  // another window's table on the modelled airframe
+    elsewhere.prompts = &prompts;
+    elsewhere.set_target(wing::view_target(view));
+    const int tip = elsewhere.table->columnCount() - 2;
+
+    // Unreadable: nothing is written.
+    const aircraft::AircraftSpec before = view->airframe;
+    select_and_type(editor->span_box, QStringLiteral("1,500"), testing::Focus::first);
+    elsewhere.table->item(wing::ROW_CHORD, tip)->setText(QStringLiteral("0.4000"));
+    EXPECT_FALSE(elsewhere.apply_to_airframe());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("入力した数値を読めません|"))) << prompts.shown[0].toStdString();
+    EXPECT_EQ(view->airframe, before);
+    EXPECT_EQ(editor->span_box->cleanText(), QStringLiteral("1,500"));
+
+    // Readable: taken in, then the table's tip chord written.
+    select_and_type(editor->span_box, QStringLiteral("15"), testing::Focus::first);
+    prompts.answers = {QMessageBox::Yes, QMessageBox::Yes};  // the wing changed since the table was loaded
+    ASSERT_TRUE(elsewhere.apply_to_airframe());
+    EXPECT_NEAR(view->airframe.span_m, 15.0, 1e-9);
+    EXPECT_NEAR(editor->span_box->value(), 15.0, 0.005);
+    const std::vector<aircraft::PlanformStation> stations = view->airframe.planform_stations();
+    ASSERT_FALSE(stations.empty());
+    EXPECT_NEAR(stations.back().chord_m, 0.4, 1e-6);
+}
+
 // The aircraft dock serves both kinds of aircraft. A note typed in it and
 // not stored waits while the other kind is modelled and comes back on its
 // row; quitting asks before it drops the note, and No keeps the window.
