@@ -2846,6 +2846,11 @@ constexpr TranslationEntry EXACT[] = {
     {"閉じる前に保存しますか?", "Store them before closing?"},
     {"「はい」で保存してから閉じます。「いいえ」では保存せずに閉じます。「キャンセル」では閉じません。",
      "Yes stores them and then closes. No closes without storing them. Cancel does not close."},
+    // A new automatic search started over a ranking not stored.
+    {"新しい探索の確認", "Confirm New Search"},
+    {"新しい探索を始める前に保存しますか?", "Store them before starting a new search?"},
+    {"「はい」で保存してから探索を始めます。「いいえ」では保存せずに始めます。「キャンセル」では始めません。",
+     "Yes stores them and then starts the search. No starts without storing them. Cancel does not start."},
     {"保存済み自動計算を全削除", "Delete All Stored Automatic Runs"},
     {"計算ログ", "Calculation Log"},
     {"保存済み (autocalc.db)", "Stored (autocalc.db)"},

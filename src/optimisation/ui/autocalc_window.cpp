@@ -363,7 +363,6 @@ void AutoSearchDialog::_start() {
         return;
     }
     if (refuse_if_busy(this, SEARCH, std::set<JobKind>{OPTIMIZATION})) return;
-    if (!_resolve_batch_conflict()) return;
     SearchSpec spec;
     try {
         spec = _spec();
@@ -377,6 +376,11 @@ void AutoSearchDialog::_start() {
         prompts->warn(this, QStringLiteral("入力エラー"), QStringLiteral("エリート数は個体数より少なくしてください。"));
         return;
     }
+    // The ranking on show goes only as the user agrees: dropped, or stored
+    // first (this search then starts once the store has succeeded). Asked
+    // before a batch analysis is stopped for a search that may not start.
+    if (!_may_drop_ranking(AfterStore::Search)) return;
+    if (!_resolve_batch_conflict()) return;
 
     ranked.reset();
     library.reset();
@@ -644,7 +648,7 @@ void AutoSearchDialog::_save() {
         },
         this, [this, outcome, stored = ranked] {
             saving_ = false;
-            const bool close_now = std::exchange(close_after_save_, false);
+            const AfterStore next = std::exchange(after_save_, AfterStore::Stay);
             // The window may show another search's ranking by now.
             const bool same = ranked == stored;
             if (same) stored_count_ += outcome->ids.size();
@@ -662,8 +666,12 @@ void AutoSearchDialog::_save() {
                 prompts->warn(this, QStringLiteral("データベース保存"), QString::fromStdString(outcome->error));
                 return;
             }
+            if (next == AfterStore::Search && same) {
+                _start();
+                return;
+            }
             lower_tabs->setCurrentIndex(1);
-            if (close_now && same) reject();
+            if (next == AfterStore::Close && same) reject();
         });
 }
 
@@ -672,30 +680,38 @@ bool AutoSearchDialog::_holds_unsaved_ranking() const {
            stored_count_ < std::min<size_t>(10, ranked->size());
 }
 
-bool AutoSearchDialog::_may_close() {
-    if (close_agreed_) return true;
+bool AutoSearchDialog::_may_drop_ranking(AfterStore next) {
+    const bool closing = next == AfterStore::Close;
+    if (closing && close_agreed_) return true;
     for (;;) {
         // A store under way finishes first: a failure is told in the open
-        // window, with the designs it left still there to store.
+        // window, with the designs it left still there to store. A close
+        // asked for meanwhile stays asked for.
         if (saving_) {
-            close_after_save_ = true;
+            if (after_save_ != AfterStore::Close) after_save_ = next;
             return false;
         }
         if (!_holds_unsaved_ranking()) return true;
         const RankingPtr asked = ranked;
-        const QMessageBox::StandardButton answer = prompts->ask_yes_no_cancel(
-            this, QStringLiteral("終了の確認"),
-            QStringLiteral("探索で得た上位の設計をまだ autocalc.db へ保存していません。") + QLatin1Char('\n') +
-                QStringLiteral("閉じる前に保存しますか?") + QLatin1Char('\n') +
-                QStringLiteral("「はい」で保存してから閉じます。「いいえ」では保存せずに閉じます。"
-                               "「キャンセル」では閉じません。"));
+        const QString unsaved = QStringLiteral("探索で得た上位の設計をまだ autocalc.db へ保存していません。") + QLatin1Char('\n');
+        const QMessageBox::StandardButton answer =
+            closing ? prompts->ask_yes_no_cancel(
+                          this, QStringLiteral("終了の確認"),
+                          unsaved + QStringLiteral("閉じる前に保存しますか?") + QLatin1Char('\n') +
+                              QStringLiteral("「はい」で保存してから閉じます。「いいえ」では保存せずに閉じます。"
+                                             "「キャンセル」では閉じません。"))
+                    : prompts->ask_yes_no_cancel(
+                          this, QStringLiteral("新しい探索の確認"),
+                          unsaved + QStringLiteral("新しい探索を始める前に保存しますか?") + QLatin1Char('\n') +
+                              QStringLiteral("「はい」で保存してから探索を始めます。「いいえ」では保存せずに始めます。"
+                                             "「キャンセル」では始めません。"));
         if (answer == QMessageBox::Cancel) return false;
         // A search shown here completed while the question was open: the
         // answer was about the ranking before it.
         if (ranked != asked) continue;
         if (answer == QMessageBox::No) return true;
         if (answer != QMessageBox::Yes) return false;
-        close_after_save_ = true;
+        after_save_ = next;
         _save();
         return false;
     }

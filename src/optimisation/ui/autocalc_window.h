@@ -7,7 +7,8 @@
 // Closing the window never stops or waits for a search: the window lets go
 // of its worker and the main window's status bar takes it over; a later
 // window can connect to it again. A completed ranking whose best ten are not
-// stored yet is not dropped unasked: closing asks to store it first.
+// stored yet is not dropped unasked: closing, or starting a new search over
+// it, asks to store it first.
 #pragma once
 
 #include <QDialog>
@@ -111,11 +112,15 @@ private:
     void _save();
     // A completed ranking whose best ten are not all stored yet.
     bool _holds_unsaved_ranking() const;
-    // Whether the window may close now: true when nothing is left unstored
-    // or the user agrees to drop it; otherwise false, the window staying
-    // open (cancelled, or closing once the store asked for, or one under
-    // way, has succeeded).
-    bool _may_close();
+    // What the window does once the store asked for, or one under way, has
+    // succeeded: nothing more, close, or start the search asked for.
+    enum class AfterStore { Stay, Close, Search };
+    // Whether the shown ranking may go now for `next` (closing the window or
+    // starting a new search): true when nothing is left unstored or the user
+    // agrees to drop it; otherwise false, the ranking staying (cancelled, or
+    // `next` done once the store asked for, or one under way, has succeeded).
+    bool _may_drop_ranking(AfterStore next);
+    bool _may_close() { return _may_drop_ranking(AfterStore::Close); }
     void _detach_running_worker();
     static void _notify_background();
 
@@ -131,8 +136,8 @@ private:
     std::optional<autocalc::SearchSpec> ranked_spec_;
     size_t stored_count_ = 0;
     bool saving_ = false;
-    // The window closes once the store under way has succeeded.
-    bool close_after_save_ = false;
+    // What follows once the store under way has succeeded.
+    AfterStore after_save_ = AfterStore::Stay;
     // The close under way has been agreed to (the close event passes
     // through reject).
     bool close_agreed_ = false;

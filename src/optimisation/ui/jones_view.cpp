@@ -359,6 +359,7 @@ void JonesPanel::run_xfoil() {
     cancel_button->setEnabled(true);
     // The shared bar is the preparation's now (no run goes), named as such.
     _run_holds_bar = false;
+    _refusal_held = false;
     progress_bar->setRange(0, 100);
     progress_bar->setValue(0);
     LanguageManager::show_state(progress_bar, QStringLiteral("XFOIL 準備 %p%"));
@@ -406,7 +407,8 @@ void JonesPanel::_xfoil_progress(int done, int total, const QString& message) {
         progress_bar->setMaximum(total);
         progress_bar->setValue(value);
         LanguageManager::show_state(progress_bar, QStringLiteral("XFOIL 準備 %v/%m"));
-        progress_label->setText(message);
+        // The line goes on the preparation's own status below all the same.
+        if (!_refusal_held) progress_label->setText(message);
     }
     xfoil_progress->setMaximum(total);
     xfoil_progress->setValue(value);
@@ -428,6 +430,7 @@ void JonesPanel::_xfoil_completed(std::shared_ptr<const XFoilPolarFamily> family
                              .arg(re.size())
                              .arg(values.join(", "), sections.join(", ")));
     polar_label->setStyleSheet("color:#1d6a2f;");
+    _refusal_held = false;
     if (!_run_holds_bar) {
         progress_bar->setMaximum(100);
         progress_bar->setValue(100);
@@ -459,6 +462,7 @@ void JonesPanel::_xfoil_delivered(int generation, std::shared_ptr<const XFoilPol
     // took the bar meanwhile keeps it.
     _clear_polars();
     if (_run_holds_bar) return;
+    _refusal_held = false;
     progress_bar->setMaximum(100);
     progress_bar->setValue(0);
     LanguageManager::show_state(progress_bar, QStringLiteral("%p%"));
@@ -466,6 +470,7 @@ void JonesPanel::_xfoil_delivered(int generation, std::shared_ptr<const XFoilPol
 }
 
 void JonesPanel::_xfoil_failed(const QString& message) {
+    _refusal_held = false;
     if (!_run_holds_bar) {
         progress_label->setText(message);
         progress_bar->setMaximum(100);
@@ -490,6 +495,7 @@ void JonesPanel::_clear_polars() {
     polar_files.clear();
     polar_family.reset();
     _polar_cases.clear();
+    _refusal_held = false;
     polar_label->setText(QStringLiteral("検証用の合成ポーラ（XFOILではありません）"));
     polar_label->setStyleSheet("color:#a04a00;");
     xfoil_progress->setRange(0, 100);
@@ -540,7 +546,10 @@ void JonesPanel::clear_results(const QString& message) {
     // The message may name the airframe (marked as the user's): composed in
     // the language on show, and again after a change of language until the
     // next progress text.
-    if (had_result && !message.isEmpty()) LanguageManager::write_composed(progress_label, message);
+    if (had_result && !message.isEmpty()) {
+        _refusal_held = false;
+        LanguageManager::write_composed(progress_label, message);
+    }
     for (auto& [kind, plot] : plots) plot->set_result(nullptr);
 }
 
@@ -573,6 +582,7 @@ JonesSettings JonesPanel::_settings() const {
 void JonesPanel::run_analysis() {
     const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;
     if (!airframe || worker) return;
+    _refusal_held = false;
     // A condition a box cannot read is told, not run with the value the box
     // held before the typing; one typed and not entered is taken in.
     if (const std::optional<QString> refusal = panel_refusal(*this)) {
@@ -580,8 +590,11 @@ void JonesPanel::run_analysis() {
         return;
     }
     // Polars prepared for other Reynolds numbers give no design for these.
+    // Told on the shared text, where a preparation going on writes its
+    // progress: held there.
     if (const std::optional<QString> refusal = _polar_conditions_refusal(*airframe)) {
         progress_label->setText(*refusal);
+        _refusal_held = true;
         return;
     }
     // The shared bar is this run's from now on (a preparation going on
@@ -630,7 +643,10 @@ void JonesPanel::cancel_analysis() {
     if (xfoil_worker) {
         xfoil_worker->requestInterruption();
         xfoil_status->setText(QStringLiteral("停止要求を送信しました…"));
-        if (!_run_holds_bar) progress_label->setText(QStringLiteral("停止要求を送信しました…"));
+        if (!_run_holds_bar) {
+            _refusal_held = false;
+            progress_label->setText(QStringLiteral("停止要求を送信しました…"));
+        }
     }
 }
 
@@ -727,6 +743,7 @@ void JonesPanel::export_csv() {
         _prompts.warn(this, QStringLiteral("CSV保存エラー"), QString::fromStdString(error_text(e)));
         return;
     }
+    _refusal_held = false;
     progress_label->setText(QStringLiteral("CSVを保存しました: ") + path);
 }
 

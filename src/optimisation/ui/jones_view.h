@@ -235,6 +235,10 @@ private:
     // started since the last preparation began holds them (this is true),
     // and the preparation then reports on its own bar and status only.
     bool _run_holds_bar = false;
+    // The shared text shows why the run asked for was refused: a
+    // preparation's progress lines do not write over it until the user acts
+    // again or the preparation ends (its end answers the refusal).
+    bool _refusal_held = false;
 };
 
 // The detailed page of the method: the design conditions and the third

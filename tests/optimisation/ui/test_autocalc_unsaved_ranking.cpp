@@ -235,5 +235,96 @@ TEST_F(AutoSearchUnsaved, TheQuestionReadsInEnglish) {
     EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
 }
 
+const QString NEW_SEARCH_TITLE = QStringLiteral("新しい探索の確認");
+
+// A new search started over a completed ranking whose best ten are not
+// stored dropped it without a word. It asks as closing does: Cancel keeps
+// the ranking and starts nothing, Yes stores the best ten and then starts,
+// No starts without storing; a ranking stored already is not asked about.
+TEST_F(AutoSearchUnsaved, ANewSearchOverTheRankingNotStoredAsksFirst) {
+    const auto asked = [&] { return static_cast<int>(prompts.shown.filter(NEW_SEARCH_TITLE + "|").size()); };
+    auto d = searched();
+    ASSERT_EQ(d->ranking->rowCount(), 50);
+
+    prompts.answers = {QMessageBox::Cancel};
+    Access::start(*d);
+    EXPECT_EQ(asked(), 1);
+    EXPECT_EQ(Access::worker(*d), nullptr) << "no search started";
+    EXPECT_EQ(d->ranking->rowCount(), 50);
+    EXPECT_TRUE(d->save_button->isEnabled());
+    EXPECT_EQ(engine.saves, 0);
+
+    // Yes: the best ten go to autocalc.db, then the search (of 30 designs) runs.
+    engine.ranked = 30;
+    prompts.answers = {QMessageBox::Yes};
+    Access::start(*d);
+    EXPECT_EQ(asked(), 2);
+    ASSERT_TRUE(pump_until([&] { return !Access::saving(*d) && !Access::worker(*d) && d->ranking->rowCount() == 30; }));
+    EXPECT_EQ(engine.saved_sizes, std::vector<size_t>{10});
+    EXPECT_TRUE(d->save_button->isEnabled()) << "the new ranking is not stored";
+
+    // No: the new ranking is dropped unstored for the next search.
+    engine.ranked = 20;
+    prompts.answers = {QMessageBox::No};
+    Access::start(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d) && d->ranking->rowCount() == 20; }));
+    EXPECT_EQ(asked(), 3);
+    EXPECT_EQ(engine.saves, 1);
+
+    // Stored already: the next search starts unasked.
+    Access::save(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::saving(*d); }));
+    engine.ranked = 15;
+    Access::start(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d) && d->ranking->rowCount() == 15; }));
+    EXPECT_EQ(asked(), 3);
+    EXPECT_EQ(questions(), 0) << "no close question";
+}
+
+// The store asked for fails: said so, no search starts and the ranking stays
+// to store. Started while a store is under way, the search waits for it.
+TEST_F(AutoSearchUnsaved, ANewSearchAwaitsTheStoreAndAFailedStoreStartsNone) {
+    engine.fail_save = true;
+    auto d = searched();
+    prompts.answers = {QMessageBox::Yes};
+    Access::start(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::saving(*d); }));
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_TRUE(prompts.shown.back().startsWith(QStringLiteral("データベース保存|"))) << prompts.shown.back().toStdString();
+    halvane::testing::settle();
+    EXPECT_EQ(Access::worker(*d), nullptr);
+    EXPECT_EQ(d->ranking->rowCount(), 50);
+    EXPECT_TRUE(d->save_button->isEnabled());
+
+    engine.fail_save = false;
+    engine.ranked = 30;
+    prompts.shown.clear();
+    Access::save(*d);
+    ASSERT_TRUE(Access::saving(*d));
+    Access::start(*d);
+    EXPECT_EQ(Access::worker(*d), nullptr) << "not before the store has ended";
+    EXPECT_EQ(d->ranking->rowCount(), 50);
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d) && d->ranking->rowCount() == 30; }));
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+    EXPECT_EQ(engine.saved_sizes, std::vector<size_t>{10});
+}
+
+TEST_F(AutoSearchUnsaved, TheNewSearchQuestionReadsInEnglish) {
+    auto d = searched();
+    prompts.answers = {QMessageBox::Cancel};
+    Access::start(*d);
+    const QStringList shown = prompts.shown.filter(NEW_SEARCH_TITLE + "|");
+    ASSERT_EQ(shown.size(), 1);
+    const QString asked = shown.front().mid(NEW_SEARCH_TITLE.size() + 1);
+    set_current_language(LANG_EN);
+    const QString english = LanguageManager::compose(NEW_SEARCH_TITLE) + "|" + LanguageManager::compose(asked);
+    set_current_language(LANG_JA);
+    EXPECT_EQ(english, QStringLiteral("Confirm New Search|The best designs of the search have not been stored in "
+                                      "autocalc.db yet.\nStore them before starting a new search?\nYes stores them "
+                                      "and then starts the search. No starts without storing them. Cancel does not "
+                                      "start."));
+    EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
+}
+
 }  // namespace
 }  // namespace halvane::optimisation::ui

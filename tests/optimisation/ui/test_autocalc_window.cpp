@@ -494,6 +494,7 @@ TEST_F(AutoSearch, StoppingASearchKeepsNoRankingAndStoresNothing) {
     ASSERT_TRUE(d->save_button->isEnabled());
 
     fake.hold_search = true;
+    prompts.answers = {QMessageBox::No};  // the ranking before goes unstored
     Access::start(*d);
     ASSERT_TRUE(pump_until([&] { return d->status->text() == "hold"; }));
     ASSERT_TRUE(d->cancel_button->isEnabled());
@@ -896,6 +897,7 @@ TEST_F(AutoSearch, AnAirfoilPassedOverForADamagedPointCountIsNamedAsLeftOut) {
         Access::check_candidates(*d);
         halvane::testing::settle();
         const QString none_checked = d->log->toPlainText();
+        prompts.answers = {QMessageBox::No};  // the ranking before goes unstored
         Access::start(*d);
         ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
         // The status line's failure is translated once the loop is back too.

@@ -1061,5 +1061,83 @@ TEST(JonesPanel, TheSharedBarFollowsOneJobAtATime) {
     ASSERT_TRUE(halvane::testing::pump_until([&] { return panel.worker == nullptr; }));
 }
 
+// A run refused because the polars are for other Reynolds numbers, while a
+// preparation for the new conditions goes (XFOIL's stand-in answering two
+// angles, then going quiet): the preparation's progress lines wrote over the
+// refusal on the shared text within moments. The refusal stays until the
+// user acts (here: the stop) or the preparation ends, whose end answers it.
+TEST(JonesPanel, ARefusedRunStaysToldWhileAPreparationReports) {
+    if (xfoil::find_on_path("Xvfb").empty()) GTEST_SKIP() << "Xvfb is missing (XFOIL draws on a private display)";
+    const testing::PrivateDisplayStop display;
+    testing::ScopedCatalogue catalogue;
+    database::set_setting(catalogue.path, database::XFOIL_EXECUTABLE_KEY, FAKE_XFOIL);
+    aircraft::AircraftSpec airframe;
+    airframe.label = "R";
+    airframe.span_m = 10.0;
+    airframe.root_chord_m = airframe.tip_chord_m = 1.0;
+    airframe.wing_airfoil_id = static_cast<int>(catalogue.add_airfoil("NACA 0012", testing::naca4(0, 0, 12)));
+    const auto target = std::make_shared<wing::AirframeTarget>(airframe);
+    testing::ScriptedPrompts prompts;
+    JonesPanel panel(nullptr, &prompts);
+    panel.set_target(target);
+    panel.version->setCurrentIndex(panel.version->findData(QStringLiteral("xfoil_auto")));
+    panel.speed->setValue(10.0);
+    panel.rho->setValue(1.0);
+    panel.mu->setValue(1e-05);  // Re = 1,000,000
+    panel.xfoil_alpha_start->setValue(-2.0);
+    panel.xfoil_alpha_end->setValue(4.0);
+    panel.xfoil_alpha_step->setValue(2.0);
+    const std::filesystem::path script = catalogue.dir / "script.json";
+    const ScopedEnv transcript("FAKE_XFOIL_TRANSCRIPT", script.string());
+    write_polar_script(script, *target->airframe(), 10.0, 1e-05);
+    panel.xfoil_button->click();
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return panel.xfoil_worker == nullptr; }));
+    ASSERT_TRUE(panel.polar_family);
+
+    const QString refused =
+        "用意したポーラは別の条件のものです（用意した区間: NACA 0012 Re=1,000,000 / いまの条件の区間: NACA 0012 "
+        "Re=1,200,000）。「XFOIL解析」でポーラを用意し直すか、「外す」で合成ポーラに戻してください。";
+    panel.speed->setValue(12.0);
+    write_polar_script(script, *target->airframe(), 12.0, 1e-05);
+    {
+        // The stand-in stops answering at the third angle.
+        const ScopedEnv stop_after("FAKE_XFOIL_STOP_AFTER",
+                                   std::to_string(testing::input_number(script.string(), "ALFA 2.00000")));
+        const ScopedEnv stop_mode("FAKE_XFOIL_STOP_MODE", "hang");
+        panel.xfoil_button->click();
+        ASSERT_NE(panel.xfoil_worker, nullptr);
+        panel.run_analysis();
+        EXPECT_EQ(panel.worker, nullptr);
+        EXPECT_EQ(panel.progress_label->text(), refused);
+        // The preparation's progress line (sent as its case begins, before
+        // the stand-in goes quiet): on its own status only.
+        ASSERT_TRUE(halvane::testing::pump_until(
+            [&] { return panel.xfoil_status->text().startsWith("XFOIL: NACA 0012"); }));
+        EXPECT_EQ(panel.xfoil_status->text(), "XFOIL: NACA 0012  Re=1,200,000");
+        EXPECT_EQ(panel.progress_label->text(), refused);
+        // The user's stop is told in its place.
+        panel.cancel_analysis();
+        EXPECT_EQ(panel.progress_label->text(), "停止要求を送信しました…");
+        ASSERT_TRUE(halvane::testing::pump_until([&] { return panel.xfoil_worker == nullptr; }));
+    }
+    EXPECT_FALSE(panel.progress_label->text().contains("別の条件")) << panel.progress_label->text().toStdString();
+
+    // Refused again while a preparation runs to its end: the end is told, and
+    // the run then goes on the polars prepared.
+    panel.xfoil_button->click();
+    ASSERT_NE(panel.xfoil_worker, nullptr);
+    panel.run_analysis();
+    EXPECT_EQ(panel.progress_label->text(), refused);
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return panel.xfoil_worker == nullptr; }));
+    EXPECT_EQ(panel.progress_label->text(),
+              "XFOIL 解析が終わりました（1 区間 / ポーラ 1 本）。そのまま「コードを自動設計する」を押してください。");
+    ASSERT_TRUE(panel.polar_family);
+    EXPECT_NEAR(panel.polar_family->reynolds_values()[0], 1.2e6, 1e-3);
+    panel.run_analysis();
+    EXPECT_NE(panel.worker, nullptr);
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return panel.worker == nullptr; }));
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+}
+
 }  // namespace
 }  // namespace halvane::jones
