@@ -109,7 +109,7 @@ TEST(AirfoilEpplerPolars, InviscidLiftSlopeAndZeroLiftAngle) {
             // The thickness of 12 % moves the zero-lift angle from the thin
             // section's by about a tenth of a degree (XFOIL: -2.08 and -4.21
             // against -2.08 and -4.15).
-            VALIDATE_ABSOLUTE(c, "zero-lift angle [°]", converged ? eppler.alpha0 : NAN,
+            VALIDATE_ABSOLUTE(c, "zero-lift angle [°], against the mean line alone", converged ? eppler.alpha0 : NAN,
                               hv::ref(thin_airfoil_alpha0(s.camber, s.camber_at),
                                       "thin-airfoil theory, NACA four-digit mean line (quadrature of the closed form)"),
                               0.15);
