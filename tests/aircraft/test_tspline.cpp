@@ -3,22 +3,17 @@
 // cylinder, the container and row rules, and one row per fault message.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "aircraft/tspline.h"
 #include "aircraft/tspline_fixture.h"
+#include "support/pipe_writer.h"
 #include "support/test_support.h"
 
 namespace {
@@ -533,38 +528,17 @@ TEST(TSplineLoad, ReadErrorsAndTheSizeCap) {
 // give it a whole, good file.
 TEST(TSplineLoad, APipeIsNoFileToRead) {
     halvane::testing::TempDir dir;
-    const auto pipe = dir.path() / "body.iga";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    const std::string bytes = small_file();
-    std::atomic<bool> written{false};
-    std::thread writer([&] {
-        const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
-        if (fd < 0) return;
-        for (size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        written = true;  // before the close, which ends the reader's file
-        ::close(fd);
-    });
+    halvane::testing::PipeWriter pipe(dir.path() / "body.iga", small_file());
     std::string outcome = "read";
     try {
-        load(pipe);
+        load(pipe.path());
     } catch (const IgaFormatError& e) {
         outcome = std::string("format error: ") + e.what();
     } catch (const halvane::Error& e) {
         outcome = e.what();
     }
-    if (!written) {  // nothing read the pipe: the writer waits for a reader, taken here
-        const int fd = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
-        char block[1 << 12];
-        while (fd >= 0 && ::read(fd, block, sizeof block) > 0) {
-        }
-        if (fd >= 0) ::close(fd);
-    }
-    writer.join();
-    EXPECT_EQ(outcome, "ファイルを読み込めません: " + pipe.string());
+    pipe.finish();
+    EXPECT_EQ(outcome, "ファイルを読み込めません: " + pipe.path().string());
 }
 
 // A large file's read stops part way through the parse, not only when the

@@ -4,16 +4,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <thread>
-
 #include "common/language.h"
 #include "common/named_row_table.h"
 #include "common/sqlite_db.h"
 #include "support/killed_writer.h"
+#include "support/pipe_writer.h"
 #include "support/test_support.h"
 
 using namespace halvane::sqlite;
@@ -84,30 +79,15 @@ TEST(NamedRowImport, APipeIsRefusedUnopened) {
         "INSERT INTO aircraft(name, note) VALUES ('kept', 'as saved');");
     const std::string bytes = halvane::testing::read_file(good);
     ASSERT_LT(bytes.size(), size_t{1} << 16);
-    const Path pipe = dir / "others.db";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    std::thread writer([&] {
-        const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
-        if (fd < 0) return;
-        for (size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        ::close(fd);
-    });
+    halvane::testing::PipeWriter pipe(dir / "others.db", bytes);
     const NamedRowTable table(dir / "mine.db", "aircraft");
     std::string message = "read";
     try {
-        (void)table.rows_of_file(pipe);
+        (void)table.rows_of_file(pipe.path());
     } catch (const DatabaseError& e) {
         message = e.what();
     }
-    // A reader held open until the writer is through: its open returns and
-    // its bytes fit in the pipe.
-    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    writer.join();
-    if (reader >= 0) ::close(reader);
-    EXPECT_EQ(message, "ファイルを読み込めません: " + pipe.string());
+    pipe.finish();
+    EXPECT_EQ(message, "ファイルを読み込めません: " + pipe.path().string());
     EXPECT_FALSE(std::filesystem::exists(dir / "mine.db"));
 }

@@ -20,13 +20,6 @@
 
 #include <QThreadPool>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <thread>
-
 #include <fstream>
 #include <functional>
 #include <future>
@@ -35,6 +28,7 @@
 #include "airfoil/airfoil_coordinates.h"
 #include "airfoil/database.h"
 #include "airfoil/ui/airfoil_database_main.h"
+#include "support/pipe_writer.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/field_texts.h"
@@ -791,35 +785,15 @@ TEST(InverseDesignWidget, ATargetFileThatIsNoPlainFileIsRefusedUnopened) {
     load->click();
     ASSERT_EQ(p.page.sato_text->toPlainText().toStdString(), "0 1.0\n3 1.1\n");
 
-    const std::filesystem::path pipe = p.dir / "pipe.txt";
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    std::atomic<bool> written{false};
-    std::thread writer([&] {
-        const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);  // waits for a reader
-        if (fd < 0) return;
-        std::string bytes;
-        while (bytes.size() <= (size_t{2} << 20)) bytes += "0 1.0\n";
-        for (size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        written = true;  // before the close, which ends the reader's file
-        ::close(fd);
-    });
-    p.prompts.paths.push_back(QString::fromStdString(pipe.string()));
+    std::string bytes;
+    while (bytes.size() <= (size_t{2} << 20)) bytes += "0 1.0\n";
+    halvane::testing::PipeWriter pipe(p.dir / "pipe.txt", bytes);
+    p.prompts.paths.push_back(QString::fromStdString(pipe.path().string()));
     load->click();
-    if (!written) {  // nothing read the pipe: the writer waits for a reader, taken here
-        const int fd = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
-        char block[1 << 16];
-        while (fd >= 0 && ::read(fd, block, sizeof block) > 0) {
-        }
-        if (fd >= 0) ::close(fd);
-    }
-    writer.join();
+    pipe.finish();
     const QString kept = p.page.sato_text->toPlainText();
     EXPECT_TRUE(kept == QStringLiteral("0 1.0\n3 1.1\n")) << "the box holds " << kept.size() << " characters";
     ASSERT_FALSE(p.prompts.shown.isEmpty());
     EXPECT_EQ(p.prompts.shown.last().toStdString(),
-              "目標分布を読み込む|ファイルを読めません: " + pipe.string());
+              "目標分布を読み込む|ファイルを読めません: " + pipe.path().string());
 }
