@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -127,6 +128,9 @@ void BM_AutoSearchWindow_Defaults(benchmark::State& state) {
         state.ResumeTiming();
 
         first = run_search(dialog);
+        // The repeat starts over the first search's ranking, not stored: it
+        // is dropped when the window asks.
+        prompts.answers.push_back(QMessageBox::No);
         if (!first.failed) repeat = run_search(dialog);
         if (first.failed || repeat.failed) {
             state.SkipWithError("the search failed (is Xvfb installed?)");

@@ -192,6 +192,8 @@ QString KatzPanelPanel::result_summary(const katz::KatzPanelResult& r) {
     if (!(r.linear.iterative && !r.linear.fell_back)) residuals.push_back({"条件数 ", format_real(r.condition_number, 3, 'e')});
     residuals.push_back({residuals.empty() ? "残差 " : "   残差 ", format_real(r.residual, 3, 'e')});
     residuals.push_back({"   解析除外: ", excluded});
+    // A range's two ends: "〜" in Japanese, "to" in English.
+    const std::string to = is_english() ? " to " : " 〜 ";
     const std::string text =
         result_line("Katz & Plotkin PROGRAM No.14 / 一定強さ 吹き出し＋二重吹き出し") + "\n" +
         result_rows({{{"物体パネル ", group_thousands(r.surface_panels)},
@@ -202,8 +204,8 @@ QString KatzPanelPanel::result_summary(const katz::KatzPanelResult& r) {
                      {{"CDi Trefftz ", f11(r.CDi, 7)}, {"   CD 圧力積分 ", f11(r.CD, 6)}},
                      {{"Cm ", f11(r.Cm, 6)}, {"   Cl ", f11(r.Cl, 6)}, {"   Cn ", f11(r.Cn, 6)}, {"   CY ", f11(r.CY, 6)}},
                      {{"揚力 ", f11(r.lift_newton, 2) + " N"},
-                      {"   Cp ", fixed(cp_min, 4) + " 〜 " + fixed(cp_max, 4)},
-                      {"   μ ", fixed(mu_min, 4) + " 〜 " + fixed(mu_max, 4)}}}) +
+                      {"   Cp ", fixed(cp_min, 4) + to + fixed(cp_max, 4)},
+                      {"   μ ", fixed(mu_min, 4) + to + fixed(mu_max, 4)}}}) +
         result_rows({residuals}) + result_line(r.linear.summary()) + "\n" +
         result_line("注: 胴体・テールパイプのように細長い部品ではCpが荒れるため、揚力は循環値、抗力はTrefftz値が主値です。") +
         (r.wing_wake_breaks ? "\n" + result_line(panel_method::WAKE_BREAKS_AT_ROOT_NOTE) : std::string());
