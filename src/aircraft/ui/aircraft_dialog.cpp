@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -24,9 +23,6 @@
 namespace halvane {
 
 namespace {
-
-// The most decimals a box shows a stored value beyond its limits with.
-constexpr int MAX_REACHING_DECIMALS = 9;
 
 // A numeric field of the airframe (real, integer or flag).
 bool numeric_field(const aircraft::AircraftSpec& spec, const std::string& name) {
@@ -195,17 +191,8 @@ void AircraftDialog::reject() {
 
 QDoubleSpinBox* AircraftDialog::_spin(double value, double lo, double hi, const QString& suffix, int decimals,
                                       double step) {
-    // A stored value beyond the nominal limits is shown as stored, with the
-    // decimals it needs: rounded to the box's own, a mass of 0.01 kg would
-    // read "0.0 kg", and the box's reach would end at a value the airframe
-    // refuses. (Within the limits the box's decimals are its precision.)
-    const auto shown_as_stored = [value](int places) {
-        const double rounded = std::round(value * std::pow(10.0, places)) / std::pow(10.0, places);
-        return std::abs(rounded - value) <= 1e-9 * std::max(1.0, std::abs(value));
-    };
-    if (std::isfinite(value) && (value < lo || value > hi)) {
-        while (decimals < MAX_REACHING_DECIMALS && !shown_as_stored(decimals)) ++decimals;
-    }
+    // A stored value beyond the nominal limits is shown as stored (with the
+    // decimals it needs), and the box reaches out to it.
     return reaching_double_spin(value, lo, hi, decimals, suffix, step);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -93,9 +94,21 @@ inline QDoubleSpinBox* double_spin(double value, double low, double high, int de
 }
 
 // A box whose range reaches out to a `value` beyond [low, high]: a form
-// that writes every box back leaves a value it was given as it was.
+// that writes every box back leaves a value it was given as it was. Such a
+// value is shown with the decimals it needs (up to nine): rounded to the
+// box's own, a mass of 0.01 kg would read "0.0 kg" and the box's reach end
+// at a value its form refuses. Within [low, high] the box's decimals are
+// its precision.
 inline QDoubleSpinBox* reaching_double_spin(double value, double low, double high, int decimals,
                                             const QString& suffix = {}, double step = 0.0) {
+    constexpr int MOST_DECIMALS = 9;
+    const auto shown_as_it_is = [value](int places) {
+        const double scale = std::pow(10.0, places);
+        return std::abs(std::round(value * scale) / scale - value) <= 1e-9 * std::max(1.0, std::abs(value));
+    };
+    if (std::isfinite(value) && (value < low || value > high)) {
+        while (decimals < MOST_DECIMALS && !shown_as_it_is(decimals)) ++decimals;
+    }
     return double_spin(value, std::min(low, value), std::max(high, value), decimals, suffix, step);
 }
 

@@ -383,5 +383,24 @@ TEST(SpinBoxes, ANumberRefusedAfterTheBoxFollowedPartOfItIsToldOnceTheFocusLeft)
     EXPECT_EQ(chord->text(), QStringLiteral("1,500 m"));
 }
 
+// A value beyond the box's range is shown as it is, with the decimals it
+// needs, and the box reaches out to it; within the range the box keeps its
+// own decimals.
+TEST(ReachingDoubleSpin, AValueBeyondTheRangeIsShownAsItIs) {
+    const struct {
+        double value;
+        int decimals;
+        double shown;
+    } cases[] = {{0.01, 2, 0.01}, {0.004, 3, 0.004}, {250.125, 3, 250.125}, {-0.5, 1, -0.5}, {3.24, 1, 3.2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::unique_ptr<QDoubleSpinBox> box(reaching_double_spin(c.value, 0.1, 100.0, 1));
+        EXPECT_NEAR(box->value(), c.shown, 1e-12);
+        EXPECT_EQ(box->decimals(), c.decimals);
+        EXPECT_LE(box->minimum(), c.value);
+        EXPECT_GE(box->maximum(), c.value);
+    }
+}
+
 }  // namespace
 }  // namespace halvane
