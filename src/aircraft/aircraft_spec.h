@@ -383,6 +383,30 @@ AirframeSignature airframe_signature(const AircraftSpec& spec);
 // No signature for an absent airframe.
 std::optional<AirframeSignature> airframe_signature(const AircraftSpec* spec);
 
+// The airframe a run started on, for telling whether its outcome still
+// belongs to the airframe on screen: the signature tells a replaced record
+// (by its instance), the copy an edit in place of any field, also one the
+// signature leaves out.
+class RunAirframe {
+public:
+    void take(const AircraftSpec& spec) {
+        signature_ = airframe_signature(spec);
+        copy_ = spec;
+    }
+    void reset() {
+        signature_.reset();
+        copy_.reset();
+    }
+    // Whether `now` is the airframe taken, unchanged; false for none.
+    bool holds(const AircraftSpec* now) const {
+        return now && signature_ && copy_ && airframe_signature(*now) == *signature_ && *now == *copy_;
+    }
+
+private:
+    std::optional<AirframeSignature> signature_;
+    std::optional<AircraftSpec> copy_;
+};
+
 // The first disagreement of the flight data, as the message shown to the
 // user; nothing when they agree. The maximum lift coefficient must exceed
 // the minimum one, and the trim lift coefficient lie between them.

@@ -267,8 +267,7 @@ void PanelTabBase::run_analysis() {
     cancel_button->setEnabled(true);
     progress_bar->setValue(1);
     progress_bar->setFormat(QStringLiteral("%p %"));
-    run_signature_ = aircraft::airframe_signature(*airframe);
-    run_airframe_ = *airframe;
+    run_airframe_.take(*airframe);
     connect(worker_, &QThread::finished, this, &PanelTabBase::finished);
     worker_->start();
 }
@@ -290,9 +289,7 @@ wing::AnalysisPanelMembers PanelTabBase::analysis_members() {
 }
 
 bool PanelTabBase::result_is_current() const {
-    const aircraft::AircraftSpec* airframe = target_airframe();
-    return airframe && run_signature_ && aircraft::airframe_signature(*airframe) == *run_signature_ &&
-           run_airframe_ && *airframe == *run_airframe_;
+    return run_airframe_.holds(target_airframe());
 }
 
 void PanelTabBase::show_result_text(std::function<QString()> compose) {
@@ -396,7 +393,6 @@ void PanelTabBase::show_failure(const QString& message) {
 void PanelTabBase::finished() {
     if (worker_) worker_->deleteLater();
     worker_ = nullptr;
-    run_signature_.reset();
     run_airframe_.reset();
     run_button->setEnabled(target_airframe() != nullptr);
     cancel_button->setEnabled(false);

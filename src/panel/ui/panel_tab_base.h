@@ -271,12 +271,11 @@ private:
     Texts texts_;
     PanelTargetPtr target_;
     QThread* worker_ = nullptr;
-    std::optional<aircraft::AirframeSignature> run_signature_;
     // The airframe the run copied: an edit in place (the fuselage editor
     // writes the wing's seat, the body's sections and spine into the record
     // on show) keeps the signature's instance and main wing, and still makes
     // the result stale.
-    std::optional<aircraft::AircraftSpec> run_airframe_;
+    aircraft::RunAirframe run_airframe_;
     // The number of the newest preview request; a build of an older one is
     // dropped.
     long preview_request_ = 0;

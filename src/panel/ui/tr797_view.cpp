@@ -327,8 +327,7 @@ void NonplanarOptimizationPanel::run_analysis() {
     progress_label->setText(QStringLiteral("TR-797 影響係数行列と鏡像渦を計算しています…"));
     run_button->setEnabled(false);
     cancel_button->setEnabled(true);
-    run_signature_ = aircraft::airframe_signature(*airframe);
-    run_airframe_ = *airframe;
+    run_airframe_.take(*airframe);
     worker_ = new TR797Worker(*airframe, settings(), this);
     connect(worker_, &TR797Worker::advanced, progress_bar, &QProgressBar::setValue);
     connect(worker_, &TR797Worker::completed, this, &NonplanarOptimizationPanel::completed);
@@ -357,11 +356,7 @@ QString NonplanarOptimizationPanel::summary(const tr797::NonplanarResult& r, dou
 }
 
 bool NonplanarOptimizationPanel::run_is_stale() const {
-    // The signature tells a replaced record by its instance; the whole record
-    // tells an edit in place of a field the signature leaves out.
-    const aircraft::AircraftSpec* airframe = target_airframe();
-    return !airframe || !run_signature_ || aircraft::airframe_signature(*airframe) != *run_signature_ ||
-           !run_airframe_ || *airframe != *run_airframe_;
+    return !run_airframe_.holds(target_airframe());
 }
 
 void NonplanarOptimizationPanel::completed(tr797::NonplanarResultPtr result) {
@@ -406,7 +401,6 @@ void NonplanarOptimizationPanel::failed(const QString& message, bool stopped) {
 void NonplanarOptimizationPanel::worker_finished() {
     TR797Worker* done = worker_;
     worker_ = nullptr;
-    run_signature_.reset();
     run_airframe_.reset();
     run_button->setEnabled(view_ != nullptr);
     cancel_button->setEnabled(false);

@@ -181,9 +181,8 @@ private:
     wing::TargetPtr view_;
     TR797Worker* worker_ = nullptr;
     tr797::NonplanarResultPtr last_result_;
-    std::optional<aircraft::AirframeSignature> run_signature_;
     // The airframe as the running calculation copied it.
-    std::optional<aircraft::AircraftSpec> run_airframe_;
+    aircraft::RunAirframe run_airframe_;
     bool target_initialized_ = false;
 };
 

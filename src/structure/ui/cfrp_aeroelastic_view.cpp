@@ -371,8 +371,7 @@ void CFRPAeroelasticPanel::start_calculation() {
 
     auto* worker = new CFRPWorker(*target_->airframe(), s, this);  // its own copy of the airframe
     worker_ = worker;
-    run_signature_ = aircraft::airframe_signature(*target_->airframe());
-    run_airframe_ = *target_->airframe();
+    run_airframe_.take(*target_->airframe());
     const quint64 serial = target_serial_;
     connect(worker, &CFRPWorker::advanced, this,
             [this](int m, int models, int pass, int max) { advanced(m, models, pass, max); });
@@ -414,8 +413,7 @@ bool CFRPAeroelasticPanel::run_is_stale(quint64 serial) const {
     // The worker holds its own copy of the airframe: one edited in the
     // modelling view while it ran is not the one its outcome describes.
     const aircraft::AircraftSpec* airframe = target_ ? target_->airframe() : nullptr;
-    return serial != target_serial_ || aircraft::airframe_signature(airframe) != run_signature_ || !airframe ||
-           !run_airframe_ || *airframe != *run_airframe_;
+    return serial != target_serial_ || !run_airframe_.holds(airframe);
 }
 
 void CFRPAeroelasticPanel::completed(quint64 serial, const CFRPResults& results) {

@@ -138,11 +138,8 @@ private:
     std::optional<aircraft::AirframeSignature> signature_;
     quint64 target_serial_ = 0;
     // The target's airframe as the running calculation took it: one edited
-    // in place meanwhile makes its result stale as a new target does. The
-    // signature tells a replaced record by its instance, the copy an edit of
-    // a field the signature leaves out.
-    std::optional<aircraft::AirframeSignature> run_signature_;
-    std::optional<aircraft::AircraftSpec> run_airframe_;
+    // in place meanwhile makes its result stale as a new target does.
+    aircraft::RunAirframe run_airframe_;
     QPointer<CFRPWorker> worker_;
     CFRPResults results_;
     Prompts* prompts_ = nullptr;
