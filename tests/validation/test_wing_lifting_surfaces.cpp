@@ -241,9 +241,12 @@ TEST(WingLiftingSurfaces, FalknerOnAStronglySweptWing) {
 }
 
 // The Weissinger L-method's series integrated at as many points as it has
-// stations, the least it takes, against a fine integration of the same series.
+// stations, the least it takes: against the lattice of the wing, as every
+// other row of the method, and within 1 % of the same series integrated at
+// 201 points (a check of the integration, not a reference).
 TEST(WingLiftingSurfaces, WeissingerLIntegratedAtItsStationCount) {
     const AircraftSpec wing = flat(rectangular_wing(6.0));
+    const double lattice_cl = lattice("rectangular, aspect ratio 6", wing).cl_alpha * ALPHA;
     for (int m : {7, 41}) {
         wing::weissinger_l_method::WeissingerLSettings s;
         s.alpha_deg = ALPHA_DEG;
@@ -252,10 +255,11 @@ TEST(WingLiftingSurfaces, WeissingerLIntegratedAtItsStationCount) {
         s.integration = 201;
         const double fine = wing::weissinger_l_method::analyze(wing, s)->cl;
         s.integration = m;
+        const double cl = wing::weissinger_l_method::analyze(wing, s)->cl;
+        EXPECT_NEAR(cl, fine, 0.01 * fine) << "m " << m;
         const hv::Case c{"wing", "Weissinger L-method (Trefftz drag)",
                          "rectangular, aspect ratio 6, m " + std::to_string(m) + ", M = m"};
-        VALIDATE_RELATIVE(c, "CL", wing::weissinger_l_method::analyze(wing, s)->cl,
-                          hv::ref(fine, "the same series integrated at 201 points (refinement)"), 0.01);
+        VALIDATE_RELATIVE(c, "CL", cl, hv::ref(lattice_cl, LATTICE_SOURCE), 0.03);
     }
 }
 
