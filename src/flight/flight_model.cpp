@@ -384,11 +384,12 @@ std::optional<FlightModel::StructureStrike> FlightModel::_structure_strike_withi
     for (const TestPath& p : paths) longest = std::max(longest, (p.to - p.from).norm());
     if (!(longest > STRUCTURE_SAMPLE_M)) return std::nullopt;
     const int samples = static_cast<int>(std::min(std::ceil(longest / STRUCTURE_SAMPLE_M), 4096.0));
+    const lake_scene::StructureQueries structures(cfg);
     std::optional<StructureStrike> first;
     for (const TestPath& p : paths) {
         const auto hit = [&](double f) {
             const Vec3 q = p.from + f * (p.to - p.from);
-            return lake_scene::structure_hit(cfg, q.x(), q.y(), q.z(), p.margin);
+            return structures.structure_hit(q.x(), q.y(), q.z(), p.margin);
         };
         // The step's start was tested by the step before (or stood on the
         // deck at the take-off), its end by _structure_strike.
@@ -426,11 +427,12 @@ bool FlightModel::_splash_before_obstacle(bool struck, bool over_land, const lak
         if (f && (!obstacle || *f < *obstacle)) obstacle = f;
     };
     if (struck) {
+        const lake_scene::StructureQueries structures(cfg);
         for (const SpanPoint& s : _structure_points()) {
             const Path p = path(s.side);
             earliest(first_fraction([&](double f) {
                 const Vec3 q = p.at(f);
-                return lake_scene::structure_hit(cfg, q.x(), q.y(), q.z(), s.margin).has_value();
+                return structures.structure_hit(q.x(), q.y(), q.z(), s.margin).has_value();
             }));
         }
     }
@@ -589,9 +591,10 @@ Vec3 FlightModel::_span_offset(const std::array<Vec3, 3>& axes, double side) con
 std::optional<std::pair<std::string, std::string>> FlightModel::_structure_strike() const {
     if (state != FLYING) return std::nullopt;
     const std::array<Vec3, 3> axes = body_axes();
+    const lake_scene::StructureQueries structures(cfg);
     for (const SpanPoint& s : _structure_points()) {
         const Vec3 p = pos + _span_offset(axes, s.side);
-        if (auto name = lake_scene::structure_hit(cfg, p.x(), p.y(), p.z(), s.margin))
+        if (auto name = structures.structure_hit(p.x(), p.y(), p.z(), s.margin))
             return std::pair{*name, std::string(s.part)};
     }
     return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
@@ -140,17 +141,33 @@ inline void validate_washed_out_wings(const std::vector<Method>& methods,
                                       const std::function<Figures(const aircraft::AircraftSpec&)>& reference,
                                       const std::string& source, double lift_tolerance, double drag_tolerance,
                                       const std::vector<WashoutMiss>& misses) {
+    // The reference depends on the wing and its twist alone: figured once
+    // for every method (a converged lattice takes seconds each).
+    constexpr double TWISTS[] = {-4.0, -8.0};
+    const auto wings = washed_out_wings();
+    std::vector<double> untwisted;
+    std::vector<std::vector<Figures>> twisted;
+    for (auto [name, airframe] : wings) {
+        airframe.twist_deg = 0.0;
+        untwisted.push_back(reference(airframe).cl);
+        twisted.emplace_back();
+        for (double twist : TWISTS) {
+            airframe.twist_deg = twist;
+            twisted.back().push_back(reference(airframe));
+        }
+    }
     for (const Method& m : methods) {
-        for (auto [name, airframe] : washed_out_wings()) {
+        for (size_t w = 0; w < wings.size(); ++w) {
+            auto [name, airframe] = wings[w];
             airframe.twist_deg = 0.0;
-            const double untwisted = reference(airframe).cl;
             const double method_untwisted = m.run(airframe, 0).cl;
-            for (double twist : {-4.0, -8.0}) {
+            for (size_t t = 0; t < std::size(TWISTS); ++t) {
+                const double twist = TWISTS[t];
                 airframe.twist_deg = twist;
-                const Figures expected = reference(airframe);
+                const Figures& expected = twisted[w][t];
                 const Figures r = m.run(airframe, 0);
                 const Case c{"wing", m.name, name + ", α 4°, tip twist " + format_g(twist, 3) + "°"};
-                VALIDATE_RELATIVE(c, TWIST_TAKES, method_untwisted - r.cl, ref(untwisted - expected.cl, source),
+                VALIDATE_RELATIVE(c, TWIST_TAKES, method_untwisted - r.cl, ref(untwisted[w] - expected.cl, source),
                                   lift_tolerance, washout_miss(misses, m.name, name, twist, TWIST_TAKES));
                 if (!std::isnan(r.cdi))
                     VALIDATE_RELATIVE(c, "CDi", r.cdi, ref(expected.cdi, source), drag_tolerance,
