@@ -8,10 +8,13 @@
 #include "airfoil/ui/airfoil_database_main.h"
 #include "airfoil/ui/catalogue_dialogs.h"
 #include "airfoil/xfoil_display.h"
+#include "common/ui/language_manager.h"
 
 namespace halvane::airfoil_database_main {
 
 int run_standalone(QApplication& app) {
+    // The window is Japanese alone: Qt's buttons, file dialogs and menus too.
+    const QtJapaneseTexts qt_texts;
     app.setWindowIcon(make_icon());
     QSplashScreen splash(splash_pixmap());
     splash.showMessage(QStringLiteral("データベースを起動中…"), Qt::AlignBottom | Qt::AlignHCenter, QColor(255, 255, 255));

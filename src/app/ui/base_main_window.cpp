@@ -395,6 +395,12 @@ void MainWindow::_show_about() {
 int run_propeller_viewer(int argc, char** argv) {
     set_default_surface_format();
     HalvaneApplication app(argc, argv);
+    return run_propeller_viewer_in(app);
+}
+
+int run_propeller_viewer_in(QApplication& app) {
+    // The viewer is Japanese alone: Qt's buttons, file dialogs and menus too.
+    const QtJapaneseTexts qt_texts;
     forward_model_log();
     apply_interface_font(&app);
     QApplication::setWindowIcon(make_app_icon());

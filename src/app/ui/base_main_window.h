@@ -17,6 +17,7 @@
 
 class QAction;
 class QActionGroup;
+class QApplication;
 class QDialog;
 class QLabel;
 class QMenu;
@@ -121,9 +122,12 @@ private:
 
 // The propeller viewer on its own: the same start-up as the application
 // without language manager, style or progress-bar style, the viewer's own
-// splash and the base window. Writes the viewer's description to standard
-// output before the window appears. Returns the event loop's exit status.
+// splash and the base window; its texts are Japanese, Qt's own as well.
+// Writes the viewer's description to standard output before the window
+// appears. Returns the event loop's exit status.
 int run_propeller_viewer(int argc, char** argv);
+// The same in `app`, made by the caller with the default surface format set.
+int run_propeller_viewer_in(QApplication& app);
 
 }  // namespace propeller_viewer
 }  // namespace halvane

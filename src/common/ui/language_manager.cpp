@@ -30,6 +30,7 @@
 #include <QVariant>
 
 #include <exception>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -70,6 +71,40 @@ constexpr const char* TEXT_PENDING = "_brca_language_text_pending";
 constexpr const char* WRITTEN_MARKED = "_halvane_written_marked";
 constexpr const char* WRITTEN_SHOWN = "_halvane_written_shown";
 constexpr const char* WRITTEN_FOLLOWS = "_halvane_written_follows";
+
+// Qt's Japanese catalogue (qt_ja, Debian's qt6-translations-l10n) with
+// what it lacks or misspells among the texts of Qt's own that the windows
+// show. Qt 6 names the types of the file dialogs' list ("Folder", "Drive")
+// in a context of its own that the catalogue does not hold yet; it holds the
+// same words under the file dialog's, where Qt 5 named them. And it spells
+// the Backspace key "Backspae" in the menus' shortcuts (its other key names
+// stay as on the keys: "Del", "Ins", "Esc").
+class QtJapanese : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    // Out of the application's list before the catalogue goes: the file
+    // dialogs name their files' types on a thread of their own.
+    ~QtJapanese() override { QCoreApplication::removeTranslator(this); }
+
+    bool load_catalogue() {
+        return catalogue_.load(QStringLiteral("qt_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    }
+
+    bool isEmpty() const override { return catalogue_.isEmpty(); }
+
+    QString translate(const char* context, const char* source, const char* disambiguation, int n) const override {
+        const QString own = catalogue_.translate(context, source, disambiguation, n);
+        if (!context || !source) return own;
+        if (own.isEmpty() && qstrcmp(context, "QAbstractFileIconProvider") == 0) {
+            return catalogue_.translate("QFileDialog", source, nullptr, n);
+        }
+        if (qstrcmp(context, "QShortcut") == 0 && qstrcmp(source, "Backspace") == 0) return QStringLiteral("Backspace");
+        return own;
+    }
+
+private:
+    QTranslator catalogue_;
+};
 
 bool has_japanese(const QString& text) {
     return !text.isEmpty() && contains_japanese(text.toStdString());
@@ -529,15 +564,24 @@ bool LanguageManager::set_language(const QString& language, bool save) {
     return saved;
 }
 
+QtJapaneseTexts::QtJapaneseTexts() {
+    auto translator = std::make_unique<QtJapanese>();
+    if (!translator->load_catalogue()) return;
+    QCoreApplication::installTranslator(translator.get());
+    translator_ = std::move(translator);
+}
+
+QtJapaneseTexts::~QtJapaneseTexts() = default;
+
 bool LanguageManager::qt_translations_loaded() const { return qt_translator_ != nullptr; }
 
 void LanguageManager::use_qt_translations(bool japanese) {
     if (japanese == qt_translations_loaded()) return;
     if (japanese) {
-        auto* translator = new QTranslator(this);
+        auto* translator = new QtJapanese(this);
         // qt_ja is the catalogue of all of Qt's own modules (Debian's
         // qt6-translations-l10n); without it Qt stays in English.
-        if (!translator->load(QStringLiteral("qt_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        if (!translator->load_catalogue()) {
             delete translator;
             return;
         }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QObject>
 #include <QPointer>
@@ -42,6 +43,24 @@ class QTreeWidgetItem;
 class QWidget;
 
 namespace halvane {
+
+// Qt's own texts (standard buttons, file, colour, input and message
+// dialogs, context menus, the names of keys in menus) in Japanese while it
+// lives, for a program whose windows are Japanese alone and that has no
+// language manager: the stand-alone propeller viewer and airfoil catalogue.
+// Without Qt's Japanese translations on the system, Qt stays in English.
+class QtJapaneseTexts {
+public:
+    QtJapaneseTexts();
+    ~QtJapaneseTexts();
+    QtJapaneseTexts(const QtJapaneseTexts&) = delete;
+    QtJapaneseTexts& operator=(const QtJapaneseTexts&) = delete;
+    // Whether the translations are in.
+    bool loaded() const { return translator_ != nullptr; }
+
+private:
+    std::unique_ptr<QTranslator> translator_;
+};
 
 class LanguageManager : public QObject {
     Q_OBJECT

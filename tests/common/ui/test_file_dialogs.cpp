@@ -21,6 +21,7 @@
 #include "common/language.h"
 #include "common/sqlite_db.h"
 #include "common/ui/file_dialogs.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "support/test_support.h"
 #include "support/ui/modal_answers.h"
@@ -67,6 +68,35 @@ TEST(FileDialogs, TheFileListNamesTypesWithoutReadingFiles) {
     QMimeDatabase mime;
     EXPECT_EQ(model->data(picture.siblingAtColumn(2)).toString(),
               mime.mimeTypeForFile("picture", QMimeDatabase::MatchExtension).comment());
+}
+
+// In Japanese the list names a folder's type in Japanese as it names the
+// columns, and in English in English.
+TEST(FileDialogs, TheFileListNamesAFoldersTypeInTheLanguageOnShow) {
+    testing::TempDir dir;
+    std::filesystem::create_directories(dir / "results");
+    const QString folder = QString::fromStdString(dir.path().string());
+    LanguageManager manager(qApp);
+    for (const char* language : {"ja", "en"}) {
+        manager.set_language(QString::fromLatin1(language), false);
+        if (std::string(language) == "ja") {
+            ASSERT_TRUE(manager.qt_translations_loaded()) << "Qt's Japanese translations (qt6-translations-l10n) are missing";
+        }
+        auto dialog = make_file_dialog(nullptr, "開く", folder, QString(), false);
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        QModelIndex results;
+        ASSERT_TRUE(halvane::testing::eventually([&] {
+            results = model->index(QDir(folder).filePath("results"));
+            return results.isValid() && !model->data(results.siblingAtColumn(2)).toString().isEmpty();
+        }));
+        const QString type = model->data(results.siblingAtColumn(2)).toString();
+        const QString column = model->headerData(2, Qt::Horizontal).toString();
+        EXPECT_EQ(contains_japanese(type.toStdString()), contains_japanese(column.toStdString()))
+            << language << ": " << type.toStdString() << " under " << column.toStdString();
+        EXPECT_EQ(contains_japanese(type.toStdString()), std::string(language) == "ja") << type.toStdString();
+    }
+    manager.set_language(QStringLiteral("ja"), false);
 }
 
 TEST(FileDialogs, DialogsAreQtsOwnWithTheNameOnlyIcons) {

@@ -9,9 +9,12 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -651,6 +654,31 @@ TEST_F(LanguageManagerTest, QtsOwnTextsFollowTheLanguage) {
     delete manager;  // its translations leave with it
     manager = nullptr;
     EXPECT_FALSE(contains_japanese(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text().toStdString()));
+}
+
+// Where Qt's Japanese catalogue has a gap or a slip, the texts of Qt's own
+// that the windows show are Japanese all the same: the type of a folder and
+// of a drive in the file dialogs' list, and the Backspace key in a menu's
+// shortcut (spelt "Backspae" there). English gives Qt's own words again.
+TEST_F(LanguageManagerTest, QtsTextsThatItsCatalogueLacksOrMisspellsAreRightInBothLanguages) {
+    const QFileInfo folder(QCoreApplication::applicationDirPath());
+    const QFileInfo drive(QDir::rootPath());
+    const QFileIconProvider types;
+    const QKeySequence backspace(Qt::Key_Backspace);
+    manager->set_language("ja", false);
+    ASSERT_TRUE(manager->qt_translations_loaded()) << "Qt's Japanese translations (qt6-translations-l10n) are missing";
+    for (const QFileInfo& info : {folder, drive}) {
+        EXPECT_TRUE(contains_japanese(types.type(info).toStdString())) << types.type(info).toStdString();
+    }
+    EXPECT_EQ(backspace.toString(QKeySequence::NativeText).toStdString(), "Backspace");
+    EXPECT_EQ(QKeySequence(QStringLiteral("Ctrl+Backspace")), QKeySequence(Qt::CTRL | Qt::Key_Backspace));
+    // The rest of the catalogue is still asked.
+    EXPECT_TRUE(contains_japanese(QDialogButtonBox(QDialogButtonBox::Cancel).button(QDialogButtonBox::Cancel)->text().toStdString()));
+
+    manager->set_language("en", false);
+    EXPECT_EQ(types.type(folder).toStdString(), "Folder");
+    EXPECT_EQ(types.type(drive).toStdString(), "Drive");
+    EXPECT_EQ(backspace.toString(QKeySequence::NativeText).toStdString(), "Backspace");
 }
 
 TEST_F(LanguageManagerTest, InstallStoresTheManagerOnTheApplication) {
