@@ -204,6 +204,11 @@ Json airfoil_record(sqlite::Connection& conn, const Row& row) {
     }
     if (const Value* v = row.find(AIRFOIL_LATER_COLUMN); v != nullptr && !std::holds_alternative<std::monostate>(*v))
         record[AIRFOIL_LATER_COLUMN] = value_json(*v);
+    // Only a note of text: the column holds nothing else that an import takes.
+    if (const Value* v = row.find(AIRFOIL_REPAIR_NOTE); v != nullptr) {
+        if (const auto* note = std::get_if<std::string>(v); note != nullptr && !note->empty())
+            record[AIRFOIL_REPAIR_NOTE] = *note;
+    }
     record[AIRFOIL_SOURCE_ID] = *id;
     Json coordinates = Json::array();
     auto st = conn.prepare("SELECT x, y FROM coordinates WHERE airfoil_id=? ORDER BY sequence");

@@ -79,6 +79,11 @@ inline constexpr std::array<const char*, 16> RUN_COLUMNS = {
 // record as before, and stores written without it give the same records).
 inline constexpr const char* AIRFOIL_LATER_COLUMN = "original_text";
 inline constexpr const char* RUN_LATER_COLUMN = "settings_key";
+// What a repair changed in an airfoil's coordinates (a folder import's or
+// the repair command's), which the catalogue shows with the airfoil: carried
+// as the later columns are, where it is not empty; an airfoil whose record
+// lacks it is stored with an empty note.
+inline constexpr const char* AIRFOIL_REPAIR_NOTE = "repair_note";
 // The run's number columns that a store may hold text, a blob or an infinity
 // in (another program's file): the catalogue reads such a value as no finite
 // number and shows a dash. An export

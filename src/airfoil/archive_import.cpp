@@ -18,6 +18,8 @@
 #include <sys/stat.h>  // fstatat
 #include <unistd.h>    // link
 
+#include <sqlite3.h>
+
 #include "airfoil/database.h"
 #include "common/field_range.h"
 #include "common/json_scan.h"
@@ -201,8 +203,34 @@ const Column* find_column(const Columns& columns, const std::string& name) {
     return it == columns.end() ? nullptr : &*it;
 }
 
-// Inserts the named values; returns the new row id.
-int64_t insert(sqlite::Connection& conn, const std::string& table, const std::vector<std::pair<std::string, Value>>& values) {
+// SQLite's own words in a failure it reported.
+std::string sqlite_report(const sqlite::DatabaseError& e) {
+    constexpr std::string_view said = "SQLite の報告: ";
+    const std::string_view text = e.what();
+    const size_t at = text.rfind(said);
+    return std::string(at == std::string_view::npos ? text : text.substr(at + said.size()));
+}
+
+// Runs `write`, which stores the archive's record that `where` names. A
+// record that the receiving store's own rules refuse (a required column it
+// lacks, a key it repeats, a value too large) refuses the archive naming
+// that record, as a refused value does, and not the store's files (those of
+// a store being made are hidden ones of the import's); the store's other
+// failures (a lock, a full disk) pass on as they are.
+template <class Write>
+auto storing(const std::string& where, Write&& write) -> decltype(write()) {
+    try {
+        return write();
+    } catch (const sqlite::DatabaseError& e) {
+        if (e.code() != SQLITE_CONSTRAINT && e.code() != SQLITE_TOOBIG) throw;
+        damaged(where + " は保存先のデータベースの決まりに合いません。SQLite の報告: " + sqlite_report(e));
+    }
+}
+
+// Inserts the named values of the archive's record `where`; returns the new
+// row id.
+int64_t insert(sqlite::Connection& conn, const std::string& table, const std::vector<std::pair<std::string, Value>>& values,
+               const std::string& where) {
     std::string names, marks;
     for (const auto& [name, value] : values) {
         names += (names.empty() ? "" : ",") + name;
@@ -211,7 +239,7 @@ int64_t insert(sqlite::Connection& conn, const std::string& table, const std::ve
     auto st = conn.prepare("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")");
     int index = 1;
     for (const auto& [name, value] : values) st.bind(index++, value);
-    st.run();
+    storing(where, [&] { st.run(); });
     return conn.last_insert_rowid();
 }
 
@@ -339,7 +367,7 @@ RowMerge import_rows(sqlite::Connection& conn, const std::string& schema, const 
             else values.emplace_back(name_column, new_name);
             taken.insert(lower(new_name));
         }
-        insert(conn, table_of(schema, table), values);
+        insert(conn, table_of(schema, table), values, label);
         if (notes_of) {
             const auto named = std::find_if(values.begin(), values.end(),
                                             [&](const auto& v) { return v.first == name_column; });
@@ -388,19 +416,20 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
         int64_t flight_id = 0;
         // The row's values and its samples are checked whether or not a
         // stored flight matches it.
-        auto values = column_values(row, flight_columns, out.dropped, "flights「" + user_part(text_of(row, "attempt_name")) + "」");
+        const std::string flight_label = "flights「" + user_part(text_of(row, "attempt_name")) + "」";
+        const std::string sample_label = "flight_samples (" + user_part(text_of(row, "attempt_name")) + ")";
+        auto values = column_values(row, flight_columns, out.dropped, flight_label);
         require_some_column(values, "flights");
         std::vector<std::vector<std::pair<std::string, Value>>> sample_values;
         sample_values.reserve(samples.size());
         for (const Json& sample : samples) {
             require_object(sample, "flight_samples");
-            auto& one = sample_values.emplace_back(column_values(
-                sample, sample_columns, out.dropped, "flight_samples (" + user_part(text_of(row, "attempt_name")) + ")", "flight_id"));
+            auto& one = sample_values.emplace_back(column_values(sample, sample_columns, out.dropped, sample_label, "flight_id"));
             if (!sample.contains("sequence")) one.emplace_back("sequence", static_cast<int64_t>(sample_values.size() - 1));
         }
         const auto match = std::find_if(bucket.begin(), bucket.end(), [&](const Json& f) { return same_row(row, f, FLIGHT_SKIP); });
         if (match == bucket.end()) {
-            flight_id = insert(conn, table_of(schema, "flights"), values);
+            flight_id = insert(conn, table_of(schema, "flights"), values, flight_label);
             Json copy = row;
             copy["id"] = flight_id;
             bucket.push_back(std::move(copy));
@@ -415,7 +444,7 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
         if (!samples.empty() && count.get_int(0) == 0) {
             for (auto& values : sample_values) {
                 values.emplace_back("flight_id", flight_id);
-                insert(conn, table_of(schema, "flight_samples"), values);
+                insert(conn, table_of(schema, "flight_samples"), values, sample_label);
                 ++out.samples;
             }
             double rate = 30.0;
@@ -477,11 +506,12 @@ AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records,
             if (report) report(run);
             continue;
         }
-        const int64_t run_id = insert(conn, "autocalc_runs", values);
+        const int64_t run_id = insert(conn, "autocalc_runs", values, label);
         for (size_t k = 0; k < AUTOCALC_CHILDREN.size(); ++k) {
             for (auto& child_values : children[k]) {
                 child_values.emplace_back("run_id", run_id);
-                insert(conn, AUTOCALC_CHILDREN[k].table, child_values);
+                insert(conn, AUTOCALC_CHILDREN[k].table, child_values,
+                       std::string(AUTOCALC_CHILDREN[k].table) + " (" + label + ")");
             }
         }
         bucket.push_back(run);
@@ -544,7 +574,8 @@ Value airfoil_value(const Json& record, const Columns& columns, const std::strin
         return checked_member(count, columns, column, where);
     }
     static const std::map<std::string, std::string> DEFAULTS = {
-        {"name", "(名前なし)"}, {"source", "取り込み (*.b2c)"}, {"source_format", "Selig"}, {"raw_text", ""}};
+        {"name", "(名前なし)"}, {"source", "取り込み (*.b2c)"}, {"source_format", "Selig"}, {"raw_text", ""},
+        {AIRFOIL_REPAIR_NOTE, ""}};
     if (const auto d = DEFAULTS.find(column); d != DEFAULTS.end()) return d->second;
     return {};
 }
@@ -1157,6 +1188,8 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn, AirfoilIds& 
                                             : airfoil_value(record, airfoil_columns, column, where));
         if (find_column(airfoil_columns, AIRFOIL_LATER_COLUMN) != nullptr)
             values.emplace_back(AIRFOIL_LATER_COLUMN, airfoil_value(record, airfoil_columns, AIRFOIL_LATER_COLUMN, where));
+        if (find_column(airfoil_columns, AIRFOIL_REPAIR_NOTE) != nullptr)
+            values.emplace_back(AIRFOIL_REPAIR_NOTE, airfoil_value(record, airfoil_columns, AIRFOIL_REPAIR_NOTE, where));
         std::vector<std::pair<Value, Value>> points;
         const auto coords = record.find("coordinates");
         if (coords != record.end() && !coords->is_null()) {
@@ -1205,7 +1238,7 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn, AirfoilIds& 
         }
         for (auto& [column, value] : values)
             if (column == "filename") value = stored_name;
-        const int64_t id = insert(conn, "airfoils", values);
+        const int64_t id = insert(conn, "airfoils", values, where);
         if (source_id) ids.here.insert_or_assign(*source_id, id);
         airfoil_ids[lower(stored_name)].emplace_back(stored_name, id);
         taken.insert(lower(stored_name));
@@ -1214,7 +1247,8 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn, AirfoilIds& 
         int64_t sequence = 0;
         for (const auto& [x, y] : points) {
             coordinate.reset();
-            coordinate.bind_all(id, sequence++, x, y).run();
+            coordinate.bind_all(id, sequence++, x, y);
+            storing(where, [&] { coordinate.run(); });
         }
         ++c["airfoils_added"];
         if (run.done % 20 == 0) run.say("翼型 " + user_part(text_of(record, "name")) + " を追加しています…");
@@ -1376,14 +1410,14 @@ void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& 
             if (!numbers.empty())
                 run.result.notes.push_back(analysis_name + " の計算点 " + points_and_column(numbers, name) +
                                            " は有限の数値でなかったので、空にしました");
-        const int64_t run_id = insert(conn, "analysis_runs", values);
+        const int64_t run_id = insert(conn, "analysis_runs", values, where);
         long long n = 0;
         for (const std::vector<Value>& point_row : point_values) {
             point.reset();
             point.bind(1, run_id);
             int index = 2;
             for (const Value& v : point_row) point.bind(index++, v);
-            point.run();
+            storing(where, [&] { point.run(); });
             ++n;
         }
         if (!given.empty()) keys.insert(given);

@@ -4790,6 +4790,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"レイク角は ±90° 未満にしてください", "keep the rake below ±90°"},
     {" は整数ではありません", " is not a whole number"},
     {" は範囲外です（", " is out of range ("},
+    // An archive's record that the receiving store's own rules refuse (a repeated key, a required column missing).
+    {" は保存先のデータベースの決まりに合いません", " breaks a rule of the receiving database"},
     {" は使えません（有限の数値にしてください）", " cannot be used (give a finite number)"},
     {" は使えません（", " cannot be used ("},
     {" 以下にしてください）", ")"},

@@ -1045,6 +1045,68 @@ TEST_F(ArchiveImport, AReplacedTextAndARunsSettingsComeBack) {
     EXPECT_EQ(target.load(archive).counts.of("runs_skipped"), 2) << "a second import adds nothing";
 }
 
+// A record that the receiving store's own rules refuse (a key repeated within
+// the record, a required column it lacks) refuses the archive as a refused
+// value does: the message names the record and the archive, not the hidden
+// files of the stores being made, and every store stays as it was.
+TEST_F(ArchiveImport, ARecordTheStoresRulesRefuseIsNamed) {
+    fill(source);
+    const Path good = dir / "good.b2c";
+    source.save(good);
+    const auto m = archive_members(good);
+    const std::vector<std::tuple<const char*, std::function<void(Json&)>, std::string>> damage = {
+        {FLIGHTS, [](Json& r) { r["samples"][1]["sequence"] = 0; }, "flight_samples (" + user_part("f") + ")"},
+        {FLIGHTS, [](Json& r) { r["row"].erase("distance_m"); }, "flights「" + user_part("f") + "」"},
+        {ANALYSES, [](Json& r) { r["points"][1][point_column("sequence")] = 0; }, "analyses (" + user_part("a.dat") + ")"},
+        {AUTOCALC, [](Json& r) { r["sections"][0].erase("panel"); }, "autocalc_sections (autocalc_runs「t1」)"},
+    };
+    for (const bool made : {false, true}) {
+        if (made) target.open_all();  // else the import makes every store
+        for (const auto& [member, edit, named] : damage) {
+            auto changed = m;
+            changed[member] = first_line_changed(m.at(member), edit);
+            const Path bad = dir / "bad.b2c";
+            write_archive_members(bad, changed);
+            const std::string before = target.dump();
+            const std::string message = error_message<ArchiveError>([&] { target.load(bad); });
+            EXPECT_THAT(message, ::testing::StartsWith("データ書庫として読めません: " + named +
+                                                       " は保存先のデータベースの決まりに合いません。SQLite の報告: "));
+            EXPECT_THAT(message, ::testing::EndsWith("（ファイル: " + bad.string() + "）"));
+            EXPECT_FALSE(contains_japanese(english_form(message))) << english_form(message);
+            EXPECT_EQ(target.dump(), before) << named;
+        }
+    }
+}
+
+// The note of what a repair changed in an airfoil's coordinates comes back
+// with the airfoil, which the catalogue shows beside it; an airfoil without
+// one, and one from an archive that carries none, keeps an empty note.
+TEST_F(ArchiveImport, ARepairNoteComesBackWithItsAirfoil) {
+    fill(source);
+    const std::string note = "後縁を閉じました / 点の並びを後縁から始めました";
+    sqlite::Connection(source.db()).prepare("UPDATE airfoils SET repair_note=? WHERE id=1").bind_all(note).run();
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    const Path older = dir / "older.b2c";
+    auto members = archive_members(archive);
+    // The repaired airfoil's record comes first; an archive of an earlier
+    // version carries no note.
+    members[AIRFOILS] = first_line_changed(members[AIRFOILS], [](Json& record) { record.erase("repair_note"); });
+    ASSERT_EQ(members[AIRFOILS].find("repair_note"), std::string::npos);
+    write_archive_members(older, members);
+
+    Installation from_older(dir / "from_older");
+    for (const auto& [where, from] : {std::pair{&target, archive}, std::pair{&from_older, older}}) {
+        where->load(from);
+        sqlite::Connection conn(where->db());
+        const auto airfoils = sqlite::all_rows(conn, "SELECT filename, repair_note FROM airfoils ORDER BY filename");
+        ASSERT_EQ(airfoils.size(), 2u) << from;
+        EXPECT_EQ(airfoils[0].text("repair_note"), "") << from;
+        EXPECT_EQ(airfoils[1].text("repair_note"), from == archive ? note : "") << from;
+    }
+    EXPECT_EQ(target.load(archive).counts.of("airfoils_skipped"), 2) << "a second import adds nothing";
+}
+
 // A text value that holds JSON nested far deeper than any record may be is
 // compared as a text: reading it as JSON once overflowed the stack.
 TEST_F(ArchiveImport, ATextOfDeeplyNestedJsonIsComparedAsText) {
