@@ -2852,6 +2852,12 @@ constexpr TranslationEntry EXACT[] = {
     {"「はい」で保存してから探索を始めます。「いいえ」では保存せずに始めます。「キャンセル」では始めません。",
      "Yes stores them and then starts the search. No starts without storing them. Cancel does not start."},
     {"保存済み自動計算を全削除", "Delete All Stored Automatic Runs"},
+    // The status while a new automatic search waits for the store of the ranking before it.
+    {"上位の設計を autocalc.db へ保存しています…保存が済みしだい新しい探索を始めます。",
+     "Storing the best designs in autocalc.db… The new search starts as soon as they are stored."},
+    {"上位の設計を autocalc.db へ保存しました。", "The best designs were stored in autocalc.db."},
+    {"上位の設計を保存できなかったため、新しい探索は始めていません。",
+     "The best designs could not be stored, so the new search has not been started."},
     {"計算ログ", "Calculation Log"},
     {"保存済み (autocalc.db)", "Stored (autocalc.db)"},
     {"計算のログ(世代ごとの最良・平均飛距離など)", "Calculation log (best and mean distance per generation, etc.)"},
@@ -5980,6 +5986,9 @@ constexpr TranslationEntry PHRASES[] = {
     // A glide case whose polar has no drag at its best lift coefficient.
     {"極曲線の抗力が 0 です (C_D0 = ", "The polar has no drag (C_D0 = "},
     {")。沈下しないため、滑空は地面に届きません", "): the glider never sinks, so the glide never reaches the ground"},
+    // Rising air within 1e-9 m/s of the sink rate, just below it.
+    {" m/s と沈下率 ", " m/s is within 1e-09 m/s of the sink rate "},
+    {" m/s の差が 1e-09 m/s 以下のため、滑空は地面に届きません", " m/s, so the glide never reaches the ground"},
     {"終端速度 Vf は \"same\"、\"free\" または数値です: ", "The terminal speed Vf must be \"same\", \"free\" or a number: "},
     // A glide case whose start or end lies outside the programme's bounds.
     {"初速 ", "The start speed "},

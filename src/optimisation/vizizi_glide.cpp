@@ -102,6 +102,21 @@ AnalyticGlide analytic_range(double h0, double wind_x, double updraft, double cl
 
 // ---- Glide case -----------------------------------------------------------------------------------
 
+namespace {
+
+// Two figures printed with as few significant digits (at least four) as tell
+// them apart: at four, an updraft a few hundred-thousandths above the sink
+// rate read as the same number as that sink rate.
+std::pair<std::string, std::string> told_apart(double a, double b) {
+    for (int digits = 4; digits < 17; ++digits) {
+        std::string first = format_g(a, digits), second = format_g(b, digits);
+        if (first != second) return {std::move(first), std::move(second)};
+    }
+    return {format_g(a, 17), format_g(b, 17)};
+}
+
+}  // namespace
+
 void GlideCase::finish() {
     // The fields are outside input: a height, an air or an aircraft figure that is not a finite
     // number (or not positive where it divides) would run through the reference and the
@@ -147,8 +162,12 @@ void GlideCase::finish() {
         if (!(ref.sink > 1e-9))
             throw InvalidValue("極曲線の抗力が 0 です (C_D0 = " + format_g(cd0, 4) + " / K = " + format_g(k, 4) +
                                " / C_L = " + format_g(ref.C_L, 4) + ")。沈下しないため、滑空は地面に届きません");
-        throw InvalidValue("上昇気流 " + format_g(updraft, 4) + " m/s が沈下率 " + format_g(ref.sink, 4) +
-                           " m/s 以上のため、滑空は地面に届きません");
+        const auto [rising, sinking] = told_apart(updraft, ref.sink);
+        // Within 1e-9 m/s below the sink rate the air counts as rising as fast.
+        if (updraft < ref.sink)
+            throw InvalidValue("上昇気流 " + rising + " m/s と沈下率 " + sinking +
+                               " m/s の差が 1e-09 m/s 以下のため、滑空は地面に届きません");
+        throw InvalidValue("上昇気流 " + rising + " m/s が沈下率 " + sinking + " m/s 以上のため、滑空は地面に届きません");
     }
     if (!V0) V0 = ref.V;
     // The model's path angle is the air's (tan γ = −D/L in a steady glide at

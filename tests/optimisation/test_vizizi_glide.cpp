@@ -3,11 +3,13 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "common/errors.h"
 #include "common/language.h"
+#include "common/number_text.h"
 #include "optimisation/vizizi_glide.h"
 
 using namespace halvane::vizizi;
@@ -510,6 +512,63 @@ TEST(GlideOptimum, AGlideThatNeverLandsIsRefusedWithItsCause) {
             const std::string english = halvane::english_form(said);
             EXPECT_FALSE(halvane::contains_japanese(english)) << english;
         }
+    }
+}
+
+// The refusal of rising air tells the updraft and the sink rate apart. At
+// C_L held at 1 the glider (100 kgf, 16 m², ρ 0.125 kgf·s²/m⁴, C_D 0.02 +
+// 0.03·C_L²) flies at V = sqrt(2W/(ρSC_L)) = 10 m/s and sinks V·C_D/C_L =
+// 0.5 m/s. An updraft of 0.50004 m/s and that sink rate both read "0.5" at
+// four digits ("0.5 m/s is not below the sink rate 0.5 m/s"); within 1e-9
+// m/s below it the air counts as rising as fast, which is not "at least".
+TEST(GlideOptimum, ARisingAirRefusalTellsTheUpdraftFromTheSinkRate) {
+    const double V = std::sqrt(2.0 * 100.0 / (0.125 * 16.0 * 1.0));
+    const double sink = V * (0.02 + 0.03) / 1.0;
+    struct Row {
+        double updraft;
+        bool at_least;  // the updraft is not below the sink rate
+    };
+    const Row rows[] = {{0.50004, true}, {0.5003, true}, {sink - 5e-10, false}};
+    // The figure that follows `before` in the text, up to its unit.
+    const auto figure_after = [](const std::string& text, const std::string& before) -> std::string {
+        const size_t start = text.find(before);
+        if (start == std::string::npos) return {};
+        const size_t from = start + before.size();
+        return text.substr(from, text.find(" m/s", from) - from);
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.updraft);
+        GlideCase c = named("rising");
+        c.weight = 100.0;
+        c.wing_area = 16.0;
+        c.rho = 0.125;
+        c.cd0 = 0.02;
+        c.k = 0.03;
+        c.cl_min = c.cl_max = 1.0;
+        c.updraft = row.updraft;
+        std::string said;
+        try {
+            (void)make_case(c);
+            ADD_FAILURE() << "made";
+            continue;
+        } catch (const halvane::InvalidValue& e) {
+            said = e.what();
+        }
+        ASSERT_EQ(said.rfind("上昇気流 ", 0), 0u) << said;
+        const std::string updraft = figure_after(said, "上昇気流 "), sinking = figure_after(said, "沈下率 ");
+        const std::optional<double> read_updraft = halvane::parse_double(updraft);
+        const std::optional<double> read_sink = halvane::parse_double(sinking);
+        ASSERT_TRUE(read_updraft && read_sink) << said;
+        EXPECT_NE(updraft, sinking) << said;
+        EXPECT_NEAR(*read_updraft, row.updraft, 1e-12) << said;
+        EXPECT_NEAR(*read_sink, sink, 1e-12) << said;
+        EXPECT_EQ(*read_updraft >= *read_sink, row.at_least) << said;
+        EXPECT_EQ(said.find("以上") != std::string::npos, row.at_least) << said;
+        const std::string english = halvane::english_form(said);
+        EXPECT_FALSE(halvane::contains_japanese(english)) << english;
+        EXPECT_NE(english.find(row.at_least ? "is not below the sink rate" : "is within 1e-09 m/s of the sink rate"),
+                  std::string::npos)
+            << english;
     }
 }
 

@@ -65,6 +65,15 @@ void AircraftLibraryPanel::set_target(AircraftGLWidget* target, const QString& t
     view = target;
     kind = target_kind;
     _show_kind();
+    // The wing edited on screen (plan view, specification dialog) reaches the
+    // tables of the tabs at once, not only when a tab next comes to the front.
+    disconnect(_view_rebuilds);
+    if (target != nullptr) {
+        _view_rebuilds = connect(target, &AircraftGLWidget::airframe_rebuilt, this, [this] {
+            for (DockAnalysisTab* tab : {analysis.aerodynamic.get(), analysis.structural.get(), analysis.aero_fem.get()})
+                tab->follow_airframe();
+        });
+    }
     if (target != nullptr) {
         QPointer<AircraftGLWidget> guarded(target);
         analysis.aerodynamic->set_overlay_callback([guarded](const wing::OverlayPtr& overlay) {

@@ -88,6 +88,8 @@ private:
     QString _import_header() const;
 
     AnalysisTargetPtr _target;
+    // The bound view's rebuilds reach the analysis tabs (follow_airframe).
+    QMetaObject::Connection _view_rebuilds;
     Signature _analysis_signature;
     std::map<int, Signature> _tab_signatures;
 };

@@ -527,6 +527,7 @@ void AircraftGLWidget::_rebuild_propeller(const std::function<void()>& report) {
     if (model_tree) model_tree->rebuild();
     rebuild_panel_display(static_cast<bool>(report));
     schedule_panel_prefetch();
+    emit airframe_rebuilt();
 }
 
 ModelTreeBase* AircraftGLWidget::_create_model_tree() { return new AircraftTreeWidget(this, this); }

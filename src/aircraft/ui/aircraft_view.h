@@ -287,6 +287,13 @@ public:
     OrderedMap<std::string, bool> overlay_visible;
     double overlay_scale = 1.0;
 
+signals:
+    // The model was built anew from `airframe`: every change of the airframe
+    // in place (the dimension editors, the specification dialog, the model
+    // tree, a wing table of an analysis window, a load) ends in that rebuild.
+    // Not sent when the build failed and the previous shape stays.
+    void airframe_rebuilt();
+
 protected:
     void _on_snapped(const QString& axis, double sign) override;
 

@@ -54,6 +54,11 @@ public:
     QWidget* widget() const override { return holder_; }
     bool awaits_target() const override { return page_ && missed_; }
     bool may_reload(Prompts& prompts) override { return !page_ || page_->may_reload(prompts); }
+    // A page that missed its target takes the airframe whole when the dock
+    // next looks at its tab.
+    void follow_airframe() override {
+        if (page_ && !missed_) page_->follow_airframe();
+    }
 
     void set_target(const AnalysisTargetPtr& target, const QString& kind, const TargetProgress& progress) override {
         if (!reaches_page()) return;

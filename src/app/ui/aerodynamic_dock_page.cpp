@@ -38,6 +38,14 @@ public:
     bool may_reload(Prompts& prompts) override {
         return !page_ || wing::may_drop_unapplied_tables(page_, prompts, wing::TableDrop::Reloading);
     }
+    // A wing table left showing the wing as it was would show values the
+    // airframe no longer has; one holding an edit keeps it (its write then
+    // asks before it puts its wing over the changed one).
+    void follow_airframe() override {
+        if (!page_) return;
+        for (wing::WingAnalysisGeometryEditor* table : page_->findChildren<wing::WingAnalysisGeometryEditor*>())
+            table->follow_airframe();
+    }
 
 private:
     wing::TargetPtr page_target(const AnalysisTargetPtr& target) {

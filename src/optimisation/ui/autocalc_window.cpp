@@ -649,6 +649,8 @@ void AutoSearchDialog::_save() {
         this, [this, outcome, stored = ranked] {
             saving_ = false;
             const AfterStore next = std::exchange(after_save_, AfterStore::Stay);
+            // The status said that a search waited for this store.
+            const bool search_waited = std::exchange(search_awaits_store_, false);
             // The window may show another search's ranking by now.
             const bool same = ranked == stored;
             if (same) stored_count_ += outcome->ids.size();
@@ -663,9 +665,12 @@ void AutoSearchDialog::_save() {
             }
             if (!outcome->error.empty()) {
                 if (same) save_button->setEnabled(true);
+                if (search_waited)
+                    status->setText(QStringLiteral("上位の設計を保存できなかったため、新しい探索は始めていません。"));
                 prompts->warn(this, QStringLiteral("データベース保存"), QString::fromStdString(outcome->error));
                 return;
             }
+            if (search_waited) status->setText(QStringLiteral("上位の設計を autocalc.db へ保存しました。"));
             if (next == AfterStore::Search && same) {
                 _start();
                 return;
@@ -689,6 +694,7 @@ bool AutoSearchDialog::_may_drop_ranking(AfterStore next) {
         // asked for meanwhile stays asked for.
         if (saving_) {
             if (after_save_ != AfterStore::Close) after_save_ = next;
+            _tell_search_awaits_store();
             return false;
         }
         if (!_holds_unsaved_ranking()) return true;
@@ -713,8 +719,17 @@ bool AutoSearchDialog::_may_drop_ranking(AfterStore next) {
         if (answer != QMessageBox::Yes) return false;
         after_save_ = next;
         _save();
+        _tell_search_awaits_store();
         return false;
     }
+}
+
+void AutoSearchDialog::_tell_search_awaits_store() {
+    // The search asked for starts only once the store has succeeded: until
+    // then nothing else on screen tells that anything is to follow.
+    if (!saving_ || after_save_ != AfterStore::Search) return;
+    search_awaits_store_ = true;
+    status->setText(QStringLiteral("上位の設計を autocalc.db へ保存しています…保存が済みしだい新しい探索を始めます。"));
 }
 
 void AutoSearchDialog::reject() {

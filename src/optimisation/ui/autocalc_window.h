@@ -121,6 +121,8 @@ private:
     // `next` done once the store asked for, or one under way, has succeeded).
     bool _may_drop_ranking(AfterStore next);
     bool _may_close() { return _may_drop_ranking(AfterStore::Close); }
+    // While a store runs that a new search waits for: the status says so.
+    void _tell_search_awaits_store();
     void _detach_running_worker();
     static void _notify_background();
 
@@ -138,6 +140,8 @@ private:
     bool saving_ = false;
     // What follows once the store under way has succeeded.
     AfterStore after_save_ = AfterStore::Stay;
+    // The status tells that a search waits for the store under way.
+    bool search_awaits_store_ = false;
     // The close under way has been agreed to (the close event passes
     // through reject).
     bool close_agreed_ = false;

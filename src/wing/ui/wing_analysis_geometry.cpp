@@ -336,6 +336,16 @@ QStringList WingAnalysisGeometryEditor::_contents() const {
 
 bool WingAnalysisGeometryEditor::has_unapplied_edits() const { return _contents() != _loaded; }
 
+bool WingAnalysisGeometryEditor::follow_airframe() {
+    if (!view || has_unapplied_edits()) return false;
+    if (airframe_station_rows(view->airframe()) == _loaded_rows) {
+        _update_preview();
+        return false;
+    }
+    refresh();
+    return true;
+}
+
 bool may_drop_unapplied_tables(QWidget* window, Prompts& prompts, TableDrop drop,
                                const WingAnalysisGeometryEditor* applying) {
     const QList<WingAnalysisGeometryEditor*> tables = window->findChildren<WingAnalysisGeometryEditor*>();

@@ -168,6 +168,12 @@ public:
     // selector, a station added or removed that apply_to_airframe has not
     // written.
     bool has_unapplied_edits() const;
+    // After the target's airframe changed elsewhere: a table holding no
+    // unapplied edit reloads when the wing's stations differ from those it
+    // loaded (its figure takes a new span in either case) and answers true;
+    // one holding an edit stays as it is (apply_to_airframe then asks before
+    // it overwrites the changed wing).
+    bool follow_airframe();
     // Passes the chordwise count Nc and the half-wing spanwise count Ns to the
     // lattice or strip preview ("VLM のコード方向渦数 Nc・半翼スパン方向格子数 Ns を図に反映する。");
     // nothing with another preview.

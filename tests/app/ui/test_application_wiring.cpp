@@ -5,6 +5,7 @@
 // "まだ利用できません".
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "aircraft/aircraft_db.h"
+#include "aircraft/ui/aircraft_dialog.h"
 #include "aircraft/ui/aircraft_db_view.h"
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/dock_analysis_tabs.h"
@@ -509,6 +511,79 @@ TEST_F(ApplicationWiring, TheDocksWingTablesAskBeforeTakingAWingAppliedElsewhere
     show_page();
     EXPECT_EQ(prompts.shown.size(), 2);
     EXPECT_EQ(twist(), QStringLiteral("-3.00"));
+}
+
+// The wing edited on screen while the dock's aerodynamic page is shown (a
+// tip chord drawn in the plan view, the twist in the specification dialog)
+// reaches its wing tables at once: one holding nothing typed shows the new
+// wing (it went on showing the old one, the values of no airframe); one
+// holding an edit keeps it, and its write asks before it overwrites the
+// changed wing (No changes nothing).
+TEST_F(ApplicationWiring, TheDocksWingTablesFollowTheWingEditedOnScreen) {
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    window.set_mode(AppMode::GliderModel);
+    auto* view = dynamic_cast<AircraftGLWidget*>(window.glider_model);
+    auto* panel = window.findChild<AircraftLibraryPanel*>();
+    ASSERT_TRUE(view && panel);
+    testing::ScriptedPrompts prompts;
+    panel->prompts = &prompts;
+    panel->tabs->setCurrentIndex(panel->analysis.aerodynamic_index);
+    const auto tables = panel->analysis.aerodynamic->widget()->findChildren<wing::WingAnalysisGeometryEditor*>();
+    ASSERT_GE(tables.size(), 2);
+    wing::WingAnalysisGeometryEditor* clean = tables[0];
+    wing::WingAnalysisGeometryEditor* edited = tables[1];
+    edited->prompts = &prompts;
+    const int tip = clean->table->columnCount() - 2;
+    ASSERT_EQ(edited->table->columnCount() - 2, tip);
+    const auto cell = [tip](wing::WingAnalysisGeometryEditor* t, int row) { return t->table->item(row, tip)->text(); };
+    const QString chord_before = cell(edited, wing::ROW_CHORD);
+    const QString twist_before = cell(clean, wing::ROW_TWIST);
+    edited->table->item(wing::ROW_DIHEDRAL, tip)->setText(QStringLiteral("9.00"));
+    ASSERT_TRUE(edited->has_unapplied_edits());
+
+    // The plan view: the tip chord.
+    ASSERT_TRUE(view->apply_planform_mode(true, DrawingView::Plan, false));
+    auto* editor = dynamic_cast<PlanformEditor*>(view->planform_editor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_GT(std::abs(view->airframe.planform_stations().back().chord_m - 0.35), 0.01);
+    editor->section_rows.back().chord->setValue(0.35);
+    ASSERT_NEAR(view->airframe.planform_stations().back().chord_m, 0.35, 1e-9);
+    // The view rebuilds a moment after the drawing's edit.
+    EXPECT_TRUE(testing::pump_until([&] { return cell(clean, wing::ROW_CHORD) == QStringLiteral("0.3500"); }))
+        << cell(clean, wing::ROW_CHORD).toStdString();
+    EXPECT_FALSE(clean->has_unapplied_edits());
+    EXPECT_EQ(cell(edited, wing::ROW_CHORD), chord_before);
+    EXPECT_EQ(cell(edited, wing::ROW_DIHEDRAL), QStringLiteral("9.00"));
+
+    // The specification dialog: the twist.
+    ASSERT_GT(std::abs(view->airframe.twist_deg + 3.5), 0.1);
+    bool accepted = false;
+    QTimer::singleShot(0, view, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<AircraftDialog*>(top);
+            if (!dialog || !dialog->isVisible()) continue;
+            dialog->twist->setValue(-3.5);
+            dialog->accept();
+            accepted = true;
+        }
+    });
+    view->edit_airframe();
+    ASSERT_TRUE(accepted);
+    ASSERT_NEAR(view->airframe.twist_deg, -3.5, 1e-9);
+    EXPECT_EQ(cell(clean, wing::ROW_TWIST), QStringLiteral("-3.50"));
+    EXPECT_EQ(cell(clean, wing::ROW_CHORD), QStringLiteral("0.3500"));
+    EXPECT_EQ(cell(edited, wing::ROW_TWIST), twist_before);
+    EXPECT_TRUE(edited->has_unapplied_edits());
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+
+    // The edited table asks before it puts its wing back.
+    const aircraft::AircraftSpec changed = view->airframe;
+    prompts.answers = {QMessageBox::No};
+    EXPECT_FALSE(edited->apply_to_airframe());
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("多段翼入力|"))) << prompts.shown[0].toStdString();
+    EXPECT_EQ(view->airframe, changed);
+    EXPECT_EQ(cell(edited, wing::ROW_DIHEDRAL), QStringLiteral("9.00"));
 }
 
 // A wing table of another window writes the modelled airframe and refreshes

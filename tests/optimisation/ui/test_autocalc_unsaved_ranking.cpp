@@ -309,6 +309,60 @@ TEST_F(AutoSearchUnsaved, ANewSearchAwaitsTheStoreAndAFailedStoreStartsNone) {
     EXPECT_EQ(engine.saved_sizes, std::vector<size_t>{10});
 }
 
+// While the search asked for waits for the store of the ranking before it,
+// the status says so (the window otherwise showed the last search's figures
+// and nothing happening); the failed store that starts nothing says that it
+// did not start. Both ways in: Yes to the question, or a search asked for
+// while a store was under way.
+TEST_F(AutoSearchUnsaved, TheStatusTellsThatANewSearchAwaitsTheStore) {
+    const QString waits = QStringLiteral("上位の設計を autocalc.db へ保存しています…保存が済みしだい新しい探索を始めます。");
+    const QString not_started = QStringLiteral("上位の設計を保存できなかったため、新しい探索は始めていません。");
+    engine.fail_save = true;
+    auto d = searched();
+    ASSERT_NE(d->status->text().toStdString(), waits.toStdString());
+    prompts.answers = {QMessageBox::Yes};
+    Access::start(*d);
+    ASSERT_TRUE(Access::saving(*d));
+    EXPECT_EQ(d->status->text().toStdString(), waits.toStdString());
+    ASSERT_TRUE(pump_until([&] { return !Access::saving(*d); }));
+    EXPECT_EQ(d->status->text().toStdString(), not_started.toStdString());
+    EXPECT_EQ(Access::worker(*d), nullptr);
+    // A close asked for meanwhile takes the search's place; that store
+    // failing too, the window stays open and the status is no less true.
+    prompts.answers = {QMessageBox::Yes};
+    Access::start(*d);
+    ASSERT_TRUE(Access::saving(*d));
+    d->reject();
+    ASSERT_TRUE(pump_until([&] { return !Access::saving(*d); }));
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->status->text().toStdString(), not_started.toStdString());
+
+    engine.fail_save = false;
+    engine.ranked = 30;
+    Access::save(*d);
+    ASSERT_TRUE(Access::saving(*d));
+    EXPECT_NE(d->status->text().toStdString(), waits.toStdString()) << "a store alone starts no search";
+    Access::start(*d);
+    EXPECT_EQ(d->status->text().toStdString(), waits.toStdString());
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d) && d->ranking->rowCount() == 30; }));
+    EXPECT_NE(d->status->text().toStdString(), waits.toStdString()) << "the search has run";
+
+    // The store asked for by a close starts no search: not said to.
+    prompts.answers = {QMessageBox::Yes};
+    d->reject();
+    ASSERT_TRUE(Access::saving(*d));
+    EXPECT_NE(d->status->text().toStdString(), waits.toStdString());
+    ASSERT_TRUE(pump_until([&] { return !d->isVisible(); }));
+
+    set_current_language(LANG_EN);
+    const QString english = LanguageManager::compose(waits) + "|" + LanguageManager::compose(not_started) + "|" +
+                            LanguageManager::compose(QStringLiteral("上位の設計を autocalc.db へ保存しました。"));
+    set_current_language(LANG_JA);
+    EXPECT_EQ(english, QStringLiteral("Storing the best designs in autocalc.db… The new search starts as soon as they "
+                                      "are stored.|The best designs could not be stored, so the new search has not "
+                                      "been started.|The best designs were stored in autocalc.db."));
+}
+
 TEST_F(AutoSearchUnsaved, TheNewSearchQuestionReadsInEnglish) {
     auto d = searched();
     prompts.answers = {QMessageBox::Cancel};

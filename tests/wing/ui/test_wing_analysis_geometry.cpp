@@ -341,6 +341,39 @@ TEST_F(WingTable, ApplyOverAWingChangedElsewhereAsksFirst) {
     EXPECT_EQ(e.scripted.shown.size(), 2);
 }
 
+// The airframe changed elsewhere: a table holding no edit reloads when the
+// wing's stations differ (a span alone redraws its figure at the new span);
+// one holding an edit keeps it and reloads nothing.
+TEST_F(WingTable, FollowingTheAirframeReloadsOnlyATableHoldingNoEdit) {
+    FakeView view;
+    view.airframe.span_m = 10.0;
+    view.airframe.sweep_deg = 0.0;  // the stations then stand apart from the span
+    auto* figure = new CountingPreview;
+    Editor e(figure);
+    e.set_target(view_target(&view));
+    const int tip = e.table->columnCount() - 2;
+    EXPECT_FALSE(e.follow_airframe()) << "nothing changed";
+
+    view.airframe.twist_deg = -4.0;
+    EXPECT_TRUE(e.follow_airframe());
+    EXPECT_EQ(cell(e, ROW_TWIST, tip), QStringLiteral("-4.00"));
+    EXPECT_FALSE(e.has_unapplied_edits());
+
+    view.airframe.span_m = 14.0;
+    EXPECT_FALSE(e.follow_airframe());
+    ASSERT_TRUE(figure->half_span);
+    EXPECT_NEAR(*figure->half_span, 7.0, 1e-9);
+
+    type(e, ROW_CHORD, 0, "1.3");
+    view.airframe.dihedral_deg = 7.0;
+    EXPECT_FALSE(e.follow_airframe());
+    EXPECT_EQ(cell(e, ROW_CHORD, 0), QStringLiteral("1.3"));
+    EXPECT_EQ(cell(e, ROW_TWIST, tip), QStringLiteral("-4.00"));
+    EXPECT_TRUE(e.has_unapplied_edits());
+    EXPECT_EQ(view.rebuilds, 0);
+    EXPECT_TRUE(e.scripted.shown.isEmpty());
+}
+
 TEST_F(WingTable, ApplyRefusesBadTablesAndChangesNothing) {
     Editor e;
     auto target = std::make_shared<AirframeTarget>(aircraft::glider_airframe());
