@@ -388,16 +388,31 @@ double section_rms(const Ring& raw, const SectionParams& p) {
     const Ring points = without_closing_copy(raw);
     if (points.rows() == 0) return 0.0;
     const double a = std::max(p.a, 1e-09);
+    // The distance of a point (|y|, height h above the widest line on the
+    // half's side) from one half of height b: from the chord between the
+    // point's feet on the curve straight below or above it and straight
+    // beside it, which is the curve's own distance where it runs straight.
+    // Measured only up and down, a point beside a steep side (a box's flat
+    // side, a circle whose widest points stand off the widest line) would
+    // count its whole height above the line where the curve meets it. A
+    // point above the crest, or on the other side of the widest line, has no
+    // foot beside it.
+    const auto from_half = [a](double abs_y, double h, double b, double m, double n) {
+        const double eta = std::min(abs_y / a, 1.0);
+        const double dv = std::abs(h - b * std::pow(std::max(1.0 - std::pow(eta, m), 0.0), n));
+        if (!(b > 0.0) || h < 0.0 || h > b) return dv;
+        const double beside = a * std::pow(std::max(1.0 - std::pow(h / b, 1.0 / n), 0.0), 1.0 / m);
+        const double dh = std::abs(abs_y - beside);
+        return dv > 0.0 && dh > 0.0 ? dv * dh / std::hypot(dv, dh) : 0.0;
+    };
     double sum = 0.0;
-    // Each point is measured from the nearer of the outline's two heights at
-    // its |y|: a point on the widest line, as on a flat floor at z0, lies on
-    // the lower half of no depth, not under the crest of the upper one.
+    // Each point is measured from the nearer of the two halves: a point on
+    // the widest line, as on a flat floor at z0, lies on the lower half of no
+    // depth, not under the crest of the upper one.
     for (Eigen::Index i = 0; i < points.rows(); ++i) {
-        const double y = points(i, 0), z = points(i, 1);
-        const double eta = std::min(std::abs(y) / a, 1.0);
-        const double top = p.z0 + p.bu * std::pow(std::max(1.0 - std::pow(eta, p.mu), 0.0), p.nu);
-        const double bottom = p.z0 - p.bl * std::pow(std::max(1.0 - std::pow(eta, p.ml), 0.0), p.nl);
-        const double d = std::min(std::abs(top - z), std::abs(bottom - z));
+        const double abs_y = std::abs(points(i, 0)), z = points(i, 1);
+        const double d = std::min(from_half(abs_y, z - p.z0, p.bu, p.mu, p.nu),
+                                  from_half(abs_y, p.z0 - z, p.bl, p.ml, p.nl));
         sum += d * d;
     }
     return std::sqrt(sum / static_cast<double>(points.rows()));

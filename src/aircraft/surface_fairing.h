@@ -90,9 +90,13 @@ std::tuple<double, double, double> fit_exponents(const Eigen::VectorXd& eta, con
 // "断面の幅がありません" (no width) or for a point that is not finite.
 SectionParams fit_station(const Ring& points);
 
-// Root mean square of the vertical deviations of the points from the
-// outline of `params`, each point from the nearer of its upper and lower
-// curve, in the ring's unit; 0 for no points.
+// Root mean square of the distances of the points from the outline of
+// `params`, each point from the nearer of its upper and lower curve, in the
+// ring's unit; 0 for no points. A point's distance from a curve is taken
+// from the chord between its feet on the curve straight below or above it
+// and straight beside it (the vertical distance alone where it has no foot
+// beside it): exact where the curve runs straight, and a steep side counts
+// the point's offset from the side, not its height.
 double section_rms(const Ring& points, const SectionParams& params);
 
 // ---------------------------------------------------- along the fuselage

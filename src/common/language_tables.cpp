@@ -693,6 +693,7 @@ constexpr TranslationEntry EXACT[] = {
     {"胴体の断面表示を隠しました", "Fuselage cross-sections hidden"},
     {"胴体の断面表示に戻しました", "Fuselage cross-sections shown again"},
     {"機体表面整形のウィンドウを閉じました(胴体を更新しました)", "Surface fairing window closed (fuselage updated)"},
+    {"機体表面整形のウィンドウを閉じました(胴体は変わっていません)", "Surface fairing window closed (fuselage unchanged)"},
     {"胴体の輪切りを既定の形に戻しました", "Fuselage cross-sections returned to the default shape"},
     {"プロペラ直径", "Propeller Diameter"},
     {"ブレード枚数", "Blade Count"},

@@ -4,6 +4,8 @@
 // by hand, the cosine rule, and the reference body's own relations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -264,6 +266,71 @@ TEST(FairingSection, FlatFloorOrDeckOnTheWidestLine) {
         const double expected = std::abs(c.nudge) / std::sqrt(static_cast<double>(ring.rows()));
         EXPECT_NEAR(f.rms, expected, 1e-6) << c.name;
         EXPECT_DOUBLE_EQ(f.rms, section_rms(ring, f)) << c.name;
+    }
+}
+
+// The deviation of the fitted outline from rings that meet its steep sides
+// off the widest line: a circle of 22 points turned half a step (its widest
+// points stand r sin(π/22) above and below the line), a tall ellipse sampled
+// from its top, and a rounded box whose flat sides the exponents m 6, n 0.09
+// stand up almost straight. The reference is each point's distance from the
+// fitted outline traced densely by y = a |cos θ|^(2/m), z - z0 = ±b |sin θ|^(2n),
+// which lies on the formula exactly. Measured up and down only, the points
+// beside a side would count their height above the widest line, 17 to 49
+// times the deviation there is.
+TEST(FairingSection, DeviationIsTheDistanceFromTheOutline) {
+    const auto ring_of = [](const std::vector<std::array<double, 2>>& points) {
+        Ring ring(static_cast<Eigen::Index>(points.size()) + 1, 2);
+        for (size_t k = 0; k < points.size(); ++k) ring.row(static_cast<Eigen::Index>(k)) << points[k][0], points[k][1];
+        ring.row(ring.rows() - 1) = ring.row(0);
+        return ring;
+    };
+    const auto ellipse = [](double a, double b, double turn) {
+        std::vector<std::array<double, 2>> points;
+        for (int k = 0; k < 22; ++k) {
+            const double th = 2 * M_PI * k / 22 + turn;
+            points.push_back({a * std::cos(th), b * std::sin(th)});
+        }
+        return points;
+    };
+    std::vector<std::array<double, 2>> box;  // 0.6 x 0.8 m, corners of radius 0.1 m
+    for (int corner = 0; corner < 4; ++corner) {
+        const double cy = corner == 0 || corner == 3 ? 0.2 : -0.2, cz = corner < 2 ? 0.3 : -0.3;
+        for (int k = 0; k <= 5; ++k) {
+            const double th = M_PI / 2 * (corner + k / 5.0);
+            box.push_back({cy + 0.1 * std::cos(th), cz + 0.1 * std::sin(th)});
+        }
+    }
+    const struct {
+        const char* name;
+        Ring ring;
+    } cases[] = {{"circle r 0.4 m turned half a step", ring_of(ellipse(0.4, 0.4, M_PI / 22))},
+                 {"ellipse 0.4 x 0.8 m from its top", ring_of(ellipse(0.2, 0.4, M_PI / 2))},
+                 {"rounded box 0.6 x 0.8 m", ring_of(box)}};
+    for (const auto& c : cases) {
+        const SectionParams f = fit_station(c.ring);
+        constexpr int TRACE = 20000;
+        std::vector<std::array<double, 2>> trace;
+        for (int k = 0; k <= TRACE; ++k) {
+            const double th = 2 * M_PI * k / TRACE, cs = std::cos(th), sn = std::sin(th);
+            const bool up = sn >= 0;
+            trace.push_back({std::copysign(f.a * std::pow(std::abs(cs), 2 / (up ? f.mu : f.ml)), cs),
+                             up ? f.z0 + f.bu * std::pow(sn, 2 * f.nu) : f.z0 - f.bl * std::pow(-sn, 2 * f.nl)});
+        }
+        double sum = 0.0;
+        for (Eigen::Index i = 0; i + 1 < c.ring.rows(); ++i) {
+            double nearest = std::numeric_limits<double>::infinity();
+            for (size_t k = 0; k + 1 < trace.size(); ++k) {
+                const double dy = trace[k + 1][0] - trace[k][0], dz = trace[k + 1][1] - trace[k][1];
+                const double py = c.ring(i, 0) - trace[k][0], pz = c.ring(i, 1) - trace[k][1];
+                const double t = std::clamp((py * dy + pz * dz) / std::max(dy * dy + dz * dz, 1e-30), 0.0, 1.0);
+                nearest = std::min(nearest, std::hypot(py - t * dy, pz - t * dz));
+            }
+            sum += nearest * nearest;
+        }
+        const double reference = std::sqrt(sum / static_cast<double>(c.ring.rows() - 1));
+        EXPECT_GT(reference, 1e-4) << c.name;  // the rings are off the formula
+        EXPECT_NEAR(f.rms, reference, 0.05 * reference) << c.name;
     }
 }
 

@@ -170,8 +170,8 @@ TEST(AirframeFairing, WidestLineBetweenPoints) {
     VALIDATE_ABSOLUTE(c, "n upper", f.nu, hv::ref(0.5, EXPONENTS), 2e-3,
                       "fitted to points normalised by the short half width");
     VALIDATE_AT_MOST(c, "rms deviation [m]", f.rms, hv::ref(1e-5, "points on the circle, 5-decimal storage"),
-                     "the widest points stand r sin(π/22) = 57 mm off the widest line, where the formula's side "
-                     "is vertical");
+                     "the half width is the widest point's |y|, r cos(π/22), 4 mm inside the circle: the points "
+                     "beside the widest line stand off the narrower outline");
 }
 
 TEST(AirframeFairing, BoxSectionTakesTheBoxiestExponents) {

@@ -1,6 +1,6 @@
 // Bodies of revolution through the whole fairing, against their closed forms:
-// a cylinder with hemispherical ends and prolate spheroids of fineness ratio
-// 6.7 and 2. The airframe holds 41 circular sections of 22 points equally
+// a cylinder with hemispherical ends, prolate spheroids of fineness ratio
+// 6.7 and 2, and a cone from a point at the nose to a flat tail. The airframe holds 41 circular sections of 22 points equally
 // spaced along the body (the ends closed to a point); the window's fit, the
 // interpolation of the coefficients along the fuselage and its 60 output
 // sections (the most the window writes) are written back into the airframe
@@ -8,6 +8,7 @@
 // against
 //   capsule:  V = π R² (L − 2R) + 4/3 π R³,   S = 2π R (L − 2R) + 4π R²;
 //   spheroid: V = 4/3 π A B²,   S = 2π B² (1 + A/(B e) asin e),  e² = 1 − B²/A²,
+//   cone:     V = π R² L / 3,   S = π R √(R² + L²) + π R² (the loft's cap closes the flat tail),
 // each times the share of its circle that the loft's 22-gon rings hold: of the
 // area (22 / 2π) sin(2π/22) = 0.98652 for the volume, of the perimeter
 // (22 / π) sin(π/22) = 0.99661 for the wetted area. What remains is the
@@ -16,6 +17,9 @@
 // between the output sections and the interpolation of the radius near the
 // closed ends, which falls as the sections are refined (0.6 % of the capsule's
 // volume at 41 stations and 60 sections, 1.4 % at 30 sections): held to 1 %.
+// The cone's radius grows in a straight line, which the interpolation of the
+// coefficients follows exactly, and its tail cap is a 22-gon, which holds the
+// area's share of its disc rather than the perimeter's (0.1 % of its S).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -92,6 +96,9 @@ std::vector<Body> bodies() {
          spheroid_area(2.0, 0.3), sv, ss},
         {"prolate spheroid 2 × 1 m (fineness 2)", 2.0, spheroid(1.0, 0.5), 4.0 / 3 * PI * 1.0 * 0.5 * 0.5,
          spheroid_area(1.0, 0.5), sv, ss},
+        {"cone L 3 m, base radius 0.3 m at the tail", 3.0, [](double x) { return 0.3 * x / 3.0; },
+         PI * 0.3 * 0.3 * 3.0 / 3, PI * 0.3 * std::sqrt(0.3 * 0.3 + 3.0 * 3.0) + PI * 0.3 * 0.3, "π R² L / 3",
+         "π R √(R² + L²) + π R²"},
     };
 }
 

@@ -573,15 +573,23 @@ void FuselageEditor::_queue_apply() {
     _relayout();
 }
 
+QString surface_fairing_closed_text(bool fuselage_changed) {
+    return fuselage_changed ? QStringLiteral("機体表面整形のウィンドウを閉じました(胴体を更新しました)")
+                            : QStringLiteral("機体表面整形のウィンドウを閉じました(胴体は変わっていません)");
+}
+
 void FuselageEditor::_open_surface_fairing() {
     const auto& fairing = fuselage_editor_hooks().surface_fairing;
     if (!spec() || !fairing) return;
     try {
+        // Closed after only a look, the window leaves the airframe as it was.
+        const aircraft::AircraftSpec before = *spec();
         fairing(gl, gl->window());
+        const bool changed = !spec() || *spec() != before;
         _apply();
         refresh();
         _relayout();
-        _notify(QStringLiteral("機体表面整形のウィンドウを閉じました(胴体を更新しました)"));
+        _notify(surface_fairing_closed_text(changed));
     } catch (const std::exception& e) {
         _notify(QString::fromUtf8(e.what()));
     }

@@ -83,6 +83,9 @@ struct FuselageEditorHooks {
 // The recumbent-fuselage button calls recumbent_iga_launcher()
 // (tspline_launcher.h), which the T-spline window registers.
 FuselageEditorHooks& fuselage_editor_hooks();
+// The status once the surface-fairing window has closed, saying whether it
+// changed the fuselage (closed after only a look, it leaves it as it was).
+QString surface_fairing_closed_text(bool fuselage_changed);
 
 // Installs the editor's factory in aircraft_view_factories().
 void register_fuselage_editor();

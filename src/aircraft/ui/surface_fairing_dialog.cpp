@@ -145,9 +145,9 @@ SurfaceFairingDialog::SurfaceFairingDialog(QWidget* glwidget, QWidget* parent, P
     connect(btn_fetch, &QPushButton::clicked, this, [this] {
         // A fit afresh replaces the table: edits not yet applied go only
         // when the user says so.
-        if (_changed && !_prompts->ask_yes_no(this, halvane::tr(QStringLiteral("機体表面整形")),
-                                              halvane::tr(QStringLiteral("係数表の変更はまだ胴体へ反映されていません。\n"
-                                                                         "変更を捨てて、いまの胴体から当てはめ直しますか?"))))
+        if (_unapplied && !_prompts->ask_yes_no(this, halvane::tr(QStringLiteral("機体表面整形")),
+                                                halvane::tr(QStringLiteral("係数表の変更はまだ胴体へ反映されていません。\n"
+                                                                           "変更を捨てて、いまの胴体から当てはめ直しますか?"))))
             return;
         fetch_from_model();
     });
@@ -173,7 +173,7 @@ SurfaceFairingDialog::SurfaceFairingDialog(QWidget* glwidget, QWidget* parent, P
     count_spin->setRange(3, 60);
     count_spin->setValue(13);
     connect(count_spin, &QSpinBox::valueChanged, this, [this] {
-        _changed = true;
+        _changed = _unapplied = true;
         _refresh_preview();
     });
     btn_row->addWidget(count_spin);
@@ -184,7 +184,7 @@ SurfaceFairingDialog::SurfaceFairingDialog(QWidget* glwidget, QWidget* parent, P
     kind_combo->addItem(halvane::tr(QStringLiteral("直線")), QStringLiteral("linear"));
     kind_combo->setCurrentIndex(0);
     connect(kind_combo, &QComboBox::currentIndexChanged, this, [this] {
-        _changed = true;
+        _changed = _unapplied = true;
         _refresh_preview();
     });
     btn_row->addWidget(kind_combo);
@@ -314,7 +314,7 @@ void SurfaceFairingDialog::fetch_from_model() {
         return;
     }
     _stations = fit.stations;
-    _changed = false;
+    _changed = _unapplied = false;
     _fill_table();
     _refresh_preview();
     QString text = QStringLiteral("胴体の断面 ") + QString::number(_stations.size()) +
@@ -380,7 +380,7 @@ void SurfaceFairingDialog::_table_changed() {
     if (read.stations.size() < 2) return;
     _stations = std::move(read.stations);
     _station_rows = std::move(read.rows);
-    _changed = true;
+    _changed = _unapplied = true;
     _refresh_preview();
 }
 
@@ -469,6 +469,7 @@ void SurfaceFairingDialog::_apply_to_model() {
     const std::vector<aircraft::FuselageSection> rows = fuselage_rows(_preview_sections().second, length);
     const bool replaces_damage = !aircraft::table_text_readable(s->fuselage_json);
     write_fuselage(*s, rows);
+    _unapplied = false;
     const QString count = QString::number(rows.size());
     // The rows the body leaves out stay after the faired sections: said
     // where they now stand, in the words the next loading will use. Text

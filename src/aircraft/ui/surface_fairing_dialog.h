@@ -130,6 +130,9 @@ private:
     // A change made in the window (table, figure, count, kind) since the
     // last fit: closing applies only then.
     bool _changed = false;
+    // A change not yet in the airframe: made since the last fit and since
+    // the last application. Fitting afresh asks before it drops one.
+    bool _unapplied = false;
 };
 
 // Runs the window modally over `parent` on the view's airframe and deletes it.

@@ -827,10 +827,17 @@ void HalvaneMainWindow::_open_window(const std::string& key, const QString& argu
         present(open->second);
         return;
     }
+    // The airframe as the surface fairing finds it: closed after only a
+    // look, the window leaves it as it was.
+    std::optional<aircraft::AircraftSpec> before;
+    auto* model_view = qobject_cast<PropellerGLWidget*>(*target);
+    if (model_view && key == window_keys::SURFACE_FAIRING) {
+        if (const aircraft::AircraftSpec* airframe = _airframe_of(*model_view)) before = *airframe;
+    }
     if (QWidget* window = _create_window(key, argument, *target)) {
         _show_window(_open_windows[slot], window);
     } else if (key == window_keys::SURFACE_FAIRING) {
-        _after_surface_fairing(*target);
+        _after_surface_fairing(*target, before);
     }
 }
 

@@ -502,8 +502,10 @@ private:
     // Whether every wing section of the view's airframe has an airfoil;
     // tells the user which have none otherwise.
     bool _glide_airfoils_assigned(QWidget* view);
-    // After the surface fairing closed: the view is rebuilt from its airframe.
-    void _after_surface_fairing(QWidget* view);
+    // After the surface fairing closed: the view is rebuilt from its airframe,
+    // and the status says whether the window changed it from `before` (the
+    // airframe as the window found it; none when there was none).
+    void _after_surface_fairing(QWidget* view, const std::optional<aircraft::AircraftSpec>& before);
     // Shows an optimised glide path in the simulator of its flight mode.
     void _apply_optimization_path(const QString& kind, const OptimizedPath& path);
     // Shows a non-modal window, deleted when closed (the heap it freed then

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "app/ui/halvane_main_window.h"
+#include "aircraft/ui/fuselage_editor.h"
 #include "common/language.h"
 #include "propeller/ui/propeller_view.h"
 
@@ -67,14 +68,16 @@ bool HalvaneMainWindow::_glide_airfoils_assigned(QWidget* view) {
     return false;
 }
 
-void HalvaneMainWindow::_after_surface_fairing(QWidget* view) {
+void HalvaneMainWindow::_after_surface_fairing(QWidget* view, const std::optional<aircraft::AircraftSpec>& before) {
     auto* model_view = qobject_cast<PropellerGLWidget*>(view);
     if (!model_view) return;
     // The window wrote the faired sections into the airframe when it closed.
     model_view->rebuild_model();
     _refresh_ui_state();
     model_view->refresh_planform();
-    _show_status_message(QStringLiteral("機体表面整形のウィンドウを閉じました(胴体を更新しました)"), 5000);
+    const aircraft::AircraftSpec* airframe = _airframe_of(*model_view);
+    const bool changed = !before || !airframe || *airframe != *before;
+    _show_status_message(surface_fairing_closed_text(changed), 5000);
 }
 
 void HalvaneMainWindow::_apply_optimization_path(const QString& kind, const OptimizedPath& path) {

@@ -480,9 +480,11 @@ TEST_F(FuselageEditorTest, LaunchersStayDisabledUntilTheirWindowsRegister) {
     EXPECT_EQ(editor->recumbent_button->toolTip(), QStringLiteral("まだ利用できません"));
 
     int fairings = 0;
+    bool fair = false;  // whether the stand-in window changes the airframe
     fuselage_editor_hooks().surface_fairing = [&](AircraftGLWidget* target, QWidget*) {
         EXPECT_EQ(target, view.get());
         ++fairings;
+        if (fair) target->airframe.fuselage_len_m += 0.5;
     };
     int viewers = 0;
     recumbent_iga_launcher() = [&](QWidget* parent) {
@@ -500,11 +502,17 @@ TEST_F(FuselageEditorTest, LaunchersStayDisabledUntilTheirWindowsRegister) {
     editor->fair_button->click();
     EXPECT_EQ(fairings, 1);
     EXPECT_EQ(testing::Access::panel_serial(*view), serial + 1);
-    EXPECT_EQ(log.last(), QStringLiteral("機体表面整形のウィンドウを閉じました(胴体を更新しました)"));
+    // Closed after only a look: the fuselage is not said to be updated.
+    EXPECT_EQ(log.last(), QStringLiteral("機体表面整形のウィンドウを閉じました(胴体は変わっていません)"));
 
     editor->recumbent_button->click();
     EXPECT_EQ(viewers, 1);
     EXPECT_EQ(testing::Access::panel_serial(*view), serial + 1);  // the airframe is left alone
+
+    fair = true;
+    editor->fair_button->click();
+    EXPECT_EQ(fairings, 2);
+    EXPECT_EQ(log.last(), QStringLiteral("機体表面整形のウィンドウを閉じました(胴体を更新しました)"));
 
     // A glider view never offers the T-spline button.
     auto glider = make();

@@ -447,6 +447,24 @@ TEST_F(SurfaceFairingDialogTest, FittingAgainAsksBeforeDroppingEdits) {
     EXPECT_TRUE(d->status->text().startsWith("胴体の断面 "));
 }
 
+// Edits applied to the airframe are no longer at stake: fitting afresh then
+// fits the applied sections without a question, and an edit after that asks
+// again.
+TEST_F(SurfaceFairingDialogTest, FittingAfterApplyingAsksNothing) {
+    const auto d = open(view.get());
+    set_cell(*d, 2, column_of("mu"), "2.5");
+    d->btn_apply->click();
+    ASSERT_TRUE(d->status->text().startsWith("胴体へ反映しました (13 断面)")) << d->status->text().toStdString();
+    d->btn_fetch->click();
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+    EXPECT_EQ(d->stations().size(), 13u);  // the applied sections
+    EXPECT_TRUE(d->status->text().startsWith("胴体の断面 13 個から"));
+    d->count_spin->setValue(9);
+    d->btn_fetch->click();  // answered No
+    ASSERT_EQ(prompts.shown.size(), 1);
+    EXPECT_TRUE(prompts.shown[0].contains("反映されていません"));
+}
+
 TEST_F(SurfaceFairingDialogTest, SizesOnFirstShow) {
     const auto d = open(view.get());
     const QSize available = d->screen()->availableGeometry().size();

@@ -101,8 +101,20 @@ TEST_F(LauncherTest, GlideWindowNeedsAnAirfoilInEverySection) {
 TEST_F(LauncherTest, SurfaceFairingRebuildsTheViewWhenItCloses) {
     auto window = make(full_registry(record));
     window->set_mode(AppMode::GliderModel);
+    // Closed after only a look: the fuselage is not said to be updated.
     EXPECT_EQ(opened(window->act_surface_fairing), "glider");
-    EXPECT_EQ(window->status_text(), "機体表面整形のウィンドウを閉じました(胴体を更新しました)");
+    EXPECT_EQ(window->status_text(), "機体表面整形のウィンドウを閉じました(胴体は変わっていません)");
+
+    MainWindowRegistry registry = full_registry(record);
+    registry.windows.insert_or_assign(window_keys::SURFACE_FAIRING, [this](const WindowRequest& request) -> QWidget* {
+        record.requests.push_back(request);
+        record.airframes[request.view->objectName()].fuselage_len_m += 0.5;  // the faired sections applied
+        return nullptr;
+    });
+    auto faired = make(std::move(registry));
+    faired->set_mode(AppMode::GliderModel);
+    EXPECT_EQ(opened(faired->act_surface_fairing), "glider");
+    EXPECT_EQ(faired->status_text(), "機体表面整形のウィンドウを閉じました(胴体を更新しました)");
 }
 
 TEST_F(LauncherTest, OptimisedPathGoesToTheSimulatorOfItsKind) {
