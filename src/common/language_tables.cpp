@@ -3900,6 +3900,10 @@ constexpr TranslationEntry EXACT[] = {
     {"XFOILバッチ解析", "XFOIL Batch Analysis"},
     {"解析エンジンを準備中…", "Preparing the analysis engine…"},
     {"解析結果を削除しています…", "Deleting the analysis results…"},
+    // The busy box while the flight-record dock deletes or clears its records.
+    {"飛行記録を削除しています…", "Deleting the flight records…"},
+    // The busy box while a dock writes a copy of its store.
+    {"データベースファイルを書き出しています…", "Writing the database file…"},
     {"データベースファイルを圧縮しています…", "Compacting the database file…"},
     {"翼型が見つかりません", "Airfoil not found"},
     {"XFOILが見つかりません", "XFOIL Not Found"},

@@ -222,7 +222,10 @@ void DockPanel::export_store_copy(const QString& title, const QString& suggested
     const QString path = prompts->ask_save_path(this, title, suggested, DB_FILTER);
     if (path.isEmpty()) return;
     try {
-        write(path.toStdString());
+        // A copy of a store of some hundred megabytes takes a second or more:
+        // off the GUI thread.
+        const std::string target = path.toStdString();
+        run_store_job(this, title, QStringLiteral("データベースファイルを書き出しています…"), [&] { write(target); });
     } catch (const std::exception& e) {
         _report_failure(QStringLiteral("書き出しに失敗しました"), e, path);
         return;

@@ -26,6 +26,7 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/load_progress.h"
 #include "common/ui/logging.h"
+#include "common/ui/progress_job.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/table_columns.h"
@@ -990,7 +991,10 @@ void SimulationLibraryPanel::delete_selected() {
         if (!prompts->ask_yes_no(this, QStringLiteral("削除の確認"), question)) return;
         std::vector<int64_t> ids;
         for (const auto& f : found) ids.push_back(f.first);
-        db->delete_many(ids);
+        // Each flight takes its samples with it: a season's records are
+        // seconds of work, off the window's thread.
+        run_store_job(this, QStringLiteral("削除"), QStringLiteral("飛行記録を削除しています…"),
+                      [store = db, &ids] { store->delete_many(ids); });
     } catch (const std::exception& e) {
         _report_failure(QStringLiteral("削除に失敗しました"), e);
         return;
@@ -1022,7 +1026,8 @@ bool SimulationLibraryPanel::clear_all() {
         return false;
     }
     try {
-        db->clear();
+        run_store_job(this, QStringLiteral("記録をクリア"), QStringLiteral("飛行記録を削除しています…"),
+                      [store = db] { store->clear(); });
     } catch (const std::exception& e) {
         _report_failure(failed, e);
         return false;

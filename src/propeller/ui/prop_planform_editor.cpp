@@ -325,6 +325,8 @@ void PropPlanformEditor::_notify(const QString& text) const {
 // ------------------------------------------------------------- station rows
 
 void PropPlanformEditor::_rebuild_stations() {
+    // The new rows are placed by the next layout whatever it finds.
+    _drawn.reset();
     for (const StationRow& row : station_rows) {
         for (QWidget* w : std::initializer_list<QWidget*>{row.pos, row.chord, row.beta, row.del, row.foil,
                                                           row.foil_label}) {
@@ -477,31 +479,45 @@ void PropPlanformEditor::_relayout() {
     const geometry::PropellerSpec* propeller = spec();
     if (!propeller || !isVisible()) return;
     if (geometry() != gl->rect()) setGeometry(gl->rect());
-    _lines.clear();
-    _texts.clear();
-    _shapes.clear();
-    if (dimensions_hidden()) {
+    Drawn drawn{size(), is_english(), dimensions_hidden(), {}, {}, {}};
+    if (!drawn.hidden) {
+        const overlay::OverlayProjector projector(_camera());
+        const prop_planform::Projection project = [&projector](const Eigen::Vector3d& p) { return projector(p); };
+        const int rows = static_cast<int>(station_rows.size());
+        drawn.layout = _view_mode == DrawingView::Side
+                           ? prop_planform::layout_side(project, *propeller, size(), rows,
+                                                        [this](int id) { return _airfoil_name(id); })
+                           : prop_planform::layout_front(project, *propeller, size(), rows);
+        // Written in the language on show, so that its placing below sizes it
+        // to the text it shows.
+        if (!drawn.layout.title.isEmpty()) LanguageManager::show_text(label("title"), drawn.layout.title);
+        _lines = drawn.layout.lines;
+        _texts = drawn.layout.texts;
+        _shapes = drawn.layout.shapes;
+        // Moves the lines and texts of the groups it moves.
+        if (_view_mode != DrawingView::Side) drawn.offsets = _keep_front_groups_apart(drawn.layout);
+        for (const prop_planform::Placement& p : drawn.layout.placements) {
+            const QWidget* widget = widget_of(p.widget, p.row);
+            drawn.sizes.push_back(widget ? widget->sizeHint() : QSize());
+        }
+    }
+    // A tick that finds what the last one drew (the same lines and texts
+    // made again) places and paints nothing: raising the boxes again and
+    // repainting the drawing would paint the editor and every box and
+    // caption on it at each tick of an idle view.
+    if (_drawn && *_drawn == drawn) return;
+    _drawn = std::move(drawn);
+    const prop_planform::Layout& layout = _drawn->layout;
+    if (_drawn->hidden) {
+        _lines.clear();
+        _texts.clear();
+        _shapes.clear();
         for (QWidget* widget : _all_widgets()) widget->hide();
         overlay::place(hide_button, 104, height() - 66);
         update();
         return;
     }
-    const overlay::OverlayProjector projector(_camera());
-    const prop_planform::Projection project = [&projector](const Eigen::Vector3d& p) { return projector(p); };
-    const int rows = static_cast<int>(station_rows.size());
-    const prop_planform::Layout layout =
-        _view_mode == DrawingView::Side
-            ? prop_planform::layout_side(project, *propeller, size(), rows,
-                                        [this](int id) { return _airfoil_name(id); })
-            : prop_planform::layout_front(project, *propeller, size(), rows);
-    // Written in the language on show, so that its placing below sizes it to
-    // the text it shows.
-    if (!layout.title.isEmpty()) LanguageManager::show_text(label("title"), layout.title);
-    _lines = layout.lines;
-    _texts = layout.texts;
-    _shapes = layout.shapes;
-    const std::vector<int> offsets =
-        _view_mode == DrawingView::Side ? std::vector<int>{} : _keep_front_groups_apart(layout);
+    const std::vector<int>& offsets = _drawn->offsets;
     for (const prop_planform::Placement& p : layout.placements) {
         const int group = _front_group(p.widget, p.row);
         const int dy = group >= 0 && group < static_cast<int>(offsets.size()) ? offsets[static_cast<size_t>(group)] : 0;

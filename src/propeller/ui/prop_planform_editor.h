@@ -17,6 +17,7 @@
 
 #include <QFont>
 #include <QPolygonF>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -154,6 +155,19 @@ protected:
     std::vector<overlay::OverlayLine> _lines;
     std::vector<prop_planform::PaintedText> _texts;
     std::vector<QPolygonF> _shapes;
+    // What the last layout drew and placed: the editor's size, the language,
+    // whether the dimensions were hidden, the layout with the front view's
+    // group offsets, and the size each placed widget asked for.
+    struct Drawn {
+        QSize size;
+        bool english = false;
+        bool hidden = false;
+        prop_planform::Layout layout;
+        std::vector<int> offsets;
+        std::vector<QSize> sizes;
+        bool operator==(const Drawn&) const = default;
+    };
+    std::optional<Drawn> _drawn;
     QTimer* _timer = nullptr;
     AirfoilSelectors _selectors;
 

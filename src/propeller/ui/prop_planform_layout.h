@@ -100,6 +100,7 @@ struct Layout {
 
     // The last placement of a widget, if any.
     const Placement* find(Widget widget, int row = -1) const;
+    bool operator==(const Layout&) const = default;
 };
 
 // A model point's pixel, or none.

@@ -112,9 +112,13 @@ public:
         return true;
     }
     void export_to(const std::filesystem::path& path) const override {
+        export_thread = std::this_thread::get_id();
+        if (during_export) during_export();
         if (!fail_export.empty()) throw Error(fail_export);
         (void)path;
     }
+    mutable std::thread::id export_thread;
+    std::function<void()> during_export;
     std::vector<std::string> import_conflicts(const std::filesystem::path& path) const override {
         std::vector<std::string> names;
         for (const auto& e : source(path)) {
@@ -1064,8 +1068,42 @@ TEST(LibraryPanel, ExportAndVacuumReportWhatHappened) {
     panel.export_db();
     EXPECT_EQ(LanguageManager::compose(panel.scripted.shown.back()), "書き出しに失敗しました|" + QString::fromStdString(store.fail_export));
 
+    // A copy of a large store takes a second or more: it is written off the
+    // GUI thread behind a busy dialog, the windows served meanwhile (the copy
+    // holds until the dialog has been seen, or 20 s when it would block the
+    // GUI thread).
+    {
+        std::mutex m;
+        std::condition_variable cv;
+        bool seen = false;
+        QString busy_label;
+        store.fail_export.clear();
+        store.during_export = [&] {
+            std::unique_lock lock(m);
+            cv.wait_for(lock, std::chrono::seconds(20), [&] { return seen; });
+        };
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!busy || !busy->isVisible()) return;
+            busy_label = busy->labelText();
+            std::lock_guard lock(m);
+            seen = true;
+            cv.notify_all();
+        });
+        watch.start(5);
+        panel.scripted.paths = {"/tmp/y.db"};
+        panel.export_db();
+        watch.stop();
+        store.during_export = nullptr;
+        EXPECT_NE(store.export_thread, std::this_thread::get_id());
+        EXPECT_EQ(busy_label.toStdString(), "データベースファイルを書き出しています…");
+        EXPECT_EQ(panel.messages.back(), "memory.db を書き出しました → /tmp/y.db");
+        EXPECT_EQ(english_form("データベースファイルを書き出しています…"), "Writing the database file…");
+    }
+
     panel.vacuum_db();  // declined
-    EXPECT_EQ(panel.messages.size(), 1);
+    EXPECT_EQ(panel.messages.size(), 2);
     // VACUUM takes seconds on a large store: it runs off the GUI thread behind
     // a busy dialog, the windows served meanwhile (the store holds until the
     // dialog has been seen, or 20 s when it would block the GUI thread).

@@ -16,12 +16,16 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+
+#include <sqlite3.h>
 
 #include "common/data_location.h"
 #include "common/errors.h"
@@ -651,6 +655,49 @@ TEST_F(FlightPanel, HeldFlightsOfALockedStoreAreAskedAboutAtQuitWithoutWaiting) 
 
 // Clearing: the records gone but the list not read back is told as such and
 // counts as cleared; a store that refuses is reported, not thrown.
+// Deleting records and clearing the store run off the window's thread behind
+// a busy box: while another program holds the store the window goes on
+// serving its events, and the records go once the store is free.
+TEST_F(FlightPanel, DeletingAndClearingLeaveTheWindowServingItsEvents) {
+    SimulationLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    for (int i = 0; i < 3; ++i) save(panel, "f" + std::to_string(i), 10.0 + i, false, 30);
+    panel.refresh();
+    for (const bool clearing : {false, true}) {
+        SCOPED_TRACE(clearing ? "clear" : "delete");
+        // Another writer holds the store until the busy box is up.
+        sqlite3* holder = nullptr;
+        ASSERT_EQ(sqlite3_open(panel.db->path().c_str(), &holder), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QString shown;
+        int stored_meanwhile = -1;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!busy || !busy->isVisible() || !shown.isEmpty()) return;
+            shown = busy->labelText();
+            stored_meanwhile = panel.db->count();
+            sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        });
+        watch.start(5);
+        prompts.answers = {QMessageBox::Yes};
+        if (clearing) {
+            EXPECT_TRUE(panel.clear_all());
+        } else {
+            panel.table->clearSelection();
+            panel.table->selectRow(0);
+            panel.delete_selected();
+        }
+        watch.stop();
+        sqlite3_close(holder);
+        EXPECT_EQ(shown.toStdString(), "飛行記録を削除しています…");
+        EXPECT_EQ(stored_meanwhile, clearing ? 2 : 3);
+        EXPECT_EQ(panel.db->count(), clearing ? 0 : 2);
+    }
+    EXPECT_EQ(english_form("飛行記録を削除しています…"), "Deleting the flight records…");
+}
+
 TEST_F(FlightPanel, ClearingReportsWhatTheStoreAndTheListDid) {
     SimulationLibraryPanel panel;
     halvane::testing::ScriptedPrompts prompts;

@@ -1,7 +1,10 @@
 // The propeller dimension editor over a drawn propeller: the middle of every
 // chord that the editor dimensions lies on the drawn blade, in the front and
-// the side view, also after the view was panned and zoomed.
+// the side view, also after the view was panned and zoomed; an open editor
+// that nothing changes paints nothing.
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -92,6 +95,61 @@ TEST(PropPlanformRender, ChordMiddlesLieOnTheDrawnBlades) {
                 EXPECT_EQ(lines[3].p2, *project(te));
             }
         }
+    }
+}
+
+// Counts the paint events of a widget and of every widget inside it.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* root) : _root(root) { qApp->installEventFilter(this); }
+    ~PaintCount() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && (widget == _root || _root->isAncestorOf(widget))) ++paints;
+        }
+        return false;
+    }
+
+private:
+    QWidget* _root;
+};
+
+// An open editor that nothing changes paints nothing, neither its drawing nor
+// its boxes and captions: its 80 ms layout ticks find the view and the
+// propeller as they were. A pan paints it again.
+TEST(PropPlanformRender, AnIdleEditorPaintsNothing) {
+    set_default_surface_format();
+    testing::use_temp_tree_icon_dir();
+    testing::FactoryGuard factories;
+    register_prop_planform_editor();
+    std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create<PropellerGLWidget>());
+    view->set_frame_timer(false);
+    view->resize(1000, 760);
+    view->show();
+    ASSERT_TRUE(halvane::testing::window_exposed(view.get()));
+    auto* editor = dynamic_cast<PropPlanformEditor*>(view->planform_editor());
+    ASSERT_NE(editor, nullptr);
+    for (DrawingView mode : {DrawingView::Front, DrawingView::Side}) {
+        SCOPED_TRACE(mode == DrawingView::Front ? "front" : "side");
+        view->set_planform_mode(true, mode, false);
+        QTimer* tick = PropPlanformEditorTestAccess::timer(*editor);
+        ASSERT_TRUE(tick->isActive());
+        QSignalSpy ticks(tick, &QTimer::timeout);
+        ASSERT_TRUE(halvane::testing::eventually([&] { return ticks.count() >= 3; }));
+        halvane::testing::settle();
+        PaintCount count(view.get());
+        ticks.clear();
+        ASSERT_TRUE(halvane::testing::eventually([&] { return ticks.count() >= 8; }));
+        halvane::testing::settle();
+        EXPECT_EQ(count.paints, 0);
+        view->pan_x += 0.02;
+        EXPECT_TRUE(halvane::testing::eventually([&] { return count.paints > 0; }));
+        view->pan_x -= 0.02;
+        view->set_planform_mode(false);
     }
 }
 
