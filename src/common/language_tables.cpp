@@ -4530,6 +4530,12 @@ constexpr TranslationEntry PHRASES[] = {
      "each airfoil's depth at the structural axis ζ (the built-in airfoil's thickness distribution where an airfoil's outline is unknown)"},
     {"内蔵翼型 (NACA 4 桁の厚み分布) の構造主軸 ζ での翼厚",
      "the built-in airfoil's depth at the structural axis ζ (NACA four-digit thickness distribution)"},
+    // The wooden box spar's flanges lie inside the box plywood, in H − 2·t2.
+    {"（フランジは桁高さ H から上下のボックスウェブ 2·t2 を除いた ",
+     " (the flanges are sized within the spar height H less the box webs 2·t2 at the top and bottom, "},
+    {" mm の中で決めています）", " mm)"},
+    {"ボックスウェブを上下に除いた桁高さ (H − 2·t2) が最小フランジ厚みの 2 倍より低い断面があります",
+     "At some sections the spar height less the box webs at the top and bottom (H − 2·t2) is less than twice the smallest flange thickness"},
     {"フランジ幅がボックスの内幅 (ボックス幅 − 桁ウェブ t1 − 後ろのウェブ t2) より広く、ボックスに収まらない断面があります。フランジ幅を狭めるかボックス幅を広げてください。",
      "At some sections the flange is wider than the inside of the box (box width less the spar web t1 and the rear web t2) and does not fit in it. Narrow the flange or widen the box."},
     {"注意: ", "Note: "},

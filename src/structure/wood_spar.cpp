@@ -347,6 +347,12 @@ void check_inputs(const SparInputs& in, const ArrayXd& station, const ArrayXd& c
     for (Eigen::Index i = 0; i < chord.size(); ++i)
         require(section_ratio(in, i) * chord[i] - in.spar_height_margin_mm > 2.0 * in.box_web_thickness_mm,
                 "桁高さがボックスウェブ板厚 t2 の 2 倍より低い断面があります");
+    // The flanges lie between those two box webs, in H − 2·t2, which must
+    // hold the two thinnest flanges.
+    for (Eigen::Index i = 0; i < chord.size(); ++i)
+        require(section_ratio(in, i) * chord[i] - in.spar_height_margin_mm - 2.0 * in.box_web_thickness_mm >
+                    2.0 * in.flange_min_mm,
+                "ボックスウェブを上下に除いた桁高さ (H − 2·t2) が最小フランジ厚みの 2 倍より低い断面があります");
 }
 
 // The mid-line of the torsion box's walls. The box's outline is the spar
@@ -523,6 +529,11 @@ SparResult solve_spar(const SparInputs& in) {
     ArrayXd depth_ratio(n);
     for (Eigen::Index i = 0; i < n; ++i) depth_ratio[i] = section_ratio(in, i);
     const ArrayXd height = depth_ratio * chord - in.spar_height_margin_mm;
+    // The box plywood t2 closes the box across its top and bottom, inside
+    // the spar height and over the flanges, so the flanges have the depth
+    // between its inner faces: they are sized, and bend, within H − 2·t2.
+    // The plywood's own share of the bending is left out, on the safe side.
+    const ArrayXd flange_depth = height - 2.0 * in.box_web_thickness_mm;
     ArrayXd flange_width = in.flange_width_root_mm + (in.flange_width_tip_mm - in.flange_width_root_mm) * fraction;
     ArrayXd box_width = in.box_width_root_mm + (in.box_width_tip_mm - in.box_width_root_mm) * fraction;
 
@@ -543,6 +554,7 @@ SparResult solve_spar(const SparInputs& in) {
     r.station_mm = station;
     r.chord_mm = chord;
     r.height_mm = height;
+    r.flange_depth_mm = flange_depth;
     r.flange_width_mm = flange_width;
     r.box_width_mm = box_width;
     r.weight_shear = weight_shear;
@@ -618,7 +630,7 @@ SparResult solve_spar(const SparInputs& in) {
 
     // 15–16. Bending strength ratio and the chart's least flange thicknesses.
     const WoodMaterial& material = in.flange_material;
-    r.strength_ratio = r.ultimate_moment * 1000.0 / (material.compress * flange_width * height.square());
+    r.strength_ratio = r.ultimate_moment * 1000.0 / (material.compress * flange_width * flange_depth.square());
     const auto [upper_ratio, lower_ratio] = flange_ratio(r.strength_ratio);
     if (any_nan(upper_ratio)) r.warnings.emplace_back(W1);
     // The chart is drawn for σt/σc = 2. A wood with a weaker tension side
@@ -627,9 +639,9 @@ SparResult solve_spar(const SparInputs& in) {
     // Past the chart its end is the guess.
     const double tension_share = material.compress / material.tensile;
     const auto [end_upper, end_lower] = flange_ratio(CHART_LIMIT);
-    const ArrayXd chart_upper = upper_ratio.isNaN().select(end_upper, upper_ratio) * height;
+    const ArrayXd chart_upper = upper_ratio.isNaN().select(end_upper, upper_ratio) * flange_depth;
     const ArrayXd chart_lower =
-        (lower_ratio.isNaN().select(end_lower, lower_ratio) * height).max(chart_upper * tension_share);
+        (lower_ratio.isNaN().select(end_lower, lower_ratio) * flange_depth).max(chart_upper * tension_share);
 
     // 17. The chart balances flange forces M/h on thin flanges; thick flanges
     // need more. The least flanges are the lightest pair, each at least the
@@ -647,7 +659,7 @@ SparResult solve_spar(const SparInputs& in) {
     r.lower_sized_by.resize(static_cast<size_t>(n));
     ArrayXd need_top(n), need_bottom(n), start_upper(n), start_lower(n), least_width(n);
     for (Eigen::Index i = 0; i < n; ++i) {
-        const double H = height[i];
+        const double H = flange_depth[i];
         const double up = moment_up[i] * 1000.0, down = moment_down[i] * 1000.0;  // kgf·mm
         // A hair above the need, so that rounding never leaves a fibre over.
         need_top[i] = std::max(up / material.compress, down / material.tensile) * (1.0 + 1e-12);
@@ -674,7 +686,7 @@ SparResult solve_spar(const SparInputs& in) {
     // grow from the start thicknesses and never fall below them: where the
     // flanges fill the height, splitting it again can round a hair off one.
     const auto adopt = [&](Eigen::Index i, double factor) {
-        const SizedSection adopted = size_section(least_width[i], height[i], start_upper[i], start_lower[i],
+        const SizedSection adopted = size_section(least_width[i], flange_depth[i], start_upper[i], start_lower[i],
                                                   need_top[i] * factor, need_bottom[i] * factor);
         flange_width[i] = adopted.width;
         r.flange_upper[i] = std::max(adopted.upper, start_upper[i]);
@@ -704,7 +716,7 @@ SparResult solve_spar(const SparInputs& in) {
     };
     const auto panel_ratio = [&](Eigen::Index i, double f) {
         const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
-        const FlangeSection s = flange_section(along(flange_width), along(height), along(r.flange_upper),
+        const FlangeSection s = flange_section(along(flange_width), along(flange_depth), along(r.flange_upper),
                                                along(r.flange_lower));
         double worst = 0.0;
         std::size_t k = 0;
@@ -734,7 +746,7 @@ SparResult solve_spar(const SparInputs& in) {
             // Each end is made to hold its own needs at `worst` times what its
             // flanges carry now.
             for (const Eigen::Index j : {i, i + 1}) {
-                const double used = shortfall(flange_width[j], height[j], r.flange_upper[j], r.flange_lower[j],
+                const double used = shortfall(flange_width[j], flange_depth[j], r.flange_upper[j], r.flange_lower[j],
                                               need_top[j], need_bottom[j]);
                 if (used > 0.0) adopt(j, worst * (1.0 + 1e-9) / used);
             }
@@ -744,7 +756,7 @@ SparResult solve_spar(const SparInputs& in) {
     if (r.convergence.state() == ConvergenceState::not_converged) r.convergence.mark_not_converged(PANEL_OVER);
 
     for (Eigen::Index i = 0; i < n; ++i) {
-        const double H = height[i];
+        const double H = flange_depth[i];
         const double up = moment_up[i] * 1000.0, down = moment_down[i] * 1000.0;  // kgf·mm
         const bool widened = flange_width[i] > r.flange_width_mm[i];
         // A flange grown past its start was grown by the fibre check, here or
@@ -767,8 +779,9 @@ SparResult solve_spar(const SparInputs& in) {
     const ArrayXd& upper = r.flange_upper;
     const ArrayXd& lower = r.flange_lower;
 
-    // 18. Lever arm of the flange forces, between the flange centroids.
-    const ArrayXd centroid_gap = height - 0.5 * (upper + lower);
+    // 18. Lever arm of the flange forces, between the flange centroids, the
+    // flanges lying within the box plywood.
+    const ArrayXd centroid_gap = flange_depth - 0.5 * (upper + lower);
 
     // 19. Least box width for the ultimate torque; the box is widened to it.
     const double tau_allow = in.web_shear_allowable;
@@ -844,8 +857,8 @@ SparResult solve_spar(const SparInputs& in) {
     const auto panel_web_flow = [&](Eigen::Index i, double f) {
         const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
         const OutboardShares share = outboard_shares(chord[i], chord[i + 1], f);
-        const double H = along(height), gap = H - 0.5 * (along(upper) + along(lower));
-        const double area = (H - in.box_web_thickness_mm) * (along(box_width) - half_webs);
+        const double gap = along(flange_depth) - 0.5 * (along(upper) + along(lower));
+        const double area = (along(height) - in.box_web_thickness_mm) * (along(box_width) - half_webs);
         double flow = 0.0;
         for (const auto& [key, loads] : r.cases) {
             const double shear = loads.net_shear[i + 1] + share.load * (loads.net_shear[i] - loads.net_shear[i + 1]);
@@ -902,7 +915,7 @@ SparResult solve_spar(const SparInputs& in) {
     // 21. Second moment of area of the flange pair.
     r.inertia_mm4 = ArrayXd(n);
     for (Eigen::Index i = 0; i < n; ++i)
-        r.inertia_mm4[i] = flange_section(flange_width[i], height[i], upper[i], lower[i]).inertia;
+        r.inertia_mm4[i] = flange_section(flange_width[i], flange_depth[i], upper[i], lower[i]).inertia;
 
     // 22. Deflection at the deflection load factor, root clamped, along the
     // spar (on a swept wing its moments and its length both exceed the
@@ -938,7 +951,7 @@ SparResult solve_spar(const SparInputs& in) {
     const auto curvature = [&](Eigen::Index i, double f) {
         const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
         const double inertia =
-            flange_section(along(flange_width), along(height), along(upper), along(lower)).inertia;
+            flange_section(along(flange_width), along(flange_depth), along(upper), along(lower)).inertia;
         return moment_in_panel(*bent, design_panel_load, i, f) * ratio * 1000.0 / (material.young * inertia);
     };
     ArrayXd angle = ArrayXd::Zero(n), deflection = ArrayXd::Zero(n);
@@ -973,7 +986,7 @@ SparResult solve_spar(const SparInputs& in) {
             const OutboardShares share = outboard_shares(chord[i], chord[i + 1], f);
             const double depth = along(height) - in.box_web_thickness_mm, width = along(box_width) - half_webs;
             const double area = depth * width;
-            const double gap = std::max(along(height) - 0.5 * (along(upper) + along(lower)), 1e-9);
+            const double gap = std::max(along(flange_depth) - 0.5 * (along(upper) + along(lower)), 1e-9);
             const double torque = loads.torque[i + 1] + share.torque * (loads.torque[i] - loads.torque[i + 1]);
             const double shear = loads.net_shear[i + 1] + share.load * (loads.net_shear[i] - loads.net_shear[i + 1]);
             const double torque_flow = torque * 1000.0 / (2.0 * area), shear_flow = shear / gap;

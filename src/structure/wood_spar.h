@@ -146,6 +146,10 @@ enum class FlangeCheck {
 
 struct SparResult {
     ArrayXd station_mm, chord_mm, height_mm;
+    // The depth the flanges are sized in and bend in: the spar height less
+    // the box plywood t2 that closes the box over them at the top and the
+    // bottom, H − 2·t2.
+    ArrayXd flange_depth_mm;
     ArrayXd flange_width_mm;  // planned, widened where thick flanges alone cannot carry the moment
     ArrayXd box_width_mm;  // planned, widened to at least box_width_min
     ArrayXd weight_shear, weight_moment;
@@ -271,8 +275,11 @@ FlangeSection flange_section(double width, double height, double upper, double l
 // Sizes the spar. Every load it sizes for enters at the ultimate factor: the
 // flanges carry the bending moment of every case along the N axis at their
 // extreme fibres (σ = M·y/I), at the stations and, tapering linearly,
-// between them. On a swept wing the spar runs along the quarter-chord line,
-// 1/cos Λ longer than the span between two stations: the moments (of the
+// between them. The flanges lie between the box plywood that closes the box
+// across the top and the bottom of the spar height, in H − 2·t2, and their
+// shear flow V/h has the lever of their centroids there. On a swept wing
+// the spar runs along the quarter-chord line, 1/cos Λ longer than the span
+// between two stations: the moments (of the
 // air load and of the weight), the deflection and the spar's masses are
 // taken along it, so that a station's moment is the spanwise one over
 // cos Λ and the tip deflection that of the longer spar; the panels' areas,
@@ -289,8 +296,8 @@ FlangeSection flange_section(double width, double height, double upper, double l
 // that do not increase, a sweep that is no number or not within ±90°, sizes,
 // stiffnesses or allowables that are not positive finite numbers, envelope
 // speeds out of order (envelope_speed_problem), a safety factor or flange margin below 1, a spar
-// with no room for its two flanges, webs wider than the box, a spar lower
-// than its two box webs, and a section polar that gives no number. A spar
+// with no room for its two flanges (within H − 2·t2), webs wider than the
+// box, a spar lower than its two box webs, and a section polar that gives no number. A spar
 // whose flanges the strengthening rounds could not bring within the
 // allowables between the stations comes back with its convergence record
 // not converged. A case asking for a lift coefficient beyond ±CLmax (a load

@@ -56,11 +56,16 @@ FibreStress fibre_stress_per_moment(double B, double H, double hu, double hl) {
     return {from_top / I, (H - from_top) / I};
 }
 
+// The box plywood t2 closes the box across the top and the bottom of the
+// spar height H, over the flanges: the flanges have the depth between its
+// inner faces, H − 2·t2.
+double flange_room(const SparInputs& in, double H) { return H - 2.0 * in.box_web_thickness_mm; }
+
 // The largest extreme-fibre stress of the result's flanges over its
 // allowable, every case at the ultimate factor, both senses of bending.
 double worst_fibre_ratio(const SparInputs& in, const SparResult& r, Eigen::Index i) {
-    const FibreStress f =
-        fibre_stress_per_moment(r.flange_width_mm[i], r.height_mm[i], r.flange_upper[i], r.flange_lower[i]);
+    const FibreStress f = fibre_stress_per_moment(r.flange_width_mm[i], flange_room(in, r.height_mm[i]),
+                                                  r.flange_upper[i], r.flange_lower[i]);
     const WoodMaterial& m = in.flange_material;
     double worst = 0.0;
     for (const auto& [key, loads] : r.cases) {
@@ -399,8 +404,9 @@ TEST(WoodSparSolve, DeflectionTwistAndMassMatchClosedForms) {
     const double EI = in.flange_material.young * r.inertia_mm4[0];
     EXPECT_NEAR(scaled.deflection_mm[n - 1], w * std::pow(L, 4) / (8.0 * EI),
                 1e-3 * std::fabs(w * std::pow(L, 4) / (8.0 * EI)));
-    // Two flanges of 30 mm: I = B(Hu³ + Hl³)/12 + 2·B·30·(gap/2)².
-    const double gap = H - 30.0;
+    // Two flanges of 30 mm inside the box webs: I = B(Hu³ + Hl³)/12 +
+    // 2·B·30·(gap/2)², the centroids 30 mm inside H − 2·t.
+    const double gap = H - 2.0 * t - 30.0;
     EXPECT_NEAR(r.inertia_mm4[0], B * 2 * 27000.0 / 12.0 + 2 * B * 30.0 * gap * gap / 4.0, 1e-6 * r.inertia_mm4[0]);
 
     // Case Do carries torque only (zero lift, no weight relief): Bredt–Batho
@@ -556,6 +562,61 @@ TEST(WoodSparSolve, DeflectionAtAPositiveLoadFactorBendsTheWingUp) {
     }
 }
 
+TEST(WoodSparSolve, FlangesAreSizedBetweenTheBoxPlywood) {
+    // The box plywood t2 closes the box across the top and the bottom of the
+    // spar height, over the flanges. A rectangular wing, 1000 mm chord, 15 %,
+    // 30 mm margin: H = 120 mm; with 2.5 mm box webs the flanges have
+    // D = 115 mm. Every case's net load is uniform along the span, so its
+    // moment is M(y) = V(0)·(L − y)²/(2L); at ultimate load σ = M·y/I of the
+    // two rectangles inside D stays within σc and σt. Flanges sized out to
+    // H would stand about 7 % over here.
+    SparInputs in;
+    const double L = 8000.0;
+    in.stations = rectangular(L, 1000.0, 9);
+    in.flange_margin = 1.0;
+    in.flange_min_mm = 1.0;
+    in.box_web_thickness_mm = 2.5;
+    keep_loading_on_the_stations(in);
+    const SparResult r = solve_spar(in);
+    ASSERT_TRUE(r.convergence.converged());
+    const double D = 0.15 * 1000.0 - 30.0 - 2.0 * 2.5;
+    const CaseLoads& design = r.cases.at(r.design_case);
+    ASSERT_NEAR(design.net_moment[0] * 1000.0, design.net_shear[0] * L / 2.0, 1e-9 * std::fabs(design.net_shear[0] * L));
+    const WoodMaterial& m = in.flange_material;
+    double worst = 0.0;
+    for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
+        const double hu = r.flange_upper[i], hl = r.flange_lower[i], out = L - r.station_mm[i];
+        EXPECT_LE(hu + hl, D * (1.0 + 1e-12)) << i;
+        const FibreStress f = fibre_stress_per_moment(r.flange_width_mm[i], D, hu, hl);
+        for (const auto& [key, loads] : r.cases) {
+            const double M = in.safety_factor * loads.net_shear[0] * out * out / (2.0 * L);  // kgf·mm
+            worst = std::max({worst, std::fabs(M * f.top) / (M >= 0 ? m.compress : m.tensile),
+                              std::fabs(M * f.bottom) / (M >= 0 ? m.tensile : m.compress)});
+        }
+        // The deflection bends the same two rectangles.
+        const double area = hu + hl, centroid = (hu * hu / 2.0 + hl * (D - hl / 2.0)) / area;  // from the top, per B
+        const double inertia = r.flange_width_mm[i] * (std::pow(hu, 3) / 12.0 + hu * std::pow(centroid - hu / 2.0, 2) +
+                                                       std::pow(hl, 3) / 12.0 + hl * std::pow(D - hl / 2.0 - centroid, 2));
+        EXPECT_NEAR(r.inertia_mm4[i], inertia, 1e-9 * inertia) << i;
+    }
+    EXPECT_LE(worst, 1.0 + 1e-9);
+    EXPECT_GT(worst, 0.999);  // the fibre check sized them
+
+    // The flanges know only the depth they lie in: the same D under box webs
+    // of a micrometre (a margin larger by the difference of 2·t2) gives the
+    // same flanges, so as t2 → 0 the sizing is that of flanges out to H.
+    SparInputs thin = in;
+    thin.box_web_thickness_mm = 1e-3;
+    thin.spar_height_margin_mm += 2.0 * (in.box_web_thickness_mm - thin.box_web_thickness_mm);
+    const SparResult t = solve_spar(thin);
+    ASSERT_TRUE(t.convergence.converged());
+    for (Eigen::Index i = 0; i < r.station_mm.size(); ++i) {
+        EXPECT_NEAR(t.flange_upper[i], r.flange_upper[i], 1e-6) << i;
+        EXPECT_NEAR(t.flange_lower[i], r.flange_lower[i], 1e-6) << i;
+        EXPECT_NEAR(t.flange_width_mm[i], r.flange_width_mm[i], 1e-6) << i;
+    }
+}
+
 TEST(WoodSparSolve, ExtremeFibresStayWithinTheAllowablesAtUltimateLoad) {
     // σ = M·y/I of the two-rectangle section at the top and bottom faces,
     // every case at the ultimate factor: the panel's defaults (safety factor
@@ -607,7 +668,7 @@ TEST(WoodSparSolve, ExtremeFibresStayWithinTheAllowablesAtUltimateLoad) {
         for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
             EXPECT_LE(worst_fibre_ratio(in, r, i), 1.0 + 1e-9) << v.name << " " << in.flange_material.name << " " << i;
             EXPECT_NEAR(r.flange_stress_ratio[i], worst_fibre_ratio(in, r, i), 1e-9) << v.name << i;
-            EXPECT_LE(r.flange_upper[i] + r.flange_lower[i], r.height_mm[i] * (1 + 1e-12));
+            EXPECT_LE(r.flange_upper[i] + r.flange_lower[i], flange_room(in, r.height_mm[i]) * (1 + 1e-12));
             EXPECT_GE(r.flange_upper[i], r.flange_upper_min[i]) << v.name << " " << i;
             EXPECT_GE(r.flange_lower[i], r.flange_lower_min[i]) << v.name << " " << i;
             for (const FlangeCheck by : {r.upper_sized_by[static_cast<size_t>(i)], r.lower_sized_by[static_cast<size_t>(i)]})
@@ -623,7 +684,7 @@ TEST(WoodSparSolve, ExtremeFibresStayWithinTheAllowablesAtUltimateLoad) {
     const SparResult r = solve_spar(in);
     EXPECT_EQ(r.upper_sized_by[0], FlangeCheck::widened);
     EXPECT_GT(r.flange_width_mm[0], 36.0);
-    EXPECT_NEAR(r.flange_upper[0] + r.flange_lower[0], r.height_mm[0], 1e-9);
+    EXPECT_NEAR(r.flange_upper[0] + r.flange_lower[0], flange_room(in, r.height_mm[0]), 1e-9);
     EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(),
                          "フランジで桁高さを埋めても縁応力が許容応力を超えるため、フランジ幅を広げた断面があります。"),
               1);
@@ -648,7 +709,7 @@ TEST(WoodSparSolve, WebsCarryTheWorstCaseAtUltimateLoad) {
     const SparResult r = solve_spar(in);
     for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
         const double H = r.height_mm[i], b = r.box_width_mm[i];
-        const double gap = H - 0.5 * (r.flange_upper[i] + r.flange_lower[i]);
+        const double gap = flange_room(in, H) - 0.5 * (r.flange_upper[i] + r.flange_lower[i]);
         double worst_web = 0.0, worst_box = 0.0;
         std::string worst_case;
         for (const auto& [key, loads] : r.cases) {
@@ -670,7 +731,7 @@ TEST(WoodSparSolve, WebsCarryTheWorstCaseAtUltimateLoad) {
     const CaseLoads& a = r.cases.at("A");
     ASSERT_GT(a.torque[0], 0.0);
     ASSERT_GT(a.net_shear[0], 0.0);
-    const double H = r.height_mm[0], gap = H - 0.5 * (r.flange_upper[0] + r.flange_lower[0]);
+    const double H = r.height_mm[0], gap = flange_room(in, H) - 0.5 * (r.flange_upper[0] + r.flange_lower[0]);
     const double shear_only = in.safety_factor * a.net_shear[0] / gap / in.web_shear_allowable;
     const double both = shear_only + in.safety_factor * a.torque[0] * 1000.0 /
                                          (2.0 * mid_line(in, H, r.box_width_mm[0]).area()) / in.web_shear_allowable;
@@ -732,9 +793,10 @@ TEST(WoodSparSolve, TheHighSpeedCornerOfTheEnvelopeIsSized) {
             const double out = L - r.station_mm[i] / 1000.0;
             const double M = sf * p * out * out / 2.0 * 1000.0, V = sf * p * out;  // kgf·mm, kgf
             const double T = sf * torque_per_m * out * 1000.0;                     // kgf·mm
-            const double H = r.height_mm[i], gap = H - 0.5 * (r.flange_upper[i] + r.flange_lower[i]);
+            const double H = r.height_mm[i], gap = flange_room(in, H) - 0.5 * (r.flange_upper[i] + r.flange_lower[i]);
             const double A = mid_line(in, H, r.box_width_mm[i]).area();
-            const FibreStress f = fibre_stress_per_moment(r.flange_width_mm[i], H, r.flange_upper[i], r.flange_lower[i]);
+            const FibreStress f =
+                fibre_stress_per_moment(r.flange_width_mm[i], flange_room(in, H), r.flange_upper[i], r.flange_lower[i]);
             fibre = std::max({fibre, std::fabs(M * f.top) / (M >= 0 ? m.compress : m.tensile),
                               std::fabs(M * f.bottom) / (M >= 0 ? m.tensile : m.compress)});
             box = std::max(box, std::fabs(T) / (2.0 * A * in.box_web_thickness_mm * tau));
@@ -793,7 +855,7 @@ TEST(WoodSparSolve, TorsionBoxHoldsItsUltimateTorqueAtTheWallMidLine) {
         for (Eigen::Index i = 0; i + 1 < n; ++i) {
             const double H = r.height_mm[i], b = r.box_width_mm[i];
             double torque = 0.0, web = 0.0;
-            const double gap = H - 0.5 * (r.flange_upper[i] + r.flange_lower[i]);
+            const double gap = flange_room(in, H) - 0.5 * (r.flange_upper[i] + r.flange_lower[i]);
             for (const auto& [key, loads] : r.cases) {
                 const double qT = v.safety * loads.torque[i] * 1000.0 / (2.0 * mid_line(in, H, b).area());
                 torque = std::max(torque, std::fabs(qT));
@@ -834,7 +896,12 @@ TEST(WoodSparSolve, TorsionBoxHoldsItsUltimateTorqueAtTheWallMidLine) {
     in.box_width_root_mm = in.box_width_tip_mm = 100.0;
     EXPECT_EQ(halvane::testing::error_message<halvane::InvalidValue>([&] { solve_spar(in); }),
               "桁高さがボックスウェブ板厚 t2 の 2 倍より低い断面があります");
+    // Just above 2·t2 there is no room for the two thinnest flanges between
+    // the box webs; with that room the box is built.
     in.box_web_thickness_mm *= 0.99;
+    EXPECT_EQ(halvane::testing::error_message<halvane::InvalidValue>([&] { solve_spar(in); }),
+              "ボックスウェブを上下に除いた桁高さ (H − 2·t2) が最小フランジ厚みの 2 倍より低い断面があります");
+    in.box_web_thickness_mm = 0.99 * 0.5 * (0.15 * 480.0 - 30.0 - 2.0 * in.flange_min_mm);
     EXPECT_NO_THROW(solve_spar(in));
 }
 
@@ -851,7 +918,7 @@ TEST(WoodSparSolve, GlueLineCarriesTheWholeWebFlow) {
         const SparResult r = solve_spar(in);
         for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
             const double H = r.height_mm[i], b = r.box_width_mm[i];
-            const double gap = H - 0.5 * (r.flange_upper[i] + r.flange_lower[i]);
+            const double gap = flange_room(in, H) - 0.5 * (r.flange_upper[i] + r.flange_lower[i]);
             double worst = 0.0;
             for (const auto& [key, loads] : r.cases)
                 worst = std::max(worst, std::fabs(safety * loads.net_shear[i] / gap +
@@ -863,7 +930,7 @@ TEST(WoodSparSolve, GlueLineCarriesTheWholeWebFlow) {
         }
         // At the root case A's nose-up torque adds to its upward shear.
         const double shear_only = r.ultimate_shear[0] /
-                                  (r.height_mm[0] - 0.5 * (r.flange_upper[0] + r.flange_lower[0])) /
+                                  (flange_room(in, r.height_mm[0]) - 0.5 * (r.flange_upper[0] + r.flange_lower[0])) /
                                   in.flange_material.shear;
         EXPECT_GT(r.glue_required_mm[0], shear_only * 1.1) << safety;
     }
@@ -917,7 +984,7 @@ TEST(WoodSparSolve, BothGlueLinesAreCheckedAtAndBetweenTheStations) {
                 const double f = q / 64.0;
                 const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
                 const double y = at(r.station_mm), H = at(r.height_mm), hu = at(r.flange_upper), hl = at(r.flange_lower);
-                const double gap = H - 0.5 * (hu + hl), area = mid_line(in, H, at(r.box_width_mm)).area();
+                const double gap = flange_room(in, H) - 0.5 * (hu + hl), area = mid_line(in, H, at(r.box_width_mm)).area();
                 double flow = 0.0;
                 for (const auto& [key, loads] : r.cases)
                     flow = std::max(flow, std::fabs(in.safety_factor * loads.net_shear[0] * load(y) / load(0.0) / gap +
@@ -987,7 +1054,7 @@ TEST(WoodSparSolve, TheSparWebIsCheckedAtAndBetweenTheStations) {
     };
     const Variant variants[] = {
         {"defaults", false, [](SparInputs& s) { s.stations = tapered(); }},
-        {"flow peaking inside the outer panel", true, [&](SparInputs& s) { peaking(s, 2.13); }},
+        {"flow peaking inside the outer panel", true, [&](SparInputs& s) { peaking(s, 2.12); }},
         {"the same with a thicker web", false, [&](SparInputs& s) { peaking(s, 2.17); }},
     };
     for (const Variant& v : variants) {
@@ -1007,7 +1074,7 @@ TEST(WoodSparSolve, TheSparWebIsCheckedAtAndBetweenTheStations) {
                 const double f = q / 64.0;
                 const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
                 const double y = at(r.station_mm), H = at(r.height_mm);
-                const double gap = H - 0.5 * (at(r.flange_upper) + at(r.flange_lower));
+                const double gap = flange_room(in, H) - 0.5 * (at(r.flange_upper) + at(r.flange_lower));
                 const double area = mid_line(in, H, at(r.box_width_mm)).area();
                 double flow = 0.0;
                 for (const auto& [key, loads] : r.cases)
@@ -1058,7 +1125,7 @@ TEST(WoodSparSolve, PastTheChartTheFibreCheckSizesAndItWarnsOnce) {
     for (Eigen::Index i = 0; i < r.station_mm.size(); ++i) {
         if (r.strength_ratio[i] <= 0.24) continue;
         ++past;
-        EXPECT_GE(r.flange_upper_min[i], 0.323179 * r.height_mm[i] * (1 - 1e-6));
+        EXPECT_GE(r.flange_upper_min[i], 0.323179 * flange_room(in, r.height_mm[i]) * (1 - 1e-6));
         EXPECT_LE(worst_fibre_ratio(in, r, i), 1.0 + 1e-9);
     }
     EXPECT_GT(past, 0);
@@ -1084,7 +1151,7 @@ TEST(WoodSparSolve, FlangesAreTheLightestPairAndHoldBetweenStations) {
         const Eigen::Index n = r.station_mm.size();
         for (Eigen::Index i = 0; i + 1 < n; ++i) {
             if (r.upper_sized_by[static_cast<size_t>(i)] == FlangeCheck::widened) continue;
-            const double B = r.flange_width_mm[i], H = r.height_mm[i];
+            const double B = r.flange_width_mm[i], H = flange_room(in, r.height_mm[i]);
             double up = 0.0, down = 0.0;
             for (const auto& [key, loads] : r.cases) {
                 up = std::max(up, loads.net_moment[i] * 1000.0 * in.safety_factor);
@@ -1123,7 +1190,7 @@ TEST(WoodSparSolve, FlangesAreTheLightestPairAndHoldBetweenStations) {
                 const double t = q / 32.0;
                 const auto at = [&](const ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * t; };
                 const double y = at(r.station_mm);
-                const FibreStress f = fibre_stress_per_moment(at(r.flange_width_mm), at(r.height_mm),
+                const FibreStress f = fibre_stress_per_moment(at(r.flange_width_mm), flange_room(in, at(r.height_mm)),
                                                               at(r.flange_upper), at(r.flange_lower));
                 for (const auto& [key, loads] : r.cases) {
                     const double M = loads.net_moment[0] * F(y) / F(0.0) * 1000.0 * in.safety_factor;
@@ -1147,27 +1214,28 @@ TEST(WoodSparSolve, FlangesAreTheLightestPairAndHoldBetweenStations) {
 // the other tests hold after a round or two.
 TEST(WoodSparSolve, APanelStillOverWhenTheRoundsRunOutIsReported) {
     SparInputs in;
-    in.stations = {{0.0, 1721.88}, {1979.665, 1258.004}, {4009.343, 1607.342}, {4466.782, 1386.467}, {6058.052, 1231.097}};
+    in.stations = {{0.0, 1682.4219}, {1976.7771, 1260.9438}, {4036.4307, 1622.7065}, {4404.6863, 1398.1238},
+                   {6058.052, 1213.9409}};
     in.mass_kg = 201.398;
     in.area_m2 = 22.5529;
     in.cl_max = 1.08939;
-    in.wing_mass_kg = 32.0176;
-    in.n1 = 7.649;
-    in.n2 = -3.5004;
-    in.speed_cruise = 14.0;  // above the stall speed of 11.45 m/s
-    in.speed_dive = 40.0;    // above VA = 31.67 m/s
-    in.safety_factor = 2.59037;
-    in.thickness_ratio = 0.190058;
-    in.spar_height_margin_mm = 22.044;
-    in.flange_width_root_mm = 44.5845;
-    in.flange_width_tip_mm = 43.1489;
-    in.flange_margin = 1.01684;
-    in.flange_min_mm = 3.45005;
+    in.wing_mass_kg = 32.08;
+    in.n1 = 7.603;
+    in.n2 = -3.5404;
+    in.speed_cruise = 14.0;  // above the stall speed
+    in.speed_dive = 40.0;    // above VA
+    in.safety_factor = 2.6056;
+    in.thickness_ratio = 0.1912;
+    in.spar_height_margin_mm = 21.5645;
+    in.flange_width_root_mm = 44.2668;
+    in.flange_width_tip_mm = 43.0219;
+    in.flange_margin = 1.0113;
+    in.flange_min_mm = 3.5342;
     in.box_width_root_mm = 113.734;
     in.box_width_tip_mm = 71.8805;
-    in.axis_position = 0.5344;
-    in.axis_angle_deg = -5.63624;
-    in.cm_ac = -0.210363;
+    in.axis_position = 0.5422;
+    in.axis_angle_deg = -5.5375;
+    in.cm_ac = -0.2089;
     keep_loading_on_the_stations(in);
     const halvane::ConvergenceRecord& record = solve_spar(in).convergence;
     EXPECT_EQ(record.state(), halvane::ConvergenceState::not_converged);

@@ -52,13 +52,19 @@ TwoRectangles two_rectangles(double B, double H, double hu, double hl) {
     return {I, from_top, H - from_top, al * (H - hl / 2.0 - from_top)};
 }
 
+// The box plywood t2 closes the box across the top and the bottom of the
+// spar height H, over the flanges: the two rectangles lie in the depth
+// between its inner faces, H − 2·t2.
+double flange_room(const SparInputs& in, double H) { return H - 2.0 * in.box_web_thickness_mm; }
+
 // The largest σ = M·y/I over its allowable, both faces, every case at the
 // ultimate factor, over every station that carries a moment.
 double worst_fibre_ratio(const SparInputs& in, const SparResult& r) {
     const WoodMaterial& m = in.flange_material;
     double worst = 0.0;
     for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
-        const TwoRectangles s = two_rectangles(r.flange_width_mm[i], r.height_mm[i], r.flange_upper[i], r.flange_lower[i]);
+        const TwoRectangles s = two_rectangles(r.flange_width_mm[i], flange_room(in, r.height_mm[i]), r.flange_upper[i],
+                                                r.flange_lower[i]);
         for (const auto& [key, loads] : r.cases) {
             const double M = loads.net_moment[i] * 1000.0 * in.safety_factor;  // kgf·mm; + compresses the top
             worst = std::max({worst, std::fabs(M * s.top / s.inertia) / (M >= 0 ? m.compress : m.tensile),
@@ -166,7 +172,7 @@ TEST(StructureWoodSpar, SectionPropertiesAndExtremeFibreStress) {
         VALIDATE_AT_MOST(c, "largest extreme-fibre stress / allowable, ultimate load", worst_fibre_ratio(in, r),
                          hv::ref(1.0, "σ = M·y/I of the two-rectangle section ≤ σc or σt"));
         const TwoRectangles root =
-            two_rectangles(r.flange_width_mm[0], r.height_mm[0], r.flange_upper[0], r.flange_lower[0]);
+            two_rectangles(r.flange_width_mm[0], flange_room(in, r.height_mm[0]), r.flange_upper[0], r.flange_lower[0]);
         VALIDATE_RELATIVE(c, "root second moment of area [mm⁴]", r.inertia_mm4[0],
                           hv::ref(root.inertia, "two rectangles, parallel-axis theorem"), 1e-12);
         // Glue line between the lower flange and the web: the flow it is
@@ -199,7 +205,8 @@ TEST(StructureWoodSpar, ExtremeFibreStressBetweenStations) {
                 const double t = q / 64.0;
                 const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * t; };
                 const TwoRectangles s =
-                    two_rectangles(at(r.flange_width_mm), at(r.height_mm), at(r.flange_upper), at(r.flange_lower));
+                    two_rectangles(at(r.flange_width_mm), flange_room(in, at(r.height_mm)), at(r.flange_upper),
+                                   at(r.flange_lower));
                 for (const auto& [key, loads] : r.cases) {
                     const double M = loads.net_moment[0] * F(at(r.station_mm)) / F(0.0) * 1000.0 * in.safety_factor;
                     worst = std::max({worst, std::fabs(M * s.top / s.inertia) / (M >= 0 ? m.compress : m.tensile),
@@ -240,7 +247,8 @@ TEST(StructureWoodSpar, SparAtTheStructuralAxisOfAThinCamberedSection) {
     double worst = 0.0;
     for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
         const double H = hand_depth * r.chord_mm[i] - in.spar_height_margin_mm;  // the wing's own depth
-        const TwoRectangles s = two_rectangles(r.flange_width_mm[i], H, r.flange_upper[i], r.flange_lower[i]);
+        const TwoRectangles s =
+            two_rectangles(r.flange_width_mm[i], flange_room(in, H), r.flange_upper[i], r.flange_lower[i]);
         for (const auto& [key, loads] : r.cases) {
             const double M = loads.net_moment[i] * 1000.0 * in.safety_factor;  // kgf·mm; + compresses the top
             worst = std::max({worst, std::fabs(M * s.top / s.inertia) / (M >= 0 ? m.compress : m.tensile),
@@ -263,7 +271,7 @@ TEST(StructureWoodSpar, WebShearInTheWorstCase) {
     in.safety_factor = 2.5;
     const SparResult r = solve_spar(in);
     const double H = r.height_mm[0], b = r.box_width_mm[0];
-    const double gap = H - 0.5 * (r.flange_upper[0] + r.flange_lower[0]);
+    const double gap = flange_room(in, H) - 0.5 * (r.flange_upper[0] + r.flange_lower[0]);
     double web = 0.0, box = 0.0;
     for (const auto& [key, loads] : r.cases) {
         const double qT = in.safety_factor * loads.torque[0] * 1000.0 / (2.0 * mid_line_area(in, H, b));
@@ -387,8 +395,8 @@ TEST(StructureWoodSpar, EveryPartHoldsOnPlanformsThatAreNotOneTaper) {
                 const double f = q / 128.0;
                 const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
                 const double y = at(r.station_mm), H = at(r.height_mm), hu = at(r.flange_upper), hl = at(r.flange_lower);
-                const TwoRectangles sec = two_rectangles(at(r.flange_width_mm), H, hu, hl);
-                const double gap = H - 0.5 * (hu + hl), A = mid_line_area(in, H, at(r.box_width_mm));
+                const TwoRectangles sec = two_rectangles(at(r.flange_width_mm), flange_room(in, H), hu, hl);
+                const double gap = flange_room(in, H) - 0.5 * (hu + hl), A = mid_line_area(in, H, at(r.box_width_mm));
                 for (const EnvelopeLoads::Loading& k : loads.cases()) {
                     const double M = sf * loads.moment(k, y), V = sf * loads.shear(k, y), T = sf * loads.torque(k, y);
                     fibre = std::max({fibre, std::fabs(M * sec.top / sec.inertia) / (M >= 0 ? m.compress : m.tensile),
@@ -409,8 +417,12 @@ TEST(StructureWoodSpar, EveryPartHoldsOnPlanformsThatAreNotOneTaper) {
         VALIDATE_AT_MOST(cs, "largest box web shear stress / allowable, at and between the stations", box,
                          hv::ref(1.0 + 1e-9, "Bredt–Batho τ = T/(2·A·t2), A of the walls' mid-line"));
         // No warning says that a web or a glue line falls short here, so
-        // each must hold everywhere.
-        EXPECT_TRUE(r.warnings.empty()) << p.name << ": " << (r.warnings.empty() ? "" : r.warnings.front());
+        // each must hold everywhere. Where the flanges fill the depth inside
+        // the box plywood they are widened, and that is said: no shortfall.
+        for (const std::string& warning : r.warnings) {
+            EXPECT_EQ(warning, "フランジで桁高さを埋めても縁応力が許容応力を超えるため、フランジ幅を広げた断面があります。")
+                << p.name;
+        }
         VALIDATE_AT_MOST(cs, "largest spar web shear stress / allowable, at and between the stations", web,
                          hv::ref(1.0, "(V/h + T/(2A))/t1, no warning of a thin spar web"));
         VALIDATE_AT_MOST(cs, "largest glue-line shear stress / τ//, either flange, at and between the stations", glue,
@@ -459,8 +471,8 @@ SizedRatios sized_ratios(const SparInputs& in, const SparResult& r, const std::v
             const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
             const double y = at(r.station_mm), H = at(r.height_mm), B = at(r.flange_width_mm);
             const double hu = at(r.flange_upper), hl = at(r.flange_lower);
-            const TwoRectangles adopted = two_rectangles(B, H, hu, hl);
-            const double gap = H - 0.5 * (hu + hl), A = mid_line_area(in, H, at(r.box_width_mm));
+            const TwoRectangles adopted = two_rectangles(B, flange_room(in, H), hu, hl);
+            const double gap = flange_room(in, H) - 0.5 * (hu + hl), A = mid_line_area(in, H, at(r.box_width_mm));
             for (const LimitLoads& k : cases) {
                 const double M = sf * k.moment(y), V = sf * k.shear(y), T = sf * k.torque(y);
                 out.flanges = std::max(out.flanges, fibre(adopted, M));
@@ -468,7 +480,7 @@ SizedRatios sized_ratios(const SparInputs& in, const SparResult& r, const std::v
                 if (q != 0) continue;  // the least sizes are given at the stations only
                 const double flow = std::fabs(V / gap + T / (2.0 * A));
                 out.least_flanges =
-                    std::max(out.least_flanges, fibre(two_rectangles(B, H, r.flange_upper_min[i], r.flange_lower_min[i]), M));
+                    std::max(out.least_flanges, fibre(two_rectangles(B, flange_room(in, H), r.flange_upper_min[i], r.flange_lower_min[i]), M));
                 out.spar_web_min = std::max(out.spar_web_min, flow / (r.web_thickness_min[i] * tau));
                 out.box_web_min = std::max(out.box_web_min, std::fabs(T) / (2.0 * A * r.box_web_thickness_min[i] * tau));
                 out.glue_min = std::max(out.glue_min, flow / (r.glue_required_mm[i] * m.shear));
@@ -702,7 +714,7 @@ TEST(StructureWoodSpar, EulerBernoulliDeflectionOfTheTaperedSpar) {
         };
         const double tip = simpson(
             [&](double at) {
-                const TwoRectangles sec = two_rectangles(along(r.flange_width_mm, at), along(r.height_mm, at),
+                const TwoRectangles sec = two_rectangles(along(r.flange_width_mm, at), flange_room(in, along(r.height_mm, at)),
                                                          along(r.flange_upper, at), along(r.flange_lower, at));
                 return moment(at) * scale * (SEMI_SPAN - at) / (in.flange_material.young * sec.inertia);
             },

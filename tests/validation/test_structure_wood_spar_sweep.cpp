@@ -72,6 +72,11 @@ TwoRectangles two_rectangles(double B, double H, double hu, double hl) {
     return {I, from_top, H - from_top};
 }
 
+// The box plywood t2 closes the box across the top and the bottom of the
+// spar height H, over the flanges: the two rectangles lie in the depth
+// between its inner faces, H − 2·t2.
+double flange_room(const SparInputs& in, double H) { return H - 2.0 * in.box_web_thickness_mm; }
+
 double simpson(const std::function<double(double)>& f, double a, double b, int m) {
     double sum = f(a) + f(b);
     for (int k = 1; k < m; ++k) sum += (k % 2 ? 4.0 : 2.0) * f(a + (b - a) * k / m);
@@ -103,7 +108,7 @@ TEST(StructureWoodSparSweep, SparAlongTheSweptQuarterChordLine) {
         double worst = 0.0;
         for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
             const TwoRectangles sec =
-                two_rectangles(r.flange_width_mm[i], r.height_mm[i], r.flange_upper[i], r.flange_lower[i]);
+                two_rectangles(r.flange_width_mm[i], flange_room(in, r.height_mm[i]), r.flange_upper[i], r.flange_lower[i]);
             const double lever = s - r.station_mm[i] / 1000.0;
             for (const double load : w) {
                 const double M = load * lever * lever / (2.0 * cos_sweep) * 1000.0 * in.safety_factor;  // kgf·mm
@@ -137,7 +142,7 @@ TEST(StructureWoodSparSweep, SparAlongTheSweptQuarterChordLine) {
         const double per_g = in.deflection_load_factor / in.n1;  // the design case is at n1 here
         const double tip = simpson(
             [&](double at) {
-                const TwoRectangles sec = two_rectangles(along(r.flange_width_mm, at), along(r.height_mm, at),
+                const TwoRectangles sec = two_rectangles(along(r.flange_width_mm, at), flange_room(in, along(r.height_mm, at)),
                                                          along(r.flange_upper, at), along(r.flange_lower, at));
                 const double M = wd / 1000.0 * cos_sweep * (L - at) * (L - at) / 2.0 * per_g;  // kgf·mm
                 return M * (L - at) / (m.young * sec.inertia);
@@ -206,7 +211,7 @@ TEST(StructureWoodSparSweep, TaperedSweptWingHoldsAtAndBetweenTheStations) {
                 const double f = q / 128.0;
                 const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
                 const TwoRectangles sec =
-                    two_rectangles(at(r.flange_width_mm), at(r.height_mm), at(r.flange_upper), at(r.flange_lower));
+                    two_rectangles(at(r.flange_width_mm), flange_room(in, at(r.height_mm)), at(r.flange_upper), at(r.flange_lower));
                 for (const double K : per_area) {
                     const double M = K / 1e6 * F(at(r.station_mm)) / cos_sweep * in.safety_factor;  // kgf·mm
                     worst = std::max({worst, std::fabs(M * sec.top / sec.inertia) / (M >= 0 ? m.compress : m.tensile),

@@ -711,7 +711,9 @@ void WoodSparPanel::suggest_flange_width(double target) {
     const double compress = in.flange_material.compress;
     const Eigen::Index n = r.station_mm.size();
     const auto need = [&](Eigen::Index i) {
-        return r.ultimate_moment[i] * 1000.0 / std::max(compress * r.height_mm[i] * r.height_mm[i] * target, 1e-9);
+        // The strength ratio of the flanges' own depth, inside the box plywood.
+        const double depth = r.flange_depth_mm[i];
+        return r.ultimate_moment[i] * 1000.0 / std::max(compress * depth * depth * target, 1e-9);
     };
     const double root = std::ceil(need(0));
     const Eigen::Index k = std::max<Eigen::Index>(n / 2, 2);
@@ -847,7 +849,10 @@ void WoodSparPanel::_fill_summary(const SparInputs& in, const SparResult& r) {
             QStringLiteral(" kgf·m （安全率 ") + fixed_text(in.safety_factor, 2) + QStringLiteral("）"),
         QStringLiteral("翼根フランジ最低厚み: 上 ") + or_dash(r.flange_upper_min[0]) + QStringLiteral(" mm / 下 ") +
             or_dash(r.flange_lower_min[0]) + QStringLiteral(" mm\u3000断面二次モーメント ") +
-            q(format_real(r.inertia_mm4[0], 2, 'e')) + QStringLiteral(" mm⁴"),
+            q(format_real(r.inertia_mm4[0], 2, 'e')) + QStringLiteral(" mm⁴") +
+            // The table's H is the spar's height; the flanges lie in less of it.
+            QStringLiteral("（フランジは桁高さ H から上下のボックスウェブ 2·t2 を除いた ") + fixed_text(r.flange_depth_mm[0], 1) +
+            QStringLiteral(" mm の中で決めています）"),
         QStringLiteral("フランジの決定 (縁応力/許容応力 最大 ") + fixed_text(r.flange_stress_ratio.maxCoeff(), 2) +
             QStringLiteral("): 上 ") + sized_by_counts(r.upper_sized_by) + QStringLiteral(" / 下 ") +
             sized_by_counts(r.lower_sized_by),

@@ -196,10 +196,12 @@ TEST(WoodSparSectionThickness, BuiltInSectionsGiveTheirDepthAtTheStructuralAxis)
         const WoodMaterial& m = in.flange_material;
         double worst = 0.0;
         for (Eigen::Index i = 0; i < r.station_mm.size(); ++i) {
-            const double H = builtin_depth(spec.thickness, zeta) * r.chord_mm[i] - in.spar_height_margin_mm;
-            EXPECT_NEAR(r.height_mm[i], H, 0.01) << "ζ " << zeta << ", station " << i;
-            // Two rectangles B×Hu and B×Hl at the top and bottom of the wing's
-            // own spar height, from the centroid measured down from the top.
+            const double height = builtin_depth(spec.thickness, zeta) * r.chord_mm[i] - in.spar_height_margin_mm;
+            EXPECT_NEAR(r.height_mm[i], height, 0.01) << "ζ " << zeta << ", station " << i;
+            // Two rectangles B×Hu and B×Hl at the top and bottom of the depth
+            // the wing's own spar height leaves inside its box webs, H − 2·t2,
+            // from the centroid measured down from the top.
+            const double H = height - 2.0 * in.box_web_thickness_mm;
             const double B = r.flange_width_mm[i], hu = r.flange_upper[i], hl = r.flange_lower[i];
             const double from_top = (hu * hu / 2.0 + hl * (H - hl / 2.0)) / (hu + hl);
             const double I = B * (hu * hu * hu + hl * hl * hl) / 12.0 + B * hu * std::pow(from_top - hu / 2.0, 2) +

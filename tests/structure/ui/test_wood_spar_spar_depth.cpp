@@ -53,14 +53,15 @@ struct FileOutline {
 };
 
 // σ = M·y/I of the adopted flanges, two rectangles B×Hu and B×Hl at the top
-// and bottom of a spar of height H, over the allowable of the side (σc
-// compressed, σt stretched); the largest over both faces, every case at the
-// ultimate factor and every station that carries a moment.
+// and bottom of the depth H − 2·t2 that a spar of height H leaves them inside
+// its box webs, over the allowable of the side (σc compressed, σt
+// stretched); the largest over both faces, every case at the ultimate factor
+// and every station that carries a moment.
 double fibre_ratio_at(const SparInputs& in, const SparResult& r, const std::vector<double>& height) {
     const WoodMaterial& m = in.flange_material;
     double worst = 0.0;
     for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
-        const double B = r.flange_width_mm[i], H = height[static_cast<std::size_t>(i)];
+        const double B = r.flange_width_mm[i], H = height[static_cast<std::size_t>(i)] - 2.0 * in.box_web_thickness_mm;
         const double hu = r.flange_upper[i], hl = r.flange_lower[i];
         const double from_top = (hu * hu / 2.0 + hl * (H - hl / 2.0)) / (hu + hl);
         const double I = B * (hu * hu * hu + hl * hl * hl) / 12.0 + B * hu * std::pow(from_top - hu / 2.0, 2) +

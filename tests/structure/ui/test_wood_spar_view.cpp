@@ -365,10 +365,10 @@ TEST(WoodSparPanel, AnUnconvergedSizingIsReportedAndNeverShownAsASizedSpar) {
         std::vector<double> chords_m;  // at the stations, evenly along the half span
     };
     const Form forms[] = {
-        {594.2, 33.50, 21.97, 0.84, 4.7, 7.69, -2.81, 25.4, 71.6, 3.03, -0.338, 0.179, 16.1, 0.274, 36.3, 192.0, 38.8, 1.02,
-         4.4, 273.5, 117.2, -4.1, {1.5457, 1.7473, 1.3462, 1.4028, 1.6407, 1.1575, 1.4173}},
-        {523.4, 32.80, 23.03, 0.84, 4.7, 7.96, -2.66, 25.4, 71.6, 3.03, -0.338, 0.170, 16.1, 0.246, 36.3, 192.0, 38.8, 1.02,
-         4.4, 273.5, 117.2, -4.1, {1.5693, 1.6654, 1.2397, 1.3965, 1.7568, 1.2465, 1.5023}},
+        {575.1, 32.75, 22.56, 0.84, 4.7, 7.66, -2.87, 25.4, 71.6, 2.97, -0.348, 0.180, 16.0, 0.278, 36.6, 188.6, 39.6, 1.02,
+         4.4, 266.3, 112.6, -4.1, {1.5906, 1.6829, 1.2946, 1.3751, 1.6116, 1.1516, 1.4717}},
+        {617.3, 34.30, 22.44, 0.84, 4.7, 7.52, -2.75, 25.4, 71.6, 3.14, -0.331, 0.179, 15.8, 0.270, 35.9, 187.8, 39.7, 1.02,
+         4.6, 281.2, 121.4, -4.1, {1.5645, 1.6778, 1.3535, 1.3644, 1.6575, 1.1587, 1.3979}},
     };
     const QString unconverged = "木製ボックス桁|収束しませんでした (反復 51 回、残差 ";
     const QString reason = " — ステーション間で許容応力を超えるパネルが残っています";
@@ -439,8 +439,10 @@ TEST(WoodSparPanel, SuggestsFlangeWidthsFromTheTrialSizing) {
     auto& w = p.panel;
     const SparResult trial = solve_spar(w.settings());
     const double sigma = FLANGE_MATERIALS[0].compress;
+    // The flanges lie within the spar height less the box webs at its top and bottom.
     const auto need = [&](int i) {
-        return trial.ultimate_moment[i] * 1000.0 / (sigma * trial.height_mm[i] * trial.height_mm[i] * 0.15);
+        const double depth = trial.height_mm[i] - 2.0 * w.box_web_thickness->value();
+        return trial.ultimate_moment[i] * 1000.0 / (sigma * depth * depth * 0.15);
     };
     double inner = 0.0;
     for (int i = 1; i < 9; ++i) inner = std::max(inner, need(i));  // 18 stations: 1 to 8
