@@ -6308,6 +6308,17 @@ constexpr TranslationEntry PHRASES[] = {
     {"ほかの計算法の計算中です。終わるとこのボタンで計算できます", "Another method is being calculated. This button calculates once it has finished."},
 };
 
+    // The Sato design on a target speed with its target box left empty.
+    {"目標分布の欄が空です。設計迎角における翼面流速 q_α(θ) を「θ[deg]  値」の形で1行に1組ずつ8組以上書くか、"
+     "「Joukowski翼から目標分布を生成」で作ってから計算してください。",
+     "The target distribution is empty. Write the surface speed q_α(θ) at the design angle as \"θ[deg]  value\", "
+     "one pair a line and at least eight pairs, or make one with \"Make Target from the Joukowski Airfoil\" before "
+     "calculating."},
+    // The TR-797 result above the airframe's CLmax: the speed and the target
+    // lift that the wing carries (the numbers stand between the pieces).
+    {" を超えています。翼はこの揚力を出せません（速度を ", ": the wing cannot carry this lift (raise the speed to "},
+    {" m/s 以上に上げるか、目標揚力を ", " m/s or more, or lower the target lift to "},
+    {" kgf 以下に下げてください）", " kgf or less)"},
 constexpr TranslationEntry WORDS[] = {
     {"設定", "Settings"},
     {"表示", "Display"},

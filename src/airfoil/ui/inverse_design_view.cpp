@@ -70,6 +70,13 @@ const QString DEFAULT_TOP = QStringLiteral("逆設計翼型形状");
 const QString DEFAULT_BOTTOM = QStringLiteral("設計迎角 α* 分布");
 const QString REGISTER_TITLE = QStringLiteral("DB登録");
 
+// What a Sato design on a target speed asked for with the target box left
+// empty (the page's start) is told besides the reader's own refusal: where
+// the target goes and the button that fills one in.
+const char* const SATO_EMPTY_TARGET =
+    "目標分布の欄が空です。設計迎角における翼面流速 q_α(θ) を「θ[deg]  値」の形で1行に1組ずつ8組以上書くか、"
+    "「Joukowski翼から目標分布を生成」で作ってから計算してください。";
+
 // The names a change of method may overwrite.
 bool automatic_name(const QString& text) {
     static const QStringList names = {QStringLiteral("Eppler逆設計翼型-1"), QStringLiteral("佐藤JP逆設計翼型-1"),
@@ -1087,6 +1094,9 @@ void InverseDesignWidget::calculate_sato() {
     }
     if (busy()) return;
     const sato_design::SatoDesignSettings settings = _sato_settings();
+    // Only the table kind reads an empty box (as Table 1 of the paper); a
+    // target speed or pressure given as nothing has no way to be designed.
+    const bool no_target = settings.source == "velocity" && sato_text->toPlainText().trimmed().isEmpty();
     auto* dialog = new QProgressDialog(QStringLiteral("佐藤コードで逆設計を計算しています…"), QStringLiteral("キャンセル"), 0,
                                        100, this);
     dialog->setWindowTitle(QString::fromUtf8(sato_design::label(version.toStdString())));
@@ -1115,8 +1125,14 @@ void InverseDesignWidget::calculate_sato() {
     };
     _run(
         QStringLiteral("佐藤コード 逆設計エラー"),
-        [this, settings, report]() -> Apply {
-            auto r = std::make_shared<sato_design::SatoDesignResult>(sato_design::run_design(settings, report));
+        [this, settings, report, no_target]() -> Apply {
+            std::shared_ptr<sato_design::SatoDesignResult> r;
+            try {
+                r = std::make_shared<sato_design::SatoDesignResult>(sato_design::run_design(settings, report));
+            } catch (const InvalidValue& e) {
+                if (!no_target) throw;
+                throw InvalidValue(std::string(e.what()) + "\n" + SATO_EMPTY_TARGET);
+            }
             return [this, r] {
                 Eigen::MatrixX2d points(r->x.size(), 2);
                 points.col(0) = r->x.matrix();

@@ -343,12 +343,22 @@ void NonplanarOptimizationPanel::cancel_analysis() {
     progress_label->setText(QStringLiteral("停止要求を送信しました…"));
 }
 
-QString NonplanarOptimizationPanel::summary(const tr797::NonplanarResult& r, double cl_max) {
+QString NonplanarOptimizationPanel::summary(const tr797::NonplanarResult& r, double cl_max, double speed_mps) {
     const double tip = r.tip_deflection_m;
     std::string beyond;
-    if (cl_max > 0.0 && r.cl > cl_max)
-        beyond = "\n必要な揚力係数 CL " + fixed(r.cl, 3) + " が機体の最大揚力係数 CLmax " + fixed(cl_max, 2) +
-                 " を超えています。翼はこの揚力を出せません（速度を上げるか目標揚力を下げてください）";
+    if (cl_max > 0.0 && r.cl > cl_max) {
+        beyond = "\n必要な揚力係数 CL " + fixed(r.cl, 3) + " が機体の最大揚力係数 CLmax " + fixed(cl_max, 2);
+        // The same lift at CLmax asks for the speed in the ratio √(CL/CLmax);
+        // the same speed carries the lift in the ratio CLmax/CL. Up to the
+        // next tenth and down to the one below, so either, typed in, holds.
+        const double faster = std::ceil(speed_mps * std::sqrt(r.cl / cl_max) * 10.0 - 1e-9) / 10.0;
+        const double lighter = std::floor(r.lift_n / tr797::GRAVITY * cl_max / r.cl * 10.0 + 1e-9) / 10.0;
+        if (std::isfinite(faster) && faster > 0.0 && std::isfinite(lighter))
+            beyond += " を超えています。翼はこの揚力を出せません（速度を " + fixed(faster, 1) + " m/s 以上に上げるか、目標揚力を " +
+                      fixed(lighter, 1) + " kgf 以下に下げてください）";
+        else
+            beyond += " を超えています。翼はこの揚力を出せません（速度を上げるか目標揚力を下げてください）";
+    }
     return q("揚力 " + fixed(r.lift_n / tr797::GRAVITY, 2) + " kgf / 誘導抗力 " + fixed(r.induced_drag_n, 3) +
              " N / CL " + fixed(r.cl, 4) + " / CDi " + fixed(r.cdi, 6) + " / e " + fixed(r.span_efficiency, 3) +
              "\n地面効果による誘導抗力低減 " + fixed(r.ground_reduction_percent, 2) + " % / 翼端たわみ " +
@@ -370,7 +380,7 @@ void NonplanarOptimizationPanel::completed(tr797::NonplanarResultPtr result) {
     progress_bar->setValue(100);
     progress_label->setText(QStringLiteral("TR-797 非平面翼最適設計が完了しました"));
     export_button->setEnabled(true);
-    result_label->setText(summary(*result, airframe->flight_cl_max));
+    result_label->setText(summary(*result, airframe->flight_cl_max, worker_ ? worker_->settings.speed_mps : speed->value()));
     for (auto& [kind, plot] : plots) plot->set_result(result);
 
     wing::ResultFields fields;

@@ -130,9 +130,13 @@ public:
     const tr797::NonplanarResultPtr& last_result() const { return last_result_; }
     // The two-line result summary, and a third line when the wing's C_L is
     // above `cl_max` (the airframe's maximum lift coefficient; none when not
-    // a positive number): the wing cannot carry the lift at this speed.
+    // a positive number): the wing cannot carry the lift at this speed. Given
+    // the run's speed, that line names the speed from which the wing carries
+    // the target lift at CLmax and the lift it carries at the speed run, each
+    // rounded the safe way to the boxes' tenth.
     static QString summary(const tr797::NonplanarResult& result,
-                           double cl_max = std::numeric_limits<double>::quiet_NaN());
+                           double cl_max = std::numeric_limits<double>::quiet_NaN(),
+                           double speed_mps = std::numeric_limits<double>::quiet_NaN());
 
     // As a method tab of the analysis hosts.
     QWidget* panel_widget() override { return this; }

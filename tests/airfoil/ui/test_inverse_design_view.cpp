@@ -646,6 +646,62 @@ TEST(InverseDesignWidget, SatoRunsWithSummaryAndCancel) {
     EXPECT_TRUE(w.calculate_button->isEnabled());
 }
 
+// The page starts on a target speed with its target box empty, and that is
+// what the first press of the calculate button designs: the refusal named the
+// points it lacked but neither where they go nor the button that fills them
+// in. It now says both, in either language, for either version; the hint
+// followed gives a design. A box holding too few pairs, and the table kind
+// read from an empty box as Table 1, are told and run as before.
+TEST(InverseDesignWidget, TheFirstSatoDesignAtTheStartSaysWhereTheTargetGoes) {
+    const QString too_few = QStringLiteral("InvalidValue: 点が少なすぎます（8点以上必要です）");
+    for (const char* version : {METHOD_SATO_JP, METHOD_SATO_ENG}) {
+        SCOPED_TRACE(version);
+        Page p;
+        InverseDesignWidget& w = p.page;
+        p.choose(version);
+        ASSERT_EQ(w.sato_source->currentData().toString(), QStringLiteral("velocity"));
+        ASSERT_TRUE(w.sato_text->toPlainText().isEmpty());
+        w.calculate_button->click();
+        w.wait_for_run();
+        EXPECT_FALSE(w.sato_result);
+        ASSERT_EQ(p.prompts.shown.size(), 1);
+        EXPECT_EQ(p.prompts.shown[0].section(QLatin1Char('|'), 0, 0), QStringLiteral("佐藤コード 逆設計エラー"));
+        const QString text = p.prompts.shown[0].section(QLatin1Char('|'), 1);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << text.toStdString();
+        EXPECT_EQ(lines[0], too_few);
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("目標分布の欄が空です。"))) << text.toStdString();
+        EXPECT_TRUE(lines[1].contains(QStringLiteral("「Joukowski翼から目標分布を生成」"))) << text.toStdString();
+        set_current_language(LANG_EN);
+        const std::string english = LanguageManager::compose(text).toStdString();
+        set_current_language(LANG_JA);
+        EXPECT_FALSE(contains_japanese(english)) << english;
+        EXPECT_NE(english.find("Too few points (at least 8 are needed)\nThe target distribution is empty."),
+                  std::string::npos)
+            << english;
+        EXPECT_NE(english.find("\"Make Target from the Joukowski Airfoil\""), std::string::npos) << english;
+
+        // The hint followed: the named button fills the box, and it designs.
+        QPushButton* fill = nullptr;
+        for (auto* b : w.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Joukowski翼から目標分布を生成")) fill = b;
+        ASSERT_NE(fill, nullptr);
+        fill->click();
+        w.calculate_button->click();
+        w.wait_for_run();
+        EXPECT_TRUE(w.sato_result) << p.prompts.shown.join(QStringLiteral("\n")).toStdString();
+        EXPECT_EQ(p.prompts.shown.size(), 1);
+
+        // Seven pairs written: the reader's refusal alone, the box being no
+        // longer empty.
+        w.sato_text->setPlainText(QStringLiteral("0 0\n30 0.5\n60 0.9\n90 1.1\n120 1.2\n150 1.0\n180 0\n"));
+        w.calculate_button->click();
+        w.wait_for_run();
+        ASSERT_EQ(p.prompts.shown.size(), 2);
+        EXPECT_EQ(p.prompts.shown[1], QStringLiteral("佐藤コード 逆設計エラー|") + too_few);
+    }
+}
+
 // A design on a number typed and not entered: a grid "1,024" was read as
 // 1024 points, an emptied angle designed at the angle shown before. Each is
 // told and nothing is designed; the numbers typed again, not entered, are

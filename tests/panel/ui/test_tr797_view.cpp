@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -20,6 +21,7 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -151,6 +153,57 @@ TEST(Tr797Panel, ALiftCoefficientAboveTheAirframesMaximumIsSaidBesideTheResult) 
     }
 }
 
+// The default glider's first run (97 kgf at the window's 7.5 m/s) asks for
+// C_L 2.24 against its CLmax 1.45: the remark said to raise the speed or lower
+// the lift, but not how far. It names both, worked out here from the wing's
+// area by hand, V = √(2W / (ρ S CLmax)) and L = ½ρV²S·CLmax, rounded up and
+// down to the boxes' tenth; each typed in, the wing carries the lift.
+TEST(Tr797Panel, ALiftBeyondCLmaxIsToldWithTheSpeedAndLiftThatFit) {
+    const aircraft::AircraftSpec glider = aircraft::glider_airframe();
+    const double area = glider.wing_area();
+    const double cl_max = glider.flight_cl_max;
+    const double speed_needed = std::sqrt(2.0 * 97.0 * tr797::GRAVITY / (1.184 * area * cl_max));
+    const double lift_carried = 0.5 * 1.184 * 7.5 * 7.5 * area * cl_max / tr797::GRAVITY;
+    ASSERT_GT(speed_needed, 7.5);
+
+    NonplanarOptimizationPanel panel;
+    panel.set_target(target_of(glider));
+    ASSERT_EXACT(panel.speed->value(), 7.5);
+    ASSERT_EXACT(panel.lift->value(), 97.0);
+    ASSERT_TRUE(run_to_end(panel));
+    const QString text = panel.result_label->text();
+    const QRegularExpression told(QStringLiteral("（速度を ([0-9.]+) m/s 以上に上げるか、目標揚力を ([0-9.]+) kgf 以下に下げてください）$"));
+    const QRegularExpressionMatch match = told.match(text);
+    ASSERT_TRUE(match.hasMatch()) << text.toStdString();
+    const double speed = match.captured(1).toDouble();
+    const double lift = match.captured(2).toDouble();
+    EXPECT_GE(speed, speed_needed - 1e-9);
+    EXPECT_LT(speed, speed_needed + 0.1);
+    EXPECT_LE(lift, lift_carried + 1e-9);
+    EXPECT_GT(lift, lift_carried - 0.1);
+
+    set_current_language(LANG_EN);
+    const std::string english = halvane::tr(text.toStdString());
+    set_current_language(LANG_JA);
+    EXPECT_FALSE(contains_japanese(english)) << english;
+    EXPECT_NE(english.find("exceeds the aircraft's maximum lift coefficient CLmax " + format_fixed(cl_max, 2) +
+                           ": the wing cannot carry this lift (raise the speed to " + format_fixed(speed, 1) +
+                           " m/s or more, or lower the target lift to " + format_fixed(lift, 1) + " kgf or less)"),
+              std::string::npos)
+        << english;
+
+    // Either figure typed in: the wing carries the lift, and nothing is said.
+    panel.speed->setValue(speed);
+    ASSERT_TRUE(run_to_end(panel));
+    EXPECT_LE(panel.last_result()->cl, cl_max);
+    EXPECT_FALSE(panel.result_label->text().contains(QStringLiteral("CLmax"))) << panel.result_label->text().toStdString();
+    panel.speed->setValue(7.5);
+    panel.lift->setValue(lift);
+    ASSERT_TRUE(run_to_end(panel));
+    EXPECT_LE(panel.last_result()->cl, cl_max);
+    EXPECT_FALSE(panel.result_label->text().contains(QStringLiteral("CLmax"))) << panel.result_label->text().toStdString();
+}
+
 TEST(Tr797Panel, RunShowsSummaryPlotsOverlayAndWritesCsv) {
     NonplanarOptimizationPanel panel;
     ScriptedPrompts prompts;
@@ -161,7 +214,8 @@ TEST(Tr797Panel, RunShowsSummaryPlotsOverlayAndWritesCsv) {
     ASSERT_TRUE(run_to_end(panel));
     ASSERT_TRUE(panel.last_result());
     const tr797::NonplanarResult& r = *panel.last_result();
-    EXPECT_EQ(panel.result_label->text(), NonplanarOptimizationPanel::summary(r, aircraft::glider_airframe().flight_cl_max));
+    EXPECT_EQ(panel.result_label->text(),
+              NonplanarOptimizationPanel::summary(r, aircraft::glider_airframe().flight_cl_max, panel.speed->value()));
     EXPECT_TRUE(panel.result_label->text().contains(QStringLiteral("揚力 97.00 kgf")));
     EXPECT_EQ(panel.progress_bar->value(), 100);
     EXPECT_EQ(panel.progress_label->text(), QStringLiteral("TR-797 非平面翼最適設計が完了しました"));
