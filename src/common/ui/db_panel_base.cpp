@@ -507,6 +507,16 @@ void LibraryPanelBase::load_selected() {
         return;
     }
     _stored();
+    // The host's question may have stored the edits under a new name, whose
+    // row the list then selected: the row loaded is selected again, so that
+    // the list, the description and the next overwrite are of what the
+    // target holds.
+    if (selected_row() != id) {
+        for (int r = 0; r < table->rowCount(); ++r) {
+            const QTableWidgetItem* item = table->item(r, 0);
+            if (item && item->data(Qt::UserRole).toLongLong() == *id) table->selectRow(r);
+        }
+    }
 }
 
 void LibraryPanelBase::_stored() {
@@ -573,7 +583,7 @@ void LibraryPanelBase::save_as() {
     // typed is proposed as typed, so that a save under it finds its row.
     const auto entered = prompts->ask_text(this, texts.save_title, QStringLiteral("名称:"), as_shown(default_name()));
     if (!entered) return;
-    const QString name = trimmed(*entered);
+    const QString name = _stored_name_shown_as(trimmed(*entered));
     if (name.isEmpty() || _refused(name)) return;
     int64_t id = 0;
     try {
@@ -600,6 +610,20 @@ void LibraryPanelBase::save_as() {
     _stored();
     if (_refreshed_after_write(QStringLiteral("保存しましたが、一覧を更新できませんでした"), id))
         _notify(QStringLiteral("「%1」を保存しました").arg(LanguageManager::user_part(name)));
+}
+
+QString LibraryPanelBase::_stored_name_shown_as(const QString& name) const {
+    if (name.isEmpty()) return name;
+    try {
+        if (db->find(name.toStdString())) return name;
+        for (const sqlite::Row& row : db->list()) {
+            const QString stored = q(row.text("name"));
+            if (stored != name && is_stored_default_text(stored.toStdString()) && as_shown(stored) == name) return stored;
+        }
+    } catch (const std::exception&) {
+        // A store that cannot be read now fails the save itself, said there.
+    }
+    return name;
 }
 
 void LibraryPanelBase::overwrite_selected() {

@@ -234,7 +234,8 @@ public:
     // kept for a store listed before.
     bool holds_unstored_note() const;
     std::optional<int64_t> selected_row() const;
-    // Loads the selected row into the target (no question asked).
+    // Loads the selected row into the target (no question asked); the row
+    // loaded is the one selected afterwards.
     void load_selected();
 
     // The store actions behind the buttons. A save asked for from elsewhere
@@ -289,6 +290,11 @@ private:
     // typed for the row shown before and not stored, asks first; on No that
     // row is selected again with the note.
     void _selection_changed();
+    // The stored name of the row the list shows as `name`: a name the
+    // program gave a row (a built-in row's) is listed in the language on
+    // screen, and typed so it is that row's, as it is in the program's own
+    // words. Any other name is the user's, as typed.
+    QString _stored_name_shown_as(const QString& name) const;
     // Tells the user why the content may not be saved under the name
     // (save_refusal), if it may not; true then.
     bool _refused(const QString& name);

@@ -4,6 +4,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <exception>
 
 #include "common/log.h"
 #include "common/number_text.h"
@@ -83,18 +84,40 @@ void PropellerLibraryPanel::set_target(PropellerGLWidget* target) {
 }
 
 void PropellerLibraryPanel::_on_selection() {
-    LibraryPanelBase::_on_selection();
-    if (analysis == nullptr) return;
-    std::optional<sqlite::Row> row;
-    if (const auto id = selected_row(); id && store) row = store->get(*id);
-    if (row) {
-        const PropellerSpec spec = PropellerDB::to_spec(*row);
-        analysis->set_spec(&spec, LanguageManager::user_part(q(row->text("name"))));
-    } else if (view) {
-        analysis->set_spec(&view->spec, QStringLiteral("現在のGUIプロペラ"));
+    // A row that cannot be read fails the frame's part (which then says why
+    // in the specification tab); the analysis tab follows the selection all
+    // the same, never left on the row selected before.
+    std::exception_ptr unreadable;
+    try {
+        LibraryPanelBase::_on_selection();
+    } catch (const std::exception&) {
+        unreadable = std::current_exception();
     }
-    // A stored row says so where it differs from the propeller on screen.
-    analysis->follow_view();
+    if (analysis != nullptr) {
+        // A row the frame could not read or describe (a store held locked
+        // by another program is not waited for again) has no propeller to
+        // analyse: the one on screen, named as such.
+        std::optional<PropellerSpec> stored;
+        QString name;
+        if (const auto id = selected_row(); id && store && !unreadable) {
+            try {
+                if (const std::optional<sqlite::Row> row = store->get(*id)) {
+                    stored = PropellerDB::to_spec(*row);
+                    name = LanguageManager::user_part(q(row->text("name")));
+                }
+            } catch (const std::exception&) {
+                stored.reset();
+            }
+        }
+        if (stored) {
+            analysis->set_spec(&*stored, name);
+        } else if (view) {
+            analysis->set_spec(&view->spec, QStringLiteral("現在のGUIプロペラ"));
+        }
+        // A stored row says so where it differs from the propeller on screen.
+        analysis->follow_view();
+    }
+    if (unreadable) std::rethrow_exception(unreadable);
 }
 
 QObject* PropellerLibraryPanel::current_target() const { return view.data(); }

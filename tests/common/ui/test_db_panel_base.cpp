@@ -484,6 +484,33 @@ TEST(LibraryPanel, ALoadAfterTheQuestionBringsTheRowAsStoredThen) {
     EXPECT_EQ(panel.loaded_notes, QStringList{"the edits"});
 }
 
+// Stored first under a new name, the edits' row came first in the list and
+// stayed selected after the load: the list, the specification and the note
+// described that row while the target held the row loaded, and the next
+// overwrite went to the edits' row. The loaded row is selected again.
+TEST(LibraryPanel, ALoadAfterTheEditsWereStoredUnderANewNameSelectsTheRowLoaded) {
+    MemoryStore store;
+    const int64_t wanted = store.add("wanted", "its note", "2020-01-01 00:00:00");
+    store.add("newest", "", "2021-01-01 00:00:00");
+    TestPanel panel(&store);
+    QObject target;
+    panel.target = &target;
+    panel.refresh(wanted);
+    panel.replace_callback = [&] {
+        panel.scripted.texts = {QStringLiteral("my edits")};
+        panel.save_as();
+        return true;
+    };
+    panel.load_selected();
+    ASSERT_EQ(panel.loaded, QStringList{"wanted"});
+    ASSERT_TRUE(store.find("my edits"));
+    EXPECT_EQ(panel.selected_row(), wanted);
+    EXPECT_EQ(panel.detail->toPlainText().toStdString(), "#" + std::to_string(wanted) + "  wanted");
+    EXPECT_EQ(panel.note_edit->text().toStdString(), "its note");
+    EXPECT_FALSE(panel.holds_unstored_note());
+    EXPECT_TRUE(panel.scripted.shown.filter("変更の確認").isEmpty()) << panel.scripted.shown.join('\n').toStdString();
+}
+
 TEST(LibraryPanel, SaveAsTrimsTheNameAndAsksBeforeReplacingARow) {
     MemoryStore store;
     store.add("taken", "", "2020-01-01 00:00:00");
@@ -716,6 +743,50 @@ TEST(LibraryPanel, EnglishQuestionsKeepTheStoredNamesAsTyped) {
     }
     ASSERT_TRUE(asked[3].contains(name)) << asked[3].toStdString();
     EXPECT_FALSE(contains_japanese(QString(asked[3]).remove(name).toStdString())) << asked[3].toStdString();
+}
+
+// A name the program gave a row is listed in the language on screen. Typed
+// as the English list shows it, it found no row: the save asked nothing and
+// added a second row that the list showed under the same name as the
+// first. It is that row's name, as the Japanese name is in Japanese.
+TEST(LibraryPanel, ABuiltInNameTypedAsTheListShowsItIsThatRows) {
+    set_current_language("en");
+    MemoryStore store;
+    const std::string seed = "標準グライダー (既定)";
+    const int64_t seeded = store.add(seed, "", "2024-01-01 00:00:00");
+    TestPanel panel(&store);
+    QObject target;
+    panel.target = &target;
+    panel.refresh();
+    const QString shown = QString::fromStdString(english_form(seed));
+    ASSERT_NE(shown.toStdString(), seed);
+    ASSERT_EQ(LanguageManager::compose(LanguageManager::user_part(QString::fromStdString(seed))), shown);
+
+    panel.scripted.texts = {QStringLiteral("  ") + shown};
+    panel.save_as();  // answered No
+    ASSERT_EQ(panel.scripted.shown.size(), 2) << panel.scripted.shown.join("\n#").toStdString();
+    EXPECT_EQ(LanguageManager::compose(panel.scripted.shown[1].section('|', 0, 0)).toStdString(),
+              english_form("上書きの確認"));
+    EXPECT_EQ(LanguageManager::compose(panel.scripted.shown[1].section('|', 1)).trimmed().toStdString(),
+              QString::fromStdString(english_form("「%1」は既にあります。上書きしますか?")).arg(shown).trimmed().toStdString());
+    EXPECT_EQ(store.entries.size(), 1u);
+
+    panel.scripted.texts = {shown};
+    panel.scripted.answers = {QMessageBox::Yes};
+    panel.save_as();
+    ASSERT_EQ(store.entries.size(), 1u);
+    EXPECT_EQ(store.entries[0].name, seed);
+    EXPECT_EQ(store.entries[0].updated_at, "2031-01-01 00:00:00");
+    EXPECT_EQ(panel.selected_row(), seeded);
+    EXPECT_EQ(panel.messages.back().trimmed().toStdString(),
+              QString::fromStdString(english_form("「%1」を保存しました")).arg(shown).trimmed().toStdString());
+
+    // A name the user typed in English is the user's own, as typed.
+    panel.scripted.texts = {QStringLiteral("Standard glider (mine)")};
+    panel.save_as();
+    EXPECT_EQ(store.entries.size(), 2u);
+    EXPECT_EQ(store.entries.back().name, "Standard glider (mine)");
+    set_current_language("ja");
 }
 
 TEST(LibraryPanel, OverwriteAndDeleteOfBuiltInRows) {

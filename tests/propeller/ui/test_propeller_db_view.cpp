@@ -127,6 +127,36 @@ TEST_F(PropellerPanel, ARowWithAnUnreadableBladeCountIsListedNotFatal) {
     EXPECT_TRUE(panel->detail->toPlainText().startsWith("#"));
 }
 
+// Selecting such a row leaves no propeller of the row to analyse: the
+// analysis tab stayed on the row selected before, under that row's name,
+// and its next calculation was of that propeller. It takes the propeller
+// on screen, named as such, as with no row selected; the specification tab
+// still says why the row cannot be read.
+TEST_F(PropellerPanel, TheAnalysisTabLeavesTheRowShownBeforeForOneItCannotRead) {
+    PropellerLibraryPanel panel;
+    std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
+    panel.set_target(view.get());
+    PropellerSpec wide;
+    wide.diameter_mm = 300.0;
+    const int64_t readable = panel.store->save("wide", wide);
+    const int64_t unreadable = panel.store->save("four blades", {});
+    sqlite::Connection(dir / "propeller.db")
+        .exec("UPDATE propeller SET n_blades = 'four', updated_at = '2099-01-01 00:00:00' WHERE id = " +
+              std::to_string(unreadable));
+    panel.refresh(readable);
+    ASSERT_TRUE(panel.analysis->target_label->text().startsWith("対象: wide"))
+        << panel.analysis->target_label->text().toStdString();
+    ASSERT_EQ(panel.table->item(0, 0)->text(), "four blades");
+
+    panel.table->selectRow(0);
+    EXPECT_EQ(panel.selected_row(), unreadable);
+    EXPECT_TRUE(panel.analysis->target_label->text().startsWith("対象: 現在のGUIプロペラ"))
+        << panel.analysis->target_label->text().toStdString();
+    ASSERT_TRUE(panel.analysis->spec.has_value());
+    EXPECT_NEAR(panel.analysis->spec->diameter_mm, view->spec.diameter_mm, 1e-9);
+    EXPECT_TRUE(panel.detail->toPlainText().contains("n_blades")) << panel.detail->toPlainText().toStdString();
+}
+
 TEST_F(PropellerPanel, LoadingARowWritesTheViewsOwnPropellerAndRebuildsIt) {
     PropellerLibraryPanel panel;
     std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
