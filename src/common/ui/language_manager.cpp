@@ -84,7 +84,9 @@ public:
     using QTranslator::QTranslator;
     // Out of the application's list before the catalogue goes: the file
     // dialogs name their files' types on a thread of their own.
-    ~QtJapanese() override { QCoreApplication::removeTranslator(this); }
+    ~QtJapanese() override {
+        if (QCoreApplication::instance() != nullptr) QCoreApplication::removeTranslator(this);
+    }
 
     bool load_catalogue() {
         return catalogue_.load(QStringLiteral("qt_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
