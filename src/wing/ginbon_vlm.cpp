@@ -363,17 +363,27 @@ LatticeSolution solve_horseshoe(const WingSections& s, const LatticeOptions& o) 
     // the free stream: a leg leaving the bound vortex along the stream would
     // pass below the control point by α times half a chord, which outweighs
     // the width of a fine strip near the tip and makes the loading there
-    // swing from strip to strip.
-    Points3 ta(n, 3), tb(n, 3);
+    // swing from strip to strip. On a cambered section a leg drawn straight
+    // from the bound vortex to the trailing edge passes below the control
+    // points by the camber line's rise over that chord, the same fault (a
+    // rectangle of aspect ratio 1 with 8 % camber on 40 strips: circulations
+    // of both signs near the tips, CDi nearly three times the ring
+    // lattice's), so each leg bends on the surface at the control points'
+    // chord fraction.
+    Points3 ta(n, 3), tb(n, 3), ma(n, 3), mb(n, 3);
     for (int j = 0; j < n; ++j) {
         ta.row(j) = surface_point(s, out.edges[j], 1.0).transpose();
         tb.row(j) = surface_point(s, out.edges[j + 1], 1.0).transpose();
+        ma.row(j) = surface_point(s, out.edges[j], 0.75).transpose();
+        mb.row(j) = surface_point(s, out.edges[j + 1], 0.75).transpose();
     }
     std::vector<lattice::VortexElement> horseshoes;
     for (int j = 0; j < n; ++j) {
         const Vector3d aj = a.row(j).transpose(), bj = b.row(j).transpose();
         const Vector3d taj = ta.row(j).transpose(), tbj = tb.row(j).transpose();
-        horseshoes.push_back({{taj + leg, taj}, {taj, aj}, {aj, bj}, {bj, tbj}, {tbj, tbj + leg}});
+        const Vector3d maj = ma.row(j).transpose(), mbj = mb.row(j).transpose();
+        horseshoes.push_back(
+            {{taj + leg, taj}, {taj, maj}, {maj, aj}, {aj, bj}, {bj, mbj}, {mbj, tbj}, {tbj, tbj + leg}});
     }
     tick(o, 24, "影響係数 C_ij を計算中…");
     const MatrixXd gamma_all = solve_both_cases(control, normals, horseshoes, o, out);
@@ -386,14 +396,19 @@ LatticeSolution solve_horseshoe(const WingSections& s, const LatticeOptions& o) 
     const lattice::InducedVelocities w =
         lattice::segment_velocities(as_points(out.arms), horseshoes, vortex_core(out));
     // The legs' pieces on the surface, bound end to trailing edge, by edge,
-    // and what the horseshoes induce at their midpoints.
-    Points3 leg_front(n + 1, 3), leg_rear(n + 1, 3);
+    // and what the horseshoes induce on each leg where the straight piece
+    // has its midpoint (five eighths of the chord, on the leg's fore part):
+    // a point off a bent leg would take the leg's own swirl.
+    Points3 leg_front(n + 1, 3), leg_bend(n + 1, 3), leg_rear(n + 1, 3);
     leg_front.topRows(n) = a;
     leg_front.row(n) = b.row(n - 1);
+    leg_bend.topRows(n) = ma;
+    leg_bend.row(n) = mb.row(n - 1);
     leg_rear.topRows(n) = ta;
     leg_rear.row(n) = tb.row(n - 1);
+    const Points3 on_legs = leg_front + 0.75 * (leg_bend - leg_front);
     const lattice::InducedVelocities w_legs =
-        lattice::segment_velocities(as_points(midpoints(leg_front, leg_rear)), horseshoes, vortex_core(out));
+        lattice::segment_velocities(as_points(on_legs), horseshoes, vortex_core(out));
     out.couple = Points3::Zero(n, 3);
     for (int col = 0; col < 2; ++col) {
         const Vector3d vc = out.cases[col];

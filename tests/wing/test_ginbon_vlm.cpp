@@ -12,6 +12,7 @@
 #include "airfoil/catalogue_fixture.h"
 #include "airfoil/naca_coordinates.h"
 #include "common/errors.h"
+#include "common/number_text.h"
 #include "common/numeric.h"
 #include "propeller/geometry.h"
 #include "wing/ginbon_vlm.h"
@@ -424,5 +425,38 @@ TEST(GinbonLattices, OneChordwiseRingCarriesTheHorseshoesForcesInSideslip) {
                 EXPECT_NEAR(ring[k], horseshoe[k], 0.01 * std::abs(horseshoe[k]) + 1e-9)
                     << k << " " << sweep << " " << along_the_chord;
         }
+    }
+}
+
+TEST(GinbonLattices, HorseshoesOnCamberedWingsOfLowAspectRatio) {
+    // Planar, untwisted rectangles at the edges of the airframe dialog
+    // (3 m span, chords up to 3 m, camber up to 0.08) at α 3° with the
+    // default 40 cosine strips. Each horseshoe's legs run on the cambered
+    // surface: drawn straight from the bound vortex to the trailing edge
+    // they passed below the control points by the camber line's rise, far
+    // more than the tip strips are wide, and the loading swung from strip to
+    // strip (the 3 m square with 8 % camber: circulations of both signs at
+    // the tips, e 0.33 and CDi 0.134 where the ring lattice has 0.048; a
+    // sawtooth planform of that span gave CL −125). Such a wing carries lift
+    // on every strip, e stays at or below 1 (Munk, planar wing) and the
+    // induced drag converges as the strips are refined.
+    struct Case {
+        double span, chord, camber;
+    };
+    for (const Case& c : {Case{3.0, 3.0, 0.08}, Case{3.0, 2.0, 0.08}, Case{6.0, 3.0, 0.08}, Case{3.0, 3.0, 0.04}}) {
+        aircraft::AircraftSpec wing = halvane::testing::flat(halvane::testing::tapered_wing(c.span, c.chord, c.chord));
+        wing.camber = c.camber;
+        GinbonOptions o;
+        o.alpha_deg = 3.0;
+        const GinbonResult r = analyze(wing, o);
+        const std::string name = halvane::format_g(c.span) + " m × " + halvane::format_g(c.chord) + " m, camber " +
+                                 halvane::format_g(c.camber);
+        EXPECT_GT(r.gamma_strip.minCoeff(), 0.0) << name;
+        EXPECT_LE(r.span_efficiency, 1.005) << name;
+        EXPECT_GT(r.span_efficiency, 0.9) << name;
+        o.n_span = 80;
+        const GinbonResult fine = analyze(wing, o);
+        EXPECT_NEAR(fine.cdi_trefftz / r.cdi_trefftz, 1.0, 0.03) << name;
+        EXPECT_NEAR(fine.cl / r.cl, 1.0, 0.03) << name;
     }
 }
