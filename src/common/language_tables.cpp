@@ -6306,8 +6306,6 @@ constexpr TranslationEntry PHRASES[] = {
     {"ピッチが 0.1 mm 未満のため、回転数は提案しません（ピッチの 0.7 倍ずつ前進する回転数が決まりません）。回転数を入力してください。",
      "The pitch is below 0.1 mm, so no rotational speed is proposed (no speed advances 0.7 of the pitch per revolution). Enter the rotational speed."},
     {"ほかの計算法の計算中です。終わるとこのボタンで計算できます", "Another method is being calculated. This button calculates once it has finished."},
-};
-
     // The Sato design on a target speed with its target box left empty.
     {"目標分布の欄が空です。設計迎角における翼面流速 q_α(θ) を「θ[deg]  値」の形で1行に1組ずつ8組以上書くか、"
      "「Joukowski翼から目標分布を生成」で作ってから計算してください。",
@@ -6319,6 +6317,8 @@ constexpr TranslationEntry PHRASES[] = {
     {" を超えています。翼はこの揚力を出せません（速度を ", ": the wing cannot carry this lift (raise the speed to "},
     {" m/s 以上に上げるか、目標揚力を ", " m/s or more, or lower the target lift to "},
     {" kgf 以下に下げてください）", " kgf or less)"},
+};
+
 constexpr TranslationEntry WORDS[] = {
     {"設定", "Settings"},
     {"表示", "Display"},
