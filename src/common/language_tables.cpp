@@ -3900,6 +3900,10 @@ constexpr TranslationEntry EXACT[] = {
     {"XFOILバッチ解析", "XFOIL Batch Analysis"},
     {"解析エンジンを準備中…", "Preparing the analysis engine…"},
     {"解析結果を削除しています…", "Deleting the analysis results…"},
+    // The busy box while the automatic calculation window deletes every stored run.
+    {"保存済み自動計算を削除しています…", "Deleting the stored automatic runs…"},
+    // The busy box while the catalogue window deletes an airfoil.
+    {"翼型データを削除しています…", "Deleting the airfoil data…"},
     // The busy box while the flight-record dock deletes or clears its records.
     {"飛行記録を削除しています…", "Deleting the flight records…"},
     // The busy box while a dock writes a copy of its store.

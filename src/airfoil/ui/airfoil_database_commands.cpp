@@ -699,7 +699,11 @@ void MainWindow::_delete_selected_run() {
         return;
     }
     try {
-        database::delete_analysis_run(db_path, run_id);
+        // Each deletion first checks the whole catalogue file (a second or
+        // more on a catalogue of some hundred megabytes) and waits for the
+        // catalogue while another program writes it: off the window's thread.
+        run_store_job(this, QStringLiteral("解析結果を削除"), QStringLiteral("解析結果を削除しています…"),
+                      [path = db_path, run_id] { database::delete_analysis_run(path, run_id); });
     } catch (...) {
         prompts->warn(this, QStringLiteral("解析結果を削除"), failure_text(std::current_exception()));
         return;
@@ -719,7 +723,10 @@ void MainWindow::_delete_all_runs_for_airfoil() {
     }
     int count = 0;
     try {
-        count = database::delete_analysis_runs_for_airfoil(db_path, *current_id);
+        run_store_job(this, QStringLiteral("解析結果を全削除"), QStringLiteral("解析結果を削除しています…"),
+                      [path = db_path, &count, id = *current_id] {
+                          count = database::delete_analysis_runs_for_airfoil(path, id);
+                      });
     } catch (...) {
         prompts->warn(this, QStringLiteral("解析結果を全削除"), failure_text(std::current_exception()));
         return;
@@ -746,7 +753,8 @@ void MainWindow::_delete_selected_airfoil() {
     }
     bool deleted = false;
     try {
-        deleted = database::delete_airfoil(db_path, *current_id);
+        run_store_job(this, title, QStringLiteral("翼型データを削除しています…"),
+                      [path = db_path, &deleted, id = *current_id] { deleted = database::delete_airfoil(path, id); });
     } catch (...) {
         prompts->warn(this, title, failure_text(std::current_exception()));
         return;

@@ -905,7 +905,13 @@ void AutoSearchDialog::_delete_database_records() {
                                  .arg(grouped_text(count))))
         return;
     try {
-        const int64_t deleted = autocalc_db::delete_all(db);
+        // Every run takes its panels and track with it and the file is
+        // compacted after: over a second on a store of thousands of runs, or
+        // the whole lock wait while another program writes the store, so off
+        // the window's thread.
+        int64_t deleted = 0;
+        run_store_job(this, QStringLiteral("自動計算DBを全削除"), QStringLiteral("保存済み自動計算を削除しています…"),
+                      [&deleted, &db] { deleted = autocalc_db::delete_all(db); });
         status->setText(halvane::tr(QStringLiteral("autocalc.db から %1 件を削除しました。")).arg(grouped_text(deleted)));
     } catch (const std::exception& e) {
         // The deletion may have been committed before the compaction failed:

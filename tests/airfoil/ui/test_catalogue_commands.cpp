@@ -11,13 +11,17 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include "common/language.h"
 #include "common/ui/language_manager.h"
@@ -643,6 +647,60 @@ TEST_F(CatalogueCommands, DeletingARunAllRunsAndTheAirfoil) {
     Access::delete_airfoil(*w);
     halvane::set_current_language(halvane::LANG_JA);
     EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("\"NACA 2412\" deleted from the database"));
+}
+
+// The deletions run off the window's thread behind a busy box: each first
+// checks the whole catalogue file, and while another program holds the
+// catalogue its write waits for it. The window goes on serving its events
+// meanwhile, and the rows go once the catalogue is free.
+TEST_F(CatalogueCommands, DeletionsLeaveTheWindowServingItsEvents) {
+    const auto outline = halvane::testing::naca4(0, 0, 12, 40);
+    for (int i = 0; i < 3; ++i) halvane::testing::store_run(db, a, outline, {});
+    select(a);
+    ASSERT_EQ(run_rows(), 3);
+    struct Case {
+        const char* name;
+        int runs_added;  // to the airfoil before it is deleted
+        std::function<void()> act;
+        const char* label;
+        int64_t runs_before, runs_after;
+    };
+    const std::vector<Case> cases{
+        {"one run", 0, [&] { w->runs_table->selectRow(0); Access::delete_run(*w); }, "解析結果を削除しています…", 3, 2},
+        {"the airfoil's runs", 0, [&] { Access::delete_all_runs(*w); }, "解析結果を削除しています…", 2, 0},
+        {"the airfoil", 1, [&] { Access::delete_airfoil(*w); }, "翼型データを削除しています…", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < c.runs_added; ++i) halvane::testing::store_run(db, a, outline, {});
+        // Another writer holds the catalogue until the busy box is up.
+        sqlite3* holder = nullptr;
+        ASSERT_EQ(sqlite3_open(db.string().c_str(), &holder), SQLITE_OK);
+        const auto close_holder = qScopeGuard([&] { sqlite3_close(holder); });
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        QString shown;
+        int64_t stored_meanwhile = -1;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!busy || !busy->isVisible() || !shown.isEmpty()) return;
+            shown = busy->labelText();
+            stored_meanwhile = database::count_analysis_runs(db);
+            sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        });
+        watch.start(5);
+        prompts.answers = {QMessageBox::Yes};
+        c.act();
+        watch.stop();
+        EXPECT_EQ(shown.toStdString(), c.label);
+        EXPECT_EQ(stored_meanwhile, c.runs_before);
+        EXPECT_EQ(database::count_analysis_runs(db), c.runs_after);
+        EXPECT_TRUE(w->statusBar()->currentMessage().endsWith(QStringLiteral("削除しました")))
+            << w->statusBar()->currentMessage().toStdString();
+    }
+    EXPECT_EQ(run_rows(), 0);
+    EXPECT_FALSE(w->results_model->row_of(a));
+    EXPECT_EQ(english_form("翼型データを削除しています…"), "Deleting the airfoil data…");
 }
 
 // In English the deletion questions and the status line name the airfoil

@@ -6,17 +6,21 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -1036,6 +1040,40 @@ TEST_F(AutoSearch, TheDeletionsStatusReadsInEnglish) {
     delete manager;
     EXPECT_EQ(shown, "Runs deleted from autocalc.db: 1,234.");
     EXPECT_EQ(d->saved_table->rowCount(), 0);
+}
+
+// Deleting every stored run, and the compaction after it, run off the
+// window's thread behind a busy box: while another program holds the store
+// the window goes on serving its events, and the runs go once the store is
+// free.
+TEST_F(AutoSearch, DeletingAllLeavesTheWindowServingItsEvents) {
+    insert_runs(db, 3);
+    auto d = open();
+    // Another writer holds the store until the busy box is up.
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(db.string().c_str(), &holder), SQLITE_OK);
+    const auto close_holder = qScopeGuard([&] { sqlite3_close(holder); });
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QString shown;
+    int64_t stored_meanwhile = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!busy || !busy->isVisible() || !shown.isEmpty()) return;
+        shown = busy->labelText();
+        stored_meanwhile = autocalc_db::run_count(db);
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    });
+    watch.start(5);
+    prompts.answers = {QMessageBox::Yes};
+    Access::delete_all(*d);
+    watch.stop();
+    EXPECT_EQ(shown.toStdString(), "保存済み自動計算を削除しています…");
+    EXPECT_EQ(stored_meanwhile, 3);
+    EXPECT_EQ(autocalc_db::run_count(db), 0);
+    EXPECT_EQ(d->status->text(), "autocalc.db から 3 件を削除しました。");
+    EXPECT_EQ(d->saved_table->rowCount(), 0);
+    EXPECT_EQ(english_form("保存済み自動計算を削除しています…"), "Deleting the stored automatic runs…");
 }
 
 // A stored run's notes show on its row in the language on show: as every
