@@ -4028,6 +4028,17 @@ constexpr TranslationEntry EXACT[] = {
     {"選択したLLT手法はどれもこの値を使いません（手法が自分で分布点を決めます）", "None of the selected LLT methods reads this value (each method places its own stations)"},
     {"この手法は軸出力を使いません（いまのプロペラと回転数からパワーを求めます）", "This method does not read the shaft power (it finds the power from the present propeller and the rotational speed)"},
     {"選点数は Fourier 項数の 4 倍以上になります", "The number of collocation points is at least four times the number of Fourier terms"},
+    // The Lippisch tab's angle row, whose angle is measured from the zero-lift direction.
+    {"この迎角は翼根断面の零揚力方向から測ります。翼弦から測った迎角から翼型の零揚力迎角を引いた値を入力してください"
+     "（零揚力迎角 −3° の翼型で翼弦の迎角 3° なら 6°）。",
+     "This angle is measured from the zero-lift direction of the root section. Enter the angle from the chord less the "
+     "section's zero-lift angle (6° for a chord angle of 3° on a section whose zero-lift angle is −3°)."},
+    // The Mutterperl tab's angle row, whose angle is measured from the zero-lift direction.
+    {"この迎角は翼の零揚力方向から測ります（ねじりのない翼の理論で、翼型の零揚力迎角とねじりは入りません）。"
+     "翼弦から測った迎角から翼の零揚力迎角を引いた値を入力してください。",
+     "This angle is measured from the zero-lift direction of the wing (the theory is that of an untwisted wing: the "
+     "section's zero-lift angle and the twist do not enter). Enter the angle from the chord less the wing's zero-lift "
+     "angle."},
     {"3Dモデルのコード分布を使うので、この値は使いません", "The chord distribution of the 3D model is used, so this value is not read"},
     {"計算した分布点数:", "sample count computed:"},
     {"翼型DBの解析結果を使うので、この値は使いません", "The airfoil database results are used, so this value is not read"},

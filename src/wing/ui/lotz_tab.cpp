@@ -109,6 +109,11 @@ public:
         return flight_.alpha;
     }
 
+    std::string take_target(const aircraft::AircraftSpec& airframe) override {
+        take_zero_lift(*zero_lift_, airframe);
+        return {};
+    }
+
     SpanLoadingJob prepare(aircraft::AircraftSpec airframe) const override {
         LotzSettings s;
         s.alpha_deg = flight_.alpha->value();

@@ -105,7 +105,7 @@ public:
     }
 
     std::string take_target(const aircraft::AircraftSpec& airframe) override {
-        zero_lift_->setValue(airframe.flight_alpha0_deg);
+        take_zero_lift(*zero_lift_, airframe);
         const int segments = std::max(static_cast<int>(airframe.planform_sections().size()) - 1, 1);
         return "  平面形" + std::to_string(segments) + "段";
     }

@@ -101,6 +101,11 @@ public:
         mode_ = add_row(form, "計算:", new QComboBox());
         mode_->addItems({QStringLiteral("現在機体 — 平面形の式(15)数値解"), QStringLiteral("NACA TN-834 Table I 公表値")});
         alpha_ = add_row(form, "迎角:", double_box(3.0, -15.0, 20.0, QStringLiteral(" °"), 2, 0.5));
+        // The theory is that of an untwisted wing, its angle measured from
+        // the zero-lift direction, not from the chord as the other tabs'.
+        explain_angle(form, *alpha_,
+                      "この迎角は翼の零揚力方向から測ります（ねじりのない翼の理論で、翼型の零揚力迎角とねじりは入りません）。"
+                      "翼弦から測った迎角から翼の零揚力迎角を引いた値を入力してください。");
         speed_ = add_row(form, "速度:", double_box(12.0, 1.0, 80.0, QStringLiteral(" m/s"), 2, 0.5));
         rho_ = add_row(form, "空気密度:", double_box(1.225, 0.5, 1.5, QStringLiteral(" kg/m³"), 3, 0.005));
         samples_ = add_row(form, "分布表示点数:", odd_integer_box(241, 81, 1001, 2));

@@ -130,7 +130,7 @@ public:
     }
 
     std::string take_target(const aircraft::AircraftSpec& airframe) override {
-        zero_lift_->setValue(airframe.flight_alpha0_deg);
+        take_zero_lift(*zero_lift_, airframe);
         const std::vector<aircraft::PlanformStation> stations = airframe.planform_stations();
         std::set<int64_t> kinds;
         for (const aircraft::PlanformStation& s : stations) {

@@ -124,6 +124,7 @@ public:
     }
 
     std::string take_target(const aircraft::AircraftSpec& airframe) override {
+        take_zero_lift(*zero_lift_, airframe);
         return "  多段=" + std::to_string(std::max(static_cast<int>(airframe.planform_sections().size()) - 1, 1));
     }
 

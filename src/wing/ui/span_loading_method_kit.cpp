@@ -88,6 +88,16 @@ FlightInputs add_flight_rows(QFormLayout& form) {
     return in;
 }
 
+void take_zero_lift(QDoubleSpinBox& box, const aircraft::AircraftSpec& airframe) {
+    box.setValue(airframe.flight_alpha0_deg);
+}
+
+void explain_angle(QFormLayout& form, QDoubleSpinBox& box, const char* tip) {
+    const QString text = QString::fromUtf8(tip);
+    box.setToolTip(text);
+    if (QWidget* label = form.labelForField(&box)) label->setToolTip(text);
+}
+
 std::string airframe_line(const aircraft::AircraftSpec& airframe) {
     return airframe.label + "  b=" + format_real(airframe.span_m, 2) + " m  S=" + format_real(airframe.wing_area(), 2) +
            " m²  AR=" + format_real(airframe.aspect_ratio(), 1);

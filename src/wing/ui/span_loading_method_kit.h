@@ -58,6 +58,15 @@ struct FlightInputs {
     QDoubleSpinBox* rho = nullptr;
 };
 FlightInputs add_flight_rows(QFormLayout& form);
+// On a new target: sets a method's zero-lift box to the airframe's
+// flight_alpha0_deg, which the box clamps to its range and rounds to its
+// decimals. The fuselage angle of every method is then taken from the same
+// zero-lift angle of the airframe's sections; a value typed after that stays
+// until the next target.
+void take_zero_lift(QDoubleSpinBox& box, const aircraft::AircraftSpec& airframe);
+// Puts `tip` on an angle box and on its row's label: what a method whose
+// angle is not measured from the chord tells where the angle is typed.
+void explain_angle(QFormLayout& form, QDoubleSpinBox& box, const char* tip);
 
 // "<label>  b=<span, 2 decimals> m  S=<area, 2> m²  AR=<aspect ratio, 1>".
 std::string airframe_line(const aircraft::AircraftSpec& airframe);

@@ -110,6 +110,11 @@ public:
         return flight_.alpha;
     }
 
+    std::string take_target(const aircraft::AircraftSpec& airframe) override {
+        take_zero_lift(*zero_lift_, airframe);
+        return {};
+    }
+
     SpanLoadingJob prepare(aircraft::AircraftSpec airframe) const override {
         TaniSettings s;
         s.alpha_deg = flight_.alpha->value();

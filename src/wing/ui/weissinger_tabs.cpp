@@ -171,7 +171,7 @@ public:
     }
 
     std::string take_target(const aircraft::AircraftSpec& airframe) override {
-        zero_lift_->setValue(airframe.flight_alpha0_deg);
+        take_zero_lift(*zero_lift_, airframe);
         return stage_tail(airframe);
     }
 
@@ -310,7 +310,7 @@ public:
     }
 
     std::string take_target(const aircraft::AircraftSpec& airframe) override {
-        zero_lift_->setValue(airframe.flight_alpha0_deg);
+        take_zero_lift(*zero_lift_, airframe);
         return stage_tail(airframe);
     }
 

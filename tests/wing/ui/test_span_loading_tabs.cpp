@@ -99,6 +99,7 @@ const std::map<std::string, Expectation>& expectations() {
           [](const aircraft::AircraftSpec& a) {
               LotzSettings s;
               s.c1 = 3.1416;
+              s.zero_lift_deg = a.flight_alpha0_deg;
               return analyze_lotz(a, s).cl;
           },
           [](const SpanLoadingOutcome& o) { return o.record_as<LotzResult>()->cl; }}},
@@ -107,12 +108,17 @@ const std::map<std::string, Expectation>& expectations() {
           [](const aircraft::AircraftSpec& a) {
               SchrenkSettings s;
               s.slope_2d_per_rad = 6.283;
+              s.zero_lift_deg = a.flight_alpha0_deg;
               return analyze_schrenk(a, s).cl;
           },
           [](const SpanLoadingOutcome& o) { return o.record_as<SchrenkResult>()->cl; }}},
         {"tani",
          {"谷 平均値法・逐次近似", "Tani 揚力線理論", "tani_lifting_line.csv",
-          [](const aircraft::AircraftSpec& a) { return analyze_tani(a).cl; },
+          [](const aircraft::AircraftSpec& a) {
+              TaniSettings s;
+              s.zero_lift_deg = a.flight_alpha0_deg;
+              return analyze_tani(a, s).cl;
+          },
           [](const SpanLoadingOutcome& o) { return o.record_as<TaniResult>()->cl; }}},
         {"mutterperl",
          {"Mutterperl NACA TN-834  NACA TN-834 式(15) 4点選点・数値解", "Mutterperl 揚力線理論",
@@ -120,7 +126,11 @@ const std::map<std::string, Expectation>& expectations() {
           [](const SpanLoadingOutcome& o) { return o.record_as<MutterperlResult>()->cl; }}},
         {"falkner",
          {"Falkner R&M 1910  Layout 3 — 96渦", "Falkner 渦格子(揚力面)", "falkner_loading.csv",
-          [](const aircraft::AircraftSpec& a) { return analyze_falkner(a).cl; },
+          [](const aircraft::AircraftSpec& a) {
+              FalknerSettings s;
+              s.zero_lift_deg = a.flight_alpha0_deg;
+              return analyze_falkner(a, s).cl;
+          },
           [](const SpanLoadingOutcome& o) { return o.record_as<FalknerResult>()->cl; }}},
         {"sivells",
          {"Sivells & Neely — NACA TN 1269 非線形揚力線法", "Sivells (TN 1269) 揚力線", "sivells_tn1269.csv",
@@ -583,6 +593,95 @@ TEST(SpanLoadingTabs, InputsTakenFromTheAirframeAndTheAirframeLine) {
     lotz.set_target(nullptr);
     EXPECT_EQ(lotz.airframe_label->text(), "機体未選択");
     EXPECT_FALSE(lotz.run_button->isEnabled());
+}
+
+// Every tab with a zero-lift box flies the airframe's sections at the
+// airframe's zero-lift angle: on a new target the box takes
+// flight_alpha0_deg, clamped to its range and rounded to its decimals, and a
+// value typed after that is the one the run takes. On the default glider and
+// the human-powered preset (both -3°) at the tabs' defaults the lifting lines
+// then agree with Prandtl's to the spread of their methods (figures: glider
+// Prandtl 0.4700, Schrenk +0.5 %, Lotz -0.04 %, Falkner -2.4 %, Weissinger
+// -1.9 %, Weissinger-L -2.3 %; Tani, whose sections have the slope 2π σ with
+// σ = 0.875, +1.6 % over Prandtl's times the lifting-line ratio
+// a(σ)/a(1), a(σ) = 2πσ/(1 + 2σ/A)); with the box at 0 the first four gave
+// 0.17 to 0.18, a lift a third of the others'.
+TEST(SpanLoadingTabs, ZeroLiftBoxesFollowTheAirframe) {
+    const struct {
+        const char* key;
+        const char* label;
+        double minimum, maximum;
+        double section_slope;  // of the tab's defaults, over 2π
+    } tabs[] = {
+        {"prandtl", "翼型DBなし時の零揚力迎角:", -15.0, 10.0, 1.0},
+        {"schrenk", "零揚力迎角:", -12.0, 12.0, 1.0},
+        {"tani", "零揚力迎角:", -12.0, 12.0, 0.875},
+        {"lotz", "零揚力迎角:", -12.0, 12.0, 1.0},
+        {"falkner", "零揚力迎角:", -12.0, 12.0, 1.0},
+        {"multhopp", "零揚力迎角:", -15.0, 10.0, 1.0},
+        {"weissinger", "零揚力迎角:", -15.0, 10.0, 1.0},
+        {"weissinger_l", "零揚力迎角:", -15.0, 10.0, 1.0},
+    };
+    const auto cl_of = [](std::string_view key, const SpanLoadingOutcome& o) {
+        if (key == "weissinger") return o.record_as<weissinger_lifting_line::WeissingerResult>()->cl;
+        if (key == "weissinger_l") return o.record_as<weissinger_l_method::WeissingerLResult>()->cl;
+        return expectations().at(std::string(key)).run_cl(o);
+    };
+    for (const aircraft::AircraftSpec& preset : {aircraft::glider_airframe(), aircraft::human_powered_airframe()}) {
+        SCOPED_TRACE(preset.label);
+        ASSERT_NEAR(preset.flight_alpha0_deg, -3.0, 1e-12);
+        const double span_ratio = 2.0 / preset.aspect_ratio();
+        double prandtl_cl = std::nan("");
+        for (const auto& t : tabs) {
+            SCOPED_TRACE(t.key);
+            HostedTab tab(t.key);
+            auto* box = field<QDoubleSpinBox>(tab, t.label);
+            ASSERT_TRUE(box);
+            aircraft::AircraftSpec airframe = preset;
+            for (const auto& [alpha0, shown] : {std::pair{-2.374, -2.37}, std::pair{-20.0, t.minimum},
+                                               std::pair{14.0, t.maximum}, std::pair{-3.0, -3.0}}) {
+                airframe.flight_alpha0_deg = alpha0;
+                tab.set_target(target_of(airframe));
+                EXPECT_NEAR(box->value(), shown, 1e-9) << alpha0;
+            }
+
+            tab.run_analysis();
+            ASSERT_TRUE(wait_idle(tab));
+            ASSERT_TRUE(tab.last_result());
+            const double cl = cl_of(t.key, *tab.last_result());
+            if (std::string_view(t.key) == "prandtl") prandtl_cl = cl;
+            ASSERT_FALSE(std::isnan(prandtl_cl));
+            const double ratio = t.section_slope * (1.0 + span_ratio) / (1.0 + t.section_slope * span_ratio);
+            EXPECT_NEAR(cl / (prandtl_cl * ratio), 1.0, 0.03) << cl;
+
+            // What the user types after the target is what runs, and stays.
+            box->setValue(0.0);
+            tab.run_analysis();
+            ASSERT_TRUE(wait_idle(tab));
+            EXPECT_EXACT(box->value(), 0.0);
+            EXPECT_LT(cl_of(t.key, *tab.last_result()), 0.45 * cl);
+        }
+    }
+}
+
+// Lippisch's and Mutterperl's angles are measured from the zero-lift
+// direction, not from the chord as the same rows of the other tabs: the row
+// says so, in either language.
+TEST(SpanLoadingTabs, AnglesFromTheZeroLiftDirectionSaySo) {
+    for (const auto& [key, row] : {std::pair{"lippisch", "胴体迎角:"}, std::pair{"mutterperl", "迎角:"}}) {
+        SCOPED_TRACE(key);
+        HostedTab tab(key);
+        auto* alpha = field<QDoubleSpinBox>(tab, row);
+        ASSERT_TRUE(alpha);
+        const std::string tip = alpha->toolTip().toStdString();
+        EXPECT_NE(tip.find("零揚力方向から測ります"), std::string::npos) << tip;
+        QWidget* label = tab.form->labelForField(alpha);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->toolTip().toStdString(), tip);
+        const std::string english = english_form(tip);
+        EXPECT_FALSE(contains_japanese(english)) << english;
+        EXPECT_NE(english.find("zero-lift direction"), std::string::npos) << english;
+    }
 }
 
 TEST(SpanLoadingTabs, LotzDifferentialFromPercentRolls) {
