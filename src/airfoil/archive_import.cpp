@@ -613,6 +613,15 @@ struct ImportRun {
     const data_archive::IsCancelled& is_cancelled;
     long long total = 0;  // records the manifest announces
     long long done = 0;
+    // The part of the counts that went into each store other than the
+    // catalogue, by the store's own file: a store another program made
+    // meanwhile takes the next pass's part in place of this one's.
+    std::map<Path, data_archive::Counts> by_store;
+
+    void count(const Path& store, const std::string& key, long long n) {
+        result.counts[key] += n;
+        by_store[store][key] += n;
+    }
 
     // Throws Cancelled when the caller asks to stop.
     void check() const {
@@ -964,6 +973,7 @@ Path store_to_write(StagedStores& staged, const Path& home, const std::function<
 // starts (a missing one staged), and the aircraft rows read ahead by kind.
 struct StorePlan {
     std::vector<std::pair<std::string, Path>> attached;  // (schema, file)
+    std::map<std::string, Path> store_of_schema;         // the store's own file, by schema
     std::map<std::string, std::string> aircraft_schema, flight_schema;
     std::string propeller_schema;
     // Aircraft rows by kind; a store is made only for a kind the archive holds.
@@ -981,9 +991,10 @@ struct StorePlan {
 std::optional<StorePlan> plan_stores(const ImportRun& run, const OtherStores& stores, StagedStores& staged) {
     StorePlan plan;
     auto reads = [&](const char* s) { return run.inspection.reads(s); };
-    auto attach = [&](const Path& path) {
+    auto attach = [&](const Path& store, const Path& path) {
         const std::string schema = "store" + std::to_string(plan.attached.size());
         plan.attached.emplace_back(schema, path);
+        plan.store_of_schema[schema] = store;
         return schema;
     };
     if (reads(SECTION_AIRCRAFT)) {
@@ -1000,18 +1011,19 @@ std::optional<StorePlan> plan_stores(const ImportRun& run, const OtherStores& st
         }
         for (const auto& [kind, path] : stores.aircraft)
             if (plan.aircraft_rows_by_kind.contains(kind))
-                plan.aircraft_schema[kind] = attach(store_to_write(
+                plan.aircraft_schema[kind] = attach(path, store_to_write(
                     staged, path, stores.make_aircraft ? [&](const Path& file) { stores.make_aircraft(kind, file); }
                                                        : std::function<void(const Path&)>(),
                     [&] { return stores.open_aircraft ? stores.open_aircraft(kind) : path; }));
     }
     if (reads(SECTION_PROPELLERS))
-        plan.propeller_schema = attach(store_to_write(staged, stores.propeller, stores.make_propeller, [&] {
-            return stores.open_propeller ? stores.open_propeller() : stores.propeller;
-        }));
+        plan.propeller_schema =
+            attach(stores.propeller, store_to_write(staged, stores.propeller, stores.make_propeller, [&] {
+                return stores.open_propeller ? stores.open_propeller() : stores.propeller;
+            }));
     if (reads(SECTION_FLIGHTS))
         for (const auto& [kind, path] : stores.flights)
-            plan.flight_schema[kind] = attach(store_to_write(
+            plan.flight_schema[kind] = attach(path, store_to_write(
                 staged, path, stores.make_flights ? [&](const Path& file) { stores.make_flights(kind, file); }
                                                   : std::function<void(const Path&)>(),
                 [&] { return stores.open_flights ? stores.open_flights(kind) : path; }));
@@ -1433,7 +1445,6 @@ void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& 
 // nothing of its own behind.
 void merge_attached_stores(ImportRun& run, sqlite::Connection& conn, StorePlan& plan, const OtherStores& stores,
                            const AirfoilIds& airfoil_ids) {
-    data_archive::Counts& c = run.result.counts;
     auto propeller_rows = [&] {
         std::vector<Json> rows;
         RecordStream stream(run.archive, PROPELLERS, run.checker());
@@ -1465,8 +1476,8 @@ void merge_attached_stores(ImportRun& run, sqlite::Connection& conn, StorePlan& 
         // import of another store file says it: "機体「name」: message".
         for (const auto& [name, message] : r.noted)
             run.result.notes.push_back(std::string(label) + "「" + user_part(name) + "」: " + message);
-        c[std::string(counter) + "_added"] += r.added;
-        c[std::string(counter) + "_skipped"] += r.skipped;
+        run.count(plan.store_of_schema.at(schema), std::string(counter) + "_added", r.added);
+        run.count(plan.store_of_schema.at(schema), std::string(counter) + "_skipped", r.skipped);
         run.result.dropped_columns.insert(r.dropped.begin(), r.dropped.end());
         for (const auto& [from, to] : r.renamed)
             run.result.renamed.push_back(std::string(label) + " 「" + from + "」→「" + to + "」");
@@ -1490,17 +1501,18 @@ void merge_attached_stores(ImportRun& run, sqlite::Connection& conn, StorePlan& 
             [&](Json& row) { airfoil_ids.map_row(row, AirfoilRows::flight); });
         merge.release();
         if (f.added > 0 || f.samples > 0) plan.flight_kinds_written.insert(kind);
-        c["flights_added"] += f.added;
-        c["flights_skipped"] += f.skipped;
-        c["flight_samples_added"] += f.samples;
+        const Path& store = plan.store_of_schema.at(schema);
+        run.count(store, "flights_added", f.added);
+        run.count(store, "flights_skipped", f.skipped);
+        run.count(store, "flight_samples_added", f.samples);
         run.result.dropped_columns.insert(f.dropped.begin(), f.dropped.end());
     }
 }
 
 // Stage 4, automatic calculations: into their own store and transaction,
 // committed here; only a complete merge commits. Returns the runs added.
-std::vector<int64_t> merge_autocalc(ImportRun& run, sqlite::Connection& autocalc_conn, const AirfoilIds& airfoil_ids) {
-    data_archive::Counts& c = run.result.counts;
+std::vector<int64_t> merge_autocalc(ImportRun& run, sqlite::Connection& autocalc_conn, const Path& store,
+                                    const AirfoilIds& airfoil_ids) {
     sqlite::Transaction transaction(autocalc_conn);
     RecordStream stream(run.archive, AUTOCALC, run.checker());
     const AutocalcMerge a = import_autocalc(autocalc_conn, stream, [&](const Json& calculation) {
@@ -1509,8 +1521,8 @@ std::vector<int64_t> merge_autocalc(ImportRun& run, sqlite::Connection& autocalc
         if (label.empty()) label = text_of(calculation, "created_at");
         run.say("自動計算 " + user_part(label) + " を取り込んでいます…");
     }, [&](Json& record) { airfoil_ids.map_autocalc(record); });
-    c["autocalc_added"] += static_cast<long long>(a.added.size());
-    c["autocalc_skipped"] += a.skipped;
+    run.count(store, "autocalc_added", static_cast<long long>(a.added.size()));
+    run.count(store, "autocalc_skipped", a.skipped);
     run.result.dropped_columns.insert(a.dropped.begin(), a.dropped.end());
     transaction.commit();
     return a.added;
@@ -1540,7 +1552,7 @@ void write_stores(ImportRun& run, const Path& db_path, StorePlan& plan, const Ot
         merge_attached_stores(run, conn, plan, stores, airfoil_ids);
         if (!plan.autocalc_path.empty()) {
             autocalc_conn.emplace(database::connect(plan.autocalc_path));
-            autocalc_added = merge_autocalc(run, *autocalc_conn, airfoil_ids);
+            autocalc_added = merge_autocalc(run, *autocalc_conn, stores.autocalc, airfoil_ids);
         }
     } catch (const Cancelled&) {
         run.result.cancelled = true;  // the whole records read so far are kept
@@ -1556,10 +1568,12 @@ void write_stores(ImportRun& run, const Path& db_path, StorePlan& plan, const Ot
 }
 
 // One pass of the import; `second` for the pass that reads the archive into
-// the stores that appeared while the first ran.
+// the stores that appeared while the first ran. `by_store` receives the part
+// of the counts that went into each store other than the catalogue.
 data_archive::ImportResult import_pass(const Path& db_path, const Path& in_path, const OtherStores& stores,
                                        const data_archive::Progress& progress,
-                                       const data_archive::IsCancelled& is_cancelled, bool second) {
+                                       const data_archive::IsCancelled& is_cancelled, bool second,
+                                       std::map<Path, data_archive::Counts>& by_store) {
     // Stage 1: open and inspect.
     zip_file::ZipReader archive = open_archive(in_path);
     const Inspection inspection = inspect_archive(archive, !stores.autocalc.empty() || stores.open_autocalc);
@@ -1594,13 +1608,24 @@ data_archive::ImportResult import_pass(const Path& db_path, const Path& in_path,
     // the archive is read into it once more, where every record the first
     // pass wrote elsewhere is present and skipped. That pass stages nothing
     // for them; one that finds a staged store's name taken again does not go
-    // round once more.
+    // round once more. The summary counts what that pass put into those
+    // stores in place of what went into the staged files, which are dropped,
+    // and a cancel during it is the import's.
     if (const std::vector<Path> appeared = staged.place(unused); !appeared.empty()) {
         if (second)
             throw std::filesystem::filesystem_error("rename", appeared.front(),
                                                     std::make_error_code(std::errc::file_exists));
-        import_pass(db_path, in_path, stores, {}, is_cancelled, true);
+        std::map<Path, data_archive::Counts> again_by_store;
+        const data_archive::ImportResult again =
+            import_pass(db_path, in_path, stores, {}, is_cancelled, true, again_by_store);
+        for (const Path& store : appeared) {
+            for (const auto& [key, n] : run.by_store[store]) result.counts[key] -= n;
+            for (const auto& [key, n] : again_by_store[store]) result.counts[key] += n;
+            run.by_store[store] = again_by_store[store];
+        }
+        if (again.cancelled) result.cancelled = true;
     }
+    by_store = run.by_store;
 
     // Stage 5: report.
     if (progress) progress(run.total, run.total, "読み込みが終わりました");
@@ -1613,7 +1638,8 @@ data_archive::ImportResult import_archive(const Path& db_path, const Path& in_pa
                                           const data_archive::Progress& progress,
                                           const data_archive::IsCancelled& is_cancelled) {
     try {
-        return import_pass(db_path, in_path, stores, progress, is_cancelled, false);
+        std::map<Path, data_archive::Counts> by_store;
+        return import_pass(db_path, in_path, stores, progress, is_cancelled, false, by_store);
     } catch (const ArchiveError& e) {
         throw naming_archive(e, in_path);
     }

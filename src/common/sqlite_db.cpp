@@ -52,28 +52,91 @@ DatabaseError sqlite_failure(int rc, const std::string& text, const std::string&
     return DatabaseError(failure_text(meaning_of(code), files, text), code);
 }
 
+// One file a connection works on: its schema ("main" or an attached one),
+// the name a failure gives it, and the file SQLite opened.
+struct ConnectionFile {
+    std::string schema, name, path;
+};
+
 // The files a connection works on: its main file as the caller named it
-// (nothing for a database in memory), then every file attached to it, so
-// that a user with several stores learns which the failure is about.
-std::string files_of(sqlite3* db, const std::string& main_file) {
-    if (db == nullptr) return main_file;
-    std::string files;
+// (nothing for a database in memory), then every file attached to it.
+std::vector<ConnectionFile> connection_files(sqlite3* db, const std::string& main_file) {
+    std::vector<ConnectionFile> files;
     if (const char* main = sqlite3_db_filename(db, "main"); main != nullptr && *main != '\0') {
-        files = main_file.empty() ? std::string(main) : main_file;
+        files.push_back({"main", main_file.empty() ? std::string(main) : main_file, main});
     }
     // 0 is main and 1 temp; attached databases follow.
     for (int i = 2; const char* schema = sqlite3_db_name(db, i); ++i) {
         const char* file = sqlite3_db_filename(db, schema);
         if (file == nullptr || *file == '\0') continue;
-        if (!files.empty()) files += "、";
-        files += file;
+        files.push_back({schema, file, file});
     }
     return files;
 }
 
+std::string joined(const std::vector<ConnectionFile>& files) {
+    std::string out;
+    for (const ConnectionFile& file : files) {
+        if (!out.empty()) out += "、";
+        out += file.name;
+    }
+    return out;
+}
+
+// Whether another connection (of this program or another) holds `path`
+// locked against writing: a connection of its own, which neither waits nor
+// creates the file, tries to take the write lock and lets it go at once.
+bool held_by_another(const std::string& path) {
+    sqlite3* probe = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &probe, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(probe);
+        return false;
+    }
+    sqlite3_busy_timeout(probe, 0);
+    const int rc = sqlite3_exec(probe, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(probe)) sqlite3_exec(probe, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(probe);
+    return (rc & 0xff) == SQLITE_BUSY;
+}
+
+// Of a connection's several files, the ones whose lock failed after the
+// busy time-out, so that a user with several stores learns which of them
+// another program holds:
+// - a commit that could not take a file's exclusive lock (a reader of
+//   another connection still on it) leaves that file, and only that one, at
+//   the pending lock;
+// - else the lock failed on a file this connection was not yet writing: one
+//   another connection holds the write lock of.
+// Every file when neither tells (the other connection has let go since).
+std::vector<ConnectionFile> locked_files(sqlite3* db, const std::vector<ConnectionFile>& files) {
+    std::vector<ConnectionFile> locked;
+    for (const ConnectionFile& file : files) {
+        int lock = SQLITE_LOCK_NONE;
+        if (sqlite3_file_control(db, file.schema.c_str(), SQLITE_FCNTL_LOCKSTATE, &lock) == SQLITE_OK &&
+            lock == SQLITE_LOCK_PENDING)
+            locked.push_back(file);
+    }
+    if (locked.empty()) {
+        for (const ConnectionFile& file : files)
+            if (sqlite3_txn_state(db, file.schema.c_str()) != SQLITE_TXN_WRITE && held_by_another(file.path))
+                locked.push_back(file);
+    }
+    return locked.empty() ? files : locked;
+}
+
+// The files a failure of the connection names: every file it works on, or
+// for a lock that failed, the ones whose lock it was.
+std::string files_of(sqlite3* db, const std::string& main_file, int rc = SQLITE_OK) {
+    if (db == nullptr) return main_file;
+    const std::vector<ConnectionFile> files = connection_files(db, main_file);
+    if ((rc & 0xff) == SQLITE_BUSY && files.size() > 1) return joined(locked_files(db, files));
+    return joined(files);
+}
+
 [[noreturn]] void raise(sqlite3* db, int rc, const std::string& main_file) {
     const char* text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    throw sqlite_failure(rc, text != nullptr ? text : sqlite3_errstr(rc), files_of(db, main_file));
+    const std::string report = text != nullptr ? text : sqlite3_errstr(rc);
+    throw sqlite_failure(rc, report, files_of(db, main_file, rc));
 }
 
 // The name of a file opened at `path`, as a failure names it: none for a
@@ -335,7 +398,7 @@ void Connection::exec(std::string_view sql) {
     if (rc != SQLITE_OK) {
         std::string message = error != nullptr ? error : sqlite3_errstr(rc);
         sqlite3_free(error);
-        throw sqlite_failure(rc, message, files_of(db_, file_));
+        throw sqlite_failure(rc, message, files_of(db_, file_, rc));
     }
 }
 

@@ -63,8 +63,9 @@ public:
 // The text of a failure SQLite reported: `meaning` (the user's terms), then
 // "（ファイル: <files>）" when `files` is not empty (the file, or the files
 // joined by "、", that the connection was working on: its own file as the
-// caller named it, then any file attached to it), then "。SQLite の報告: " and
-// SQLite's own `report`.
+// caller named it, then any file attached to it; for a lock that failed
+// after the busy time-out, the one or ones whose lock it was), then
+// "。SQLite の報告: " and SQLite's own `report`.
 std::string failure_text(std::string_view meaning, const std::string& files, std::string_view report);
 
 // One value as SQLite stores it: NULL, a 64-bit integer, a double or text

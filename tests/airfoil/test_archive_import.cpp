@@ -1078,6 +1078,43 @@ TEST_F(ArchiveImport, ARecordTheStoresRulesRefuseIsNamed) {
     }
 }
 
+// An import that waited in vain for a store another connection holds names
+// that store alone, not every file it was writing: one held for writing (the
+// import cannot begin) and one a reader keeps (the import cannot commit).
+TEST_F(ArchiveImport, AStoreLockedByAnotherConnectionIsTheOneNamed) {
+    fill(source);
+    const Path archive = dir / "a.b2c";
+    source.save(archive);
+    target.open_all();
+    const std::vector<std::pair<std::string, const char*>> holds = {
+        {"propeller.db", "BEGIN IMMEDIATE"},
+        {"glider.db", "BEGIN; SELECT count(*) FROM aircraft;"},
+    };
+    for (const auto& [store, hold] : holds) {
+        const std::string before = target.dump();
+        sqlite::Connection other(target.dir / store);
+        other.exec(hold);
+        std::string message;
+        try {
+            target.load(archive);
+            ADD_FAILURE() << store << ": the import went through a held store";
+        } catch (const sqlite::DatabaseError& e) {
+            EXPECT_EQ(e.code(), 5 /* SQLITE_BUSY */) << e.what();
+            message = e.what();
+        }
+        other.exec("ROLLBACK");
+        EXPECT_THAT(message, ::testing::StartsWith("データベースのファイルをほかの処理が使っていて、待っても"));
+        const size_t from = message.find("（ファイル: "), to = message.find("）。SQLite の報告: ");
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << message;
+        const std::string named = message.substr(from + std::string("（ファイル: ").size(),
+                                                 to - from - std::string("（ファイル: ").size());
+        EXPECT_EQ(Path(named).filename().string(), store) << message;
+        EXPECT_EQ(named.find("、"), std::string::npos) << message;
+        EXPECT_EQ(target.dump(), before) << store;
+    }
+    EXPECT_EQ(target.load(archive).counts.of("propellers_added"), 1) << "once let go, the import goes through";
+}
+
 // The note of what a repair changed in an airfoil's coordinates comes back
 // with the airfoil, which the catalogue shows beside it; an airfoil without
 // one, and one from an archive that carries none, keeps an empty note.
@@ -1608,4 +1645,53 @@ TEST_F(ArchiveImport, AStoreMadeMeanwhileKeepsItsRowsAndReceivesTheArchives) {
         return dumps;
     };
     EXPECT_EQ(others(target), others(clean));
+}
+
+// The summary of an import into a store another program made meanwhile
+// counts what the archive brought into that store, not into the staged file
+// dropped for it; and a cancel while the archive goes into it is reported.
+TEST_F(ArchiveImport, AStoreMadeMeanwhileIsSummedUpAsItReceivedTheArchive) {
+    fill(source);
+    const Path good = dir / "good.b2c";
+    source.save(good);
+    const Path flights = target.dir / "gliderSIM.db";
+    auto made_meanwhile = [&](const std::function<void()>& make) {
+        return [&, make, done = std::make_shared<bool>(false)](long long, long long, const std::string& text) {
+            if (*done || !text.starts_with("解析 ")) return;
+            make();
+            *done = true;
+        };
+    };
+    {
+        // The other program's store already holds both flights of the archive.
+        const data_archive::ImportResult r =
+            import_archive(target.db(), good, target.stores, made_meanwhile([&] {
+                std::filesystem::copy_file(source.dir / "gliderSIM.db", flights);
+            }));
+        EXPECT_FALSE(r.cancelled);
+        EXPECT_EQ(r.counts.of("flights_added"), 0);
+        EXPECT_EQ(r.counts.of("flights_skipped"), 2);
+        EXPECT_EQ(r.counts.of("flight_samples_added"), 0);
+        EXPECT_EQ(r.counts.of("aircraft_added"), 2) << "the other stores' counts stay";
+        EXPECT_EQ(r.counts.of("airfoils_added"), 2);
+        sqlite::Connection conn(flights);
+        EXPECT_EQ(sqlite::all_rows(conn, "SELECT * FROM flights").size(), 2u);
+    }
+    {
+        // A cancel once the other stores are in: the made store receives nothing.
+        Installation again(dir / "again");
+        const Path made = again.dir / "gliderSIM.db";
+        const data_archive::ImportResult r = import_archive(
+            again.db(), good, again.stores,
+            made_meanwhile([&] {
+                sqlite::Connection(again.stores.open_flights("glider"))
+                    .exec("INSERT INTO flights(attempt_name, created_at, distance_m) VALUES ('meanwhile', 't', 3.0)");
+            }),
+            [&] { return std::filesystem::exists(again.dir / "glider.db"); });
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_EQ(r.counts.of("flights_added"), 0);
+        EXPECT_EQ(r.counts.of("flight_samples_added"), 0);
+        sqlite::Connection conn(made);
+        EXPECT_EQ(sqlite::all_rows(conn, "SELECT * FROM flights").size(), 1u);
+    }
 }
