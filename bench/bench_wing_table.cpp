@@ -3,8 +3,10 @@
 // airfoils (a frame's budget is 16 ms), with the Qt items they hold: the one
 // shared airfoil list and the one item of each selector. Also the wing
 // coefficient table of the detailed windows refreshed at a new angle of
-// attack (its Weissinger model cached), within the same budget.
+// attack (its Weissinger model cached), within the same budget, and the 24
+// tables of one window handed a new wing.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QStandardItemModel>
 #include <QTableWidget>
 #include <benchmark/benchmark.h>
@@ -100,5 +102,37 @@ void BM_CoefficientTableRefresh(benchmark::State& state) {
     state.counters["models_built"] = table.models_built();
 }
 BENCHMARK(BM_CoefficientTableRefresh)->Unit(benchmark::kMillisecond);
+
+// The tables of the 24 pages of the lifting-line methods window handed a
+// wing they have not seen (as the window opens, or after the wing changed),
+// against the one Weissinger model of that wing built alone in the same run
+// (counter "ratio_to_one_model"): each table builds its own model, while
+// the planform's sampled figures serve every table of the same wing.
+void BM_CoefficientTablesOfOneWindow(benchmark::State& state) {
+    app();
+    constexpr int PAGES = 24;
+    std::vector<std::unique_ptr<wing::WingCoefficientTable>> tables;
+    for (int i = 0; i < PAGES; ++i) tables.push_back(std::make_unique<wing::WingCoefficientTable>());
+    double twist = 0.0;
+    double tables_ms = 0.0;
+    double model_ms = 0.0;
+    for (auto _ : state) {
+        aircraft::AircraftSpec spec;
+        spec.twist_deg = (twist -= 0.01);
+        auto target = std::make_shared<wing::AirframeTarget>(spec);
+        QElapsedTimer clock;
+        clock.start();
+        for (auto& table : tables) table->set_target(target);
+        QCoreApplication::sendPostedEvents();
+        tables_ms += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        state.PauseTiming();
+        clock.restart();
+        benchmark::DoNotOptimize(wing::coefficients::WeissingerModel(wing::coefficients::shape_from_airframe(spec)));
+        model_ms += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        state.ResumeTiming();
+    }
+    state.counters["ratio_to_one_model"] = model_ms > 0.0 ? tables_ms / model_ms : 0.0;
+}
+BENCHMARK(BM_CoefficientTablesOfOneWindow)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/errors.h"
 #include "common/language.h"
 #include "common/number_text.h"
+#include "common/processors.h"
 #include "common/text.h"
 
 namespace halvane::database {
@@ -159,6 +160,32 @@ std::vector<Path> coordinate_files(const Path& directory) {
     return files;
 }
 
+// One coordinate file of a folder import as read: its text and what the
+// parser made of it, or why it could not (the exception's text).
+struct ParsedFile {
+    std::string raw_text;
+    std::optional<ParsedAirfoil> parsed;
+    std::string error;
+};
+
+// files[first, first + count) read and parsed in parallel, in their order.
+std::vector<ParsedFile> parse_block(const std::vector<Path>& files, int first, int count, bool do_repair,
+                                    const std::optional<RepairOptions>& options) {
+    std::vector<ParsedFile> out(static_cast<size_t>(count));
+    parallel_for(count, [&](long k) {
+        const Path& file = files[static_cast<size_t>(first + k)];
+        ParsedFile& one = out[static_cast<size_t>(k)];
+        try {
+            one.raw_text = read_text(file);
+            one.parsed = detail::parse_dat_text(one.raw_text, file, do_repair, options);
+        } catch (const std::exception& e) {
+            one.parsed.reset();
+            one.error = e.what();
+        }
+    });
+    return out;
+}
+
 // The failure of a folder import that the store refused: nothing of the
 // import is kept (the transaction is rolled back as a whole).
 [[noreturn]] void throw_import_undone(const Path& file, const DatabaseError& e) {
@@ -188,15 +215,21 @@ ImportResult import_directory(const Path& db_path, const Path& directory, const 
         Connection conn = connect(db_path);
         sqlite::Transaction tx(conn);
         CoordinateWriter coords(conn);
+        // The files are read, parsed and repaired a block at a time on the
+        // worker threads (each file alone, on its own outputs), then stored
+        // one by one in sorted order on this thread: the store, the error
+        // lines and the progress calls are those of a serial import, and a
+        // cancel from the progress waits for one block at most.
+        constexpr int BLOCK = 64;
+        std::vector<ParsedFile> block;
         for (int i = 0; i < total; ++i) {
             const Path& file = files[static_cast<size_t>(i)];
-            std::string raw_text;
-            std::optional<ParsedAirfoil> parsed;
-            try {
-                raw_text = read_text(file);
-                parsed = detail::parse_dat_text(raw_text, file, do_repair, options);
-            } catch (const std::exception& e) {
-                result.errors.push_back(file.filename().string() + ": " + e.what());
+            const int in_block = i % BLOCK;
+            if (in_block == 0) block = parse_block(files, i, std::min(BLOCK, total - i), do_repair, options);
+            std::string& raw_text = block[static_cast<size_t>(in_block)].raw_text;
+            std::optional<ParsedAirfoil>& parsed = block[static_cast<size_t>(in_block)].parsed;
+            if (!block[static_cast<size_t>(in_block)].error.empty()) {
+                result.errors.push_back(file.filename().string() + ": " + block[static_cast<size_t>(in_block)].error);
             }
             if (parsed) {
                 // A file that cannot be read is that file's error; a failure of

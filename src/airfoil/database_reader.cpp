@@ -98,18 +98,31 @@ std::pair<Surface, Surface> surface(const Eigen::MatrixX2d& points) {
     return {second, first};
 }
 
-std::optional<double> interp(const Surface& s, double x) {
+namespace {
+
+// interp from the segment ending at s[from] on: a walk along the surface at
+// rising x starts each look-up where the last one ended (`from` is left at the
+// segment found), so the metrics' 401 stations cost one pass, not one each.
+std::optional<double> interp_from(const Surface& s, double x, size_t& from) {
     if (s.empty() || x < s.front().first || x > s.back().first) return std::nullopt;
-    for (size_t i = 1; i < s.size(); ++i) {
+    for (size_t i = std::max<size_t>(from, 1); i < s.size(); ++i) {
         const auto [x0, y0] = s[i - 1];
         const auto [x1, y1] = s[i];
         if (x <= x1) {
+            from = i;
             if (std::fabs(x1 - x0) <= 1e-9 * std::max(std::fabs(x0), std::fabs(x1))) return (y0 + y1) / 2.0;
             const double t = (x - x0) / (x1 - x0);
             return y0 + t * (y1 - y0);
         }
     }
     return s.back().second;
+}
+
+}  // namespace
+
+std::optional<double> interp(const Surface& s, double x) {
+    size_t from = 1;
+    return interp_from(s, x, from);
 }
 
 }  // namespace detail
@@ -121,10 +134,12 @@ SectionMetrics geometry_metrics(const Eigen::MatrixX2d& points) {
     const double xmax = std::min(upper.back().first, lower.back().first);
     if (!(xmax > xmin)) return {};
     std::optional<std::pair<double, double>> thickness, camber;  // (value, x)
+    size_t upper_from = 1;
+    size_t lower_from = 1;
     for (int i = 0; i <= 400; ++i) {
         const double x = xmin + ((xmax - xmin) * i) / 400.0;
-        const auto yu = detail::interp(upper, x);
-        const auto yl = detail::interp(lower, x);
+        const auto yu = detail::interp_from(upper, x, upper_from);
+        const auto yl = detail::interp_from(lower, x, lower_from);
         if (!yu || !yl) continue;
         const double t = *yu - *yl;
         const double c = (*yu + *yl) / 2.0;

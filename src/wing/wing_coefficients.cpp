@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <numbers>
+#include <optional>
+#include <utility>
 
 #include "common/dense_solver.h"
 #include "common/eigen_values.h"
@@ -41,10 +44,23 @@ double interpolate(const WingShape& s, const std::vector<double>& values, double
     return interp(std::abs(eta), eigen_view(s.etas), eigen_view(values));
 }
 
+// The values checked and bound once for all the positions (the sampled
+// integrals below take 20,000 of them), each interpolated as alone.
 VectorXd interpolate(const WingShape& s, const std::vector<double>& values, const VectorXd& eta) {
     VectorXd out(eta.size());
-    for (Eigen::Index i = 0; i < eta.size(); ++i) out[i] = interpolate(s, values, eta[i]);
+    if (eta.size() == 0) return out;
+    check_values(s, values);
+    const Eigen::Ref<const VectorXd> xp(eigen_view(s.etas));
+    const StridedValues fp(eigen_view(values));
+    for (Eigen::Index i = 0; i < eta.size(); ++i) out[i] = interp(std::abs(eta[i]), xp, fp);
     return out;
+}
+
+// The midpoints (k + 0.5) / samples, k = 0 .. samples - 1.
+VectorXd midpoints(int samples) {
+    VectorXd eta(samples);
+    for (int k = 0; k < samples; ++k) eta[k] = (k + 0.5) / samples;
+    return eta;
 }
 
 // Velocity at x0 of a segment x1 -> x2 whose circulation runs from x2 to x1.
@@ -72,6 +88,30 @@ Vector3d wgt_inf(const Vector3d& x0, const Vector3d& x1) {
 }
 
 Vector3d row(const MatrixX3d& m, Eigen::Index i) { return m.row(i).transpose(); }
+
+// What the rows take of the planform alone, whatever the flight condition.
+struct ShapeFigures {
+    PlanformMetrics metrics;
+    EquivalentAngles angles;
+    double taper = 0.0;
+};
+
+// The figures of a shape, those of the last shape asked kept: they are sums
+// over 20,000 span stations each, and every page of an analysis window holds
+// a table of the same wing, refreshed again at each angle of attack typed.
+// Keyed on the exact shape, as the tables' models are.
+ShapeFigures shape_figures(const WingShape& shape) {
+    static std::mutex mutex;
+    static std::optional<std::pair<WingShape, ShapeFigures>> last;
+    {
+        std::lock_guard lock(mutex);
+        if (last && last->first == shape) return last->second;
+    }
+    const ShapeFigures figures{shape.planform_metrics(), shape.equivalent_angles(), equivalent_taper(shape)};
+    std::lock_guard lock(mutex);
+    last.emplace(shape, figures);
+    return figures;
+}
 
 }  // namespace
 
@@ -110,8 +150,9 @@ double WingShape::local_dihedral_deg(double eta) const {
 PlanformMetrics WingShape::planform_metrics(int samples) const {
     if (samples < 1) throw InvalidValue("標本数は 1 以上にしてください");
     double sum = 0.0, sum2 = 0.0;
+    const VectorXd chords = chord(midpoints(samples));
     for (int k = 0; k < samples; ++k) {
-        const double c = chord((k + 0.5) / samples);
+        const double c = chords[k];
         sum += c;
         sum2 += c * c;
     }
@@ -126,8 +167,7 @@ EquivalentAngles WingShape::equivalent_angles(int samples, const std::optional<s
     if (samples < 2) throw InvalidValue("等価角の標本数は 2 以上にしてください");
     const std::string ref = sweep_reference && !sweep_reference->empty() ? *sweep_reference : SWEEP_REFERENCE;
     const int n = samples;
-    VectorXd eta(n);
-    for (int k = 0; k < n; ++k) eta[k] = (k + 0.5) / n;
+    const VectorXd eta = midpoints(n);
     const VectorXd c = chord(eta);
     VectorXd x = leading_edge(eta);
     if (ref == "quarter_chord") x += 0.25 * c;
@@ -147,9 +187,11 @@ EquivalentAngles WingShape::equivalent_angles(int samples, const std::optional<s
 double equivalent_taper(const WingShape& shape, int samples) {
     if (samples < 1) throw InvalidValue("標本数は 1 以上にしてください");
     double num = 0.0, den = 0.0;
+    const VectorXd etas = midpoints(samples);
+    const VectorXd chords = shape.chord(etas);
     for (int k = 0; k < samples; ++k) {
-        const double eta = (k + 0.5) / samples;
-        const double c = shape.chord(eta);
+        const double eta = etas[k];
+        const double c = chords[k];
         num += eta * eta * c;
         den += eta * c;
     }
@@ -361,12 +403,13 @@ std::vector<CoefficientRow> compute_rows(const aircraft::AircraftSpec& spec, dou
     const Coefficients base = model->coefficients(alpha, beta, p, r);
     const WindAxis wind = WeissingerModel::wind_axis(alpha, base.force);
     const double span = 2.0 * half;
-    const PlanformMetrics metrics = shape.planform_metrics();
+    const ShapeFigures figures = shape_figures(shape);
+    const PlanformMetrics& metrics = figures.metrics;
     const double ar = span * span / metrics.area_m2;
     const double efficiency =
         wind.drag > 1e-9 ? wind.lift * wind.lift / (PI * model->AR() * wind.drag) : std::nan("");
     const double eff_ar = efficiency * ar;
-    const EquivalentAngles angles = shape.equivalent_angles();
+    const EquivalentAngles& angles = figures.angles;
 
     // Moments at the base point ± STEP in each of α, β, p̂, r̂.
     std::array<std::array<double, 4>, 3> derivatives{};
@@ -410,7 +453,7 @@ std::vector<CoefficientRow> compute_rows(const aircraft::AircraftSpec& spec, dou
     add("空力中心Z", number(z_ac), "m");
     add("揚力傾斜", number(lift_slope), "/rad");
     add("有効アスペクト比", number(eff_ar), "");
-    add("等価テーパー比", number(equivalent_taper(shape)), "");
+    add("等価テーパー比", number(figures.taper), "");
     add("等価上反角", number(angles.dihedral_deg), "deg");
     add("等価後退角", number(angles.sweep_deg), "deg");
     const char* axes[3] = {"x", "y", "z"};
