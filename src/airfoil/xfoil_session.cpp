@@ -125,8 +125,11 @@ std::string last_chars(const std::string& utf8, size_t count) {
 }
 
 // A line of XFOIL's iteration report whose drag is not a number ("CD =
-// Infinity", "CD = NaN", gfortran's texts) or overflows its field ("CD =
-// ****"). Such a point never recovers.
+// Infinity", "CD = NaN", gfortran's texts). Such a point never recovers. A
+// drag that only overflows its printed field ("CD =*********", 1000 and
+// more) is a finite iterate: XFOIL goes on and may still converge (ht14 at
+// Re 1e5 and 10 degrees does, to CD 0.119), so it ends nothing; a point that
+// stays diverged ends with XFOIL's iteration limit or the quiet time-out.
 bool nonfinite_drag(std::string_view line) {
     const size_t at = line.find("CD =");
     if (at == std::string_view::npos) return false;
@@ -134,7 +137,7 @@ bool nonfinite_drag(std::string_view line) {
     const size_t value = rest.find_first_not_of(" +-");
     if (value == std::string_view::npos) return false;
     const std::string_view word = rest.substr(value, 3);
-    return word == "Inf" || word == "NaN" || word.front() == '*';
+    return word == "Inf" || word == "NaN";
 }
 
 // SIGKILL to the process group `group` (the child's own); no effect for 0.

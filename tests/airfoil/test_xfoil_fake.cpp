@@ -696,8 +696,6 @@ TEST_F(FakeXfoil, APointThatMakesNoProgressEndsTheSweepEarly) {
          "XFOIL の解が発散しました (抗力が有限の値になりません)"},
         {"NaN drag", Json::array({Json{{"out", "      Cm = -0.0709     CD =      NaN   =>\n"}}}),
          "XFOIL の解が発散しました (抗力が有限の値になりません)"},
-        {"overflowing drag", Json::array({Json{{"out", "      Cm = -0.0709     CD =**********   =>\n"}}}),
-         "XFOIL の解が発散しました (抗力が有限の値になりません)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -721,6 +719,38 @@ TEST_F(FakeXfoil, APointThatMakesNoProgressEndsTheSweepEarly) {
         EXPECT_FALSE(s.alive());
         EXPECT_TRUE(running_children().empty());
     }
+}
+
+// A drag past its printed field (CD of 1000 and more, "CD =*********") is a
+// passing iterate, not a divergence: XFOIL goes on iterating and may still
+// converge, as it does by hand on ht14 at Re 1e5 and 10 degrees (CD 122 and
+// then the overflow at iterations 24 and 25, converged at 46 with CD 0.1189).
+// The point stays with the child that solves it.
+TEST_F(FakeXfoil, ADragThatOverflowsItsFieldOnTheWayToConvergenceKeepsThePoint) {
+    const std::string prompt = "\n.OPERva   c>  ";
+    const std::string iterations =
+        "  24   rms: 0.6371E+00   max: 0.6079E+01   C at   74  2   RLX: 0.176\n"
+        "       a = 10.000      CL =  0.6187\n"
+        "      Cm = -0.0960     CD =122.31218   =>   CDf =  0.00538    CDp =122.30680\n\n"
+        "  25   rms: 0.6491E+00   max: 0.5379E+01   C at   74  2   RLX: 0.144\n"
+        "       a = 10.000      CL =  0.6097\n"
+        "      Cm = -0.0771     CD =*********   =>   CDf =  0.00538    CDp =*********\n\n"
+        "  46   rms: 0.7764E-04   max: -.6423E-03   T at   33  1\n"
+        "       a = 10.000      CL =  0.6172\n"
+        "      Cm = -0.0315     CD =  0.11890   =>   CDf =  0.00486    CDp =  0.11404\n"
+        "  Point added to stored polar  1\n";
+    use_steps(Json::array({Json{{"out", " XFOIL Version 6.99\n\n XFOIL   c>  "}}, Json{{"in", "OPER"}},
+                           Json{{"out", prompt}}, Json{{"in", "ALFA 10.00000"}},
+                           Json{{"out", iterations + prompt}}}));
+    SessionOptions options = HEADLESS;
+    options.quiet_timeout = std::chrono::milliseconds(3000);
+    XfoilSession s(FAKE_XFOIL, std::nullopt, {}, options);
+    s.start();
+    s.enter(MENU_OPER);
+    bool added = false;
+    EXPECT_NO_THROW(added = s.solve_point("alpha", 10.0, 0).first);
+    EXPECT_TRUE(added);
+    EXPECT_TRUE(s.alive());
 }
 
 // A program that prints without end and never a prompt (a wrong program

@@ -121,6 +121,33 @@ TEST_F(AirfoilXfoil, E387AtRe1e6ConvergesWhereXfoilByHandDoes) {
                               "xfoil by hand on e387.dat: ASEQ 0 14 1, INIT, ASEQ -1 -4 -1"));
 }
 
+// The catalogue's ht14 at Re 1e5, 0…10° by 2°: on the way to its answer at
+// 10° XFOIL prints a drag past its field (CD =*********) for an iterate and
+// then converges. Every angle that XFOIL converges by hand on the very file
+// the driver hands it, in the same order, the driver keeps with the same
+// coefficients.
+TEST_F(AirfoilXfoil, APointWhoseDragOverflowsOnTheWayIsKeptAsByHand) {
+    HALVANE_NEED_AIRFOIL_DATA("ht14.dat");
+    const Eigen::MatrixX2d points = catalogue_points("ht14.dat", true);
+    const auto run = xfoil::run_airfoil("ht14", points, sweep_settings(1e5, 0.0, 10.0, 2.0, 160, 150));
+    const auto copy = dir_.path() / "ht14_input.dat";
+    xfoil::write_airfoil_dat(copy.string(), "ht14", points);
+    std::vector<std::string> sequence;
+    for (int a = 0; a <= 10; a += 2) sequence.push_back("ALFA " + std::to_string(a));
+    const auto hand = halvane::testing::xfoil_by_hand(
+        dir_.path(), halvane::testing::hand_polar_commands(copy.string(), 160, 1e5, 150, sequence));
+    const std::string where = "xfoil by hand on the driver's input file: PPAR N 160, VISC 1e5, ITER 150, ALFA 0…10 by 2";
+    ASSERT_GT(hand.table.rows(), 0) << where;
+    for (const auto& p : run.result.points) {
+        const Eigen::Index row = hand_row(hand, p.request);
+        if (row < 0) continue;
+        const hv::Case c{"airfoil", "XFOIL driver", "ht14 Re 1e5, α " + format_g(p.request) + "° (catalogue points)"};
+        ASSERT_TRUE(p.converged) << c.name << ": converged by hand";
+        VALIDATE_ABSOLUTE(c, "CL", *p.values.at("CL"), hv::ref(hand.table(row, column(hand, "CL")), where), 1e-4);
+        VALIDATE_RELATIVE(c, "CD", *p.values.at("CD"), hv::ref(hand.table(row, column(hand, "CD")), where), 0.002);
+    }
+}
+
 // Model-propeller Reynolds numbers: the positive branch. The driver's sweep
 // over −4…14° by 1° keeps at least 80 % of the positive angles of that sweep
 // that XFOIL converges by hand, from a cold start at zero on the same
