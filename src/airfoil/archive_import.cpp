@@ -616,7 +616,7 @@ struct ImportRun {
     // The part of the counts that went into each store other than the
     // catalogue, by the store's own file: a store another program made
     // meanwhile takes the next pass's part in place of this one's.
-    std::map<Path, data_archive::Counts> by_store;
+    std::map<Path, data_archive::Counts> by_store{};
 
     void count(const Path& store, const std::string& key, long long n) {
         result.counts[key] += n;
