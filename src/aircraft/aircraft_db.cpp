@@ -394,6 +394,13 @@ bool AircraftDB::genome_unreadable(const Row& row) {
 
 std::optional<PropellerSpec> AircraftDB::to_prop_spec(const Row& row) { return read_propeller(row, false); }
 
+std::optional<PropellerSpec> AircraftDB::to_prop_spec(const Row& row, std::vector<std::string>& problems) {
+    std::vector<std::string> found;
+    std::optional<PropellerSpec> prop = read_propeller(row, false, &found);
+    for (const std::string& problem : found) problems.push_back(prop ? problem : problem + PROPELLER_KEPT_NOTE);
+    return prop;
+}
+
 std::optional<std::vector<double>> AircraftDB::to_ziri6_genome(const Row& row) {
     const auto text = row.optional_text("ziri6_genome_json");
     if (!text || text->empty()) return std::nullopt;

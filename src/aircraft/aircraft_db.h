@@ -81,6 +81,10 @@ inline constexpr int ZIRI6_GENOME_SIZE = 21;
 inline constexpr const char* GENOME_UNREADABLE_MESSAGE =
     "ziri6_genome_json が読める操縦パラメータ（有限な数 21 個の一覧）ではありません";
 
+// What to_prop_spec adds to a problem of a prop_json that gave no propeller:
+// the window that loads the row keeps the nose propeller it shows or flies.
+inline constexpr const char* PROPELLER_KEPT_NOTE = "。プロペラは読み込む前のままです";
+
 // The flight data that rows of older versions lack, in order.
 inline constexpr std::array<std::string_view, 8> FLIGHT_COLUMNS{
     "flight_mass_kg", "flight_cd0",     "flight_oswald",           "flight_cl_trim",
@@ -166,6 +170,11 @@ public:
     // text). Members that are no field, or whose value does not fit their
     // field, are ignored.
     static std::optional<PropellerSpec> to_prop_spec(const Row& row);
+    // As to_prop_spec; a prop_json that gives nothing though it holds a
+    // value (no text, text that is no propeller: PROPELLER_KEPT_NOTE added),
+    // and every member that keeps the default propeller's value, is
+    // described in `problems`.
+    static std::optional<PropellerSpec> to_prop_spec(const Row& row, std::vector<std::string>& problems);
     // The 21 stored parameters, or nothing (no column, NULL, unreadable, or
     // not exactly 21 numbers).
     static std::optional<std::vector<double>> to_ziri6_genome(const Row& row);

@@ -3755,6 +3755,8 @@ constexpr TranslationEntry EXACT[] = {
     {"文字列ではありません", "not a string"},
     {"数値ではありません", "not a number"},
     {"prop_json が読めるプロペラ諸元ではありません", "prop_json is not a readable propeller specification"},
+    // A stored nose propeller that a load cannot read: what the view keeps in its place.
+    {"。プロペラは読み込む前のままです", ". The propeller stays as it was before the load"},
     {"ziri6_genome_json が文字列ではありません", "ziri6_genome_json is not text"},
     {"ziri6_genome_json が読める操縦パラメータ（有限な数 21 個の一覧）ではありません", "ziri6_genome_json is not readable control parameters (a list of 21 finite numbers)"},
     {"輪が1つもありません", "There are no rings"},

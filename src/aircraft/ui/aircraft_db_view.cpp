@@ -195,7 +195,8 @@ void AircraftLibraryPanel::apply_row(const sqlite::Row& row) {
     const QString name = q(row.text("name"));
     std::vector<std::string> problems;
     const int steps = static_cast<int>(AircraftGLWidget::LOAD_STEPS().size()) + 1;
-    const std::optional<geometry::PropellerSpec> prop = AircraftDB::to_prop_spec(row);
+    std::vector<std::string> propeller_problems;
+    const std::optional<geometry::PropellerSpec> prop = AircraftDB::to_prop_spec(row, propeller_problems);
     {
         LoadProgressDialog progress(window(), QStringLiteral("GUI機体へ反映"),
                                     QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」を GUI 機体へ反映"));
@@ -214,6 +215,11 @@ void AircraftLibraryPanel::apply_row(const sqlite::Row& row) {
         _retarget(*analysis.aero_fem, analysis.aero_fem_index, true);
         show(steps, QStringLiteral("完了"));
     }
+    // A stored nose propeller that cannot be read, whole or in part, is said
+    // as the airframe's values are, with what the view shows in its place:
+    // the default of a member, or the propeller it had when none was read.
+    // A view without a nose propeller (a glider) takes none of it.
+    if (view->airframe.has_propeller) problems.insert(problems.end(), propeller_problems.begin(), propeller_problems.end());
     warn_defaults_used(this, *prompts, name, problems);
     QString told = QStringLiteral("「") + LanguageManager::user_part(name) + QStringLiteral("」を読み込みました (翼幅 ") +
                    fixed(view->airframe.span_m, 1) + QStringLiteral(" m / AR ") +

@@ -290,10 +290,16 @@ void AircraftSelector::apply_selected() {
         };
         progress(3, QStringLiteral("機体データベースを読み込んでいます…"));
         const aircraft::AircraftSpec airframe = AircraftDB::to_spec(*row, problems);
-        const auto prop = AircraftDB::to_prop_spec(*row);
+        std::vector<std::string> propeller_problems;
+        const auto prop = AircraftDB::to_prop_spec(*row, propeller_problems);
         progress(8, QStringLiteral("機体諸元を準備しています…"));
         apply_callback(kind, airframe, prop, name, progress);
         progress(100, QStringLiteral("読み込み完了"));
+        // So does a stored nose propeller of a human-powered airframe (a
+        // glider flies none): a member as its default, a prop_json that
+        // cannot be read as the propeller flown before.
+        if (kind == QLatin1String(aircraft_db::KIND_HPA))
+            problems.insert(problems.end(), propeller_problems.begin(), propeller_problems.end());
     } catch (const std::exception& e) {
         qCWarning(lc_app).noquote() << e.what();
         prompts->warn(this, QStringLiteral("読み込みに失敗しました"), QString::fromUtf8(e.what()));

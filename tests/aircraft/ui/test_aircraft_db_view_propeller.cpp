@@ -19,6 +19,7 @@
 #include "propeller/geometry.h"
 #include "support/floating_compare.h"
 #include "support/log_capture.h"
+#include "support/sqlite_by_hand.h"
 #include "support/test_support.h"
 #include "support/ui/scripted_prompts.h"
 
@@ -110,4 +111,102 @@ TEST_F(AircraftPanelPropeller, LoadingANosePropellerPastTheAxisSaysSoAndKeepsIt)
     EXPECT_FALSE(messages.back().contains("90° 以上")) << messages.back().toStdString();
     const std::string logged = captured.take();
     EXPECT_EQ(logged.find("[aircraft_db]"), std::string::npos) << logged;
+}
+
+// A human-powered row whose nose propeller another program left damaged
+// loaded without a word: the view kept the propeller it had (prop_json that
+// is no propeller) or took the default's members (254 mm, 2 blades) as if
+// stored. The load now says which value it could not use and what the view
+// shows instead, in either language; the row stays as stored, and a sound
+// propeller, or a glider's view that takes no propeller, says nothing.
+TEST_F(AircraftPanelPropeller, ALoadSaysWhichStoredPropellerValueItCouldNotUse) {
+    AircraftLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    auto view = halvane::testing::make_view(aircraft::AircraftKind::Hpa, log);
+    panel.set_target(view.get(), "hpa");
+    ASSERT_TRUE(view->airframe.has_propeller);
+    geometry::PropellerSpec before = geometry::default_propeller_spec();
+    before.diameter_mm = 300.0;
+    before.n_blades = 3;
+    before.pitch_mm = 200.0;
+    const geometry::PropellerSpec defaults = geometry::default_propeller_spec();
+    const int64_t id = panel.store().save("damaged", view->airframe, defaults);
+    const struct Case {
+        const char* name;
+        const char* stored;  // SQL value of prop_json; nullptr: saved with the default propeller
+        std::vector<QString> told;  // empty: no warning
+        bool kept;                  // the view keeps the propeller it had
+        double pitch_mm;            // the view's pitch after the load
+    } cases[] = {
+        {"text that is no JSON", "'{bad'",
+         {QStringLiteral("prop_json が読めるプロペラ諸元ではありません。プロペラは読み込む前のままです")}, true,
+         before.pitch_mm},
+        {"a number", "42", {QStringLiteral("prop_json が読めるプロペラ諸元ではありません。プロペラは読み込む前のままです")}, true,
+         before.pitch_mm},
+        {"members that do not fit", R"('{"diameter_mm": "x", "n_blades": 1e9, "pitch_mm": 1500}')",
+         {QStringLiteral("プロペラ諸元の diameter_mm"), QStringLiteral("プロペラ諸元の n_blades")}, false, 1500.0},
+        {"a sound propeller", nullptr, {}, false, defaults.pitch_mm},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stored != nullptr) {
+            halvane::testing::write_by_hand(panel.store().path(), std::string("UPDATE aircraft SET prop_json = ") +
+                                                                      c.stored + " WHERE id = " + std::to_string(id));
+        } else {
+            ASSERT_EQ(panel.store().save("damaged", aircraft::human_powered_airframe(), defaults), id);
+        }
+        const sqlite::Value stored = *panel.store().get(id)->find("prop_json");
+        for (const char* language : {"ja", "en"}) {
+            SCOPED_TRACE(language);
+            view->set_propeller_spec(before);
+            prompts.shown.clear();
+            set_current_language(language);
+            panel.refresh(id);
+            panel.load_selected();
+            const QStringList shown = prompts.shown;
+            set_current_language("ja");
+            if (c.told.empty()) {
+                EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+            } else {
+                ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+                const QString said = LanguageManager::compose(shown.front());
+                if (QString(language) == "ja") {
+                    EXPECT_TRUE(said.startsWith(QStringLiteral("使えない値を既定値にしました|「damaged」の次の値は")))
+                        << said.toStdString();
+                    for (const QString& part : c.told) {
+                        EXPECT_TRUE(said.contains(part)) << said.toStdString();
+                    }
+                } else {
+                    std::string english;
+                    for (const QString& part : said.split('|')) english += english_form(part.toStdString()) + "|";
+                    EXPECT_FALSE(contains_japanese(english)) << english;
+                    if (c.kept) {
+                        EXPECT_NE(english.find("The propeller stays as it was before the load"), std::string::npos)
+                            << english;
+                    }
+                }
+            }
+            if (c.kept) {
+                EXPECT_NEAR(view->spec.diameter_mm, before.diameter_mm, 1e-9);
+                EXPECT_EQ(view->spec.n_blades, before.n_blades);
+            } else {
+                EXPECT_NEAR(view->spec.diameter_mm, defaults.diameter_mm, 1e-9);
+                EXPECT_EQ(view->spec.n_blades, defaults.n_blades);
+            }
+            EXPECT_NEAR(view->spec.pitch_mm, c.pitch_mm, 1e-9);
+            EXPECT_TRUE(*panel.store().get(id)->find("prop_json") == stored);  // left as stored
+        }
+    }
+
+    // A glider's view takes no nose propeller: the damaged text is not its.
+    auto glider = halvane::testing::make_view(aircraft::AircraftKind::Glider, log);
+    panel.set_target(glider.get(), "glider");
+    const int64_t glider_id = panel.store().save("glider with text", glider->airframe);
+    halvane::testing::write_by_hand(panel.store().path(),
+                                    "UPDATE aircraft SET prop_json = '{bad' WHERE id = " + std::to_string(glider_id));
+    prompts.shown.clear();
+    panel.refresh(glider_id);
+    panel.load_selected();
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('\n').toStdString();
 }

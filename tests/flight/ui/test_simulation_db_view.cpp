@@ -1089,6 +1089,59 @@ TEST_F(FlightPanel, ThePickerTellsWhichStoredValuesFlyAsTheirDefaults) {
     }
 }
 
+// The human-powered picker said nothing of a stored nose propeller it could
+// not read: the simulator flew the propeller it had, or the default's
+// members, as if stored. It now tells which value and what flies instead; a
+// sound propeller, and a glider's text (no propeller flies), say nothing.
+TEST_F(FlightPanel, ThePickerTellsAStoredPropellerItCouldNotRead) {
+    SimulationLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    bool flown = false;
+    panel.aircraft_apply_callback = [&](const QString&, const aircraft::AircraftSpec&,
+                                        const std::optional<geometry::PropellerSpec>&, const QString&,
+                                        const std::function<void(double, const QString&)>&) { flown = true; };
+    const struct {
+        const char* kind;
+        const char* stored;
+        const char* told;  // nullptr: no warning
+    } cases[] = {
+        {"hpa", "'{bad'", "prop_json が読めるプロペラ諸元ではありません。プロペラは読み込む前のままです"},
+        {"hpa", R"('{"diameter_mm": "x"}')", "プロペラ諸元の diameter_mm"},
+        {"hpa", nullptr, nullptr},
+        {"glider", "'{bad'", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + (c.stored ? c.stored : "sound"));
+        const bool hpa = std::string(c.kind) == "hpa";
+        AircraftSelector& picker = hpa ? *panel.hpa_selector : *panel.glider_selector;
+        picker.prompts = &prompts;
+        const int64_t id = picker.db->save(std::string("row ") + c.kind + (c.stored ? c.stored : ""),
+                                           hpa ? aircraft::human_powered_airframe() : aircraft::glider_airframe(),
+                                           geometry::default_propeller_spec());
+        if (c.stored != nullptr) {
+            sqlite::Connection(picker.db->path())
+                .exec(std::string("UPDATE aircraft SET prop_json = ") + c.stored + " WHERE id = " + std::to_string(id));
+        }
+        picker.refresh();
+        for (int r = 0; r < picker.table->rowCount(); ++r) {
+            if (picker.table->item(r, 0)->data(Qt::UserRole).toLongLong() == id) picker.table->selectRow(r);
+        }
+        ASSERT_EQ(picker.selected_id(), id);
+        prompts.shown.clear();
+        flown = false;
+        picker.apply_selected();
+        EXPECT_TRUE(flown);
+        if (c.told == nullptr) {
+            EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+            continue;
+        }
+        ASSERT_EQ(prompts.shown.size(), 1);
+        const QString shown = LanguageManager::compose(prompts.shown.front());
+        EXPECT_TRUE(shown.startsWith("使えない値を既定値にしました|")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.told))) << shown.toStdString();
+    }
+}
+
 // The dock's lists as the main window first opens it (1280 px wide, the dock
 // at its default width), in either language, with the rows a user first
 // meets (a flight of an unsaved airframe, a registered flight engine, the
