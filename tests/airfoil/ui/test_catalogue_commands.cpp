@@ -11,17 +11,14 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QThread>
-#include <QTimer>
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 
 #include "common/language.h"
 #include "common/ui/language_manager.h"
@@ -47,6 +44,7 @@
 #include "airfoil_theory/theory_engines.h"
 #include "common/errors.h"
 #include "catalogue_window_support.h"
+#include "support/ui/held_store.h"
 #include "support/test_support.h"
 #include "support/ui/modal_answers.h"
 #include "support/ui/event_wait.h"
@@ -674,26 +672,12 @@ TEST_F(CatalogueCommands, DeletionsLeaveTheWindowServingItsEvents) {
         SCOPED_TRACE(c.name);
         for (int i = 0; i < c.runs_added; ++i) halvane::testing::store_run(db, a, outline, {});
         // Another writer holds the catalogue until the busy box is up.
-        sqlite3* holder = nullptr;
-        ASSERT_EQ(sqlite3_open(db.string().c_str(), &holder), SQLITE_OK);
-        const auto close_holder = qScopeGuard([&] { sqlite3_close(holder); });
-        ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-        QString shown;
-        int64_t stored_meanwhile = -1;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-            if (!busy || !busy->isVisible() || !shown.isEmpty()) return;
-            shown = busy->labelText();
-            stored_meanwhile = database::count_analysis_runs(db);
-            sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
-        });
-        watch.start(5);
         prompts.answers = {QMessageBox::Yes};
-        c.act();
-        watch.stop();
-        EXPECT_EQ(shown.toStdString(), c.label);
-        EXPECT_EQ(stored_meanwhile, c.runs_before);
+        const halvane::testing::WhileHeld held = halvane::testing::run_while_store_held(
+            db, [&] { return database::count_analysis_runs(db); }, c.act);
+        ASSERT_TRUE(held.held);
+        EXPECT_EQ(held.busy_label, c.label);
+        EXPECT_EQ(held.stored_meanwhile, c.runs_before);
         EXPECT_EQ(database::count_analysis_runs(db), c.runs_after);
         EXPECT_TRUE(w->statusBar()->currentMessage().endsWith(QStringLiteral("削除しました")))
             << w->statusBar()->currentMessage().toStdString();

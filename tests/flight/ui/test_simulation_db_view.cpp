@@ -16,16 +16,13 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
-#include <sqlite3.h>
 
 #include "common/data_location.h"
 #include "common/errors.h"
@@ -36,6 +33,7 @@
 #include "common/ui/load_progress.h"
 #include "flight/flight_record_support.h"
 #include "flight/ui/simulation_db_view.h"
+#include "support/ui/held_store.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/installed_language.h"
@@ -667,32 +665,20 @@ TEST_F(FlightPanel, DeletingAndClearingLeaveTheWindowServingItsEvents) {
     for (const bool clearing : {false, true}) {
         SCOPED_TRACE(clearing ? "clear" : "delete");
         // Another writer holds the store until the busy box is up.
-        sqlite3* holder = nullptr;
-        ASSERT_EQ(sqlite3_open(panel.db->path().c_str(), &holder), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-        QString shown;
-        int stored_meanwhile = -1;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-            if (!busy || !busy->isVisible() || !shown.isEmpty()) return;
-            shown = busy->labelText();
-            stored_meanwhile = panel.db->count();
-            sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
-        });
-        watch.start(5);
         prompts.answers = {QMessageBox::Yes};
-        if (clearing) {
-            EXPECT_TRUE(panel.clear_all());
-        } else {
-            panel.table->clearSelection();
-            panel.table->selectRow(0);
-            panel.delete_selected();
-        }
-        watch.stop();
-        sqlite3_close(holder);
-        EXPECT_EQ(shown.toStdString(), "飛行記録を削除しています…");
-        EXPECT_EQ(stored_meanwhile, clearing ? 2 : 3);
+        const halvane::testing::WhileHeld held = halvane::testing::run_while_store_held(
+            panel.db->path(), [&] { return panel.db->count(); }, [&] {
+                if (clearing) {
+                    EXPECT_TRUE(panel.clear_all());
+                } else {
+                    panel.table->clearSelection();
+                    panel.table->selectRow(0);
+                    panel.delete_selected();
+                }
+            });
+        ASSERT_TRUE(held.held);
+        EXPECT_EQ(held.busy_label, "飛行記録を削除しています…");
+        EXPECT_EQ(held.stored_meanwhile, clearing ? 2 : 3);
         EXPECT_EQ(panel.db->count(), clearing ? 0 : 2);
     }
     EXPECT_EQ(english_form("飛行記録を削除しています…"), "Deleting the flight records…");

@@ -6,21 +6,17 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QProgressDialog>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -32,6 +28,7 @@
 #include "common/ui/language_manager.h"
 #include "common/sqlite_db.h"
 #include "optimisation/autocalc_db.h"
+#include "support/ui/held_store.h"
 #include "support/test_support.h"
 #include "support/ui/autocalc_window_access.h"
 #include "support/ui/event_wait.h"
@@ -1050,26 +1047,12 @@ TEST_F(AutoSearch, DeletingAllLeavesTheWindowServingItsEvents) {
     insert_runs(db, 3);
     auto d = open();
     // Another writer holds the store until the busy box is up.
-    sqlite3* holder = nullptr;
-    ASSERT_EQ(sqlite3_open(db.string().c_str(), &holder), SQLITE_OK);
-    const auto close_holder = qScopeGuard([&] { sqlite3_close(holder); });
-    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    QString shown;
-    int64_t stored_meanwhile = -1;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-        if (!busy || !busy->isVisible() || !shown.isEmpty()) return;
-        shown = busy->labelText();
-        stored_meanwhile = autocalc_db::run_count(db);
-        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
-    });
-    watch.start(5);
     prompts.answers = {QMessageBox::Yes};
-    Access::delete_all(*d);
-    watch.stop();
-    EXPECT_EQ(shown.toStdString(), "保存済み自動計算を削除しています…");
-    EXPECT_EQ(stored_meanwhile, 3);
+    const halvane::testing::WhileHeld held = halvane::testing::run_while_store_held(
+        db, [&] { return autocalc_db::run_count(db); }, [&] { Access::delete_all(*d); });
+    ASSERT_TRUE(held.held);
+    EXPECT_EQ(held.busy_label, "保存済み自動計算を削除しています…");
+    EXPECT_EQ(held.stored_meanwhile, 3);
     EXPECT_EQ(autocalc_db::run_count(db), 0);
     EXPECT_EQ(d->status->text(), "autocalc.db から 3 件を削除しました。");
     EXPECT_EQ(d->saved_table->rowCount(), 0);
