@@ -14,6 +14,7 @@
 #include "common/numeric.h"
 #include "structure/torsional_divergence.h"
 #include "structure/wing_structure.h"
+#include "wing/lattice_services.h"
 
 namespace halvane::structure {
 
@@ -477,7 +478,6 @@ WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, con
         const ArrayXd dT = -dL * delta.sin() + dDp * delta.cos();
         const ArrayXd dM_spar = q * dS * g.ccp * (s.cm + s.cl * (wing.h_spar - wing.h_ac));
         lift = (flight.rho * flow.Vlocal * gamma.array() * g.panel_ds * cos_dih).sum();
-        di = (flight.rho * s.wi * gamma.array() * g.panel_ds).sum();
 
         loads = internal_loads(g.y, g.z, g.ycp, g.zcp, g.dih_panel, dN, dT, dM_spar, d.weight);
         const Deformation next = beam_deformation(g.y, g.z, loads, d.EI, d.GJ);
@@ -526,6 +526,19 @@ WingResult solve_wing(const WingDefinition& wing, const FlightState& flight, con
             record.mark_diverged("有効迎角が計算の上下限に達しました: ねじれ発散か失速で、上下限の内に釣り合いがありません");
     }
 
+    // The induced drag is the Trefftz-plane integral of the final
+    // circulation over the trace of the deflected wing (the stations), with
+    // the same ground image as the influence matrix. The sum of the panel
+    // downwash times circulation lets a step loading on equal panels reach
+    // e = 1 + 1/panels (1.017 at the default 31 stations per half), above
+    // Munk's bound for a planar wing; the circulation taken as linear between
+    // the panel centres and zero at the tips holds it and converges to the
+    // same drag under refinement.
+    di = std::numeric_limits<double>::quiet_NaN();
+    if (g.y.size() == nst && gamma.allFinite()) {
+        const VectorXd height = (g.z + flight.ground_height).matrix();
+        di = wing::lattice::trefftz_from_wake(g.y.matrix(), height, gamma, flight.rho, std::fabs(V), 8, true).drag;
+    }
     // The coefficients divide by the free-stream dynamic pressure and the
     // projected area: at no speed, or on a wing without area, they are no
     // numbers, and a run that cannot give them has no result to show.

@@ -211,8 +211,20 @@ SurfaceMesh build_surface(std::vector<WingSection> sections, int n_chord, int n_
         }
     }
 
+    // The far-field trace follows the planform's offsets alone. Through the
+    // twisted, cambered trailing edge it stood up wherever the chord jumps
+    // (a 0.84 m and a 2.76 m chord side by side at 4° of washout put their
+    // trailing edges 0.11 m apart over a strip of 16 mm): a fence the
+    // planar wing does not have, which took e to 1.10.
+    mesh.wake_trace.resize(ny + 1, 3);
+    for (int j = 0; j <= ny; ++j) {
+        const Station st = station(s, std::abs(edges[j]));
+        mesh.wake_trace.row(j) = place(st.x_le + st.chord, st.z_le, edges[j]).transpose();
+    }
+
     mesh.qf.rowwise() += origin.transpose();
     mesh.qc.rowwise() += origin.transpose();
+    mesh.wake_trace.rowwise() += origin.transpose();
     mesh.span_pos = Eigen::Map<const VectorXd>(edges.data(), ny + 1).array() + (horizontal ? origin.y() : origin.z());
 
     double half_area = 0.0;

@@ -72,6 +72,10 @@ struct SurfaceMesh {
     double span = 0.0;            // reference span, m
     double mac = 0.0;             // mean aerodynamic chord of one side, m
     double tip_inset = 0.0;       // span distance from the lattice's free tip(s) to the planform's, m
+    // ny + 1 points at the strip edges: the trailing edge of the planform's
+    // own surface, its offsets (dihedral) without twist or camber. The wake's
+    // trace in the far field.
+    Points3 wake_trace;
 
     int panels() const { return nx * ny; }
     Eigen::Vector3d corner(int i, int j) const { return qf.row(i * (ny + 1) + j).transpose(); }

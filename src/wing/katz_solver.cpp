@@ -314,8 +314,9 @@ CoefficientSet coefficients(const Vector3d& force, const Vector3d& moment, const
 lattice::TrefftzDrag trefftz_drag(const SurfaceMesh& mesh, const MatrixXd& gamma, double rho, const Vector3d& vinf,
                                   int refine, bool ground) {
     VectorXd y(mesh.ny + 1), z(mesh.ny + 1);
+    const bool traced = mesh.wake_trace.rows() == mesh.ny + 1;
     for (int j = 0; j <= mesh.ny; ++j) {
-        const Vector3d p = mesh.corner(mesh.nx, j);
+        const Vector3d p = traced ? Vector3d(mesh.wake_trace.row(j).transpose()) : mesh.corner(mesh.nx, j);
         y[j] = p.y();
         z[j] = p.z();
     }

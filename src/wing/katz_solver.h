@@ -100,9 +100,10 @@ struct CoefficientSet {
 CoefficientSet coefficients(const Eigen::Vector3d& force, const Eigen::Vector3d& moment, const Eigen::Vector3d& vinf,
                             double rho, double area, double span, double mac);
 
-// Far-field drag of one surface: the trace through its trailing-edge corners,
-// its free ends carried out to the planform's tips (SurfaceMesh::tip_inset),
-// and the circulations of its last ring row (trefftz_from_wake).
+// Far-field drag of one surface: the trace through its wake_trace points (the
+// trailing-edge corners of a lattice without them), its free ends carried out
+// to the planform's tips (SurfaceMesh::tip_inset), and the circulations of its
+// last ring row (trefftz_from_wake).
 lattice::TrefftzDrag trefftz_drag(const SurfaceMesh& mesh, const Eigen::MatrixXd& gamma, double rho,
                                   const Eigen::Vector3d& vinf, int refine = 8, bool ground = false);
 

@@ -328,6 +328,39 @@ TEST(WingAeroelasticSolve, FineStationCountsConvergeWithoutSawtooth) {
     }
 }
 
+TEST(WingAeroelasticSolve, PlanarWingsOfLowAspectRatioKeepMunksBoundAtEveryStationCount) {
+    // Rigid planar wings of aspect ratio 1.5 and 2 at 3°: no planar wing has
+    // CDi < CL²/(πA) (Munk), and the induced drag at the default 31 stations
+    // per half agrees with the one at 101.
+    struct Fixture {
+        const char* name;
+        double semi_span, root_chord, tip_chord;
+    };
+    const Fixture fixtures[] = {
+        {"rectangle 3 m x 2 m", 1.5, 2.0, 2.0},
+        {"3 m tapered 2 m to 1 m", 1.5, 2.0, 1.0},
+        {"3 m x 1.5 m", 1.5, 1.5, 1.5},
+    };
+    LinearPolar polar;
+    polar.alpha_l0_deg = -3.0;
+    FlightState flight{12.0};
+    flight.alpha_deg = 3.0;
+    for (const Fixture& f : fixtures) {
+        const auto chord = [&](double eta) { return f.root_chord + (f.tip_chord - f.root_chord) * eta; };
+        double e_at[2] = {0.0, 0.0};
+        int slot = 0;
+        for (int n : {31, 101}) {
+            const auto r = solve_wing(straight_wing(n, f.semi_span, chord, 1e10, 1e10), flight, polar);
+            ASSERT_TRUE(r.converged) << f.name << " " << n;
+            const double e = r.CL * r.CL / (std::numbers::pi * r.AR * r.CD_induced);
+            EXPECT_LE(e, 1.005) << f.name << " " << n;
+            EXPECT_GT(e, 0.95) << f.name << " " << n;
+            e_at[slot++] = e;
+        }
+        EXPECT_NEAR(e_at[0], e_at[1], 0.004) << f.name;
+    }
+}
+
 TEST(WingAeroelasticSolve, RollLoadBendsTheTipsOppositely) {
     // A flat wing without weight at zero lift, rolling: the loads are
     // antisymmetric, so the tips deflect by equal and opposite amounts.

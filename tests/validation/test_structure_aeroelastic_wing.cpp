@@ -742,3 +742,33 @@ TEST(StructureAeroelasticWing, SweepBackWashesOutTheFlexibleLift) {
                           forward - straight, hv::ref(0.0, source + " (bound)"));
     }
 }
+
+TEST(StructureAeroelasticWing, PlanarWingsOfLowAspectRatioKeepMunksBound) {
+    // Rigid planar wings of 3 m span at 3°, at the panel's 31 stations per
+    // half and at 101.
+    struct Planform {
+        double root, tip;
+        const char* name;
+    };
+    for (const Planform p : {Planform{2.0, 2.0, "rigid planar rectangle 3 m × 2 m"},
+                             Planform{2.0, 1.0, "rigid planar 3 m, taper 2 m → 1 m"}}) {
+        for (int n : {31, 101}) {
+            std::vector<double> y, c, zero(static_cast<size_t>(n), 0.0), stiff(static_cast<size_t>(n), 1e10);
+            for (int i = 0; i < n; ++i) {
+                const double eta = static_cast<double>(i) / (n - 1);
+                y.push_back(1.5 * eta);
+                c.push_back(p.root + (p.tip - p.root) * eta);
+            }
+            LinearPolar polar;
+            polar.alpha_l0_deg = -3.0;
+            FlightState flight{12.0};
+            flight.alpha_deg = 3.0;
+            const WingResult r = solve_wing(WingDefinition(y, c, zero, zero, stiff, stiff, 0.25, 0.3), flight, polar);
+            ASSERT_TRUE(r.converged) << p.name << " " << n;
+            const double e = r.CL * r.CL / (PI * r.AR * r.CD_induced);
+            const hv::Case c_{"structure", "aeroelastic lifting line",
+                              std::string(p.name) + ", " + std::to_string(n) + " stations per half"};
+            VALIDATE_AT_MOST(c_, "e, upper bound", e, hv::ref(1.005, "planar wing: Munk, e ≤ 1"));
+        }
+    }
+}

@@ -677,3 +677,28 @@ TEST(WingLattices, TrefftzStripAnglesOfAnEllipticLoading) {
                           0.01);
     }
 }
+
+TEST(WingLattices, KatzOnPlanarWingsWithAChordStepNearTheTip) {
+    // Chords 2.00 → 0.84 m (90 % of the half span) → 2.76 m (93 %) → 1.35 m,
+    // camber 0.045, planar, at the tab's 4 × 12 per half.
+    struct Fixture {
+        const char* name;
+        double span, sweep_deg, twist_deg;
+    };
+    for (const Fixture f : {Fixture{"chord step near the tip, span 1 m, sweep 23.4°, washout 4.55°", 1.0, 23.4, -4.55},
+                            Fixture{"chord step near the tip, span 1 m, sweep 23.4°, washout 8°", 1.0, 23.4, -8.0},
+                            Fixture{"chord step near the tip, span 2 m, sweep 23.4°, washout 4.55°", 2.0, 23.4, -4.55}}) {
+        AircraftSpec spec;
+        spec.span_m = f.span;
+        spec.sweep_deg = f.sweep_deg;
+        spec.twist_deg = f.twist_deg;
+        spec.camber = 0.045;
+        spec.dihedral_deg = spec.dihedral_outer_deg = 0.0;
+        spec.set_planform_sections({{0.0, 1.9973, 0}, {0.9003, 0.8363, 0}, {0.9328, 2.7638, 0}, {1.0, 1.3484, 0}});
+        wing::katz::KatzOptions o;
+        o.tails = false;
+        const auto r = wing::katz::analyze(spec, o);
+        const hv::Case c{"wing", "Katz–Plotkin vortex lattice", f.name};
+        VALIDATE_AT_MOST(c, "e, upper bound", r.span_efficiency, hv::ref(1.005, "planar wing: Munk, e ≤ 1"));
+    }
+}

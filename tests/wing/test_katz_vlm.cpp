@@ -815,3 +815,42 @@ TEST(KatzSteady, SideslipRollAgainstAnIndependentLattice) {
         EXPECT_NEAR(yawed.Cl, expected, 0.05 * std::abs(expected)) << beta;
     }
 }
+
+TEST(KatzAnalysis, PlanarWingsWithAChordStepNearTheTipKeepMunksBound) {
+    // Planar wings of aspect ratio 0.7 to 1.4 whose chord falls to 0.84 m and
+    // jumps to 2.76 m next to the tip, with washout and camber: the trailing
+    // edges of the two chords stand apart by the washout over a strip of a
+    // few millimetres. No planar wing has CDi < CL²/(πA) (Munk), at the
+    // default strips and at twice as many.
+    struct Fixture {
+        const char* name;
+        double span, sweep_deg, twist_deg;
+    };
+    const Fixture fixtures[] = {
+        {"span 1 m, sweep 23.4°, washout 4.55°", 1.0, 23.4, -4.55},
+        {"span 1 m, no sweep, washout 4.55°", 1.0, 0.0, -4.55},
+        {"span 2 m, sweep 23.4°, washout 4.55°", 2.0, 23.4, -4.55},
+        {"span 1 m, sweep 23.4°, washout 8°", 1.0, 23.4, -8.0},
+    };
+    for (const Fixture& f : fixtures) {
+        aircraft::AircraftSpec spec;
+        spec.span_m = f.span;
+        spec.sweep_deg = f.sweep_deg;
+        spec.twist_deg = f.twist_deg;
+        spec.camber = 0.045;
+        spec.dihedral_deg = spec.dihedral_outer_deg = 0.0;
+        spec.set_planform_sections({{0.0, 1.9973, 0}, {0.9003, 0.8363, 0}, {0.9328, 2.7638, 0}, {1.0, 1.3484, 0}});
+        double e_at[2] = {0.0, 0.0};
+        int slot = 0;
+        for (int strips : {12, 24}) {
+            KatzOptions o;
+            o.tails = false;
+            o.n_span = strips;
+            const KatzVLMResult r = analyze(spec, o);
+            EXPECT_LE(r.span_efficiency, 1.005) << f.name << ", " << strips << " strips";
+            EXPECT_GT(r.span_efficiency, 0.9) << f.name << ", " << strips << " strips";
+            e_at[slot++] = r.span_efficiency;
+        }
+        EXPECT_NEAR(e_at[0], e_at[1], 0.03) << f.name;
+    }
+}
