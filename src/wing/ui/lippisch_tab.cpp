@@ -28,11 +28,6 @@ PlotLook lippisch_look() {
     return look;
 }
 
-// What the angle row of this tab holds.
-constexpr const char* LIPPISCH_ANGLE_TIP =
-    "この迎角は翼根断面の零揚力方向から測ります。翼弦から測った迎角から翼型の零揚力迎角を引いた値を入力してください"
-    "（零揚力迎角 −3° の翼型で翼弦の迎角 3° なら 6°）。";
-
 // The colours of the approximation stages, in turn.
 const QColor STAGE_COLORS[] = {QColor(0x90, 0xa4, 0xae), QColor(0x7e, 0x57, 0xc2), QColor(0x00, 0x89, 0x7b),
                                QColor(0xd8, 0x43, 0x15), QColor(0x5d, 0x40, 0x37), QColor(0x39, 0x49, 0xab),
@@ -127,7 +122,7 @@ public:
         flight_ = add_flight_rows(form);
         // The method measures its angle from the root's zero-lift direction,
         // not from the chord as the other tabs' row of the same name.
-        explain_angle(form, *flight_.alpha, LIPPISCH_ANGLE_TIP);
+        explain_angle(form, *flight_.alpha, ANGLE_FROM_ROOT_ZERO_LIFT_TIP);
         slope_ = add_row(form, "2次元揚力傾斜:", double_box(5.592, 1.0, 8.0, QStringLiteral(" /rad"), 3, 0.05));
         stages_ = add_row(form, "逐次近似段数:", integer_box(4, 1, 8));
         grid_points_ = add_row(form, "翼幅計算点数:", integer_box(720, 120, 2400, 120));

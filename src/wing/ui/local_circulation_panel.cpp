@@ -22,6 +22,7 @@
 #include "common/ui/prompts.h"
 #include "common/ui/spin_boxes.h"
 #include "wing/main_wing_analysis.h"
+#include "wing/ui/span_loading_method_kit.h"
 #include "wing/ui/wing_analysis_dialog.h"
 
 namespace halvane::wing {
@@ -66,6 +67,10 @@ LocalCirculationPanel::LocalCirculationPanel(QWidget* parent, Prompts* prompts)
     form->addRow(QStringLiteral("空気密度:"), density);
     form->addRow(QStringLiteral("2次元揚力傾斜:"), slope);
     form->addRow(QStringLiteral("基底翼数（片側）:"), basis_count);
+    // The sections have no zero-lift angle: the root's angle enters their
+    // lift relation as it is, so it is measured from the zero-lift direction,
+    // not from the chord as the rows of the tabs that take the airframe's.
+    explain_angle(*form, *alpha, ANGLE_FROM_ROOT_ZERO_LIFT_TIP);
     layout->addWidget(conditions);
 
     aircraft_info = wrapped(QStringLiteral("グライダーを読み込んでください"), QStringLiteral("color:#345;"));

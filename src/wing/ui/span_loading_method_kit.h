@@ -67,6 +67,13 @@ void take_zero_lift(QDoubleSpinBox& box, const aircraft::AircraftSpec& airframe)
 // Puts `tip` on an angle box and on its row's label: what a method whose
 // angle is not measured from the chord tells where the angle is typed.
 void explain_angle(QFormLayout& form, QDoubleSpinBox& box, const char* tip);
+// The tip of an angle that enters the sections' lift relation as it is, the
+// sections having no zero-lift angle of their own (Lippisch's method, the
+// local circulation method): it is measured from the root section's
+// zero-lift direction, the twist added outboard.
+inline constexpr const char ANGLE_FROM_ROOT_ZERO_LIFT_TIP[] =
+    "この迎角は翼根断面の零揚力方向から測ります。翼弦から測った迎角から翼型の零揚力迎角を引いた値を入力してください"
+    "（零揚力迎角 −3° の翼型で翼弦の迎角 3° なら 6°）。";
 
 // "<label>  b=<span, 2 decimals> m  S=<area, 2> m²  AR=<aspect ratio, 1>".
 std::string airframe_line(const aircraft::AircraftSpec& airframe);
