@@ -28,6 +28,7 @@
 #include "common/ui/table_columns.h"
 #include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
+#include "wing/ui/span_loading_method_kit.h"
 
 namespace halvane::wing {
 
@@ -171,6 +172,9 @@ QScrollArea* LiftingLineSweepDialog::_settings_panel() {
     _speed = double_spin(12.0, 1.0, 60.0, 2, QStringLiteral(" m/s"));
     _rho = double_spin(1.225, 0.5, 2.0, 3, QStringLiteral(" kg/m³"));
     _zero_lift = double_spin(0.0, -15.0, 10.0, 2, QStringLiteral(" °"));
+    // Every method is handed the zero-lift angle of the airframe's sections,
+    // as each method's own tab takes it (typed over, the typed one runs).
+    take_zero_lift(*_zero_lift, _airframe);
     _slope = double_spin(6.283, 3.0, 8.0, 3, QStringLiteral(" /rad"));
     _samples = new_whole_number_box();
     _samples->setRange(MIN_SAMPLES, 1001);

@@ -72,7 +72,8 @@ TEST(LiftingLineSweepDialog, StartsIdleAndRefusesARunWithoutMethods) {
     EXPECT_EXACT(s.alpha_deg, 3.0);
     EXPECT_EXACT(s.speed_mps, 12.0);
     EXPECT_EXACT(s.rho, 1.225);
-    EXPECT_EXACT(s.zero_lift_deg, 0.0);
+    // The airframe's zero-lift angle, as the methods' own tabs take it.
+    EXPECT_NEAR(s.zero_lift_deg, airframe.flight_alpha0_deg, 1e-12);
     EXPECT_EXACT(s.slope_per_rad, 6.283);
     EXPECT_EQ(s.samples, 181);
     ASSERT_EQ(s.keys->size(), 12u);
@@ -88,6 +89,19 @@ TEST(LiftingLineSweepDialog, StartsIdleAndRefusesARunWithoutMethods) {
     EXPECT_TRUE(A::progress(d)->isHidden());
     A::export_csv(d);  // no result: no dialog
     EXPECT_EQ(prompts.shown.size(), 1);
+}
+
+// Every method is handed the zero-lift angle of the airframe's sections, as
+// each method's own tab takes it: at 0 the comparison showed CL about 0.18
+// for the default glider, whose tabs show about 0.47. The box's range holds.
+TEST(LiftingLineSweepDialog, TheZeroLiftAngleIsTheAirframes) {
+    for (const auto& [given, held] : {std::pair{-2.5, -2.5}, std::pair{-20.0, -15.0}}) {
+        aircraft::AircraftSpec airframe = halvane::testing::rectangular_wing(8.0);
+        airframe.flight_alpha0_deg = given;
+        ScriptedPrompts prompts;
+        LiftingLineSweepDialog d(airframe, nullptr, &prompts);
+        EXPECT_NEAR(LiftingLineSweepDialogTestAccess::settings(d).zero_lift_deg, held, 1e-12) << given;
+    }
 }
 
 // A run on a condition a box cannot read (emptied, grouped) went on with the
