@@ -193,6 +193,13 @@ struct Line {
     std::string text;  // trimmed
     Kind kind = Kind::Text;
     bool name = false;  // a text line that can name the airfoil
+    // A text line that begins with a number: a coordinate row whose ordinate
+    // carries a digit yet reads as no number ("0.5 0.01x3"), or a row that
+    // holds no ordinate at all ("0.0000 ......").
+    bool unreadable = false;
+    bool placeholder = false;
+    bool parenthesised = false;  // a point whose ordinate stands in parentheses
+    size_t number = 0;  // line number in the file, from 1
     double x = 0.0;
     double y = 0.0;
 };
@@ -219,15 +226,63 @@ Line classify(std::string text) {
     const auto fields = split_whitespace(spaced);
     const auto x = fields.empty() ? std::nullopt : field_number(fields[0]);
     if (fields.size() >= 2 && x) {
-        if (const auto y = field_number(fields[1])) {
+        // An ordinate in parentheses, as tables of ordinates print the one
+        // at an open trailing edge ("1.0000 (0.0022)"), is that ordinate.
+        auto ordinate = [](const std::string& f) {
+            if (f.size() > 2 && f.front() == '(' && f.back() == ')') return field_number(f.substr(1, f.size() - 2));
+            return field_number(f);
+        };
+        if (const auto y = ordinate(fields[1])) {
             line.kind = std::isfinite(*x) && std::isfinite(*y) ? Kind::Point : Kind::Skipped;
+            line.parenthesised = fields[1].front() == '(';
             line.x = *x;
             line.y = *y;
             return line;
         }
     }
     line.name = !x;
+    if (x && fields.size() >= 2) {
+        const std::string& second = fields[1];
+        const auto has = [&second](auto test) {
+            return std::any_of(second.begin(), second.end(),
+                               [&](char c) { return test(static_cast<unsigned char>(c)); });
+        };
+        const bool digit = has([](unsigned char c) { return c >= '0' && c <= '9'; });
+        const bool others_numbers = std::all_of(fields.begin() + 2, fields.end(),
+                                                [](const std::string& f) { return field_number(f).has_value(); });
+        // A "#" marks a note ("0.2 0.05#"), which stays text as it was.
+        line.unreadable = digit && others_numbers && second.find('#') == std::string::npos;
+        line.placeholder = !digit && fields.size() == 2 &&
+                           !has([](unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }) &&
+                           !has([](unsigned char c) { return c >= 0x80; });
+    }
     return line;
+}
+
+// A coordinate row that cannot be read ("0.5 0.01x3"), inside the outline or
+// next to it with nothing but rows without an ordinate, other such rows or
+// skipped lines between, would leave the outline short by its point: the
+// file is refused, naming the row. Rows without an ordinate
+// ("0.0000 ......") stand for no point and stay text, and so does prose that
+// begins with a number ("0.038 camber instead of 0.05").
+void refuse_unreadable_rows(const std::vector<Line>& lines, const std::vector<size_t>& outline,
+                            const std::string& label) {
+    if (outline.empty()) return;
+    auto refuse = [&label](const Line& l) {
+        throw InvalidValue("座標として読めない行があります (" + std::to_string(l.number) + " 行目: " + l.text +
+                           "): " + label);
+    };
+    auto bridges = [](const Line& l) { return l.unreadable || l.placeholder || l.kind == Kind::Skipped; };
+    const size_t first = outline.front(), last = outline.back();
+    for (size_t i = first; i <= last; ++i) {
+        if (lines[i].unreadable) refuse(lines[i]);
+    }
+    for (size_t i = first; i-- > 0 && bridges(lines[i]);) {
+        if (lines[i].unreadable) refuse(lines[i]);
+    }
+    for (size_t i = last + 1; i < lines.size() && bridges(lines[i]); ++i) {
+        if (lines[i].unreadable) refuse(lines[i]);
+    }
 }
 
 // ------------------------------------------------------------------ geometry
@@ -499,16 +554,33 @@ CoordinateFile read_coordinates(std::string_view text, const std::string& label)
     std::vector<Line> lines;
     std::vector<Run> runs;
     bool in_run = false;
+    size_t number = 0;
     for (auto& raw : split_lines(text)) {
+        ++number;
         std::string stripped = strip(raw);
         if (stripped.empty()) continue;
         lines.push_back(classify(std::move(stripped)));
-        const Line& line = lines.back();
+        lines.back().number = number;
+    }
+    // A table that prints the open trailing edge's ordinate in parentheses
+    // beside the sharp one at the same x ("1.0000 (-0.0022)" then "1.0000
+    // 0.0000") gives the outline one edge: the sharp row is text, or the
+    // surface would end in a spur back to the chord line.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].parenthesised || lines[i].kind != Kind::Point) continue;
+        for (const size_t k : {i - 1, i + 1}) {
+            if (k >= lines.size()) continue;  // i - 1 wraps round at the first line
+            Line& other = lines[k];
+            if (other.kind == Kind::Point && !other.parenthesised && other.x == lines[i].x) other.kind = Kind::Text;
+        }
+    }
+    for (size_t at = 0; at < lines.size(); ++at) {
+        const Line& line = lines[at];
         if (line.kind == Kind::Text) in_run = false;
         if (line.kind != Kind::Point) continue;
         if (!in_run) runs.emplace_back();
         in_run = true;
-        runs.back().push_back(lines.size() - 1);
+        runs.back().push_back(at);
         if (static_cast<Eigen::Index>(runs.back().size()) > MAX_POINTS) refuse_point_count(label);
     }
     std::vector<std::optional<Declared>> declared;
@@ -560,6 +632,7 @@ CoordinateFile read_coordinates(std::string_view text, const std::string& label)
         if (head && runs[first].front() != head->line && outline.size() == head->upper + head->lower) counts = head;
     }
 
+    refuse_unreadable_rows(lines, outline, label);
     const size_t outline_start = outline.empty() ? lines.size() : outline.front();
     size_t next = 0;
     for (size_t i = 0; i < lines.size(); ++i) {

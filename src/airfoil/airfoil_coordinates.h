@@ -59,8 +59,11 @@ std::string stem_text(const std::filesystem::path& path);
 // Lines: blank lines are dropped; "#" comments and pairs that are not finite
 // are text that interrupts nothing. A point line is one whose first two
 // fields (commas count as blanks) read whole as numbers ("1D-2" reads as
-// 1e-2); further fields are ignored. Any other line is text and ends a run of
-// point lines.
+// 1e-2; the second may stand in parentheses); further fields are ignored.
+// Any other line is text and ends a run of point lines. A point line next to
+// one whose ordinate stands in parentheses at the same x is text: a table
+// that prints the open trailing edge so ("1.0000 (-0.0022)") beside the
+// sharp one ("1.0000 0.0000") gives the outline the open edge.
 //
 // Outline: in every run, a first or last point that lies farther from the
 // bounding box of the rest of the run than that box is large (a domain line,
@@ -81,7 +84,14 @@ std::string stem_text(const std::filesystem::path& path);
 // chord once is taken as Lednicer and split at that jump; a loop written round
 // from the nose, which has no such jump, keeps its order.
 //
-// Refuses the file with InvalidValue, naming `label`, when a run or the
+// Refuses the file with InvalidValue, naming `label` and the line, when a
+// coordinate row that cannot be read (it begins with a number and its second
+// field holds a digit yet reads as no number, "0.5 0.01x3"; "1.0000 (0.0022)",
+// an ordinate in parentheses as tables print the one at an open trailing
+// edge, reads as its number) lies inside
+// the outline, or next to it with only such rows, rows without an ordinate
+// ("0.0000 ......") or skipped lines between: the outline would lack its
+// point. Refuses it with InvalidValue, naming `label`, when a run or the
 // outline holds more than MAX_POINTS points, and, for an outline of three
 // points or more, when
 // its chord (x extent) is not a positive finite number, its height exceeds

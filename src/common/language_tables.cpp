@@ -6072,6 +6072,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"座標に有限値でない値があります: ", "A coordinate is not a finite value: "},
     {"他の点から遠く離れた座標点があります (", "A coordinate point lies far away from all the others (point "},
     {" 点目): ", "): "},
+    {"座標として読めない行があります (", "A row cannot be read as coordinates ("},
     {": 解析結果なし(airfoil 解析モードで解析してください)", ": no analysis results (analyse it in the airfoil analysis mode)"},
     {" ポーラ / 計 ", " polars, "},
     {"」には解析結果(ポーラ)がありません。\n", "\" has no analysis results (polars).\n"},

@@ -9,6 +9,7 @@
 #include "airfoil/database.h"
 #include "airfoil/xfoil_interface.h"
 #include "airfoil/xfoil_session.h"
+#include "common/errors.h"
 #include "common/number_text.h"
 #include "common/text.h"
 #include "airfoil_test_support.h"
@@ -132,6 +133,91 @@ TEST(CoordinateReader, OutlinesSplitByTextLinesAndLednicerFiles) {
     ASSERT_EQ(m.points.rows(), FOIL.rows());
     EXPECT_LT((m.points / 100.0 - FOIL).cwiseAbs().maxCoeff(), 1e-6);
     EXPECT_TRUE(has_line(m, "25. 25."));
+}
+
+TEST(CoordinateReader, CoordinateRowsThatDoNotReadAsNumbersAreReadOrRefusedByLine) {
+    // FOIL under a name line and a blank line, row `i` of it written as
+    // `row` (so row i stands on line i + 3 of the file), `before` and `after`
+    // around the rows.
+    auto file = [](Eigen::Index i, const std::string& row, const std::string& before = "",
+                   const std::string& after = "") {
+        std::string text = "NACA\n\n" + before;
+        for (Eigen::Index k = 0; k < FOIL.rows(); ++k) {
+            text += k == i ? row + "\n" : cformat("%.6f %.6f\n", FOIL(k, 0), FOIL(k, 1));
+        }
+        return text + after;
+    };
+    const Eigen::Index last = FOIL.rows() - 1;
+    const std::string edge = cformat("%.6f (%.6f)", FOIL(0, 0), FOIL(0, 1));
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string refusal;  // empty: the whole of FOIL is read
+    };
+    // A table of ordinates printing the open edge in parentheses beside the
+    // sharp one: "......" on the upper surface, "0.000000" on the lower.
+    std::string table = file(last, cformat("%.6f (%.6f)\n%.6f 0.000000", FOIL(last, 0), FOIL(last, 1), FOIL(last, 0)),
+                             "1.000000 ......\n");
+    table.replace(table.find(cformat("%.6f %.6f\n", FOIL(0, 0), FOIL(0, 1))), edge.size() - 2, edge);
+    const std::vector<Case> cases = {
+        {"ordinate in parentheses at the trailing edge", file(0, edge), ""},
+        {"open edges in parentheses beside the sharp ones", table, ""},
+        {"ordinate in parentheses inside", file(10, cformat("%.6f (%.6f)", FOIL(10, 0), FOIL(10, 1))), ""},
+        {"placeholder above, parenthesised edge", file(0, edge, "1.0000 ......\n"), ""},
+        {"prose that begins with a number after it", file(-1, "", "", "0.038 camber instead of 0.05\n"), ""},
+        {"a stray letter inside", file(10, "0.5 0.01x3"), "(13 行目: 0.5 0.01x3): f.dat"},
+        {"a stray letter on the first row", file(0, "1.000000 0.0o01"), "(3 行目: 1.000000 0.0o01): f.dat"},
+        {"a stray letter on the last row", file(last, "1.000000 -0.0O1"), "(43 行目: 1.000000 -0.0O1): f.dat"},
+        {"behind a placeholder above", file(-1, "", "0.9999 0.00l2\n0.9999 ......\n"),
+         "(3 行目: 0.9999 0.00l2): f.dat"},
+        {"unbalanced parenthesis", file(20, cformat("%.6f (%.6f", FOIL(20, 0), FOIL(20, 1))), "(23 行目: "},
+    };
+    for (const auto& c : cases) {
+        const std::string refusal =
+            halvane::testing::error_message<InvalidValue>([&] { (void)read_coordinates(c.text, "f.dat"); });
+        if (!c.refusal.empty()) {
+            EXPECT_NE(refusal.find("座標として読めない行があります " + c.refusal), std::string::npos)
+                << c.what << ": " << refusal;
+            continue;
+        }
+        if (refusal != "(accepted)") {
+            ADD_FAILURE() << c.what << ": " << refusal;
+            continue;
+        }
+        const auto f = read_coordinates(c.text, "f.dat");
+        EXPECT_EQ(f.name, "NACA") << c.what;
+        if (f.points.rows() != FOIL.rows()) {
+            ADD_FAILURE() << c.what << ": " << f.points.rows() << " points read of " << FOIL.rows();
+            continue;
+        }
+        EXPECT_LT((f.points - FOIL).cwiseAbs().maxCoeff(), 1e-6) << c.what;
+    }
+}
+
+TEST(CoordinateReader, NacaTableWithParenthesisedTrailingEdgeReadsFromItsEdge) {
+    // naca23021.dat prints its trailing-edge ordinates in parentheses,
+    // "1.0000 (0.0022)": the outline runs from x = 1 (not from x = 0.95 of the
+    // upper surface) and keeps every other row of numbers. The closed form of a
+    // 21 % NACA thickness gives 0.0022 at the edge and 0.21 at x = 0.30.
+    HALVANE_NEED_AIRFOIL_DATA("naca23021.dat");
+    const auto path = halvane::testing::airfoil_data_dir() / "naca23021.dat";
+    const auto t = 0.21;
+    const double edge = 5.0 * t * (0.2969 - 0.1260 - 0.3516 + 0.2843 - 0.1015);
+    const auto read = database::parse_dat(path, false);
+    const Eigen::MatrixX2d& p = read.coordinates;
+    ASSERT_EQ(read.point_count, lines_of_two_numbers(path) + 2 - 1);
+    EXPECT_NEAR(p(0, 0), 1.0, 1e-12);
+    EXPECT_NEAR(p(0, 1), edge, 5e-5);
+    EXPECT_NEAR(p.col(0).minCoeff(), 0.0, 1e-12);
+    EXPECT_NEAR(p.col(0).maxCoeff(), 1.0, 1e-12);
+    ASSERT_TRUE(read.max_thickness && read.max_thickness_x);
+    EXPECT_NEAR(*read.max_thickness, t, 0.001);
+    EXPECT_NEAR(*read.max_thickness_x, 0.30, 0.005);
+    // Both rows in parentheses are points, the ends of the loop; the sharp
+    // edge "1.0000 0.0000" printed after the lower one is no spur back to
+    // the chord line.
+    EXPECT_NEAR(p(p.rows() - 1, 0), 1.0, 1e-12);
+    EXPECT_NEAR(p(p.rows() - 1, 1), -edge, 5e-5);
 }
 
 namespace {

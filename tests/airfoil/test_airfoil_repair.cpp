@@ -897,19 +897,14 @@ TEST(RepairPipeline, EveryRealFileKeepsItsShapeAndIsPlaced) {
         const bool turned = std::any_of(report.notes.begin(), report.notes.end(),
                                         [](const std::string& t) { return t.find("面の途中") != std::string::npos; });
         if (turned) {
-            // The two files not listed from their trailing edge round to it,
-            // with the thickness they have from their edge: NACA 23021, whose
-            // upper edge row reads "(0.0022)" and so starts at x 0.95 of the
-            // upper surface, that of its closed form (0.21 at x 0.30); MH 112,
-            // whose lower surface stops at x 0.86, that of its title line
-            // ("10.01%").
+            // The one file not listed from its trailing edge round to it,
+            // with the thickness it has from its edge: MH 112, whose lower
+            // surface stops at x 0.86, that of its title line ("10.01%").
+            // (NACA 23021 prints its edge rows as "1.0000 (0.0022)"; read as
+            // the ordinates they are, it starts at its edge.)
             turned_files.push_back(f.filename().string());
             const auto metrics = database::geometry_metrics(out);
-            const bool naca = f.filename() == "naca23021.dat";
-            EXPECT_NEAR(metrics.max_thickness.value_or(0.0), naca ? 0.21 : 0.1001, 0.001);
-            if (naca) {
-                EXPECT_NEAR(metrics.max_thickness_x.value_or(0.0), 0.30, 0.005);
-            }
+            EXPECT_NEAR(metrics.max_thickness.value_or(0.0), 0.1001, 0.001);
         }
         if (report.was_lednicer || report.dropped_count_line || report.dropped_points > 0 || turned) continue;
         std::complex<double> a0(raw(0, 0), raw(0, 1)), a1(raw(n - 1, 0), raw(n - 1, 1));
@@ -935,5 +930,5 @@ TEST(RepairPipeline, EveryRealFileKeepsItsShapeAndIsPlaced) {
     EXPECT_GT(placed, 100);
     EXPECT_GT(shapes, 800);
     std::sort(turned_files.begin(), turned_files.end());
-    EXPECT_EQ(turned_files, (std::vector<std::string>{"mh112.dat", "naca23021.dat"}));
+    EXPECT_EQ(turned_files, (std::vector<std::string>{"mh112.dat"}));
 }

@@ -192,17 +192,25 @@ TEST(MizunoBemAnalysis, LoopThatDoesNotStartAtItsTrailingEdge) {
     }
 }
 
-// NACA 23021 as its file lists it, without its upper trailing-edge points:
-// the loop ends 5 % of the chord apart along it, and the run refuses it with
-// the reason instead of a lift of -2.5. Repaired (as stored), the loop is
-// closed at its edge and analysed, as is NACA 6412, whose ends meet.
+// A loop whose upper surface stops at x = 0.95 (NACA 4421 without its rows
+// aft of that, as a file that lost its upper edge rows lists it): the ends
+// lie 5 % of the chord apart along it, and the run refuses it with the
+// reason instead of a made-up lift. NACA 23021, whose edge rows read
+// "1.0000 (0.0022)", ends at x = 1 on both surfaces and is analysed as
+// listed and repaired (as stored), as is NACA 6412, whose ends meet.
 TEST(MizunoBemAnalysis, TrailingEdgeEndsApartAlongTheChordAreRefused) {
     struct Case {
         const char* file;
         bool repaired;
         bool refused;
     };
-    for (const Case& c : {Case{"naca23021.dat", false, true}, Case{"naca23021.dat", true, false},
+    const Eigen::MatrixXd whole = naca("4421", false);
+    Eigen::Index cut = 0;
+    while (whole(cut, 0) > 0.95) ++cut;
+    const Eigen::MatrixX2d short_upper = whole.bottomRows(whole.rows() - cut);
+    EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { run("cut", short_upper, kFour); }),
+              "後縁の両端が翼弦方向に翼弦の1%以上離れている翼型は水野BEMでは解析できません");
+    for (const Case& c : {Case{"naca23021.dat", false, false}, Case{"naca23021.dat", true, false},
                           Case{"naca6412.dat", true, false}}) {
         SCOPED_TRACE(std::string(c.file) + (c.repaired ? ", repaired" : ", as listed"));
         HALVANE_NEED_AIRFOIL_DATA(c.file);
