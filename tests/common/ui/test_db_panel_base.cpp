@@ -1124,6 +1124,39 @@ TEST(LibraryPanel, ANoteStoredTrimmedIsNotAskedAboutAsUnsaved) {
     }
 }
 
+namespace {
+
+// Runs `act` while `hold` (a store's hook inside the work it is asked for)
+// keeps that work waiting until the busy dialog has been seen, or 20 s when
+// the work would block the GUI thread; the dialog's text, empty when none
+// came up. The hook is cleared afterwards.
+QString busy_label_while(std::function<void()>& hold, const std::function<void()>& act) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool seen = false;
+    QString label;
+    hold = [&] {
+        std::unique_lock lock(m);
+        cv.wait_for(lock, std::chrono::seconds(20), [&] { return seen; });
+    };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!busy || !busy->isVisible()) return;
+        label = busy->labelText();
+        std::lock_guard lock(m);
+        seen = true;
+        cv.notify_all();
+    });
+    watch.start(5);
+    act();
+    watch.stop();
+    hold = nullptr;
+    return label;
+}
+
+}  // namespace
+
 TEST(LibraryPanel, ExportAndVacuumReportWhatHappened) {
     MemoryStore store;
     TestPanel panel(&store);
@@ -1144,29 +1177,9 @@ TEST(LibraryPanel, ExportAndVacuumReportWhatHappened) {
     // holds until the dialog has been seen, or 20 s when it would block the
     // GUI thread).
     {
-        std::mutex m;
-        std::condition_variable cv;
-        bool seen = false;
-        QString busy_label;
         store.fail_export.clear();
-        store.during_export = [&] {
-            std::unique_lock lock(m);
-            cv.wait_for(lock, std::chrono::seconds(20), [&] { return seen; });
-        };
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-            if (!busy || !busy->isVisible()) return;
-            busy_label = busy->labelText();
-            std::lock_guard lock(m);
-            seen = true;
-            cv.notify_all();
-        });
-        watch.start(5);
         panel.scripted.paths = {"/tmp/y.db"};
-        panel.export_db();
-        watch.stop();
-        store.during_export = nullptr;
+        const QString busy_label = busy_label_while(store.during_export, [&] { panel.export_db(); });
         EXPECT_NE(store.export_thread, std::this_thread::get_id());
         EXPECT_EQ(busy_label.toStdString(), "データベースファイルを書き出しています…");
         EXPECT_EQ(panel.messages.back(), "memory.db を書き出しました → /tmp/y.db");
@@ -1178,27 +1191,8 @@ TEST(LibraryPanel, ExportAndVacuumReportWhatHappened) {
     // VACUUM takes seconds on a large store: it runs off the GUI thread behind
     // a busy dialog, the windows served meanwhile (the store holds until the
     // dialog has been seen, or 20 s when it would block the GUI thread).
-    std::mutex m;
-    std::condition_variable cv;
-    bool seen = false;
-    QString busy_label;
-    store.during_vacuum = [&] {
-        std::unique_lock lock(m);
-        cv.wait_for(lock, std::chrono::seconds(20), [&] { return seen; });
-    };
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* busy = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-        if (!busy || !busy->isVisible()) return;
-        busy_label = busy->labelText();
-        std::lock_guard lock(m);
-        seen = true;
-        cv.notify_all();
-    });
-    watch.start(5);
     panel.scripted.answers = {QMessageBox::Yes};
-    panel.vacuum_db();
-    watch.stop();
+    const QString busy_label = busy_label_while(store.during_vacuum, [&] { panel.vacuum_db(); });
     EXPECT_NE(store.vacuum_thread, std::this_thread::get_id());
     EXPECT_EQ(busy_label, QStringLiteral("データベースファイルを圧縮しています…"));
     EXPECT_EQ(LanguageManager::compose(panel.scripted.shown.back()), "VACUUM完了|memory.db: 5.3 MB → 4.0 MB");
