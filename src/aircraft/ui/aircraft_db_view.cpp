@@ -65,7 +65,7 @@ void AircraftLibraryPanel::set_target(AircraftGLWidget* target, const QString& t
     view = target;
     kind = target_kind;
     _show_kind();
-    // The wing edited on screen (plan view, specification dialog) reaches the
+    // The wing edited on screen (plan view, dimensions dialog) reaches the
     // tables of the tabs at once, not only when a tab next comes to the front.
     disconnect(_view_rebuilds);
     if (target != nullptr) {

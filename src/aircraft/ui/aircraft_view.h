@@ -289,7 +289,7 @@ public:
 
 signals:
     // The model was built anew from `airframe`: every change of the airframe
-    // in place (the dimension editors, the specification dialog, the model
+    // in place (the dimension editors, the dimensions dialog, the model
     // tree, a wing table of an analysis window, a load) ends in that rebuild.
     // Not sent when the build failed and the previous shape stays.
     void airframe_rebuilt();

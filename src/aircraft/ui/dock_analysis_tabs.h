@@ -78,7 +78,7 @@ public:
     // only when the user agrees (through `prompts`) to drop it.
     virtual bool may_reload(Prompts& /*prompts*/) { return true; }
     // After the airframe it was handed changed in place (the wing edited in
-    // the modelling view or its specification dialog): what the page shows
+    // the modelling view or its dimensions dialog): what the page shows
     // of the airframe and holds nothing typed follows it (a wing table
     // without unapplied edits reloads); what holds an edit stays as it is.
     virtual void follow_airframe() {}

@@ -85,7 +85,7 @@ void PropellerLibraryPanel::set_target(PropellerGLWidget* target) {
 
 void PropellerLibraryPanel::_on_selection() {
     // A row that cannot be read fails the frame's part (which then says why
-    // in the specification tab); the analysis tab follows the selection all
+    // in the 諸元 (dimensions) tab); the analysis tab follows the selection all
     // the same, never left on the row selected before.
     std::exception_ptr unreadable;
     try {

@@ -514,7 +514,7 @@ TEST_F(ApplicationWiring, TheDocksWingTablesAskBeforeTakingAWingAppliedElsewhere
 }
 
 // The wing edited on screen while the dock's aerodynamic page is shown (a
-// tip chord drawn in the plan view, the twist in the specification dialog)
+// tip chord drawn in the plan view, the twist in the dimensions dialog)
 // reaches its wing tables at once: one holding nothing typed shows the new
 // wing (it went on showing the old one, the values of no airframe); one
 // holding an edit keeps it, and its write asks before it overwrites the
@@ -555,7 +555,7 @@ TEST_F(ApplicationWiring, TheDocksWingTablesFollowTheWingEditedOnScreen) {
     EXPECT_EQ(cell(edited, wing::ROW_CHORD), chord_before);
     EXPECT_EQ(cell(edited, wing::ROW_DIHEDRAL), QStringLiteral("9.00"));
 
-    // The specification dialog: the twist.
+    // The dimensions dialog: the twist.
     ASSERT_GT(std::abs(view->airframe.twist_deg + 3.5), 0.1);
     bool accepted = false;
     QTimer::singleShot(0, view, [&] {

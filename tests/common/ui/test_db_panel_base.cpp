@@ -485,7 +485,7 @@ TEST(LibraryPanel, ALoadAfterTheQuestionBringsTheRowAsStoredThen) {
 }
 
 // Stored first under a new name, the edits' row came first in the list and
-// stayed selected after the load: the list, the specification and the note
+// stayed selected after the load: the list, the dimensions and the note
 // described that row while the target held the row loaded, and the next
 // overwrite went to the edits' row. The loaded row is selected again.
 TEST(LibraryPanel, ALoadAfterTheEditsWereStoredUnderANewNameSelectsTheRowLoaded) {

@@ -130,7 +130,7 @@ TEST_F(PropellerPanel, ARowWithAnUnreadableBladeCountIsListedNotFatal) {
 // Selecting such a row leaves no propeller of the row to analyse: the
 // analysis tab stayed on the row selected before, under that row's name,
 // and its next calculation was of that propeller. It takes the propeller
-// on screen, named as such, as with no row selected; the specification tab
+// on screen, named as such, as with no row selected; the 諸元 (dimensions) tab
 // still says why the row cannot be read.
 TEST_F(PropellerPanel, TheAnalysisTabLeavesTheRowShownBeforeForOneItCannotRead) {
     PropellerLibraryPanel panel;
