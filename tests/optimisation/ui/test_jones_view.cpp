@@ -929,6 +929,45 @@ void write_polar_script(const std::filesystem::path& script, const aircraft::Air
     testing::write_file(script, dump_json(Json{{"steps", steps}}));
 }
 
+// A Jones panel on a 10 m rectangle of 1 m chord on NACA 0012, the chord
+// design on XFOIL polars, whose stand-in reads its script from `script`: at
+// 10 m/s, ρ 1 and μ 1e-5 the section's Re = 10 m/s · 1 m / (1e-5 m²/s) =
+// 1,000,000; angles −2° to 4° by 2°.
+struct JonesOnPreparedPolars {
+    testing::PrivateDisplayStop display;
+    testing::ScopedCatalogue catalogue;
+    std::shared_ptr<wing::AirframeTarget> target;
+    testing::ScriptedPrompts prompts;
+    std::unique_ptr<JonesPanel> panel;
+    std::filesystem::path script = catalogue.dir / "script.json";
+    ScopedEnv transcript{"FAKE_XFOIL_TRANSCRIPT", script.string()};
+
+    JonesOnPreparedPolars() {
+        database::set_setting(catalogue.path, database::XFOIL_EXECUTABLE_KEY, FAKE_XFOIL);
+        aircraft::AircraftSpec airframe;
+        airframe.label = "R";
+        airframe.span_m = 10.0;
+        airframe.root_chord_m = airframe.tip_chord_m = 1.0;
+        airframe.wing_airfoil_id = static_cast<int>(catalogue.add_airfoil("NACA 0012", testing::naca4(0, 0, 12)));
+        target = std::make_shared<wing::AirframeTarget>(airframe);
+        panel = std::make_unique<JonesPanel>(nullptr, &prompts);
+        panel->set_target(target);
+        panel->version->setCurrentIndex(panel->version->findData(QStringLiteral("xfoil_auto")));
+        panel->speed->setValue(10.0);
+        panel->rho->setValue(1.0);
+        panel->mu->setValue(1e-05);
+        panel->xfoil_alpha_start->setValue(-2.0);
+        panel->xfoil_alpha_end->setValue(4.0);
+        panel->xfoil_alpha_step->setValue(2.0);
+    }
+};
+
+// The refusal of a run on polars prepared at Re 1,000,000, %1 the Reynolds
+// number of the conditions now.
+constexpr const char* REFUSED_FOR_OTHER_POLARS =
+    "用意したポーラは別の条件のものです（用意した区間: NACA 0012 Re=1,000,000 / いまの条件の区間: NACA 0012 "
+    "Re=%1）。「XFOIL解析」でポーラを用意し直すか、「外す」で合成ポーラに戻してください。";
+
 // Polars prepared (by XFOIL's stand-in) for one speed and chord were used by
 // a chord design at another speed or after the chord changed: the design
 // blended polars of other Reynolds numbers and said so only by naming them.
@@ -937,27 +976,11 @@ void write_polar_script(const std::filesystem::path& script, const aircraft::Air
 // prepared again.
 TEST(JonesPanel, PolarsOfOtherReynoldsNumbersAreNotUsedSilently) {
     if (xfoil::find_on_path("Xvfb").empty()) GTEST_SKIP() << "Xvfb is missing (XFOIL draws on a private display)";
-    const testing::PrivateDisplayStop display;
-    testing::ScopedCatalogue catalogue;
-    database::set_setting(catalogue.path, database::XFOIL_EXECUTABLE_KEY, FAKE_XFOIL);
-    aircraft::AircraftSpec airframe;
-    airframe.label = "R";
-    airframe.span_m = 10.0;
-    airframe.root_chord_m = airframe.tip_chord_m = 1.0;
-    airframe.wing_airfoil_id = static_cast<int>(catalogue.add_airfoil("NACA 0012", testing::naca4(0, 0, 12)));
-    const auto target = std::make_shared<wing::AirframeTarget>(airframe);
-    testing::ScriptedPrompts prompts;
-    JonesPanel panel(nullptr, &prompts);
-    panel.set_target(target);
-    panel.version->setCurrentIndex(panel.version->findData(QStringLiteral("xfoil_auto")));
-    panel.speed->setValue(10.0);
-    panel.rho->setValue(1.0);
-    panel.mu->setValue(1e-05);  // Re = 10 m/s · 1 m / (1e-5 m²/s) = 1,000,000
-    panel.xfoil_alpha_start->setValue(-2.0);
-    panel.xfoil_alpha_end->setValue(4.0);
-    panel.xfoil_alpha_step->setValue(2.0);
-    const std::filesystem::path script = catalogue.dir / "script.json";
-    const ScopedEnv transcript("FAKE_XFOIL_TRANSCRIPT", script.string());
+    JonesOnPreparedPolars on;
+    const std::shared_ptr<wing::AirframeTarget>& target = on.target;
+    testing::ScriptedPrompts& prompts = on.prompts;
+    JonesPanel& panel = *on.panel;
+    const std::filesystem::path& script = on.script;
     const auto prepare = [&](double speed) {
         write_polar_script(script, *target->airframe(), speed, 1e-05);
         panel.xfoil_button->click();
@@ -979,9 +1002,7 @@ TEST(JonesPanel, PolarsOfOtherReynoldsNumbersAreNotUsedSilently) {
     EXPECT_FALSE(panel.progress_label->text().contains("別の条件")) << panel.progress_label->text().toStdString();
 
     const QString shown = panel.result_label->text();
-    const QString refused =
-        "用意したポーラは別の条件のものです（用意した区間: NACA 0012 Re=1,000,000 / いまの条件の区間: NACA 0012 "
-        "Re=%1）。「XFOIL解析」でポーラを用意し直すか、「外す」で合成ポーラに戻してください。";
+    const QString refused = REFUSED_FOR_OTHER_POLARS;
     // Another speed, and then another chord at the speed of the polars.
     panel.speed->setValue(12.0);
     EXPECT_FALSE(runs());
@@ -1068,35 +1089,17 @@ TEST(JonesPanel, TheSharedBarFollowsOneJobAtATime) {
 // user acts (here: the stop) or the preparation ends, whose end answers it.
 TEST(JonesPanel, ARefusedRunStaysToldWhileAPreparationReports) {
     if (xfoil::find_on_path("Xvfb").empty()) GTEST_SKIP() << "Xvfb is missing (XFOIL draws on a private display)";
-    const testing::PrivateDisplayStop display;
-    testing::ScopedCatalogue catalogue;
-    database::set_setting(catalogue.path, database::XFOIL_EXECUTABLE_KEY, FAKE_XFOIL);
-    aircraft::AircraftSpec airframe;
-    airframe.label = "R";
-    airframe.span_m = 10.0;
-    airframe.root_chord_m = airframe.tip_chord_m = 1.0;
-    airframe.wing_airfoil_id = static_cast<int>(catalogue.add_airfoil("NACA 0012", testing::naca4(0, 0, 12)));
-    const auto target = std::make_shared<wing::AirframeTarget>(airframe);
-    testing::ScriptedPrompts prompts;
-    JonesPanel panel(nullptr, &prompts);
-    panel.set_target(target);
-    panel.version->setCurrentIndex(panel.version->findData(QStringLiteral("xfoil_auto")));
-    panel.speed->setValue(10.0);
-    panel.rho->setValue(1.0);
-    panel.mu->setValue(1e-05);  // Re = 1,000,000
-    panel.xfoil_alpha_start->setValue(-2.0);
-    panel.xfoil_alpha_end->setValue(4.0);
-    panel.xfoil_alpha_step->setValue(2.0);
-    const std::filesystem::path script = catalogue.dir / "script.json";
-    const ScopedEnv transcript("FAKE_XFOIL_TRANSCRIPT", script.string());
+    JonesOnPreparedPolars on;
+    const std::shared_ptr<wing::AirframeTarget>& target = on.target;
+    testing::ScriptedPrompts& prompts = on.prompts;
+    JonesPanel& panel = *on.panel;
+    const std::filesystem::path& script = on.script;
     write_polar_script(script, *target->airframe(), 10.0, 1e-05);
     panel.xfoil_button->click();
     ASSERT_TRUE(halvane::testing::pump_until([&] { return panel.xfoil_worker == nullptr; }));
     ASSERT_TRUE(panel.polar_family);
 
-    const QString refused =
-        "用意したポーラは別の条件のものです（用意した区間: NACA 0012 Re=1,000,000 / いまの条件の区間: NACA 0012 "
-        "Re=1,200,000）。「XFOIL解析」でポーラを用意し直すか、「外す」で合成ポーラに戻してください。";
+    const QString refused = QString(REFUSED_FOR_OTHER_POLARS).arg("1,200,000");
     panel.speed->setValue(12.0);
     write_polar_script(script, *target->airframe(), 12.0, 1e-05);
     {
