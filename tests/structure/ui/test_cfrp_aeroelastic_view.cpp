@@ -80,6 +80,24 @@ void finish(CFRPAeroelasticPanel& p) {
     ASSERT_FALSE(p.worker());
 }
 
+// A run of the tube spar at a 50 mm tip radius, which completes.
+void run_sound_tube(CFRPAeroelasticPanel& p) {
+    p.tube_tip->setValue(50.0);
+    p.start_calculation();
+    finish(p);
+    EXPECT_EQ(p.summary->rowCount(), 1);
+}
+
+// What an outcome of an airframe edited while it ran leaves: the stale note,
+// no warning, and no results, neither the run's nor those shown before.
+void expect_stale(const CFRPAeroelasticPanel& p, const ScriptedPrompts& prompts) {
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+    EXPECT_TRUE(p.status->text().startsWith(QStringLiteral("計算中に解析対象が変わった"))) << p.status->text().toStdString();
+    EXPECT_EQ(p.summary->rowCount(), 0);
+    EXPECT_FALSE(p.results());
+    EXPECT_FALSE(p.csv_button->isEnabled());
+}
+
 TEST(CFRPAeroelasticPanel, SettingsAndTheirRefusals) {
     CFRPAeroelasticPanel p;
     ScriptedPrompts prompts;
@@ -350,11 +368,7 @@ TEST(CFRPAeroelasticPanel, AResultOfAnAirframeEditedMeanwhileIsDropped) {
     p.start_calculation();
     edited->editable_airframe()->span_m += 1.0;  // the worker holds its own copy
     finish(p);
-    EXPECT_EQ(p.summary->rowCount(), 0);
-    EXPECT_FALSE(p.results());
-    EXPECT_TRUE(p.status->text().startsWith(QStringLiteral("計算中に解析対象が変わった")));
-    EXPECT_FALSE(p.csv_button->isEnabled());
-    EXPECT_TRUE(prompts.shown.isEmpty());
+    expect_stale(p, prompts);
 }
 
 // A run that fails (a tube tip thinner than its wall) warns of the failure;
@@ -377,19 +391,12 @@ TEST(CFRPAeroelasticPanel, AFailureOfAnAirframeEditedMeanwhileIsNotWarnedOf) {
     EXPECT_TRUE(p.status->text().contains(QStringLiteral("円筒桁の外半径")));
     prompts.shown.clear();
 
-    p.tube_tip->setValue(50.0);
-    p.start_calculation();
-    finish(p);
-    ASSERT_EQ(p.summary->rowCount(), 1);
+    run_sound_tube(p);
     p.tube_tip->setValue(p.tube_tip->minimum());
     p.start_calculation();
     edited->editable_airframe()->span_m += 1.0;  // the worker holds its own copy
     finish(p);
-    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
-    EXPECT_TRUE(p.status->text().startsWith(QStringLiteral("計算中に解析対象が変わった"))) << p.status->text().toStdString();
-    EXPECT_EQ(p.summary->rowCount(), 0);
-    EXPECT_FALSE(p.results());
-    EXPECT_FALSE(p.csv_button->isEnabled());
+    expect_stale(p, prompts);
 }
 
 // An edit in place of a field the airframe signature leaves out (the wing's
@@ -404,10 +411,7 @@ TEST(CFRPAeroelasticPanel, AnOutcomeOfAnAirframeEditedOutsideItsSignatureIsStale
     p.set_target(edited);
     coarse(p);
     p.model->setCurrentIndex(p.model->findData(QStringLiteral("tube")));
-    p.tube_tip->setValue(50.0);
-    p.start_calculation();
-    finish(p);
-    ASSERT_EQ(p.summary->rowCount(), 1);
+    run_sound_tube(p);
     ASSERT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
 
     struct Case {
@@ -421,23 +425,14 @@ TEST(CFRPAeroelasticPanel, AnOutcomeOfAnAirframeEditedOutsideItsSignatureIsStale
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (p.summary->rowCount() == 0) {
-            p.tube_tip->setValue(50.0);
-            p.start_calculation();
-            finish(p);
-            ASSERT_EQ(p.summary->rowCount(), 1);
-        }
+        if (p.summary->rowCount() == 0) run_sound_tube(p);
         p.tube_tip->setValue(c.fails ? p.tube_tip->minimum() : 50.0);  // 2 mm, the wall 8 × 0.35 mm
         const auto before = aircraft::airframe_signature(*edited->airframe());
         p.start_calculation();
         c.edit(*edited->editable_airframe());  // the worker holds its own copy
         ASSERT_TRUE(aircraft::airframe_signature(*edited->airframe()) == before);  // outside it
         finish(p);
-        EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
-        EXPECT_TRUE(p.status->text().startsWith(QStringLiteral("計算中に解析対象が変わった"))) << p.status->text().toStdString();
-        EXPECT_EQ(p.summary->rowCount(), 0);
-        EXPECT_FALSE(p.results());
-        EXPECT_FALSE(p.csv_button->isEnabled());
+        expect_stale(p, prompts);
     }
 }
 
