@@ -62,6 +62,21 @@ std::shared_ptr<wing::AirframeTarget> target_of(aircraft::AircraftSpec spec = ai
     return std::make_shared<wing::AirframeTarget>(std::move(spec));
 }
 
+// A panel on the default glider with scripted prompts, the overlays it
+// publishes counted.
+struct OnTheGlider {
+    NonplanarOptimizationPanel panel;
+    ScriptedPrompts prompts;
+    int overlays = 0;
+    std::shared_ptr<wing::AirframeTarget> target = target_of();
+
+    OnTheGlider() {
+        panel.prompts = &prompts;
+        panel.overlay_callback = [this](const wing::OverlayPtr&) { ++overlays; };
+        panel.set_target(target);
+    }
+};
+
 bool run_to_end(NonplanarOptimizationPanel& panel) {
     panel.run_analysis();
     return pump_until([&] { return panel.worker() == nullptr; });
@@ -258,13 +273,11 @@ TEST(Tr797Panel, RunShowsSummaryPlotsOverlayAndWritesCsv) {
 }
 
 TEST(Tr797Panel, StopsFailuresAndStaleResults) {
-    NonplanarOptimizationPanel panel;
-    ScriptedPrompts prompts;
-    panel.prompts = &prompts;
-    int overlays = 0;
-    panel.overlay_callback = [&](const wing::OverlayPtr&) { ++overlays; };
-    auto target = target_of();
-    panel.set_target(target);
+    OnTheGlider on;
+    NonplanarOptimizationPanel& panel = on.panel;
+    ScriptedPrompts& prompts = on.prompts;
+    const int& overlays = on.overlays;
+    const std::shared_ptr<wing::AirframeTarget>& target = on.target;
     ASSERT_TRUE(run_to_end(panel));
     const tr797::NonplanarResultPtr first = panel.last_result();
 
@@ -317,13 +330,11 @@ TEST(Tr797Panel, StopsFailuresAndStaleResults) {
 // stale also after an edit of a field the airframe signature leaves out (the
 // wing's seat, the maximum lift coefficient the summary reads).
 TEST(Tr797Panel, AnOutcomeOfAWingEditedDuringTheRunIsStale) {
-    NonplanarOptimizationPanel panel;
-    ScriptedPrompts prompts;
-    panel.prompts = &prompts;
-    int overlays = 0;
-    panel.overlay_callback = [&](const wing::OverlayPtr&) { ++overlays; };
-    auto target = target_of();
-    panel.set_target(target);
+    OnTheGlider on;
+    NonplanarOptimizationPanel& panel = on.panel;
+    ScriptedPrompts& prompts = on.prompts;
+    const int& overlays = on.overlays;
+    const std::shared_ptr<wing::AirframeTarget>& target = on.target;
     ASSERT_TRUE(run_to_end(panel));
     const tr797::NonplanarResultPtr kept = panel.last_result();
     ASSERT_TRUE(kept);
