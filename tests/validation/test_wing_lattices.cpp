@@ -679,8 +679,7 @@ TEST(WingLattices, TrefftzStripAnglesOfAnEllipticLoading) {
 }
 
 TEST(WingLattices, KatzOnPlanarWingsWithAChordStepNearTheTip) {
-    // Chords 2.00 → 0.84 m (90 % of the half span) → 2.76 m (93 %) → 1.35 m,
-    // camber 0.045, planar, at the tab's 4 × 12 per half.
+    // The chord-step wing (chord_step_wing) at the tab's 4 × 12 per half.
     struct Fixture {
         const char* name;
         double span, sweep_deg, twist_deg;
@@ -688,13 +687,7 @@ TEST(WingLattices, KatzOnPlanarWingsWithAChordStepNearTheTip) {
     for (const Fixture f : {Fixture{"chord step near the tip, span 1 m, sweep 23.4°, washout 4.55°", 1.0, 23.4, -4.55},
                             Fixture{"chord step near the tip, span 1 m, sweep 23.4°, washout 8°", 1.0, 23.4, -8.0},
                             Fixture{"chord step near the tip, span 2 m, sweep 23.4°, washout 4.55°", 2.0, 23.4, -4.55}}) {
-        AircraftSpec spec;
-        spec.span_m = f.span;
-        spec.sweep_deg = f.sweep_deg;
-        spec.twist_deg = f.twist_deg;
-        spec.camber = 0.045;
-        spec.dihedral_deg = spec.dihedral_outer_deg = 0.0;
-        spec.set_planform_sections({{0.0, 1.9973, 0}, {0.9003, 0.8363, 0}, {0.9328, 2.7638, 0}, {1.0, 1.3484, 0}});
+        const AircraftSpec spec = halvane::testing::chord_step_wing(f.span, f.sweep_deg, f.twist_deg);
         wing::katz::KatzOptions o;
         o.tails = false;
         const auto r = wing::katz::analyze(spec, o);

@@ -91,4 +91,19 @@ inline HairApartWings hair_apart_wings() {
     return out;
 }
 
+// A planar wing of 0.045 camber whose chord falls from 2.00 m to 0.84 m at
+// 90 % of the half span and jumps to 2.76 m at 93 % (1.35 m at the tip): with
+// washout, the trailing edges of the two chords beside the jump stand apart
+// by the washout over a strip of a few millimetres.
+inline aircraft::AircraftSpec chord_step_wing(double span_m, double sweep_deg, double twist_deg) {
+    aircraft::AircraftSpec spec;
+    spec.span_m = span_m;
+    spec.sweep_deg = sweep_deg;
+    spec.twist_deg = twist_deg;
+    spec.camber = 0.045;
+    spec.dihedral_deg = spec.dihedral_outer_deg = 0.0;
+    spec.set_planform_sections({{0.0, 1.9973, 0}, {0.9003, 0.8363, 0}, {0.9328, 2.7638, 0}, {1.0, 1.3484, 0}});
+    return spec;
+}
+
 }  // namespace halvane::testing

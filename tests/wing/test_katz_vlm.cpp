@@ -833,13 +833,7 @@ TEST(KatzAnalysis, PlanarWingsWithAChordStepNearTheTipKeepMunksBound) {
         {"span 1 m, sweep 23.4°, washout 8°", 1.0, 23.4, -8.0},
     };
     for (const Fixture& f : fixtures) {
-        aircraft::AircraftSpec spec;
-        spec.span_m = f.span;
-        spec.sweep_deg = f.sweep_deg;
-        spec.twist_deg = f.twist_deg;
-        spec.camber = 0.045;
-        spec.dihedral_deg = spec.dihedral_outer_deg = 0.0;
-        spec.set_planform_sections({{0.0, 1.9973, 0}, {0.9003, 0.8363, 0}, {0.9328, 2.7638, 0}, {1.0, 1.3484, 0}});
+        const aircraft::AircraftSpec spec = halvane::testing::chord_step_wing(f.span, f.sweep_deg, f.twist_deg);
         double e_at[2] = {0.0, 0.0};
         int slot = 0;
         for (int strips : {12, 24}) {

@@ -452,9 +452,6 @@ TEST_F(ApplicationWiring, ResettingAnEditedModelToTheDefaultsAsksFirst) {
     EXPECT_EQ(english_form("リセットの確認"), "Confirm Reset");
 }
 
-// What is typed in an editor but not yet entered (the focus never left its
-// box, as when the window is closed from the keyboard) counts as an edit: the
-// quit asks, and Cancel keeps the model with the typed value taken in.
 // A wing applied from another window's table reaches the dock's aerodynamic
 // page when its tab next comes to the front: while a table there holds an
 // edit not yet applied, the page asks first. No keeps the edit (and the
@@ -701,6 +698,9 @@ TEST_F(ApplicationWiring, AKindSwitchAsksBeforeTheDocksWingTablesDropAnEdit) {
     EXPECT_EQ(window.mode, AppMode::GliderModel);
 }
 
+// What is typed in an editor but not yet entered (the focus never left its
+// box, as when the window is closed from the keyboard) counts as an edit: the
+// quit asks, and Cancel keeps the model with the typed value taken in.
 TEST_F(ApplicationWiring, QuitSeesATextTypedButNotYetEntered) {
     for (const DrawingView drawing : {DrawingView::Plan, DrawingView::Side}) {
         SCOPED_TRACE(drawing == DrawingView::Plan ? "plan editor span" : "side editor section");
