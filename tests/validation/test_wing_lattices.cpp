@@ -695,3 +695,28 @@ TEST(WingLattices, KatzOnPlanarWingsWithAChordStepNearTheTip) {
         VALIDATE_AT_MOST(c, "e, upper bound", r.span_efficiency, hv::ref(1.005, "planar wing: Munk, e ≤ 1"));
     }
 }
+
+TEST(WingLattices, HorseshoesOnCamberedPlanarWingsOfLowAspectRatio) {
+    // Untwisted rectangles at the edges of the airframe dialog (chords up to
+    // the span, camber up to 0.08) at 3° with the default 40 strips: no
+    // planar wing has CDi below CL²/(πA), and one of so small an aspect ratio
+    // loads nearly as the slender wing, elliptically.
+    struct Wing {
+        double span, chord, camber;
+    };
+    for (const Wing& w : {Wing{3.0, 3.0, 0.08}, Wing{3.0, 2.0, 0.08}, Wing{6.0, 3.0, 0.08}, Wing{3.0, 3.0, 0.04}}) {
+        AircraftSpec spec = flat(halvane::testing::tapered_wing(w.span, w.chord, w.chord));
+        spec.camber = w.camber;
+        wing::ginbon::GinbonOptions o;
+        o.alpha_deg = 3.0;
+        o.method = "horseshoe";
+        const auto r = wing::ginbon::analyze(spec, o);
+        const hv::Case c{"wing", "Textbook horseshoe lattice",
+                         "rectangle " + halvane::format_g(w.span) + " m × " + halvane::format_g(w.chord) +
+                             " m, camber " + halvane::format_g(w.camber) + ", α 3°, 40 strips"};
+        VALIDATE_AT_MOST(c, "e, upper bound", r.span_efficiency, hv::ref(1.005, "planar wing: Munk, e ≤ 1"));
+        VALIDATE_AT_LEAST(c, "e, lower bound", r.span_efficiency,
+                          hv::ref(0.9, "slender-wing theory (R. T. Jones): e → 1 as A → 0; a rectangle of A ≤ 2 "
+                                       "loads within 10 % of it"));
+    }
+}
