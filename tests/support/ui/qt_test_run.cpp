@@ -42,6 +42,10 @@ namespace halvane::testing {
 
 int run_qt_tests(int argc, char** argv, const ApplicationFactory& make_application) {
     halvane::testing::TempDir home;
+    // Qt's test mode puts its cache (and the OpenGL shader cache) under
+    // $HOME/.qttest whatever XDG_CACHE_HOME says: the home folder is the
+    // temporary one too, so no test writes into the user's.
+    setenv("HOME", home.path().c_str(), 1);
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
         std::filesystem::path dir = home.path() / var;
         std::filesystem::create_directories(dir);

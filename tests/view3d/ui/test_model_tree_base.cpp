@@ -1,5 +1,6 @@
 // What the model trees share: the branch images, the row icons and the
 // airfoil label.
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <pwd.h>
+#include <unistd.h>
 #include <fstream>
 
 #include "support/test_support.h"
@@ -50,6 +53,12 @@ TEST(TreeImages, UnwritableFolderFallsBackToTheCache) {
     const QString folder = QString::fromStdString((blocker / ".tree_icons").string());
     const QMap<QString, QString> paths = ensure_branch_icons(folder);
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    // The test run's own cache, never the user's.
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    const QString home = qEnvironmentVariable("HOME");
+    EXPECT_NE(QDir::cleanPath(home), QDir::cleanPath(QString::fromLocal8Bit(user->pw_dir)));
+    EXPECT_TRUE(cache.startsWith(home + QLatin1Char('/'))) << cache.toStdString();
     ASSERT_EQ(paths.size(), 5);
     for (const QString& path : paths) {
         EXPECT_TRUE(path.startsWith(cache)) << path.toStdString();
