@@ -5705,6 +5705,9 @@ constexpr TranslationEntry PHRASES[] = {
     {"*近方値は平板収束確認用。キャンバー・ねじり機では遠方CDiを採用", "*The near-field value serves to check convergence on a flat plate; for cambered or twisted wings the far-field CDi is used"},
     {"圧力中心 ", "Center of pressure "},
     {"°　前縁後退角 ", "° / leading-edge sweep "},
+    {"※ 近傍場の CDi は平面翼の下限 CL²/(πA) を下回ったため表示しません。誘導抗力は後流(Trefftz 面)の値です。",
+     "* The near-field CDi is not shown: it fell below CL²/(πA), the least induced drag of a planar wing. The induced "
+     "drag is the wake's (Trefftz plane) value."},
     {"°　ねじり下げ ", "° / washout "},
     {"」を機体データベースへ登録しました。\n翼幅 ", "」 was registered in the aircraft database.\nSpan "},
     {" 段\n上反角 ", " panels\nDihedral "},

@@ -15,6 +15,7 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/number_text.h"
@@ -770,5 +771,62 @@ TEST(StructureAeroelasticWing, PlanarWingsOfLowAspectRatioKeepMunksBound) {
                               std::string(p.name) + ", " + std::to_string(n) + " stations per half"};
             VALIDATE_AT_MOST(c_, "e, upper bound", e, hv::ref(1.005, "planar wing: Munk, e ≤ 1"));
         }
+    }
+}
+
+TEST(StructureAeroelasticWing, RigidPlanarSpanEfficiencyAgainstGlauertUnderRefinement) {
+    // Rigid flat wings, section slope 2π: the rectangles of aspect ratio 10
+    // and 6 against Glauert's series converged in its number of terms (e
+    // 0.920889 and 0.953935, the same to six figures from 32 to 2048 odd
+    // terms), the elliptic wing against e = 1 and CLα = 2πA/(A + 2). The
+    // lifting line's constant-circulation panels put the whole tip vortex at
+    // the tip; the error falls with the panel width (CLα as 1/n), and the
+    // Trefftz-plane drag, of the circulation linear between the panel
+    // centres, approaches e from below. 31 stations per half is the panel's
+    // default, 101 its largest.
+    struct Planform {
+        const char* name;
+        double aspect_ratio;
+        bool elliptic;
+    };
+    const double L = 5.0, alpha = 3.0;
+    LinearPolar polar = attached_polar();
+    polar.cl_alpha_per_deg = 2.0 * PI * RAD;
+    polar.cl_min = -5.0;
+    polar.cl_max = 5.0;
+    for (const Planform p : {Planform{"rectangle, aspect ratio 10", 10.0, false},
+                             Planform{"rectangle, aspect ratio 6", 6.0, false},
+                             Planform{"elliptic planform, aspect ratio 10", 10.0, true}}) {
+        const double chord = 2.0 * L / p.aspect_ratio, root = 4.0 * 2.0 * L / (PI * p.aspect_ratio);
+        const auto chord_at = [&](double eta) {
+            return p.elliptic ? root * std::sqrt(std::max(0.0, 1.0 - eta * eta)) : chord;
+        };
+        const std::string source = p.elliptic ? "elliptic loading: e = 1"
+                                              : "Glauert lifting line, section slope 2π, 60 odd sine terms (converged)";
+        const double e_reference = p.elliptic ? 1.0 : glauert_span_efficiency(p.aspect_ratio, 1.0);
+        double error_at[2] = {0.0, 0.0};
+        for (const auto& [n, e_tolerance, lift_tolerance] :
+             {std::tuple{31, 0.015, 0.01}, std::tuple{101, 0.01, 0.004}, std::tuple{201, 0.007, 0.002}}) {
+            const WingResult r = run_at(flat_wing(n, L, chord_at, 1e12, 1e12, 0.25), 100.0, alpha, polar);
+            ASSERT_TRUE(r.converged) << p.name << " " << n << ": " << r.convergence.message();
+            const double e = r.CL * r.CL / (PI * r.AR * r.CD_induced);
+            const double slope = r.CL / (alpha * RAD);
+            const hv::Case c{"structure", "aeroelastic lifting line",
+                             std::string("rigid flat ") + p.name + ", " + std::to_string(n) + " stations per half"};
+            VALIDATE_RELATIVE(c, "span efficiency CL²/(πA·CDi)", e, hv::ref(e_reference, source), e_tolerance);
+            VALIDATE_AT_MOST(c, "span efficiency, bound", e, hv::ref(1.005, "planar wing: Munk, e ≤ 1"));
+            VALIDATE_RELATIVE(c, "CLα [1/rad]", slope,
+                              p.elliptic ? hv::ref(2.0 * PI * r.AR / (r.AR + 2.0), "elliptic wing, closed form 2πA/(A + 2)")
+                                         : hv::ref(glauert_lift_coefficient(L, chord, 2.0 * PI, 1.0),
+                                                   "Glauert lifting line, section slope 2π, 40 odd sine terms"),
+                              lift_tolerance);
+            if (n == 31) error_at[0] = std::fabs(e / e_reference - 1.0);
+            if (n == 201) error_at[1] = std::fabs(e / e_reference - 1.0);
+        }
+        if (p.elliptic) continue;
+        const hv::Case c{"structure", "aeroelastic lifting line", std::string("rigid flat ") + p.name +
+                                                                      ", 31 and 201 stations per half"};
+        VALIDATE_AT_MOST(c, "|e error| at 201 stations over that at 31", error_at[1] / error_at[0],
+                         hv::ref(0.6, "convergence under refinement: the error shrinks with the panel width (bound)"));
     }
 }

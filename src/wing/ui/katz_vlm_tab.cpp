@@ -6,6 +6,8 @@
 #include <QSpinBox>
 
 #include <cmath>
+#include <limits>
+#include <numbers>
 
 #include "aircraft/aircraft_geometry.h"
 #include "airfoil/airfoil_source.h"
@@ -13,6 +15,7 @@
 #include "common/ui/text_room.h"
 #include "common/numeric.h"
 #include "wing/katz_vlm.h"
+#include "wing/main_wing_analysis.h"
 #include "wing/ui/span_loading_method_kit.h"
 #include "wing/ui/span_loading_methods.h"
 
@@ -53,10 +56,29 @@ double steady_wing_cl(const KatzVLMResult& r) {
     return r.surfaces.contains("main_wing") ? r.surfaces.at("main_wing").CL : r.cl;
 }
 
+// The lattice's near-field induced drag (the Kutta-Joukowski force of the
+// induced velocity at the bound segments) of a planar wing alone in free
+// flight below CL²/(πA), which no planar wing's induced drag is under (Munk;
+// e above SPAN_EFFICIENCY_LIMIT): no induced drag to show. The sum falls
+// apart beside a chord step a few millimetres wide (e 1.15 to 1.37 at 12 to
+// 48 strips on a planar wing whose far field gives 0.96 to 0.97) and on a
+// swept wing of few chordwise panels (1.014 at 25° on 4 × 24). With the
+// tails the figure holds their drag too, and their span and height bound it
+// otherwise; on a wing with dihedral, or over the ground, e may pass 1.
+bool near_field_below_munk(const KatzVLMResult& r, bool planar, bool ground) {
+    if (!planar || ground || r.surfaces.size() != 1) return false;
+    const double least = r.cl * r.cl / (std::numbers::pi * r.aspect_ratio * SPAN_EFFICIENCY_LIMIT);
+    return std::isfinite(least) && r.cdi < least;
+}
+
+inline constexpr const char* NEAR_FIELD_BELOW_MUNK_NOTE =
+    "※ 近傍場の CDi は平面翼の下限 CL²/(πA) を下回ったため表示しません。誘導抗力は後流(Trefftz 面)の値です。";
+
 std::string summary_of(const KatzVLMResult& r, bool planar) {
     const int nc = r.mesh ? r.mesh->nx : 0;
     const int ns = r.mesh ? r.mesh->ny / 2 : 0;
     const bool ground = !std::isnan(r.ground_height);
+    const bool near_field_shown = !near_field_below_munk(r, planar, ground);
     std::string text = "Katz VLM  パネル " + std::to_string(r.panels) + "  Nc=" + std::to_string(nc) +
                        "  Ns=" + std::to_string(ns) + "  ";
     text += ground ? "地面高さ " + format_real(r.ground_height, 2) +
@@ -67,7 +89,8 @@ std::string summary_of(const KatzVLMResult& r, bool planar) {
     // In ground effect e counts the image wake too and may exceed 1 on any wing.
     std::string efficiency = ground ? span_efficiency_text(r.span_efficiency, true) + "(地面効果込み)"
                                     : span_efficiency_text(r.span_efficiency, planar);
-    text += "\nCDi遠方  " + format_real_field(r.cdi_trefftz, 10, 6) + "   CDi近傍  " + format_real_field(r.cdi, 9, 6) +
+    text += "\nCDi遠方  " + format_real_field(r.cdi_trefftz, 10, 6) + "   CDi近傍  " +
+            format_real_field(near_field_shown ? r.cdi : std::numeric_limits<double>::quiet_NaN(), 9, 6) +
             "   翼幅効率 e " + efficiency;
     text += "\nCm(翼根c/4)" + format_real_field(r.cm, 9, 5) + "   中立点   " + format_real_field(r.neutral_point, 9, 4) +
             " MAC   CY " + format_real_field(r.cy, 8, 5);
@@ -87,6 +110,7 @@ std::string summary_of(const KatzVLMResult& r, bool planar) {
                 " MAC で CL=" + format_real(last.cl, 4) + " (定常比 " + ratio + ")";
     }
     if (!ground) text += planar_efficiency_note(r.span_efficiency, planar);
+    if (!near_field_shown) text += std::string("\n") + NEAR_FIELD_BELOW_MUNK_NOTE;
     if (r.camber_fallback) text += "\n" + std::string(airfoil_source::OUTLINE_FALLBACK_NOTE);
     return text;
 }

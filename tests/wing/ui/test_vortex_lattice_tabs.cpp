@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+#include <numbers>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +35,7 @@
 #include "support/ui/typing.h"
 #include "wing/ginbon_vlm.h"
 #include "wing/katz_vlm.h"
+#include "wing/span_loading_fixtures.h"
 #include "wing/main_wing_analysis.h"
 #include "wing/qvlm_core.h"
 #include "wing/ui/span_loading_method_kit.h"
@@ -255,6 +258,53 @@ TEST(KatzVlmTab, SuddenStartShareOfTheMainWingsSteadyLift) {
         const auto page = tab.plots.at("history")->data;
         ASSERT_TRUE(page && page->curves.size() == 2u);
         EXPECT_NEAR(page->curves[1].values.front(), wing, 1e-12);
+    }
+}
+
+// The near-field induced drag is shown beside the far field's; on a planar
+// wing alone in free flight a figure below CL²/(πA), which no planar wing's
+// induced drag is under (Munk), is the dash with its reason: the chord-step
+// wing (chord_step_wing) at 12 strips gave e 1.16 from the near field, and
+// the CSV kept it. A plain rectangle's near field stands within the bound and
+// is shown.
+TEST(KatzVlmTab, ANearFieldDragBelowMunksBoundIsNotShown) {
+    struct Wing {
+        const char* name;
+        aircraft::AircraftSpec spec;
+        bool shown;
+    };
+    const Wing wings[] = {
+        {"chord step, washout 4.55°", halvane::testing::chord_step_wing(1.0, 23.4, -4.55), false},
+        {"chord step, washout 8°", halvane::testing::chord_step_wing(1.0, 23.4, -8.0), false},
+        {"rectangle, aspect ratio 6", halvane::testing::flat(halvane::testing::rectangular_wing(6.0)), true},
+    };
+    const std::string note = "※ 近傍場の CDi は平面翼の下限 CL²/(πA) を下回ったため表示しません。";
+    for (const Wing& w : wings) {
+        HostedTab tab;
+        for (QCheckBox* box : tab.conditions->findChildren<QCheckBox*>()) {
+            if (box->text().startsWith(QStringLiteral("尾翼を連成する"))) box->setChecked(false);
+        }
+        tab.set_target(std::make_shared<AirframeTarget>(w.spec));
+        ASSERT_EQ(run_to_end(tab).completed, 1) << w.name;
+        const auto record = tab.last_result()->record_as<katz::KatzVLMResult>();
+        ASSERT_TRUE(record && record->surfaces.size() == 1u) << w.name;
+        const double least = record->cl * record->cl / (std::numbers::pi * record->aspect_ratio);
+        const std::string text = summary(tab);
+        const auto near_field = [](double value) {
+            return "   CDi近傍  " + format_real_field(value, 9, 6) + "   翼幅効率 e ";
+        };
+        if (w.shown) {
+            EXPECT_GE(record->cdi, least / SPAN_EFFICIENCY_LIMIT) << w.name;
+            EXPECT_NE(text.find(near_field(record->cdi)), std::string::npos) << w.name << "\n" << text;
+            EXPECT_EQ(text.find(note), std::string::npos) << text;
+        } else {
+            ASSERT_LT(record->cdi, least / SPAN_EFFICIENCY_LIMIT) << w.name;  // the record keeps the sum
+            EXPECT_NE(text.find(near_field(std::numeric_limits<double>::quiet_NaN())), std::string::npos)
+                << w.name << "\n" << text;
+            EXPECT_NE(text.find(note), std::string::npos) << text;
+            // The far field and its e stay.
+            EXPECT_NE(text.find("CDi遠方  " + format_real_field(record->cdi_trefftz, 10, 6)), std::string::npos) << text;
+        }
     }
 }
 
