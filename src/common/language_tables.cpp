@@ -5669,6 +5669,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"揚抗比: 機体 CD0=", "Lift-to-drag ratio: aircraft CD0="},
     {" を含む C_L / (CD0 + C_Di)", " included in C_L / (CD0 + C_Di)"},
     {"共通条件: 零揚力角 ", "Common conditions: zero-lift angle "},
+    {"線形解析: 各断面の零揚力角 ", "Linear run: zero-lift angle of every section "},
+    {"（機体の零揚力迎角）", " (the aircraft's zero-lift angle of attack)"},
     {"計算できた手法 ", "Methods calculated: "},
     {"C_L のばらつき ", "C_L spread "},
     {" (平均 ", " (mean "},

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/numeric.h"
+#include "wing/span_loading.h"
 
 namespace halvane::wing {
 
@@ -30,6 +31,16 @@ WingGeometry wing_geometry(const aircraft::AircraftSpec& airframe) {
         return eta.abs() * semispan * tan_sweep;
     };
     g.twist = [tip_twist](const Eigen::ArrayXd& eta) -> Eigen::ArrayXd { return tip_twist * eta.abs(); };
+    return g;
+}
+
+WingGeometry linear_run_geometry(const aircraft::AircraftSpec& airframe) {
+    require_finite_angles(airframe, {airframe.flight_alpha0_deg});
+    WingGeometry g = wing_geometry(airframe);
+    const double zero_lift = radians(airframe.flight_alpha0_deg);
+    g.alpha0L = [zero_lift](const Eigen::ArrayXd& eta) -> Eigen::ArrayXd {
+        return Eigen::ArrayXd::Constant(eta.size(), zero_lift);
+    };
     return g;
 }
 

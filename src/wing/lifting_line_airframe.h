@@ -21,4 +21,15 @@ namespace halvane::wing {
 // replace any field of the result without touching another geometry.
 WingGeometry wing_geometry(const aircraft::AircraftSpec& airframe);
 
+// The geometry of the extended lifting-line tab's linear run: wing_geometry
+// with every section at the airframe's zero-lift angle flight_alpha0_deg
+// (thin-airfoil sections, slope 2π, cambered as the airframe states), the
+// angle that the other span-loading tabs start their zero-lift boxes with.
+// A cambered wing lifts at a root angle of 0°: on the default glider at 3°
+// this run gives CL 0.459 and the linear Weissinger tab 0.461, where
+// flat-plate sections gave 0.180.
+// Throws InvalidValue(ANGLES_NOT_FINITE) for a zero-lift angle or twist that
+// is not finite.
+WingGeometry linear_run_geometry(const aircraft::AircraftSpec& airframe);
+
 }  // namespace halvane::wing

@@ -25,6 +25,7 @@
 #include "validation/validation.h"
 #include "validation/wing_methods.h"
 #include "wing/lippisch_lifting_line.h"
+#include "wing/lifting_line_airframe.h"
 #include "wing/local_momentum_theory.h"
 #include "wing/lotz_lifting_line.h"
 #include "wing/main_wing_analysis.h"
@@ -281,6 +282,34 @@ TEST(WingLiftingLines, ExtendedLiftingLineOnSlenderWings) {
                          "elliptic, aspect ratio " + std::to_string(static_cast<int>(AR)) + ", 51 terms and grid"};
         VALIDATE_RELATIVE(k, "CL of a 5.5 /rad section / CL of a 2π section", cl / thin,
                           hv::ref(helmbold(5.5) / helmbold(2 * pi), "Helmbold's lift slopes, a0 = 5.5 over 2π"), 0.015);
+    }
+}
+
+// The extended lifting-line tab's linear run on slender elliptic wings of
+// cambered sections (the airframe's zero-lift angle −3°, no twist), at the
+// tab's 101 terms: Prandtl's lifting line gives CL = a(α − α0), Helmbold's
+// a = 2πA/(2 + √(A² + 4)) tending to 2πA/(A + 2) as the span grows, and
+// no lift at all at the root angle α0.
+TEST(WingLiftingLines, ExtendedLiftingLineRunOnCamberedEllipticWings) {
+    const double pi = std::numbers::pi;
+    const double alpha0_deg = -3.0;
+    for (double AR : {20.0, 40.0}) {
+        AircraftSpec a = flat(elliptic_wing(AR));
+        a.flight_alpha0_deg = alpha0_deg;
+        const wing::WingGeometry g = wing::linear_run_geometry(a);
+        const hv::Case k{"wing", "extended lifting line, linear run",
+                         "elliptic, aspect ratio " + std::to_string(static_cast<int>(AR)) +
+                             ", cambered sections α0 −3°, 101 terms"};
+        const wing::WingLoads at3 = wing::analyze_wing(g, 3.0, 12.0, 1.225, 101, 101, 303);
+        const double A = at3.AR;
+        VALIDATE_RELATIVE(k, "CL at 3°", at3.CL,
+                          hv::ref(2 * pi * A / (2 + std::sqrt(A * A + 4)) * (3.0 - alpha0_deg) * pi / 180,
+                                  "Helmbold 2πA/(2 + √(A² + 4))·(α − α0)"),
+                          0.012);
+        VALIDATE_RELATIVE(k, "CL at 3° / Prandtl's", at3.CL / (2 * pi * A / (A + 2) * (3.0 - alpha0_deg) * pi / 180),
+                          hv::ref(1.0, "Prandtl's lifting line 2πA/(A + 2)·(α − α0), slender limit"), 0.015);
+        const wing::WingLoads at_zero_lift = wing::analyze_wing(g, alpha0_deg, 12.0, 1.225, 101, 101, 303);
+        VALIDATE_ABSOLUTE(k, "CL at α = α0", at_zero_lift.CL, hv::ref(0.0, "zero-lift angle: no load"), 1e-9);
     }
 }
 

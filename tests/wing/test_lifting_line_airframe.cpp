@@ -9,6 +9,8 @@
 #include "common/errors.h"
 #include "wing/lifting_line_airframe.h"
 #include "wing/qvlm_airframe.h"
+#include "wing/span_loading.h"
+#include "wing/weissinger_lifting_line.h"
 
 using namespace halvane;
 using namespace halvane::wing;
@@ -120,4 +122,47 @@ TEST(WingGeometryFromAirframe, StronglySweptWingsOnTheDefaultGrid) {
     } catch (const InvalidValue& e) {
         EXPECT_STREQ(e.what(), UNRESOLVED_SWEEP_MESSAGE);
     }
+}
+
+// The tab's linear run gives every section the airframe's zero-lift angle,
+// the rest of the geometry as wing_geometry makes it; an angle that is no
+// number is refused. A cambered wing then lifts at 0°, and on the default
+// glider at 3° the run meets the linear Weissinger tab (flat-plate sections
+// gave CL 0.180 there, against that tab's 0.461).
+TEST(WingGeometryFromAirframe, LinearRunSectionsTakeTheAirframesZeroLiftAngle) {
+    const Eigen::ArrayXd e = etas({-1.0, -0.3, 0.0, 0.6, 1.0});
+    for (double zero_lift : {-3.0, 0.0, 2.5, -15.0}) {
+        AircraftSpec a = tapered(10.0, 1.0, 0.5, 10.0, -3.0);
+        a.flight_alpha0_deg = zero_lift;
+        const WingGeometry g = linear_run_geometry(a), plain = wing_geometry(a);
+        const Eigen::ArrayXd a0 = g.alpha0L(e);
+        ASSERT_EQ(a0.size(), e.size());
+        for (Eigen::Index i = 0; i < e.size(); ++i) EXPECT_NEAR(a0[i], zero_lift * std::numbers::pi / 180.0, 1e-15);
+        EXPECT_DOUBLE_EQ(g.y0, plain.y0);
+        EXPECT_TRUE((g.chord(e) == plain.chord(e)).all());
+        EXPECT_TRUE((g.twist(e) == plain.twist(e)).all());
+        EXPECT_TRUE((g.quarter_chord(e) == plain.quarter_chord(e)).all());
+        EXPECT_TRUE((g.cl_alpha(e) == plain.cl_alpha(e)).all());
+    }
+    for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        AircraftSpec a = tapered(10.0, 1.0, 0.5);
+        a.flight_alpha0_deg = bad;
+        try {
+            linear_run_geometry(a);
+            ADD_FAILURE() << bad << " taken";
+        } catch (const InvalidValue& e) {
+            EXPECT_STREQ(e.what(), ANGLES_NOT_FINITE);
+        }
+    }
+
+    AircraftSpec cambered = tapered(10.0, 1.0, 1.0);
+    cambered.flight_alpha0_deg = -3.0;
+    EXPECT_GT(analyze_wing(linear_run_geometry(cambered), 0.0, 12.0, 1.225, 51, 51, 180).CL, 0.1);
+
+    const AircraftSpec glider;
+    weissinger_lifting_line::WeissingerSettings s;
+    s.alpha_deg = 3.0;
+    const double weissinger = weissinger_lifting_line::analyze(glider, s)->cl;
+    const double extended = analyze_wing(linear_run_geometry(glider), 3.0, 12.0, 1.225, 101, 101, 303).CL;
+    EXPECT_NEAR(extended / weissinger, 1.0, 0.03) << extended << " against " << weissinger;
 }

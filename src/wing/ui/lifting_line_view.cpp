@@ -450,6 +450,9 @@ void LiftingLinePanel::_completed(WingLoadsPtr loads) {
             return;
         }
         _show_result(linear_text(*loads));
+        // The sections' zero-lift angle that the run took from the airframe.
+        progress_label->setText(qs("線形解析: 各断面の零揚力角 " + format_real(view_->airframe()->flight_alpha0_deg, 2) +
+                                   "°（機体の零揚力迎角）"));
         plot->set_loads(loads);
         const double ld = lift_to_drag(loads->CL, loads->CD);
         publish_overlay(overlay_callback, view_->airframe(), loads_fields(*loads), "線形Weissinger 揚力線",

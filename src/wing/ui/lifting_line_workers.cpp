@@ -44,7 +44,7 @@ AnalysisThread::AnalysisThread(const aircraft::AircraftSpec& airframe_, double a
 void AnalysisThread::run() {
     report_failures(
         [&] {
-            const WingGeometry geometry = wing_geometry(airframe);
+            const WingGeometry geometry = linear_run_geometry(airframe);
             auto loads = std::make_shared<const WingLoads>(
                 analyze_wing(geometry, alpha_deg, speed, rho, terms, terms, linear_run_stations(terms)));
             emit completed(loads);

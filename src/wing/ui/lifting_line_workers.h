@@ -4,9 +4,10 @@
 // then QThread's `finished`. Neither touches a widget.
 //
 // AnalysisThread: the linear extended lifting line of the airframe's main
-// wing (wing_geometry, analyze_wing with `terms` sine terms and quadrature
-// points and max(180, 3 terms) stations). It works on a copy of the airframe
-// taken by the constructor; it has no stop test.
+// wing (linear_run_geometry: every section at the airframe's zero-lift
+// angle; analyze_wing with `terms` sine terms and quadrature points and
+// max(180, 3 terms) stations). It works on a copy of the airframe taken by
+// the constructor; it has no stop test.
 //
 // NonlinearAnalysisThread: section cases, their XFOIL polars (stored runs
 // reused, new runs stored in the airfoil catalogue), then the nonlinear

@@ -30,6 +30,7 @@
 #include "common/ui/text_room.h"
 #include "wing/ui/analysis_db_picker.h"
 #include "wing/ui/local_circulation_figure.h"
+#include "wing/ui/span_loading_method_kit.h"
 #include "wing/ui/wing_analysis_geometry.h"
 
 namespace halvane::wing {
@@ -147,6 +148,9 @@ QGroupBox* WingAnalysisDialog::_build_input_panel() {
     form->addRow(method);
     form->addRow(QStringLiteral("対気速度:"), speed);
     form->addRow(QStringLiteral("胴体の迎角:"), alpha);
+    // Neither method gives its sections a zero-lift angle: the root's angle
+    // enters their lift relation as it is, as on the local circulation tab.
+    explain_angle(*form, *alpha, ANGLE_FROM_ROOT_ZERO_LIFT_TIP);
     form->addRow(QStringLiteral("空気密度:"), density);
     form->addRow(QStringLiteral("2次元揚力傾斜 a₀:"), slope);
     form->addRow(QStringLiteral("分割数 n:"), divisions);

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -27,6 +28,8 @@
 #include "airfoil/catalogue_fixture.h"
 #include "airfoil/database.h"
 #include "airfoil/naca_coordinates.h"
+#include "common/language.h"
+#include "common/number_text.h"
 #include "support/ui/image_checks.h"
 #include "support/ui/typing.h"
 #include "wing/ui/lifting_line_methods_panel.h"
@@ -212,6 +215,33 @@ TEST(LiftingLinePanel, AnUnconvergedNonlinearRunEmptiesThePlot) {
     EXPECT_FALSE(tab.plot->loads());
     EXPECT_EQ(tab.progress_bar->format(), QStringLiteral("未収束"));
     EXPECT_EQ(overlays.size(), 1u);
+}
+
+// The linear run's sections carry the airframe's zero-lift angle, as every
+// other linear tab's do: an untwisted cambered wing lifts at 0° through its
+// own zero-lift angle (flat-plate sections gave no lift at all), and the
+// progress line says which angle the run took, in either language.
+TEST(LiftingLinePanel, ALinearRunTakesTheAirframesZeroLiftAngle) {
+    LiftingLinePanel tab;
+    tab.terms->setValue(51);
+    tab.alpha->setValue(0.0);
+    double per_degree = 0.0;
+    for (double zero_lift : {-4.5, 0.0, 2.0}) {
+        aircraft::AircraftSpec a = rectangle();
+        a.flight_alpha0_deg = zero_lift;
+        tab.set_target(target_of(a));
+        tab.run_analysis();
+        wait_idle(tab);
+        ASSERT_TRUE(tab.plot->loads()) << tab.result->toPlainText().toStdString();
+        const double cl = tab.plot->loads()->CL;
+        if (zero_lift == -4.5) per_degree = cl / 4.5;
+        EXPECT_GT(per_degree, 0.05);
+        EXPECT_NEAR(cl, -zero_lift * per_degree, 1e-3 * std::abs(zero_lift * per_degree) + 1e-12) << zero_lift;
+        const std::string line = tab.progress_label->text().toStdString();
+        EXPECT_EQ(line, "線形解析: 各断面の零揚力角 " + format_real(zero_lift, 2) + "°（機体の零揚力迎角）");
+        const std::string english = english_form(line);
+        EXPECT_FALSE(contains_japanese(english)) << english;
+    }
 }
 
 TEST(LiftingLinePanel, LinearRunTextPlotOverlayAndStaleResults) {

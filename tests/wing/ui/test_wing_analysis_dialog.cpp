@@ -421,25 +421,30 @@ TEST(LocalCirculationPanel, ARunOnAnEmptiedBoxIsToldAndKeepsTheResults) {
     EXPECT_FALSE(p.plot_lift->series.empty());
 }
 
-// The method's sections have no zero-lift angle of their own: the angle of
+// The methods' sections have no zero-lift angle of their own: the angle of
 // the root enters the section relation as it is, so it is measured from the
 // root section's zero-lift direction, not from the chord as on the tabs
 // whose sections take the airframe's zero-lift angle (on the default glider,
 // 4° gives CL 0.273 and 4° − (−3°) = 7° gives 0.551, against Prandtl's
-// 0.565 at 4° from the chord). The row says so, in either language.
+// 0.565 at 4° from the chord). The row of the local circulation tab and the
+// one of the main-wing window, which it is compared with, say so, in
+// either language.
 TEST(LocalCirculationPanel, TheAngleRowSaysItIsMeasuredFromTheZeroLiftDirection) {
     LocalCirculationPanel p;
-    const std::string tip = p.alpha->toolTip().toStdString();
-    EXPECT_NE(tip.find("零揚力方向から測ります"), std::string::npos) << tip;
-    auto* form = p.alpha->parentWidget() ? qobject_cast<QFormLayout*>(p.alpha->parentWidget()->layout()) : nullptr;
-    ASSERT_TRUE(form);
-    QWidget* label = form->labelForField(p.alpha);
-    ASSERT_TRUE(label);
-    EXPECT_EQ(qobject_cast<QLabel*>(label)->text(), QStringLiteral("胴体の迎角:"));
-    EXPECT_EQ(label->toolTip().toStdString(), tip);
-    const std::string english = english_form(tip);
-    EXPECT_FALSE(contains_japanese(english)) << english;
-    EXPECT_NE(english.find("zero-lift direction"), std::string::npos) << english;
+    Fixture f;
+    for (QDoubleSpinBox* alpha : {p.alpha, f.dialog.alpha}) {
+        const std::string tip = alpha->toolTip().toStdString();
+        EXPECT_NE(tip.find("零揚力方向から測ります"), std::string::npos) << tip;
+        auto* form = alpha->parentWidget() ? qobject_cast<QFormLayout*>(alpha->parentWidget()->layout()) : nullptr;
+        ASSERT_TRUE(form);
+        QWidget* label = form->labelForField(alpha);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(qobject_cast<QLabel*>(label)->text(), QStringLiteral("胴体の迎角:"));
+        EXPECT_EQ(label->toolTip().toStdString(), tip);
+        const std::string english = english_form(tip);
+        EXPECT_FALSE(contains_japanese(english)) << english;
+        EXPECT_NE(english.find("zero-lift direction"), std::string::npos) << english;
+    }
 }
 
 TEST(LocalCirculationPanel, GroupHandsOverTheTargetAndTheHostClearsThePlot) {
