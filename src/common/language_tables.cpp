@@ -5981,6 +5981,13 @@ constexpr TranslationEntry PHRASES[] = {
     {" 翼型 #", " airfoil #"},
     {"  翼型 #", "  airfoil #"},
     {" のポーラがありません", " has no polar"},
+    // A design the automatic search refuses for its static instability.
+    {"縦の静安定余裕 ", "Longitudinal static margin "},
+    {" %(中立点 ", " % (the neutral point at "},
+    {" c̄ が重心 ", " c̄ lies ahead of the c.g. at "},
+    {" c̄ より前): 静的に不安定な設計は飛べません", " c̄): a statically unstable design cannot fly"},
+    {"縦の静安定を求められません(揚力係数が迎角とともに増えません)",
+     "The longitudinal static stability cannot be found (the lift coefficient does not grow with the angle of attack)"},
     {"結果の保存に失敗しました(保存済み ", "Saving the results failed (saved "},
     {"Jones 最適荷重（", "Jones optimum loading ("},
     {": ポーラに迎角がありません", ": the polar has no angles of attack"},

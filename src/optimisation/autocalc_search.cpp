@@ -398,6 +398,33 @@ void check_finite(const optimisation::Nonlinear3DOFResult& result) {
 
 }  // namespace
 
+StaticStability static_stability(const SearchSpec& spec, const flight::ZephrimParams& params,
+                                 const aircraft::AircraftSpec& airframe, const std::vector<wing::SectionCase>& cases) {
+    optimisation::Nonlinear3DOFModel model(params, airframe, cases, spec.strips, false, spec.viscosity);
+    const LightFlightSpec light;
+    const double speed = trim_speed(spec.total_mass_kg(), params.warea(), light.cl_trim);
+    const double centre_deg = light.alpha_trim_deg() - params.wsetang;
+    constexpr double HALF_STEP_DEG = 1.0;
+    const double d2r = std::numbers::pi / 180.0;
+    const auto below = model.steady_coefficients((centre_deg - HALF_STEP_DEG) * d2r, params.tsetang, speed);
+    const auto above = model.steady_coefficients((centre_deg + HALF_STEP_DEG) * d2r, params.tsetang, speed);
+    const double d_lift = above.lift - below.lift;
+    const double d_moment = above.moment - below.moment;
+    if (!(d_lift > 0.0) || !std::isfinite(d_lift) || !std::isfinite(d_moment)) {
+        throw InvalidValue("縦の静安定を求められません(揚力係数が迎角とともに増えません)");
+    }
+    StaticStability out;
+    out.cg = params.lhg / params.wchord;
+    out.neutral_point = out.cg - d_moment / d_lift;
+    return out;
+}
+
+std::string unstable_text(const StaticStability& stability) {
+    return "縦の静安定余裕 " + format_fixed(100.0 * stability.margin(), 1) + " %(中立点 " +
+           format_fixed(stability.neutral_point, 3) + " c̄ が重心 " + format_fixed(stability.cg, 3) +
+           " c̄ より前): 静的に不安定な設計は飛べません";
+}
+
 EvaluationRecord evaluate_genome(const SearchSpec& spec, const Genome& genome, const PolarLibrary& library) {
     try {
         const aircraft::AircraftSpec airframe = build_airframe(spec, genome);
@@ -406,6 +433,11 @@ EvaluationRecord evaluate_genome(const SearchSpec& spec, const Genome& genome, c
         flight_spec.mass_kg = spec.total_mass_kg();
         flight_spec.launch_speed = spec.launch_speed_mps;
         const flight::ZephrimParams params = design_params(spec, genome, airframe, flight_spec.engine_spec());
+        // The c.g. stays where the airframe puts it (0.3 m behind the wing's
+        // aerodynamic centre); a wide chord brings the neutral point ahead of
+        // it, and a design that diverges in pitch has no glide to rank.
+        const StaticStability stability = static_stability(spec, params, airframe, cases);
+        if (!(stability.margin() >= 0.0)) throw StaticallyUnstable(unstable_text(stability));
         const auto result = optimisation::simulate_checked(params, airframe, cases, glide_settings(spec));
         check_finite(result);
         if (result.half_step_distance_m && !std::isfinite(*result.half_step_distance_m)) {

@@ -288,11 +288,46 @@ struct EvaluationRecord {
 // times 0.85 when it stalled.
 double penalised_fitness(double distance_m, bool touchdown, bool stalled);
 
+// The longitudinal static stability of a design as the glide model flies it,
+// in mean chords (wing area / span) aft of the wing's leading edge: the
+// centre of gravity and the neutral point, where the pitching moment about
+// the centre of gravity no longer changes with the lift.
+struct StaticStability {
+    double cg = 0.0;
+    double neutral_point = 0.0;
+    // Positive: a nose-down moment answers a rise in lift.
+    double margin() const { return neutral_point - cg; }
+};
+
+// The stability from the model's steady coefficients in free air (the tail
+// meeting the wing's downwash of the same state) at the speed at which the
+// lift coefficient 0.85 carries the search's total mass, the body angle of
+// attack 1° either side of the glider flight spec's trim angle of the wing:
+// neutral point = c.g. − dCm/dCL. InvalidValue when the change of lift over
+// those 2° is not positive and finite (no slope to measure); whatever the
+// wing throws passes on.
+StaticStability static_stability(const SearchSpec& spec, const flight::ZephrimParams& params,
+                                 const aircraft::AircraftSpec& airframe, const std::vector<wing::SectionCase>& cases);
+
+// A design whose neutral point lies ahead of its centre of gravity: it
+// diverges in pitch from any trim and cannot glide hands-off.
+class StaticallyUnstable : public Error {
+public:
+    using Error::Error;
+    const char* kind() const noexcept override { return "StaticallyUnstable"; }
+};
+
+// "縦の静安定余裕 <K> %(中立点 <hn> c̄ が重心 <hcg> c̄ より前): 静的に不安定な設計は飛べません"
+std::string unstable_text(const StaticStability& stability);
+
 // Flies one design and scores it, and flies it again at half the step. Where
 // the half-step distance contradicts the first (optimisation::check_step),
 // the design is scored and ranked by the smaller of the two: a step error
 // never earns a design its place. Every error becomes the failure form, and
-// so does a distance that is not finite or a half-step glide that fails.
+// so does a distance that is not finite or a half-step glide that fails. A
+// design that is statically unstable (static_stability) is not flown: its
+// record is the failure form with StaticallyUnstable and unstable_text, so
+// it is neither ranked nor stored.
 EvaluationRecord evaluate_genome(const SearchSpec& spec, const Genome& genome, const PolarLibrary& library);
 
 // The engine parameters of a design: the flight spec's parameters with the

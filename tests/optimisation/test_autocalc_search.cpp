@@ -279,7 +279,8 @@ TEST(AutocalcEvaluation, SuccessAndFailureForms) {
 // the record is a failure or a distance within the energy bound h_total
 // (L/D)max of its sections (cd = 0.009 + 0.01 cl^2, so L/D <= 1 / (2
 // sqrt(0.009 * 0.01))), never a winning number; at half the step the same
-// design glides within it.
+// design glides within it. (The search refuses the design itself for its
+// static instability; its glide is flown here as the evaluation flies one.)
 TEST(AutocalcEvaluation, AGlideThatGainsEnergyIsAFailure) {
     SearchSpec spec;
     spec.pilot_mass_kg = 27.700288877772365;
@@ -296,18 +297,36 @@ TEST(AutocalcEvaluation, AGlideThatGainsEnergyIsAFailure) {
     const double bound = (spec.launch_height_m + spec.launch_speed_mps * spec.launch_speed_mps / (2.0 * 9.807)) /
                          (2.0 * std::sqrt(0.009 * 0.01));
 
-    const EvaluationRecord coarse = evaluate_genome(spec, genome, library);
-    if (coarse.ok) {
-        EXPECT_LT(std::abs(coarse.flight->distance_m), bound);
-    } else {
-        EXPECT_EQ(coarse.error.rfind("Error: 非線形3DOFの計算が発散しました", 0), 0u) << coarse.error;
+    // Its tail is small for so wide a wing: the design is statically unstable
+    // (margin -0.3 %) and its record is the refusal at either step.
+    for (const double dt : {spec.dt, spec.dt / 2.0}) {
+        SearchSpec at = spec;
+        at.dt = dt;
+        const EvaluationRecord record = evaluate_genome(at, genome, library);
+        EXPECT_FALSE(record.ok);
+        EXPECT_EQ(record.error.rfind("StaticallyUnstable: ", 0), 0u) << record.error;
+    }
+
+    // Its glide as the evaluation flies a design.
+    const auto glide = [&](const SearchSpec& at) {
+        const aircraft::AircraftSpec airframe = build_airframe(at, genome);
+        const auto cases = section_cases_from_library(at, airframe, library);
+        LightFlightSpec light;
+        light.mass_kg = at.total_mass_kg();
+        light.launch_speed = at.launch_speed_mps;
+        return optimisation::simulate_checked(design_params(at, genome, airframe, light.engine_spec()), airframe,
+                                              cases, glide_settings(at));
+    };
+    try {
+        EXPECT_LT(std::abs(glide(spec).distance_m), bound);
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("非線形3DOFの計算が発散しました", 0), 0u) << e.what();
     }
 
     spec.dt /= 2.0;
-    const EvaluationRecord fine = evaluate_genome(spec, genome, library);
-    ASSERT_TRUE(fine.ok) << fine.error;
-    EXPECT_GT(fine.flight->distance_m, 0.0);
-    EXPECT_LT(fine.flight->distance_m, bound);
+    const optimisation::Nonlinear3DOFResult fine = glide(spec);
+    EXPECT_GT(fine.distance_m, 0.0);
+    EXPECT_LT(fine.distance_m, bound);
 }
 
 // The half-step check of a design's glide. The step-sensitive design, drawn
