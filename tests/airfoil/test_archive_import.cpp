@@ -1695,3 +1695,129 @@ TEST_F(ArchiveImport, AStoreMadeMeanwhileIsSummedUpAsItReceivedTheArchive) {
         EXPECT_EQ(sqlite::all_rows(conn, "SELECT * FROM flights").size(), 1u);
     }
 }
+
+namespace {
+
+// A value that a damaged or foreign archive holds where the writer put another.
+Json odd_value(std::mt19937_64& random) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<Json> values = {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e308, -1e308, -0.0,
+                                      4.9e-324, 1e20, std::numeric_limits<int64_t>::max(),
+                                      std::numeric_limits<int64_t>::min(), -1, 0, "text", "", "1e999", "../../x",
+                                      std::string(100000, 'a'), nullptr, true, Json::array(), Json::object(),
+                                      Json::array({Json::array({1.0, 2.0}), Json::array({3.0})})};
+    return values[random() % values.size()];
+}
+
+// One member of an archive or a value inside it replaced (odd_value), taken
+// out, or the member's bytes changed: a line repeated, a byte set, the text cut.
+void mutate_value(Json& j, std::mt19937_64& random, bool top = true) {
+    if ((j.is_object() || j.is_array()) && !j.empty() && (top || random() % 4 != 0)) {
+        auto it = std::next(j.begin(), static_cast<std::ptrdiff_t>(random() % j.size()));
+        if (j.is_object() && random() % 12 == 0) {
+            j.erase(it);
+            return;
+        }
+        mutate_value(*it, random, false);
+        return;
+    }
+    j = odd_value(random);
+}
+
+std::string mutated_member(const std::string& text, std::mt19937_64& random) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    const unsigned op = random() % 6;
+    if (op == 4 && !text.empty()) {
+        std::string out = text;
+        out[random() % out.size()] = static_cast<char>(random());
+        return out;
+    }
+    if (op == 5) return text.substr(0, random() % (text.size() + 1));
+    if (!lines.empty()) {
+        const size_t k = random() % lines.size();
+        if (op == 3) {
+            lines.push_back(lines[k]);
+        } else if (Json j = try_parse_json(lines[k]); !j.is_discarded()) {  // an earlier edit may have broken it
+            mutate_value(j, random);
+            lines[k] = dump_json(j, JsonStyle::compact());
+        }
+    }
+    std::string out;
+    for (const std::string& line : lines) out += line + "\n";
+    return out;
+}
+
+// The stored reals of an installation's stores that are no finite number, as
+// "<file>/<table>.<column>" (SQLite keeps an infinity; NaN it stores as NULL).
+std::vector<std::string> stored_infinities(const Installation& installation) {
+    std::vector<std::string> out;
+    std::vector<Path> files = {installation.db(), installation.stores.propeller, installation.stores.autocalc};
+    for (const auto& [kind, path] : installation.stores.aircraft) files.push_back(path);
+    for (const auto& [kind, path] : installation.stores.flights) files.push_back(path);
+    for (const Path& file : files) {
+        if (!std::filesystem::exists(file)) continue;
+        sqlite::Connection conn(file);
+        for (const sqlite::Row& t : sqlite::all_rows(conn, "SELECT name FROM sqlite_master WHERE type='table' "
+                                                            "AND name NOT LIKE 'sqlite_%'")) {
+            for (const sqlite::Row& r : sqlite::all_rows(conn, "SELECT * FROM \"" + t.text("name") + "\"")) {
+                for (const auto& [column, value] : r.columns()) {
+                    if (const double* x = std::get_if<double>(&value); x != nullptr && !std::isfinite(*x))
+                        out.push_back(file.filename().string() + "/" + t.text("name") + "." + column);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Seeded mutations of a sound archive's members: each import is refused with
+// every store as it was, or takes the archive in, storing no infinity, and
+// then what it took in goes out in an archive of its own that another
+// installation takes in.
+TEST_F(ArchiveImport, MutatedArchivesAreRefusedWholeOrTakenInToGoOutAgain) {
+    fill(source);
+    const Path sound = dir / "sound.b2c";
+    source.save(sound);
+    const std::map<std::string, std::string> members = archive_members(sound);
+    std::vector<std::string> names;
+    for (const auto& [name, text] : members) names.push_back(name);
+    std::mt19937_64 random(20270103);
+    int taken = 0, refused = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::map<std::string, std::string> changed = members;
+        for (int edits = 1 + static_cast<int>(random() % 2); edits > 0; --edits) {
+            std::string& text = changed[names[random() % names.size()]];
+            text = mutated_member(text, random);
+        }
+        const std::string at = std::to_string(round);
+        const Path archive = dir / ("mutated" + at + ".b2c");
+        write_archive_members(archive, changed);
+        const Installation into(dir / ("into" + at));
+        const std::string before = into.dump();
+        try {
+            into.load(archive);
+            ++taken;
+        } catch (const Error& e) {
+            ++refused;
+            EXPECT_EQ(into.dump(), before) << "round " << round << ": " << e.what();
+            continue;
+        }
+        EXPECT_THAT(stored_infinities(into), ::testing::IsEmpty()) << "round " << round;
+        const Path out = dir / ("out" + at + ".b2c");
+        EXPECT_NO_THROW(into.save(out)) << "round " << round;
+        const Installation again(dir / ("again" + at));
+        EXPECT_NO_THROW(again.load(out)) << "round " << round;
+        for (const database::AirfoilSummary& airfoil : database::all_airfoils(into.db())) {
+            EXPECT_NO_THROW(database::get_airfoil(into.db(), airfoil.id)) << "round " << round;
+            for (const database::RunRecord& run : database::list_analysis_runs(into.db(), airfoil.id))
+                EXPECT_NO_THROW(database::get_analysis_run(into.db(), run.id)) << "round " << round;
+        }
+    }
+    // The mutations neither all break the archive nor all miss.
+    EXPECT_GT(taken, 5);
+    EXPECT_GT(refused, 5);
+}

@@ -192,6 +192,10 @@ Nonlinear3DOFDialog::Nonlinear3DOFDialog(const aircraft::AircraftSpec& airframe_
     ranking->verticalHeader()->hide();
     ranking->setMaximumHeight(140);
     layout->addWidget(ranking);
+    ranking_note = new QLabel;
+    ranking_note->setWordWrap(true);
+    ranking_note->hide();
+    layout->addWidget(ranking_note);
 
     _reload_ranking();
     _refresh_reynolds();
@@ -474,11 +478,21 @@ void Nonlinear3DOFDialog::_save() {
 }
 
 void Nonlinear3DOFDialog::_reload_ranking() {
+    // A store that cannot be read (damaged, of a newer program, a folder in
+    // its place) is said under the table, not shown as a store without runs.
+    const auto unreadable = [this](const std::exception& e) {
+        ranking_note->setText(QStringLiteral("autocalc.db を読み込めません: ") + QString::fromUtf8(e.what()));
+        ranking_note->show();
+    };
+    ranking_note->clear();
+    ranking_note->hide();
     std::vector<sqlite::Row> rows;
     try {
         rows = autocalc_db::ranking(50, "", db_path);
-    } catch (...) {
-        rows.clear();
+    } catch (const std::exception& e) {
+        ranking->setRowCount(0);
+        unreadable(e);
+        return;
     }
     ranking->setRowCount(static_cast<int>(rows.size()));
     const auto two = [](const sqlite::Row& row, const char* column) {
@@ -493,8 +507,9 @@ void Nonlinear3DOFDialog::_reload_ranking() {
             for (const auto& section : autocalc_db::sections_of(id, db_path)) {
                 names << QString::fromStdString(section.text("airfoil_name"));
             }
-        } catch (...) {
+        } catch (const std::exception& e) {
             names.clear();
+            unreadable(e);
         }
         const QStringList texts{QString::number(i + 1),    two(row, "distance_m"), two(row, "duration_s"),
                                 two(row, "span_m"),        two(row, "wing_area_m2"), names.join(QStringLiteral(" / "))};

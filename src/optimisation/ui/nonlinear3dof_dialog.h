@@ -138,6 +138,7 @@ public:
     QPushButton* cancel_button = nullptr;
     QPushButton* save_button = nullptr;
     QTableWidget* ranking = nullptr;
+    QLabel* ranking_note = nullptr;  // why the stored runs cannot be listed; hidden while they can
     QLabel* section_label = nullptr;
     QDoubleSpinBox *launch_height = nullptr, *launch_speed = nullptr, *launch_pitch = nullptr;
     QDoubleSpinBox *alpha_start = nullptr, *alpha_end = nullptr, *alpha_step = nullptr;

@@ -266,11 +266,9 @@ void PilotOptimisationDialog::_select_record(const std::string& kind, std::optio
 std::optional<sqlite::Row> PilotOptimisationDialog::_current_record() const {
     const QVariant id = aircraft_box->currentData();
     if (!id.isValid()) return std::nullopt;
-    try {
-        return _dbs.at(_kind)->get(id.toLongLong());
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    // A store that cannot be read now throws: taken as no row, the run would
+    // fly the modelled airframe in place of the chosen one without a word.
+    return _dbs.at(_kind)->get(id.toLongLong());
 }
 
 PilotOptimisationDialog::Flight PilotOptimisationDialog::_row_flight(const sqlite::Row& row, const std::string& kind) {
@@ -317,17 +315,28 @@ void PilotOptimisationDialog::_set_column(int column, const std::vector<double>&
 }
 
 void PilotOptimisationDialog::_on_aircraft_changed() {
-    const auto flown = _current_flight();
+    std::optional<Flight> flown;
+    std::optional<sqlite::Row> row;
+    Genome genome;
+    try {
+        flown = _current_flight();
+        row = _current_record();
+        genome = _db_genome();
+    } catch (const std::exception& e) {
+        const QStringList unreadable{QStringLiteral("機体データベースを開けません: "), QString::fromUtf8(e.what())};
+        aircraft_info->setText(unreadable.join(QString()));
+        _show_status(unreadable);
+        return;
+    }
     if (!flown) {
         aircraft_info->setText(t("機体がありません。"));
         return;
     }
     aircraft_info->setText(QString::fromStdString(_flight_line(*flown)));
-    _set_column(1, _db_genome());
+    _set_column(1, genome);
     // Stored parameters that cannot be read would otherwise vanish into a
     // start from zeros without a word.
     const QStringList unreadable{QString::fromUtf8(GENOME_UNREADABLE_NOTE)};
-    const auto row = _current_record();
     if (row && AircraftDB::genome_unreadable(*row)) _show_status(unreadable);
     else if (_status_marked == unreadable) _show_status({QString::fromUtf8(CHOOSE_HINT)});
     for (int i = 0; i < GENOME_SIZE; ++i) {

@@ -69,16 +69,23 @@ void PilotOptimisationDialog::_start() {
         _prompts.warn(this, t(TITLE), t("エリート数は個体数より少なくしてください。"));
         return;
     }
+    // The chosen row's flight, parameters and record are read before anything
+    // changes: a store that cannot be read now refuses the start.
     std::optional<FlightCondition> condition;
+    std::optional<sqlite::Row> record;
+    std::optional<Flight> flown;
+    Genome base;
     try {
         condition = _build_condition();
+        record = _current_record();
+        flown = _current_flight();
+        base = _db_genome();
     } catch (const std::exception& e) {
         _prompts.warn(this, t(TITLE), QString::fromUtf8(e.what()));
         return;
     }
     // Known once the worker has flown the reference.
     _baseline_distance.reset();
-    const Genome base = _db_genome();
     const bool full = gene_mode->currentData().toString() == QLatin1String("full21");
     GenomeAdapter adapter = full ? GenomeAdapter::full21(base) : GenomeAdapter::blog17(base);
     auto [lower, upper] = ziri6_ga::source_bounds(condition->time_max_s, adapter);
@@ -108,8 +115,6 @@ void PilotOptimisationDialog::_start() {
 
     auto worker = std::make_unique<OptimizeWorker>(std::move(*condition), std::move(adapter), std::move(lower),
                                                    std::move(upper), config, std::move(seeds));
-    const auto record = _current_record();
-    const auto flown = _current_flight();
     worker->context = RunContext{_kind,
                                  record ? record->integer("id") : std::nullopt,
                                  // Kept in Japanese: the program's own name follows the language where shown.
@@ -235,7 +240,18 @@ void PilotOptimisationDialog::_show_result(const Genome& genome, const std::vect
     _best_step_note = step_note;
     _history = history;
     plot->set_history(_history, _baseline_distance);
-    const Genome base = context.base_genome.empty() ? _db_genome() : context.base_genome;
+    Genome base = context.base_genome;
+    if (base.empty()) {
+        // A run that carries no base reads it from the store, which may no
+        // longer be readable: the result is shown against itself and the
+        // store's words are told.
+        try {
+            base = _db_genome();
+        } catch (const std::exception& e) {
+            base = genome;
+            _show_status({QStringLiteral("機体データベースを開けません: "), QString::fromUtf8(e.what())});
+        }
+    }
     _set_column(1, base);
     _set_column(2, genome);
     for (int i = 0; i < GENOME_SIZE; ++i) {

@@ -277,6 +277,39 @@ TEST_F(GlideWindow, SavesTheRunAsComputedAndListsStoredRuns) {
     EXPECT_EQ(broken->ranking->rowCount(), 0);
 }
 
+// A store of runs that cannot be read is said under the empty table, naming
+// the file, and kept as it was; a readable one leaves that line hidden, and
+// one read again after the damage is mended takes the line away.
+TEST_F(GlideWindow, AStoreOfRunsThatCannotBeReadIsSaidNotListedAsEmpty) {
+    autocalc_db::initialize(db);
+    sqlite::Connection(db).exec("INSERT INTO autocalc_runs (created_at, distance_m, duration_s) VALUES ('x', 8.0, 5.0)");
+    const std::string sound = halvane::testing::read_file(db);
+    struct Case {
+        const char* label;
+        std::string bytes;
+    };
+    std::string newer = sound;
+    newer[60] = 0x7f;  // PRAGMA user_version, of a program newer than this one
+    const std::vector<Case> cases = {{"noise in place of the store", std::string(sound.size(), '\x5a')},
+                                     {"a store of a newer program", newer},
+                                     {"the store cut in its first page", sound.substr(0, 1000)}};
+    for (const Case& c : cases) {
+        const std::filesystem::path damaged = dir / (std::string(c.label) + ".db");
+        halvane::testing::write_file(damaged, c.bytes);
+        Nonlinear3DOFDialog d(square_wing(), flight::glider_spec(), "glider", nullptr, damaged);
+        EXPECT_EQ(d.ranking->rowCount(), 0) << c.label;
+        EXPECT_FALSE(d.ranking_note->isHidden()) << c.label;
+        EXPECT_TRUE(d.ranking_note->text().startsWith(QStringLiteral("autocalc.db を読み込めません: "))) << c.label;
+        EXPECT_TRUE(d.ranking_note->text().contains(QString::fromStdString(damaged.string()))) << c.label;
+        EXPECT_EQ(halvane::testing::read_file(damaged), c.bytes) << c.label;
+        halvane::testing::write_file(damaged, sound);
+        Access::reload_ranking(d);
+        EXPECT_EQ(d.ranking->rowCount(), 1) << c.label;
+        EXPECT_TRUE(d.ranking_note->isHidden()) << c.label;
+        EXPECT_TRUE(d.ranking_note->text().isEmpty()) << c.label;
+    }
+}
+
 // A stored run with notes is marked on its distance and carries its notes as
 // the tool tip of its row; one without stays as it is.
 TEST_F(GlideWindow, AStoredRunWithNotesIsMarked) {

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "aircraft/aircraft_db.h"
+#include "aircraft/aircraft_spec.h"
 #include "common/data_location.h"
 #include "common/language.h"
 #include "common/sqlite_db.h"
@@ -265,6 +266,32 @@ TEST_F(PilotDialog, UnreadableStoredParametersAreSaidSo) {
     d->aircraft_box->setCurrentIndex(d->aircraft_box->findData(QVariant::fromValue<qlonglong>(fine)));
     EXPECT_EQ(d->table->item(0, 1)->text(), QStringLiteral("0.5000"));
     EXPECT_EQ(d->status->text(), QStringLiteral("機体を選んで「最適化を開始」を押してください。"));
+    d->reject();
+}
+
+// A chosen stored aircraft whose store cannot be read when the run starts
+// refuses the start with the store's message: taken as no row, the run flew
+// the modelled airframe in place of the chosen one without a word. Choosing
+// a row then says the same, and the file is left as it was.
+TEST_F(PilotDialog, AChosenAircraftWhoseStoreCannotBeReadRefusesTheStart) {
+    auto d = std::make_unique<PilotOptimisationDialog>(&window, "glider", aircraft::glider_airframe(), std::nullopt,
+                                                       &prompts);
+    ASSERT_GE(d->aircraft_box->count(), 2);
+    ASSERT_TRUE(d->aircraft_box->currentData().isValid());
+    small(*d, 2);
+    const std::filesystem::path file = stores / "glider.db";
+    const std::string noise(halvane::testing::read_file(file).size(), '\x5a');
+    halvane::testing::write_file(file, noise);
+    d->start_button->click();
+    EXPECT_EQ(pending_run(), nullptr);
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_TRUE(prompts.shown.back().startsWith(QStringLiteral("GA最適化|"))) << prompts.shown.back().toStdString();
+    EXPECT_TRUE(prompts.shown.back().contains(QString::fromStdString(file.string()))) << prompts.shown.back().toStdString();
+    d->aircraft_box->setCurrentIndex(1);
+    EXPECT_TRUE(d->aircraft_info->text().startsWith(QStringLiteral("機体データベースを開けません: ")))
+        << d->aircraft_info->text().toStdString();
+    EXPECT_TRUE(d->status->text().contains(QString::fromStdString(file.string()))) << d->status->text().toStdString();
+    EXPECT_EQ(halvane::testing::read_file(file), noise);
     d->reject();
 }
 
