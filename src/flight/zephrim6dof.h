@@ -40,19 +40,23 @@ Eigen::Vector3d euler_from_quat(const Eigen::Quaterniond& q);
 
 // Coefficients refer to the dynamic pressure and the wing area of the
 // longitudinal record, moments also to its span; sideslip in radians, rates
-// non-dimensional (p b / 2V), commands normalised to [-1, 1].
+// non-dimensional (p b / 2V), commands normalised to [-1, 1]. A positive
+// rudder command yaws the nose right (cn_rudder > 0): the fin behind and
+// above the centre of gravity is pushed left, so its side force and rolling
+// moment have the other sign (cy_rudder, cl_rudder < 0), as a sideslip from
+// the right pushes the fin left and yaws the nose into the air.
 struct Zephrim6DOFParams {
     ZephrimParams longitudinal = vr36_params();
     double ixx = 1570.0;  // kg m^2
     double izz = 1785.0;
     double ixz = 0.0;
     double cy_beta = -0.45;
-    double cy_rudder = 0.18;
+    double cy_rudder = -0.18;
     double cl_beta = -0.1;
     double cl_p = -0.45;
     double cl_r = 0.08;
     double cl_aileron = 0.12;
-    double cl_rudder = 0.025;
+    double cl_rudder = -0.025;
     double cn_beta = 0.12;
     double cn_p = -0.03;
     double cn_r = -0.2;

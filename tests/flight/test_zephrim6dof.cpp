@@ -236,6 +236,17 @@ TEST(Zephrim6DOFState, LateralSigns) {
     StateVector13 rolling = x;
     rolling[10] = 0.5;
     EXPECT_LT(EngineTestAccess::forces(s, rolling, Vector3d::Zero(), 0.0, 0.0).moment[0], 0.0);
+    // A right rudder yaws the nose right by pushing the fin, behind and above
+    // the centre of gravity, to the left: side force left, roll to the left.
+    Zephrim6DOFState ruddered(vr36_6dof_params());
+    ruddered.rudder = 1.0;
+    const BodyLoads right_rudder = EngineTestAccess::forces(ruddered, x, Vector3d::Zero(), 0.0, 0.0);
+    EXPECT_GT(right_rudder.moment[2] - level.moment[2], 0.0);
+    EXPECT_LT(right_rudder.force[1] - level.force[1], 0.0);
+    EXPECT_LT(right_rudder.moment[0] - level.moment[0], 0.0);
+    // As the fin takes a sideslip from the right: pushed left, nose yawed right.
+    const BodyLoads slipping = EngineTestAccess::forces(s, slip, Vector3d::Zero(), 0.0, 0.0);
+    EXPECT_GT(slipping.moment[2], 0.0);
     s.external_moment_body = Vector3d(3.0, -2.0, 1.0);
     const BodyLoads pushed = EngineTestAccess::forces(s, x, Vector3d::Zero(), 0.0, 0.0);
     EXPECT_TRUE((pushed.moment - level.moment).isApprox(Vector3d(3.0, -2.0, 1.0), 1e-12));
@@ -368,7 +379,12 @@ namespace {
 // frames, then the distance over ground of a hands-off glide down to 8 m
 // below the launch point.
 std::vector<double> reference_flight() {
-    Zephrim6DOFState s(vr36_6dof_params(), 0.4);
+    // The rudder derivatives the flight was captured with: the scheme is
+    // what this holds, whatever the record's defaults.
+    Zephrim6DOFParams captured_record = vr36_6dof_params();
+    captured_record.cy_rudder = 0.18;
+    captured_record.cl_rudder = 0.025;
+    Zephrim6DOFState s(captured_record, 0.4);
     for (int i = 0; i < 600; ++i) {
         const double dt = i % 9 == 0 ? 0.05 : 1.0 / 60.0;
         const double phase = 0.02 * i;
