@@ -389,20 +389,28 @@ MoriyaResult analyze_spec(const geometry::PropellerSpec& spec, double velocity, 
     if (auto problem = geometry::propeller_problem(spec)) throw InvalidValue(*problem);
     const int n = std::max(4, std::min(stations, 24));
     const double radius = std::max(spec.radius_mm() * geometry::MM, 1e-5);
-    const double xr = std::min(std::max(geometry::blade_root_radius_m(spec) / radius, 0.03), 0.85);
-    const double span = std::max(1.0 - xr, 1e-9);
+    const double blade_root = geometry::blade_root_radius_m(spec) / radius;
+    const double xr = std::min(std::max(blade_root, 0.03), 0.85);
+    // The stations take the blade's chord and angle at their own radius: the
+    // parameter s runs from the blade's own root. Taken from the clamped root,
+    // a blade that begins inside 0.03 R was squeezed out to it, each station
+    // given the blade angle of a smaller radius (the 10x5 on no hub came back
+    // with 7 % more thrust than its blade gives). A root past 0.85 R keeps the
+    // blade spread over the stations from 0.85 R.
+    const double x0 = std::min(blade_root, xr);
+    const double span = std::max(1.0 - x0, 1e-9);
     const double diameter = 2.0 * radius;
     const double rev = std::max(rpm / 60.0, 1e-9);
     const double j = velocity / (rev * diameter);
 
-    // The blade parameter s = (x - x_r) / (1 - x_r) of the clamped root.
+    // The blade parameter s = (x - x_0) / (1 - x_0) of the blade's root.
     Blade blade;
     blade.root = xr;
-    blade.chord = [&spec, radius, xr, span](double at) {
-        return geometry::blade_stations(spec, std::clamp((at - xr) / span, 0.0, 1.0)).chord / radius;
+    blade.chord = [&spec, radius, x0, span](double at) {
+        return geometry::blade_stations(spec, std::clamp((at - x0) / span, 0.0, 1.0)).chord / radius;
     };
-    blade.beta = [&spec, xr, span](double at) {
-        return geometry::blade_stations(spec, std::clamp((at - xr) / span, 0.0, 1.0)).beta;
+    blade.beta = [&spec, x0, span](double at) {
+        return geometry::blade_stations(spec, std::clamp((at - x0) / span, 0.0, 1.0)).beta;
     };
     const VectorXd x = blade_points(n, xr);
     VectorXd chord(n);

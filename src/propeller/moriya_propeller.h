@@ -88,8 +88,10 @@ inline constexpr const char* INVALID_CONDITION =
     "守屋解: 機速は0以上、回転数・空気密度は0より大きい有限の値にしてください";
 
 // The blade of `spec` at `velocity` (m/s) and `rpm` with N = stations
-// clamped to 4 ... 24 terms at the blade points, the section of every
-// station from `section`. InvalidValue INVALID_CONDITION for a speed that is
+// clamped to 4 ... 24 terms at the blade points, each station with the
+// blade's chord and angle at its own radius (a blade that begins inside
+// 0.03 R is solved from there), the section of every station from
+// `section`. InvalidValue INVALID_CONDITION for a speed that is
 // not a finite number of 0 or more, or a rotational speed or density that is
 // not a finite number above 0; InvalidValue with the message of
 // geometry::propeller_problem for a propeller field out of its range.

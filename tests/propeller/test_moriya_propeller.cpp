@@ -258,6 +258,38 @@ TEST(MoriyaSpec, StationsAndAdvanceRatio) {
     EXPECT_NEAR(r.power_w, 2 * PI * n * r.torque_nm, 1e-12);
 }
 
+// Every station takes the blade as it is at its own radius, also where the
+// blade begins inside the stations' first radius of 0.03 R: the parametric
+// blade's angle is atan(P / (2π r)) there. Squeezed out from the clamped root,
+// the 10x5 on no hub had each station at the angle of a smaller radius and
+// 7 % more thrust than its blade gives.
+TEST(MoriyaSpec, TheStationsTakeTheBladeAtTheirOwnRadius) {
+    for (const double hub_mm : {0.0, 2.5, 15.0}) {
+        geometry::PropellerSpec spec;  // 254 mm, pitch 127 mm
+        spec.hub_radius_mm = hub_mm;
+        const double radius = 0.127, root = geometry::blade_root_radius_m(spec);
+        const MoriyaResult r = analyze_spec(spec);
+        for (Eigen::Index i = 0; i < r.rr.size(); ++i) {
+            const double at = r.rr[i] * radius;
+            EXPECT_NEAR(r.beta_rad[i], std::atan(0.127 / (2.0 * PI * at)), 1e-12) << hub_mm << " mm, r/R " << r.rr[i];
+            const double chord = geometry::blade_stations(spec, (at - root) / (radius - root)).chord;
+            EXPECT_NEAR(r.chord_ratio[i], chord / radius, 1e-12) << hub_mm << " mm, r/R " << r.rr[i];
+        }
+    }
+    // A designed blade that begins at 0.02 R: its own chord at each station.
+    geometry::PropellerSpec spec;
+    geometry::BladeDesign d;
+    d.r_m = Eigen::VectorXd::LinSpaced(12, 0.02 * 0.127 / 0.9, 0.127);  // the root is 0.9 of the first radius
+    d.chord_m = (0.03 - 0.1 * (d.r_m.array() - 0.06).square()).matrix();
+    d.beta_rad = (0.127 / (2.0 * PI * d.r_m.array())).atan().matrix();
+    spec.design = d;
+    const MoriyaResult r = analyze_spec(spec);
+    for (Eigen::Index i = 0; i < r.rr.size(); ++i) {
+        EXPECT_NEAR(r.chord_ratio[i], d.chord_at(r.rr[i] * 0.127) / 0.127, 1e-12) << "r/R " << r.rr[i];
+        EXPECT_NEAR(r.beta_rad[i], d.beta_at(r.rr[i] * 0.127), 1e-12) << "r/R " << r.rr[i];
+    }
+}
+
 // The collocation settles with the number of terms, whatever the blade root
 // (the default propeller at 15 m/s and 10,124 rpm, J = 0.35).
 TEST(MoriyaSpec, ThrustSettlesWithTheNumberOfTerms) {
