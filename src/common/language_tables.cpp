@@ -2442,6 +2442,7 @@ constexpr TranslationEntry EXACT[] = {
     {"設計急降下速度 VD は 0 以上の値にしてください", "The design dive speed VD must be 0 or more"},
     {"巡航速度 VC は 0 以上の値にしてください", "The cruise speed VC must be 0 or more"},
     {"主翼の翼厚比が正の値でないので、桁の曲げ応力を出せません", "The main wing's thickness ratio is not a positive number, so the spar's bending stress cannot be found"},
+    {"桁のヤング率・許容曲げ応力・桁高さは正の値にしてください", "Give the spar's Young's modulus, allowable bending stress and depth as positive numbers"},
     {"翼弦方向 (抗力方向) の曲げとせん断は桁の寸法に含みません。前縁の D ボックスや抗力材など、翼のほかの構造で受けてください。", "Chordwise (drag-direction) bending and shear are not included in the spar sizing: carry them with the wing's other structure, such as a leading-edge D-box or drag bracing."},
     {"突風荷重は含みません。桁は運動包囲線図の 7 ケースだけで決めます。突風荷重倍数 (Pratt の式など) が n1 か n2 を超える機体では、n1 と n2 をその値まで広げてください。", "Gust loads are not included: the spar is sized for the seven cases of the manoeuvring envelope only. For an aircraft whose gust load factor (by Pratt's formula, for example) lies beyond n1 or n2, widen n1 and n2 to that value."},
     {"巡航速度 VC が失速速度 Vs より低くなっています。運動包囲線図には Vs ≤ VC ≤ VD の速度が要ります。", "The cruise speed VC is below the stall speed Vs. The V-n diagram needs speeds with Vs ≤ VC ≤ VD."},

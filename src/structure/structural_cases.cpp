@@ -135,6 +135,13 @@ LoadCaseSetup::LoadCaseSetup(const aircraft::AircraftSpec& airframe, const Struc
     load_factor_ = settings.load_factor;
     elastic_axis_ = settings.elastic_axis;
 
+    // A modulus or a spar depth of nothing gives no stress, and an allowable
+    // that is no finite positive number no safety factor: either would read
+    // as a spar that holds. (A modulus that is no number fails the case as
+    // its stress does.)
+    if (settings.young_gpa <= 0.0 || !(settings.allowable_mpa > 0.0 && std::isfinite(settings.allowable_mpa)) ||
+        !(settings.spar_depth_ratio > 0.0 && std::isfinite(settings.spar_depth_ratio)))
+        throw InvalidValue("桁のヤング率・許容曲げ応力・桁高さは正の値にしてください");
     const double young = settings.young_gpa * 1e9;
     allowable_pa_ = settings.allowable_mpa * 1e6;
     // The spar's depth comes from the section's thickness: a wing without
@@ -190,6 +197,10 @@ LoadCaseSetup::LoadCaseSetup(const aircraft::AircraftSpec& airframe, const Struc
     // moment normal to a spar along it is the beam's over cos Λ (a hang
     // glider's 39° carries 29 % more than the beam's moment says).
     sweep_scale_ = spar_length_ratio(airframe.sweep_deg);
+    // The torque about the beam, nose-up positive, bends such a spar as
+    // well: normal to it the moment is the beam's over cos Λ less the torque
+    // times sin Λ (a nose-down wing swept aft bends further up).
+    couple_share_ = spar_couple_share(airframe.sweep_deg);
 }
 
 StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& label, const VectorXd& y,
@@ -230,11 +241,18 @@ StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& l
         largest = std::max(largest, stress);
     };
     const VectorXd& bending = out.result.bending_moment;
-    for (Eigen::Index j = 0; j < bending.size(); ++j) take(std::fabs(bending[j]) * half_height_[j] / inertia_[j]);
+    const VectorXd& torque = out.result.torque;
+    // The moment normal to the spar along the swept quarter-chord line.
+    const auto spar_moment = [&](double beam_moment, double beam_torque) {
+        return beam_moment * sweep_scale_ - couple_share_ * beam_torque;
+    };
+    for (Eigen::Index j = 0; j < bending.size(); ++j)
+        take(std::fabs(spar_moment(bending[j], torque[j])) * half_height_[j] / inertia_[j]);
     // The root entry holds the left half's moment; the right half's own root
     // moment is the larger one under a loading heavier on the right.
     const Eigen::Index root = structure_.root();
-    take(std::fabs(out.result.root_bending_moment_right) * half_height_[root] / inertia_[root]);
+    take(std::fabs(spar_moment(out.result.root_bending_moment_right, out.result.root_torque_right)) *
+         half_height_[root] / inertia_[root]);
     // Between two stations the moment and the section both change, and the
     // stress can peak inside the element: EI runs log-linearly from station
     // to station (as the beam's stiffness is laid out), the spar depth as
@@ -253,6 +271,11 @@ StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& l
         const double log_inner = std::log(inertia_[inner]), log_outer = std::log(inertia_[outer]);
         const double length = width_[k] * normal_scale_[k];
         const double lift_scale = load_factor_ * normal_scale_[k] * normal_scale_[k];
+        // The element's pitching moment is spread evenly along it, so the
+        // torque runs linearly between its stations (the right half's own
+        // at the root).
+        const double torque_inner = right && inner == root ? out.result.root_torque_right : torque[inner];
+        const double torque_outer = torque[outer];
         const double peak = interval_peak([&](double t) {
             const double py = station_y[inner] + t * (station_y[outer] - station_y[inner]);
             const double share = 1.0 - t;
@@ -260,11 +283,13 @@ StructuralCase LoadCaseSetup::solve(const std::string& key, const std::string& l
             const double own = lift_scale * (right ? lift_moment_about_end(line, py, station_y[outer], py)
                                                    : lift_moment_about_end(line, station_y[outer], py, py));
             const double inertia = std::exp(log_inner + t * (log_outer - log_inner));
-            return std::fabs(along.at(k, t) - spread + own) * interp(std::fabs(py), depth_y_, depth_half_) / inertia;
+            const double beam_torque = torque_inner + t * (torque_outer - torque_inner);
+            return std::fabs(spar_moment(along.at(k, t) - spread + own, beam_torque)) *
+                   interp(std::fabs(py), depth_y_, depth_half_) / inertia;
         });
         take(peak);
     }
-    out.max_stress_pa = largest * sweep_scale_;
+    out.max_stress_pa = largest;
     out.safety_factor =
         out.max_stress_pa > 1e-12 ? allowable_pa_ / out.max_stress_pa : std::numeric_limits<double>::infinity();
     return out;

@@ -77,7 +77,10 @@ std::pair<Eigen::VectorXd, Eigen::VectorXd> symmetric_distribution(const std::st
 class LoadCaseSetup {
 public:
     // Fails with "主翼の翼厚比が正の値でないので、桁の曲げ応力を出せません" for a
-    // thickness ratio that is not a positive number.
+    // thickness ratio that is not a positive number, and with
+    // "桁のヤング率・許容曲げ応力・桁高さは正の値にしてください" for a Young's
+    // modulus at or below 0, or an allowable or a spar depth that is no
+    // positive finite number.
     LoadCaseSetup(const aircraft::AircraftSpec& airframe, const StructuralSettings& settings);
 
     const WingStructure& structure() const { return structure_; }
@@ -91,7 +94,9 @@ public:
     // those of the lift about the x axis, with spanwise levers; a spar under
     // a swept wing runs along its quarter-chord line, 1/cos Λ longer between
     // the same spanwise stations, and the moment normal to it is the beam's
-    // moment over cos Λ: the bending stress is taken so.
+    // moment over cos Λ, less the beam's torque (nose-up positive) times
+    // sin Λ, the couples' share normal to the swept spar: the bending stress
+    // is taken so.
     StructuralCase solve(const std::string& key, const std::string& label, const Eigen::VectorXd& y,
                          const Eigen::VectorXd& lift_per_length) const;
 
@@ -99,6 +104,7 @@ private:
     WingStructure structure_;
     double half_ = 0.0, load_factor_ = 1.0, elastic_axis_ = 0.35, q_ = 0.0, cm0_ = 0.0, allowable_pa_ = 0.0;
     double sweep_scale_ = 1.0;  // 1/cos of the quarter-chord sweep: the spar's moment over the beam's
+    double couple_share_ = 0.0;  // sin of that sweep: the share of the beam's torque that bends the spar
     Eigen::VectorXd mid_, width_, weight_, chord_mid_, normal_scale_;  // per element
     Eigen::VectorXd weight_offset_;  // per element: the weight's offset moment (outboard, upward positive)
     Eigen::VectorXd half_height_, inertia_;              // per station

@@ -542,6 +542,8 @@ SparResult solve_spar(const SparInputs& in) {
     // farther between them, and its levers, its bending and its length are
     // measured along it (`spar`).
     const ArrayXd spar = station * spar_length_ratio(in.sweep_deg);
+    // The share of each case's torque that bends a swept spar (sin Λ).
+    const double couple_share = spar_couple_share(in.sweep_deg);
     const auto [area, mac] = panel_values(station, chord);
     const double half_area = std::max(area.sum(), 1e-12);
     const ArrayXd weight_share = area / half_area;
@@ -598,11 +600,13 @@ SparResult solve_spar(const SparInputs& in) {
         loads.shear_n = cumulative_from_tip(delta_n, station);
         loads.shear_t = cumulative_from_tip(delta_t, station);
         loads.torque = cumulative_from_tip(delta_q, station);
-        loads.moment_n = moment_from_panel_loads(delta_n, spar, chord);
+        // On a swept spar the torque's couple bends it too: normal to the
+        // spar the moment is the spanwise one over cos Λ less T·sin Λ.
+        loads.moment_n = moment_from_panel_loads(delta_n, spar, chord) - couple_share * loads.torque;
         loads.moment_t = moment_from_panel_loads(delta_t, spar, chord);
         loads.net_shear = loads.shear_n - c.load_factor * weight_shear;
         const ArrayXd net_panel = delta_n - c.load_factor * panel_weight;
-        loads.net_moment = moment_from_panel_loads(net_panel, spar, chord);
+        loads.net_moment = moment_from_panel_loads(net_panel, spar, chord) - couple_share * loads.torque;
         net_panel_loads.push_back(net_panel);
         r.cases.insert_or_assign(c.key, std::move(loads));
     }
@@ -711,8 +715,13 @@ SparResult solve_spar(const SparInputs& in) {
         const double half = 0.5 * (b - y), mid = 0.5 * (b + y), g = half / std::sqrt(3.0);
         const double first_moment = half * (c_at(mid - g) * (mid - g - y) + c_at(mid + g) * (mid + g - y));
         const double spread = 0.5 * (ca + cb) * (b - a);  // the panel's ∫ c ds
+        // The torque's share of the bending of a swept spar: net_moment[i + 1]
+        // holds it at the outboard station, the panel's own torque, spread as
+        // the chord squared, adds its part outboard of f.
+        const double own_torque =
+            outboard_shares(ca, cb, f).torque * (loads.torque[i] - loads.torque[i + 1]);
         return loads.net_moment[i + 1] + loads.net_shear[i + 1] * (b - y) / 1000.0 +
-               panel_load[i] * first_moment / (spread * 1000.0);
+               panel_load[i] * first_moment / (spread * 1000.0) - couple_share * own_torque;
     };
     const auto panel_ratio = [&](Eigen::Index i, double f) {
         const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };

@@ -133,6 +133,8 @@ struct CaseLoads {
     ArrayXd shear_t, moment_t;  // kgf, kgf·m
     ArrayXd torque;             // kgf·m
     ArrayXd net_shear;          // shear_n less n times the wing-weight shear
+    // Along the spar: on a swept wing the spanwise moment over cos Λ less
+    // sin Λ times the torque (moment_n alike).
     ArrayXd net_moment;
 };
 
@@ -282,7 +284,9 @@ FlangeSection flange_section(double width, double height, double upper, double l
 // between two stations: the moments (of the
 // air load and of the weight), the deflection and the spar's masses are
 // taken along it, so that a station's moment is the spanwise one over
-// cos Λ and the tip deflection that of the longer spar; the panels' areas,
+// cos Λ, less sin Λ times the case's torque (the pitching couples bend a
+// swept spar: spar_couple_share), and the tip deflection that of the longer
+// spar; the panels' areas,
 // the shears, the torques and the twist stay those of the span (the torque
 // about the swept spar, cos Λ of the spanwise one, is not taken lower). The
 // spar web carries the torsion and shear flows of each case combined as the

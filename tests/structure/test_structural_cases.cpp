@@ -292,6 +292,28 @@ TEST(LoadCases, TheSparDepthIsTheSectionsOwn) {
                   "主翼の翼厚比が正の値でないので、桁の曲げ応力を出せません")
             << thickness;
     }
+    // A modulus or a depth of nothing left no stress and an infinite safety
+    // factor, an allowable of nothing or of no number a safety factor that
+    // says nothing: each is refused with its reason.
+    a.thickness = 0.12;
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Bad {
+        const char* what;
+        double young, allowable, depth;
+    };
+    for (const Bad& b : {Bad{"modulus 0", 0.0, 250.0, 0.65}, Bad{"modulus -70 GPa", -70.0, 250.0, 0.65},
+                         Bad{"allowable 0", 70.0, 0.0, 0.65}, Bad{"allowable -250 MPa", 70.0, -250.0, 0.65},
+                         Bad{"allowable NaN", 70.0, NaN, 0.65}, Bad{"allowable infinite", 70.0, inf, 0.65},
+                         Bad{"depth 0", 70.0, 250.0, 0.0}, Bad{"depth -0.65", 70.0, 250.0, -0.65},
+                         Bad{"depth NaN", 70.0, 250.0, NaN}, Bad{"depth infinite", 70.0, 250.0, inf}}) {
+        StructuralSettings bad = settings;
+        bad.young_gpa = b.young, bad.allowable_mpa = b.allowable, bad.spar_depth_ratio = b.depth;
+        const std::string message = halvane::testing::error_message<InvalidValue>([&] { LoadCaseSetup(a, bad); });
+        EXPECT_EQ(message, "桁のヤング率・許容曲げ応力・桁高さは正の値にしてください") << b.what;
+        halvane::set_current_language(halvane::LANG_EN);
+        EXPECT_FALSE(halvane::contains_japanese(halvane::tr(message))) << halvane::tr(message);
+        halvane::set_current_language(halvane::LANG_JA);
+    }
 }
 
 TEST(LoadCases, UnsymmetricLoadingAndPitchingMoments) {

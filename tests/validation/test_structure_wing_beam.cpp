@@ -216,8 +216,11 @@ TEST(StructureLoadCases, UniformLiftOnAWingWithDihedral) {
 // the lift acts on the quarter-chord line, straight and swept by Λ, and a
 // spar along it carries, normal to itself at the root, the moment of forces
 // whose levers along it are Δy/cos Λ: l·s²/(2 cos Λ), while the beam's own
-// root moment (about the x axis, spanwise levers) stays l·s²/2. Forward
-// sweep alike.
+// root moment (about the x axis, spanwise levers) stays l·s²/2. The lift on
+// the quarter chord ahead of the elastic axis gives the torque T = l·s·(x_ea
+// − ¼)·c about it, nose-up, whose share sin Λ bends the swept spar too: the
+// moment normal to it is l·s²/(2 cos Λ) − T·sin Λ (statics of the outboard
+// wing about a point of the spar). Forward sweep alike.
 TEST(StructureLoadCases, UniformLiftOnASweptWing) {
     const double span = 10.0, s = 5.0, l = 40.0, pi = std::numbers::pi;
     for (const double sweep : {0.0, 20.0, 39.0, -20.0}) {
@@ -229,20 +232,21 @@ TEST(StructureLoadCases, UniformLiftOnASweptWing) {
         const VectorXd y = VectorXd::LinSpaced(2, 0.0, s), lift = VectorXd::Constant(2, l);
         const StructuralCase r = LoadCaseSetup(wing, settings).solve("k", "K", y, lift);
         const double moment = l * s * s / 2.0, cos_sweep = std::cos(sweep * pi / 180.0);
-        const double stress = moment / cos_sweep * 0.5 * settings.spar_depth_ratio * wing.thickness /
-                              (settings.ei_root / (settings.young_gpa * 1e9));
+        const double torque = l * s * (settings.elastic_axis - 0.25) * 1.0, sin_sweep = std::sin(sweep * pi / 180.0);
+        const double stress = (moment / cos_sweep - torque * sin_sweep) * 0.5 * settings.spar_depth_ratio *
+                              wing.thickness / (settings.ei_root / (settings.young_gpa * 1e9));
         const hv::Case c{"structure", "load cases",
                          "uniform lift, rectangular wing, sweep " + std::to_string(static_cast<int>(sweep)) + "°"};
         VALIDATE_RELATIVE(c, "root bending moment [N·m]", r.result.root_bending_moment_right, hv::ref(moment, "l·s²/2"),
                           1e-9);
         VALIDATE_RELATIVE(c, "largest bending stress [MPa]", r.max_stress_pa / 1e6,
-                          hv::ref(stress / 1e6, "l·s²/(2 cos Λ)·h/I"), 1e-9);
+                          hv::ref(stress / 1e6, "(l·s²/(2 cos Λ) − T·sin Λ)·h/I, T = l·s·(x_ea − ¼)·c"), 1e-9);
         VALIDATE_RELATIVE(c, "safety factor", r.safety_factor, hv::ref(settings.allowable_mpa * 1e6 / stress, "σ_allow/σ"),
                           1e-9);
     }
     // A load F at the tip, the lift rising from nothing over the last 2 cm:
     // its centroid s − δ/3 out, on the quarter-chord line, (s − δ/3)/cos Λ
-    // from the root along the spar.
+    // from the root along the spar, and its torque F·(x_ea − ¼)·c.
     const double delta = 0.02, force = 100.0;
     for (const double sweep : {0.0, 20.0, 39.0, -20.0}) {
         const halvane::aircraft::AircraftSpec wing = halvane::testing::flat(halvane::testing::tapered_wing(span, 1.0, 1.0, sweep));
@@ -254,12 +258,37 @@ TEST(StructureLoadCases, UniformLiftOnASweptWing) {
         const VectorXd lift = (VectorXd(3) << 0.0, 0.0, 2.0 * force / delta).finished();
         const StructuralCase r = LoadCaseSetup(wing, settings).solve("k", "K", y, lift);
         const double moment = force * (s - delta / 3.0), cos_sweep = std::cos(sweep * pi / 180.0);
-        const double stress = moment / cos_sweep * 0.5 * settings.spar_depth_ratio * wing.thickness /
-                              (settings.ei_root / (settings.young_gpa * 1e9));
+        const double torque = force * (settings.elastic_axis - 0.25) * 1.0, sin_sweep = std::sin(sweep * pi / 180.0);
+        const double stress = (moment / cos_sweep - torque * sin_sweep) * 0.5 * settings.spar_depth_ratio *
+                              wing.thickness / (settings.ei_root / (settings.young_gpa * 1e9));
         const hv::Case c{"structure", "load cases",
                          "tip load, rectangular wing, sweep " + std::to_string(static_cast<int>(sweep)) + "°"};
         VALIDATE_RELATIVE(c, "largest bending stress [MPa]", r.max_stress_pa / 1e6,
-                          hv::ref(stress / 1e6, "F·s/(cos Λ)·h/I, F at s − δ/3"), 1e-9);
+                          hv::ref(stress / 1e6, "(F·s/cos Λ − T·sin Λ)·h/I, F at s − δ/3, T = F·(x_ea − ¼)·c"), 1e-9);
+    }
+    // A nose-down section (Cm0 −0.1 at 12 m/s) under the uniform lift: the
+    // torque at the root is T = l·s·(x_ea − ¼)·c + q·c²·Cm0·s, and a wing
+    // swept aft is bent further up by −T·sin Λ, one swept forward less.
+    for (const double sweep : {30.0, -30.0}) {
+        const halvane::aircraft::AircraftSpec wing = halvane::testing::flat(halvane::testing::tapered_wing(span, 1.0, 1.0, sweep));
+        StructuralSettings settings;
+        settings.stations_half = 21;
+        settings.wing_mass = 0.0;
+        settings.ei_tip = settings.ei_root;
+        settings.cm0 = -0.1;
+        const VectorXd y = VectorXd::LinSpaced(2, 0.0, s), lift = VectorXd::Constant(2, l);
+        const StructuralCase r = LoadCaseSetup(wing, settings).solve("k", "K", y, lift);
+        const double q = 0.5 * settings.rho * settings.speed * settings.speed, a = sweep * pi / 180.0;
+        const double torque = l * s * (settings.elastic_axis - 0.25) * 1.0 + q * 1.0 * settings.cm0 * s;
+        const double stress = (l * s * s / (2.0 * std::cos(a)) - torque * std::sin(a)) * 0.5 * settings.spar_depth_ratio *
+                              wing.thickness / (settings.ei_root / (settings.young_gpa * 1e9));
+        const hv::Case c{"structure", "load cases",
+                         "uniform lift, rectangular wing, Cm0 −0.1 at 12 m/s, sweep " +
+                             std::to_string(static_cast<int>(sweep)) + "°"};
+        VALIDATE_RELATIVE(c, "root torque [N·m]", r.result.root_torque_right,
+                          hv::ref(torque, "l·s·(x_ea − ¼)·c + q·c²·Cm0·s"), 1e-9);
+        VALIDATE_RELATIVE(c, "largest bending stress [MPa]", r.max_stress_pa / 1e6,
+                          hv::ref(stress / 1e6, "(l·s²/(2 cos Λ) − T·sin Λ)·h/I, statics about the swept spar"), 1e-9);
     }
 }
 

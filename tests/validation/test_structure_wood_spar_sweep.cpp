@@ -44,17 +44,36 @@ SparInputs swept_wing(double sweep_deg) {
 // 16·n·W/(V²·S) held within ±CLmax, α = CL/2π, CD = 0.012 + 0.02·CL²,
 // Cn = CL·cos α + CD·sin α, q = V²/16 on the chord, less n times the wing
 // half's weight spread along the semi-span.
-std::vector<double> net_loads(const SparInputs& in) {
+// One envelope point on the rectangular wing: its net load w [kgf/m] and
+// its torque per length t = q·Cmζ·c² [kgf·m/m], Cmζ = Cm,ac + (ζ − ¼)·CL.
+struct NetLoad {
+    double w, t;
+};
+
+// The bending moment normal to a spar swept by Λ, kgf·m, at a lever ℓ [m]
+// from the tip: statics of the outboard wing about a point of the spar. Its
+// loads' moment has the streamwise component Mx = w·ℓ²/2 (spanwise levers)
+// and the spanwise one My = −tan Λ·Mx + T, T = t·ℓ the torque of its
+// couples (nose-up positive); normal to the spar, (cos Λ, −sin Λ)·(Mx, My)
+// = Mx/cos Λ − T·sin Λ.
+double swept_moment(const NetLoad& load, double lever, double sweep_deg) {
+    const double a = sweep_deg * PI / 180.0, mx = load.w * lever * lever / 2.0;
+    const double my = -std::tan(a) * mx + load.t * lever;
+    return std::cos(a) * mx - std::sin(a) * my;
+}
+
+std::vector<NetLoad> net_loads(const SparInputs& in) {
     const double vs = std::sqrt(16.0 * in.mass_kg / (in.area_m2 * in.cl_max));
     const double vd = in.speed_dive, vc = in.speed_cruise, s = SEMI_SPAN / 1000.0, c = CHORD / 1000.0;
-    std::vector<double> out;
+    std::vector<NetLoad> out;
     for (const auto& [speed, factor] : std::vector<std::pair<double, double>>{
              {vs * std::sqrt(in.n1), in.n1}, {vd, in.n2}, {vd, 0.0}, {vc, 1.0}, {vs, 1.0}, {vd, 1.0}, {vd, in.n1}}) {
         const double cl = 16.0 * factor * in.mass_kg / (speed * speed * in.area_m2);
         const double held = std::clamp(cl, -in.cl_max, in.cl_max);
         const double alpha = held / (2.0 * PI), cd = 0.012 + 0.02 * held * held;
         const double q = speed * speed / 16.0;
-        out.push_back(q * (cl * std::cos(alpha) + cd * std::sin(alpha)) * c - factor * in.wing_mass_kg / s);
+        out.push_back({q * (cl * std::cos(alpha) + cd * std::sin(alpha)) * c - factor * in.wing_mass_kg / s,
+                       q * (in.cm_ac + (in.axis_position - 0.25) * cl) * c * c});
     }
     return out;
 }
@@ -98,7 +117,7 @@ TEST(StructureWoodSparSweep, SparAlongTheSweptQuarterChordLine) {
         const SparResult r = solve_spar(in);
         ASSERT_TRUE(r.convergence.converged()) << sweep;
         const double cos_sweep = std::cos(sweep * PI / 180.0), s = SEMI_SPAN / 1000.0;
-        const std::vector<double> w = net_loads(in);
+        const std::vector<NetLoad> w = net_loads(in);
         const hv::Case c{"structure", "wooden box spar, swept wing",
                          "1 m chord, 13.4 m span, 18 stations, sweep " + halvane::format_g(sweep, 3) + "°"};
 
@@ -110,27 +129,29 @@ TEST(StructureWoodSparSweep, SparAlongTheSweptQuarterChordLine) {
             const TwoRectangles sec =
                 two_rectangles(r.flange_width_mm[i], flange_room(in, r.height_mm[i]), r.flange_upper[i], r.flange_lower[i]);
             const double lever = s - r.station_mm[i] / 1000.0;
-            for (const double load : w) {
-                const double M = load * lever * lever / (2.0 * cos_sweep) * 1000.0 * in.safety_factor;  // kgf·mm
+            for (const NetLoad& load : w) {
+                const double M = swept_moment(load, lever, sweep) * 1000.0 * in.safety_factor;  // kgf·mm
                 worst = std::max({worst, std::fabs(M * sec.top / sec.inertia) / (M >= 0 ? m.compress : m.tensile),
                                   std::fabs(M * sec.bottom / sec.inertia) / (M >= 0 ? m.tensile : m.compress)});
             }
         }
         VALIDATE_AT_MOST(c, "largest extreme-fibre stress / allowable, ultimate load", worst,
-                         hv::ref(1.0, "σ = M·y/I of the two rectangles, M = w(s − y)²/(2 cos Λ), ≤ σc or σt"));
+                         hv::ref(1.0, "σ = M·y/I of the two rectangles, M = w(s − y)²/(2 cos Λ) − T·sin Λ, ≤ σc or σt"));
 
         // The design case: the largest root moment, the first on a tie.
         std::size_t design = 0;
         for (std::size_t k = 1; k < w.size(); ++k)
-            if (std::fabs(w[k]) > std::fabs(w[design])) design = k;
-        const double wd = w[design];
+            if (std::fabs(swept_moment(w[k], s, sweep)) > std::fabs(swept_moment(w[design], s, sweep))) design = k;
+        const double wd = w[design].w;
         VALIDATE_RELATIVE(c, "design case's root bending moment [kgf·m]", r.ultimate_moment[0] / in.safety_factor,
-                          hv::ref(std::fabs(wd) * s * s / (2.0 * cos_sweep), "w·s²/(2 cos Λ)"), 1e-9);
+                          hv::ref(std::fabs(swept_moment(w[design], s, sweep)),
+                                  "statics about the swept spar: w·s²/(2 cos Λ) − t·s·sin Λ"),
+                          1e-9);
         VALIDATE_RELATIVE(c, "design case's root shear [kgf]", r.ultimate_shear[0] / in.safety_factor,
                           hv::ref(std::fabs(wd) * s, "w·s, as on a straight wing"), 1e-9);
 
         // Along the spar, x from 0 to L = s/cos Λ: the load per length of
-        // spar is w·cos Λ, M(x) = w·cos Λ·(L − x)²/2, and the tip rises by
+        // spar is w·cos Λ, M(x) = w·cos Λ·(L − x)²/2 − t·(L − x)·cos Λ·sin Λ, and the tip rises by
         // ∫ M·(L − x)/(E·I) dx, the designed flanges running linearly.
         const double L = SEMI_SPAN / cos_sweep;  // mm
         const Eigen::ArrayXd x = r.station_mm / cos_sweep;
@@ -144,7 +165,7 @@ TEST(StructureWoodSparSweep, SparAlongTheSweptQuarterChordLine) {
             [&](double at) {
                 const TwoRectangles sec = two_rectangles(along(r.flange_width_mm, at), flange_room(in, along(r.height_mm, at)),
                                                          along(r.flange_upper, at), along(r.flange_lower, at));
-                const double M = wd / 1000.0 * cos_sweep * (L - at) * (L - at) / 2.0 * per_g;  // kgf·mm
+                const double M = swept_moment(w[design], (L - at) * cos_sweep / 1000.0, sweep) * 1000.0 * per_g;  // kgf·mm
                 return M * (L - at) / (m.young * sec.inertia);
             },
             0.0, L, 4000);
@@ -165,8 +186,9 @@ TEST(StructureWoodSparSweep, SparAlongTheSweptQuarterChordLine) {
 // area. On the linear taper c(y) = c0 + k·y every case's net load per area
 // is one number K (q·Cn less n times the wing half's weight over its area),
 // so along the spar swept by Λ the moment at a spanwise distance y from the
-// root is M(y) = K·F(y)/cos Λ, F(y) = ∫_y^L c(s)(s − y) ds =
-// c0·(L − y)²/2 + k·(L − y)²·(2L + y)/6. Every case at the ultimate factor,
+// root is M(y) = K·F(y)/cos Λ − q·Cmζ·G(y)·sin Λ, F(y) = ∫_y^L c(s)(s − y) ds =
+// c0·(L − y)²/2 + k·(L − y)²·(2L + y)/6, G(y) = ∫_y^L c(s)² ds (the couples'
+// torque, whose share sin Λ bends the swept spar). Every case at the ultimate factor,
 // σ = M·y/I of the two rectangles, at and between the stations (the section
 // interpolated linearly, 128 points a panel), aft and forward sweep.
 TEST(StructureWoodSparSweep, TaperedSweptWingHoldsAtAndBetweenTheStations) {
@@ -191,6 +213,7 @@ TEST(StructureWoodSparSweep, TaperedSweptWingHoldsAtAndBetweenTheStations) {
         const double cos_sweep = std::cos(sweep * PI / 180.0), half_area = in.area_m2 / 2.0;
         const double vs = std::sqrt(16.0 * in.mass_kg / (in.area_m2 * in.cl_max));
         std::vector<double> per_area;  // K of each envelope point [kgf/m²]
+        std::vector<double> couple;    // q·Cmζ of each envelope point [kgf/m²], Cmζ = Cm,ac + (ζ − ¼)·CL
         for (const auto& [speed, factor] : std::vector<std::pair<double, double>>{
                  {vs * std::sqrt(in.n1), in.n1}, {in.speed_dive, in.n2}, {in.speed_dive, 0.0}, {in.speed_cruise, 1.0},
                  {vs, 1.0}, {in.speed_dive, 1.0}, {in.speed_dive, in.n1}}) {
@@ -199,10 +222,19 @@ TEST(StructureWoodSparSweep, TaperedSweptWingHoldsAtAndBetweenTheStations) {
             const double alpha = held / (2.0 * PI), cd = 0.012 + 0.02 * held * held;
             per_area.push_back(speed * speed / 16.0 * (cl * std::cos(alpha) + cd * std::sin(alpha)) -
                                factor * in.wing_mass_kg / half_area);
+            couple.push_back(speed * speed / 16.0 * (in.cm_ac + (in.axis_position - 0.25) * cl));
         }
         const double k = (CT - C0) / L;
         const auto F = [&](double y) {  // mm³
             return C0 * (L - y) * (L - y) / 2.0 + k * (L - y) * (L - y) * (2.0 * L + y) / 6.0;
+        };
+        // ∫_y^L c(s)² ds [mm³]: the torque of a couple q·Cmζ·c² per length.
+        const auto G = [&](double y) { return (std::pow(CT, 3) - std::pow(C0 + k * y, 3)) / (3.0 * k); };
+        // Normal to the swept spar, kgf·mm: the spanwise moment over cos Λ
+        // less sin Λ times the torque (statics about a point of the spar).
+        const double sin_sweep = std::sin(sweep * PI / 180.0);
+        const auto moment = [&](std::size_t j, double y) {
+            return per_area[j] / 1e6 * F(y) / cos_sweep - sin_sweep * couple[j] / 1e6 * G(y);
         };
         const WoodMaterial& m = in.flange_material;
         double worst = 0.0;
@@ -212,8 +244,8 @@ TEST(StructureWoodSparSweep, TaperedSweptWingHoldsAtAndBetweenTheStations) {
                 const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
                 const TwoRectangles sec =
                     two_rectangles(at(r.flange_width_mm), flange_room(in, at(r.height_mm)), at(r.flange_upper), at(r.flange_lower));
-                for (const double K : per_area) {
-                    const double M = K / 1e6 * F(at(r.station_mm)) / cos_sweep * in.safety_factor;  // kgf·mm
+                for (std::size_t j = 0; j < per_area.size(); ++j) {
+                    const double M = moment(j, at(r.station_mm)) * in.safety_factor;  // kgf·mm
                     worst = std::max({worst, std::fabs(M * sec.top / sec.inertia) / (M >= 0 ? m.compress : m.tensile),
                                       std::fabs(M * sec.bottom / sec.inertia) / (M >= 0 ? m.tensile : m.compress)});
                 }
@@ -222,12 +254,58 @@ TEST(StructureWoodSparSweep, TaperedSweptWingHoldsAtAndBetweenTheStations) {
                          "tapered 1.8 to 0.6 m, 10 m span, 14 stations, sweep " + halvane::format_g(sweep, 3) + "°"};
         std::size_t design = 0;
         for (std::size_t j = 1; j < per_area.size(); ++j)
-            if (std::fabs(per_area[j]) > std::fabs(per_area[design])) design = j;
+            if (std::fabs(moment(j, 0.0)) > std::fabs(moment(design, 0.0))) design = j;
         VALIDATE_RELATIVE(c, "design case's root bending moment [kgf·m]", r.ultimate_moment[0] / in.safety_factor,
-                          hv::ref(std::fabs(per_area[design]) / 1e9 * F(0.0) / cos_sweep,
-                                  "K·∫₀ᴸ c(s)·s ds/cos Λ on the linear taper"),
+                          hv::ref(std::fabs(moment(design, 0.0)) / 1000.0,
+                                  "K·∫₀ᴸ c(s)·s ds/cos Λ − q·Cmζ·∫₀ᴸ c² ds·sin Λ on the linear taper"),
                           1e-9);
         VALIDATE_AT_MOST(c, "largest extreme-fibre stress / allowable, at and between the stations", worst,
-                         hv::ref(1.0 + 1e-9, "σ = M·y/I of the two rectangles, M = K·F(y)/cos Λ, ≤ σc or σt"));
+                         hv::ref(1.0 + 1e-9, "σ = M·y/I of the two rectangles, M = K·F(y)/cos Λ − T(y)·sin Λ, ≤ σc or σt"));
+    }
+}
+
+// A 300 kg glider on the rectangular wing swept by 30° (aft and forward),
+// its section nose-down (Cm,ac −0.12) up to a dive speed of 60 m/s: the
+// pitching couples bend the swept spar by sin Λ of their torque. In case Do
+// (0 G at VD) no lift and no weight bend it, and the moment normal to the
+// spar is the couples' alone, −t·s·sin Λ at the root. Every case at the
+// ultimate factor, σ = M·y/I of the two rectangles at and between the
+// stations (the section linear between them, 64 points a panel), M by the
+// statics of the outboard wing about a point of the spar.
+TEST(StructureWoodSparSweep, PitchingCouplesBendASweptSpar) {
+    for (const double sweep : {30.0, -30.0}) {
+        SparInputs in = swept_wing(sweep);
+        in.mass_kg = 300.0, in.cl_max = 1.4, in.wing_mass_kg = 40.0, in.cm_ac = -0.12;
+        in.n1 = 5.3, in.n2 = -2.65, in.speed_dive = 60.0, in.speed_cruise = 40.0, in.safety_factor = 1.5;
+        in.flange_width_root_mm = 60.0, in.flange_width_tip_mm = 20.0, in.flange_min_mm = 2.0;
+        in.spar_height_margin_mm = 10.0, in.web_thickness_mm = 3.0, in.box_web_thickness_mm = 2.0;
+        in.box_width_root_mm = 250.0, in.box_width_tip_mm = 80.0;
+        const SparResult r = solve_spar(in);
+        ASSERT_TRUE(r.convergence.converged()) << sweep;
+        const std::vector<NetLoad> w = net_loads(in);
+        const double s = SEMI_SPAN / 1000.0;
+        const hv::Case c{"structure", "wooden box spar, swept wing",
+                         "300 kg glider, 1 m chord, 13.4 m span, Cm,ac −0.12, VD 60 m/s, sweep " +
+                             halvane::format_g(sweep, 3) + "°"};
+        VALIDATE_RELATIVE(c, "root bending moment of case Do (0 G at VD) [kgf·m]", r.cases.at("Do").net_moment[0],
+                          hv::ref(swept_moment(w[2], s, sweep), "statics about the swept spar: −q·Cm,ac·c²·s·sin Λ"),
+                          1e-9);
+        const WoodMaterial& m = in.flange_material;
+        double worst = 0.0;
+        for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i)
+            for (int q = 0; q < 64; ++q) {
+                const double f = q / 64.0;
+                const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
+                const TwoRectangles sec =
+                    two_rectangles(at(r.flange_width_mm), flange_room(in, at(r.height_mm)), at(r.flange_upper), at(r.flange_lower));
+                const double lever = s - at(r.station_mm) / 1000.0;
+                for (const NetLoad& load : w) {
+                    const double M = swept_moment(load, lever, sweep) * 1000.0 * in.safety_factor;  // kgf·mm
+                    worst = std::max({worst, std::fabs(M * sec.top / sec.inertia) / (M >= 0 ? m.compress : m.tensile),
+                                      std::fabs(M * sec.bottom / sec.inertia) / (M >= 0 ? m.tensile : m.compress)});
+                }
+            }
+        VALIDATE_AT_MOST(c, "largest extreme-fibre stress / allowable, at and between the stations", worst,
+                         hv::ref(1.0 + 1e-9, "σ = M·y/I, M = w(s − y)²/(2 cos Λ) − t·(s − y)·sin Λ, ≤ σc or σt"));
     }
 }

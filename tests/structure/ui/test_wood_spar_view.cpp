@@ -367,7 +367,7 @@ TEST(WoodSparPanel, AnUnconvergedSizingIsReportedAndNeverShownAsASizedSpar) {
     const Form forms[] = {
         {575.1, 32.75, 22.56, 0.84, 4.7, 7.66, -2.87, 25.4, 71.6, 2.97, -0.348, 0.180, 16.0, 0.278, 36.6, 188.6, 39.6, 1.02,
          4.4, 266.3, 112.6, -4.1, {1.5906, 1.6829, 1.2946, 1.3751, 1.6116, 1.1516, 1.4717}},
-        {617.3, 34.30, 22.44, 0.84, 4.7, 7.52, -2.75, 25.4, 71.6, 3.14, -0.331, 0.179, 15.8, 0.270, 35.9, 187.8, 39.7, 1.02,
+        {618.6, 34.30, 22.44, 0.84, 4.7, 7.52, -2.75, 25.4, 71.6, 3.14, -0.331, 0.179, 15.8, 0.270, 35.9, 187.8, 39.7, 1.02,
          4.6, 281.2, 121.4, -4.1, {1.5645, 1.6778, 1.3535, 1.3644, 1.6575, 1.1587, 1.3979}},
     };
     const QString unconverged = "木製ボックス桁|収束しませんでした (反復 51 回、残差 ";
@@ -385,6 +385,9 @@ TEST(WoodSparPanel, AnUnconvergedSizingIsReportedAndNeverShownAsASizedSpar) {
 
             aircraft::AircraftSpec spec;
             spec.flight_alpha0_deg = f.zero_lift;
+            // Straight: the forms were found to leave a panel over its
+            // allowables on a wing without sweep, whose couples bend nothing.
+            spec.sweep_deg = 0.0;
             Json planform = Json::array();
             const auto n = static_cast<int>(f.chords_m.size());
             for (int i = 0; i < n; ++i) planform.push_back(Json::array({static_cast<double>(i) / (n - 1), f.chords_m[i], 0}));
