@@ -4050,6 +4050,13 @@ constexpr TranslationEntry EXACT[] = {
     {"BOX桁の計算はこの値を使いません（円筒桁の寸法です）", "The box spar calculation does not read this value (it is a dimension of the tube spar)"},
     {"翼型カタログに翼型が登録されていません。モード「airfoil解析」の2D翼型データベースで、「ファイル」→「UIUC DATフォルダを取り込む…」か「データを一括読み込み…（*.b2c）」で翼型を取り込んでください。",
      "The airfoil catalogue holds no airfoils. Add some in the 2D Airfoil Database (Mode > Airfoil Analysis) with File > Import UIUC DAT Folder... or File > Import All Data... (*.b2c)."},
+    // The empty charts of the windows whose run button is not "計算実行".
+    {"「計算する」を押すとグラフが表示されます", "Press Calculate to display the graph"},
+    {"「守屋解で計算」を押すとグラフが表示されます", "Press Calculate by the Moriya Solution to display the graph"},
+    {"「局所循環法で揚力を計算」を押すとグラフが表示されます", "Press Calculate Lift by the Local Circulation Method to display the graph"},
+    // A command of the airfoil catalogue that needs an airfoil while it holds none.
+    {"翼型データベースに翼型がありません。「データ取込」か「ファイル」→「UIUC DATフォルダを取り込む…」で、翼型の座標ファイル（.dat）のフォルダを取り込んでください。",
+     "The airfoil database holds no airfoils. Import a folder of airfoil coordinate files (.dat) with Data Import or File > Import UIUC DAT Folder..."},
     // The aeroelastic wing's refusal of a wing bent down to the ground.
     {"変形した翼が地面に達します。地面高さを大きくしてください", "The deflected wing reaches the ground. Increase the height above the ground"},
     // A propeller whose only unsaved change is the station table its
@@ -5703,14 +5710,14 @@ constexpr TranslationEntry PHRASES[] = {
     {" ※U字渦は束縛渦が 1/4 コード線のみ", " *U-VLM: bound vortices on the 1/4-chord line only"},
     {"残差=", "residual="},
     {"※CDi は後流(Trefftz 面)の値を正式値とします。近傍場は束縛渦位置の吹き下ろしから求めた参考値です。", "*The CDi of the wake (Trefftz plane) is the definitive value; the near-field value, from the downwash at the bound vortices, is for reference only."},
+    {"※ 近傍場の CDi は平面翼の下限 CL²/(πA) を下回ったため表示しません。誘導抗力は後流(Trefftz 面)の値です。",
+     "* The near-field CDi is not shown: it fell below CL²/(πA), the least induced drag of a planar wing. The induced "
+     "drag is the wake's (Trefftz plane) value."},
     {"  未知数 ", "  unknowns "},
     {"span効率", "span efficiency"},
     {"*近方値は平板収束確認用。キャンバー・ねじり機では遠方CDiを採用", "*The near-field value serves to check convergence on a flat plate; for cambered or twisted wings the far-field CDi is used"},
     {"圧力中心 ", "Center of pressure "},
     {"°　前縁後退角 ", "° / leading-edge sweep "},
-    {"※ 近傍場の CDi は平面翼の下限 CL²/(πA) を下回ったため表示しません。誘導抗力は後流(Trefftz 面)の値です。",
-     "* The near-field CDi is not shown: it fell below CL²/(πA), the least induced drag of a planar wing. The induced "
-     "drag is the wake's (Trefftz plane) value."},
     {"°　ねじり下げ ", "° / washout "},
     {"」を機体データベースへ登録しました。\n翼幅 ", "」 was registered in the aircraft database.\nSpan "},
     {" 段\n上反角 ", " panels\nDihedral "},

@@ -238,9 +238,24 @@ bool MainWindow::_outline_refused(const QString& title) {
     return false;
 }
 
+bool MainWindow::_refuse_empty_catalogue(const QString& title, long long airfoils) {
+    if (airfoils > 0) return false;
+    prompts->inform(this, title, QString::fromUtf8(EMPTY_CATALOGUE_TEXT));
+    return true;
+}
+
 void MainWindow::_start_analysis() {
     if (!_solver_ready()) return;
     if (!current_row) {
+        // With nothing stored there is nothing to select: the user is told
+        // how to fill the catalogue instead.
+        long long airfoils = 1;
+        try {
+            airfoils = static_cast<long long>(database::all_airfoils(db_path).size());
+        } catch (const std::exception&) {
+            // An unreadable catalogue has been told where it was read.
+        }
+        if (_refuse_empty_catalogue(QStringLiteral("XFOIL解析"), airfoils)) return;
         prompts->inform(this, QStringLiteral("XFOIL解析"), QStringLiteral("翼型を選択してください。"));
         return;
     }
@@ -350,6 +365,7 @@ void MainWindow::_start_batch() {
     const std::string key = solver_panel->solver_key();
     const SolverSpec& spec = get_solver(key);
     const long long airfoils = static_cast<long long>(database::all_airfoils(db_path).size());
+    if (_refuse_empty_catalogue(QStringLiteral("バッチ解析"), airfoils)) return;
     const theory_engines::EngineEntry* entry = theory_engines::find(key);
 
     std::optional<std::string> exe;

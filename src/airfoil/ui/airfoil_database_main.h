@@ -55,6 +55,11 @@ class InverseDesignPage;
 class SolverPanel;
 class SolverPolarPage;
 
+// What a command that needs an airfoil says while the catalogue holds none.
+inline constexpr const char* EMPTY_CATALOGUE_TEXT =
+    "翼型データベースに翼型がありません。「データ取込」か「ファイル」→「UIUC DATフォルダを取り込む…」で、"
+    "翼型の座標ファイル（.dat）のフォルダを取り込んでください。";
+
 // The rows of the airfoil table: name, file, point count, thickness and
 // |camber| in percent; every cell carries the airfoil id under Qt::UserRole.
 class AirfoilTableModel : public QAbstractTableModel {
@@ -205,6 +210,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
     // ------------------------------------------------ single analysis
+    // With no airfoil stored (`airfoils` 0) the user is told, under `title`,
+    // how to bring airfoils in, and a command that needs one stops there.
+    bool _refuse_empty_catalogue(const QString& title, long long airfoils);
     virtual void _start_analysis();
     void _analysis_progress_update(int i, int n, const QString& message);
     void _close_analysis_progress();

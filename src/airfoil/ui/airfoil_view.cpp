@@ -240,6 +240,7 @@ void AirfoilAnalysisView::_start_batch() {
         prompts->warn(this, QStringLiteral("バッチ解析"), QStringLiteral("バッチ解析を始められませんでした: ") + qtext(e.what()));
         return;
     }
+    if (_refuse_empty_catalogue(QStringLiteral("バッチ解析"), airfoils)) return;
     std::optional<std::string> exe;
     Json settings;
     if (key == theory_engines::XFOIL_KEY) {

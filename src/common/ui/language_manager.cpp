@@ -136,6 +136,26 @@ QString blanked_like(QString english_text, const QString& original) {
     return english_text;
 }
 
+// A text that Qt reads for a mnemonic (an action's, a button's, a group
+// box's, a menu's or a tab's) shows an '&' of its English form that marks no
+// letter doubled: "Linear & Extended" would show "Linear _Extended", the blank
+// underlined, where the Japanese has the full-width "＆". A mnemonic such as
+// the "&F" of "File (&F)" stays.
+QString mnemonic_safe(QString english_text, const QString&) {
+    for (qsizetype i = 0; i < english_text.size(); ++i) {
+        if (english_text[i] != QLatin1Char('&')) continue;
+        const bool marks = i + 1 < english_text.size() && english_text[i + 1].isLetterOrNumber();
+        const bool doubled = i + 1 < english_text.size() && english_text[i + 1] == QLatin1Char('&');
+        if (doubled) {
+            ++i;
+        } else if (!marks) {
+            english_text.insert(i, QLatin1Char('&'));
+            ++i;
+        }
+    }
+    return english_text;
+}
+
 // Whether a kept Japanese text may be put back: only while the object still
 // shows the English form that was written from it (as `shown` dresses it).
 // A text that the owner set since then stays.
@@ -686,13 +706,13 @@ void LanguageManager::translate_widget_steps(QWidget* widget) {
              [&](const QString& t) { if (w) label->setText(t); }, kept);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         swap(button, "text", [&] { return w ? button->text() : QString(); },
-             [&](const QString& t) { if (w) button->setText(t); }, kept);
+             [&](const QString& t) { if (w) button->setText(t); }, kept, mnemonic_safe);
     } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
         swap(box, "title", [&] { return w ? box->title() : QString(); },
-             [&](const QString& t) { if (w) box->setTitle(t); }, kept);
+             [&](const QString& t) { if (w) box->setTitle(t); }, kept, mnemonic_safe);
     } else if (auto* menu = qobject_cast<QMenu*>(widget)) {
         swap(menu, "menutitle", [&] { return w ? menu->title() : QString(); },
-             [&](const QString& t) { if (w) menu->setTitle(t); }, kept);
+             [&](const QString& t) { if (w) menu->setTitle(t); }, kept, mnemonic_safe);
         if (w && hook_once(menu, MENU_HOOKED)) {
             QPointer<QMenu> m(menu);
             connect(menu, &QMenu::aboutToShow, this, [this, m] {
@@ -740,7 +760,7 @@ void LanguageManager::translate_tabs(QWidget* widget) {
         if (!page) continue;
         swap_kept(tabs->tabText(i), page->property(TAB_ORIGINAL),
                   [&](const QString& t) { tabs->setTabText(i, t); },
-                  [&](const QVariant& kept) { page->setProperty(TAB_ORIGINAL, kept); });
+                  [&](const QVariant& kept) { page->setProperty(TAB_ORIGINAL, kept); }, false, mnemonic_safe);
     }
 }
 
@@ -995,7 +1015,7 @@ void LanguageManager::translate_action(QAction* action) {
         QPointer<QAction> a(action);
         const bool kept = action->property(KEEP_TEXT_PROPERTY).toBool();
         swap(action, "text", [&] { return a ? a->text() : QString(); },
-             [&](const QString& t) { if (a) a->setText(t); }, kept);
+             [&](const QString& t) { if (a) a->setText(t); }, kept, mnemonic_safe);
         if (!a) return;
         swap(action, "tooltip", [&] { return a ? a->toolTip() : QString(); },
              [&](const QString& t) { if (a) a->setToolTip(t); }, kept);

@@ -63,7 +63,7 @@ void paint_line_plot(QPainter& painter, const QSize& size, const LinePlot& plot)
 
 void paint_line_plot(QPainter& painter, const QSize& size, const QString& xlabel,
                      const QString& ylabel, const std::vector<PlotSeries>& series,
-                     bool x_from_zero) {
+                     bool x_from_zero, const QString& prompt) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.fillRect(QRect(QPoint(0, 0), size), QColor(255, 255, 255));
 
@@ -77,7 +77,7 @@ void paint_line_plot(QPainter& painter, const QSize& size, const QString& xlabel
         // Nothing else is drawn: the prompt has the whole widget.
         painter.setPen(QColor(150, 150, 160));
         paint_room_note(painter, frame.adjusted(6, 6, -6, -6),
-                        tr(QStringLiteral("「計算実行」を押すとグラフが表示されます")));
+                        tr(prompt.isNull() ? QStringLiteral("「計算実行」を押すとグラフが表示されます") : prompt));
         return;
     }
     // Without any x or any y value there is no range to show.
@@ -136,7 +136,7 @@ void PlotWidget::clear() {
 void PlotWidget::paintEvent(QPaintEvent*) {
     try {
         QPainter painter(this);
-        paint_line_plot(painter, size(), xlabel, ylabel, series, x_from_zero);
+        paint_line_plot(painter, size(), xlabel, ylabel, series, x_from_zero, prompt);
     } catch (...) {
         // Nothing may leave a paint event; the chart stays as far as painted.
     }

@@ -57,8 +57,10 @@ struct LinePlot {
 // never break the painting: an axis with one falls back to 0..1, and curves
 // are broken at such points.
 void paint_line_plot(QPainter& painter, const QSize& size, const LinePlot& plot);
+// Without series only `prompt` is drawn (null: 「計算実行」を押すとグラフが表示されます).
 void paint_line_plot(QPainter& painter, const QSize& size, const QString& xlabel,
-                     const QString& ylabel, const std::vector<PlotSeries>& series, bool x_from_zero);
+                     const QString& ylabel, const std::vector<PlotSeries>& series, bool x_from_zero,
+                     const QString& prompt = QString());
 
 class PlotWidget : public QWidget {
     Q_OBJECT
@@ -71,6 +73,10 @@ public:
     QString ylabel;
     std::vector<PlotSeries> series;
     bool x_from_zero = true;
+    // What the empty chart says, in Japanese (translated as it is painted);
+    // null for 「計算実行」を押すとグラフが表示されます. A window whose run
+    // button reads otherwise names that button here.
+    QString prompt;
 
     // Replaces the curves and repaints; an empty list brings back the
     // empty-chart prompt.

@@ -137,6 +137,10 @@ QWidget* MoriyaPropellerDialog::_outputs() {
     plot_angles = new PlotWidget(x, QStringLiteral("角度 [deg]"));
     plot_load = new PlotWidget(x, QStringLiteral("係数密度"));
     plot_curve = new PlotWidget(QStringLiteral("前進率 J"), QStringLiteral("性能係数"));
+    // The empty charts name this window's own run button.
+    for (PlotWidget* plot : {plot_gamma, plot_cl, plot_angles, plot_load, plot_curve}) {
+        plot->prompt = QStringLiteral("「守屋解で計算」を押すとグラフが表示されます");
+    }
     summary = new QPlainTextEdit;
     summary->setReadOnly(true);
     summary->setMaximumHeight(230);

@@ -160,7 +160,11 @@ QWidget* RotorLMTDialog::_build_output_panel() {
     plot_v = new PlotWidget(QStringLiteral("半径位置 r/R"), QStringLiteral("誘導速度 [m/s]"));
     // Room for the axes' labels and the legend, which starts 130 px in: the
     // conditions beside the plots take their own width.
-    for (PlotWidget* plot : {plot_lift, plot_v}) plot->setMinimumWidth(300);
+    for (PlotWidget* plot : {plot_lift, plot_v}) {
+        plot->setMinimumWidth(300);
+        // The empty charts name this window's own run button.
+        plot->prompt = QStringLiteral("「計算する」を押すとグラフが表示されます");
+    }
     layout->addWidget(plot_lift, 1);
     layout->addWidget(plot_v, 1);
     tabs->addTab(page, QStringLiteral("揚力・誘導速度の分布"));

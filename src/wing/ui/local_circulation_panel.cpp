@@ -84,6 +84,8 @@ LocalCirculationPanel::LocalCirculationPanel(QWidget* parent, Prompts* prompts)
     auto* plot_layout = new QVBoxLayout(plot_box);
     plot_lift = new PlotWidget(QStringLiteral("スパン方向 y [m]"), QStringLiteral("揚力 dL/dy [N/m]"));
     plot_lift->x_from_zero = false;
+    // The empty chart names the panel's own run button.
+    plot_lift->prompt = QStringLiteral("「局所循環法で揚力を計算」を押すとグラフが表示されます");
     plot_lift->setMinimumHeight(220);
     plot_layout->addWidget(plot_lift);
     layout->addWidget(plot_box, 1);

@@ -43,6 +43,8 @@ QString fixed(double v, int decimals) { return qs(format_real(v, decimals)); }
 PlotWidget* distribution_plot(const QString& ylabel) {
     auto* plot = new PlotWidget(QStringLiteral("スパン方向 y [m]"), ylabel);
     plot->x_from_zero = false;
+    // The empty charts name the window's own run button.
+    plot->prompt = QStringLiteral("「計算する」を押すとグラフが表示されます");
     return plot;
 }
 

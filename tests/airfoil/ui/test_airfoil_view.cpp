@@ -308,6 +308,7 @@ TEST_F(AirfoilPage, TheBatchSpeaksWholeEnglishSentences) {
 }
 
 TEST_F(AirfoilPage, CancellingTheWorkerCountStartsNothingAndAnEmptyBatchEndsAtOnce) {
+    add("NACA 0012", 12);
     auto page = make_page();
     choose_engine(*page, "theodorsen");
     prompts.dialogs.push_back([](QDialog&) { return QDialog::Accepted; });
@@ -315,17 +316,47 @@ TEST_F(AirfoilPage, CancellingTheWorkerCountStartsNothingAndAnEmptyBatchEndsAtOn
     EXPECT_FALSE(page->batch_running());
     EXPECT_TRUE(page->batch_action->isEnabled() && page->run_button->isEnabled());
 
-    prompts.dialogs.push_back([](QDialog&) { return QDialog::Accepted; });
-    prompts.dialogs.push_back([](QDialog& d) {
-        static_cast<BatchWorkersDialog&>(d).spin->setValue(1);
-        return QDialog::Accepted;
-    });
-    Access::start_batch(*page);
-    EXPECT_FALSE(page->batch_running());
+    // A batch whose every case is done already ends with nothing run.
+    start_on_one_worker(*page);
+    ASSERT_TRUE(pump_until([&] { return !page->batch_running(); }));
+    start_on_one_worker(*page);
+    ASSERT_TRUE(pump_until([&] { return !page->batch_running(); }));
     EXPECT_FALSE(page->batch_bar->isVisibleTo(page.get()));
     EXPECT_EQ(prompts.shown.back(),
-              QStringLiteral("バッチ解析|翼型全解析バッチを完了しました  0/0 ケース (保存 0 / スキップ 0 / エラー 0  1 並列)"));
+              QStringLiteral("バッチ解析|翼型全解析バッチを完了しました  1/1 ケース (保存 0 / スキップ 1 / エラー 0  1 並列)"));
     EXPECT_TRUE(page->stop_batch_and_wait(10));
+}
+
+// A new user's catalogue holds nothing: a batch or an analysis says how to
+// bring airfoils in, before any settings dialog, and starts nothing (it
+// once asked for the settings of a batch of no airfoil and then reported
+// 0/0 cases done; the analysis asked to select an airfoil not there).
+TEST_F(AirfoilPage, AnEmptyCatalogueSaysHowToImportInsteadOfRunningNothing) {
+    auto page = make_page();
+    const QString told = QString::fromUtf8(airfoil_database_main::EMPTY_CATALOGUE_TEXT);
+    for (const char* engine : {"xfoil", "theodorsen", "moriya"}) {
+        SCOPED_TRACE(engine);
+        prompts.shown.clear();
+        prompts.dialog_titles.clear();
+        choose_engine(*page, engine);
+        prompts.dialogs.push_back([](QDialog&) { return QDialog::Accepted; });
+        Access::start_batch(*page);
+        EXPECT_TRUE(prompts.dialog_titles.isEmpty()) << prompts.dialog_titles.join('/').toStdString();
+        EXPECT_EQ(prompts.shown, QStringList{QStringLiteral("バッチ解析|") + told});
+        EXPECT_FALSE(page->batch_running());
+        EXPECT_TRUE(page->batch_action->isEnabled() && page->run_button->isEnabled());
+        prompts.dialogs.clear();
+
+        prompts.shown.clear();
+        page->run_button->click();
+        EXPECT_TRUE(prompts.dialog_titles.isEmpty());
+        EXPECT_EQ(prompts.shown, QStringList{QStringLiteral("XFOIL解析|") + told});
+    }
+    // The text is in the English interface too.
+    halvane::set_current_language(halvane::LANG_EN);
+    const QString english = halvane::tr(told);
+    halvane::set_current_language(halvane::LANG_JA);
+    EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
 }
 
 TEST_F(AirfoilPage, StoppingForExitAndWithAWait) {

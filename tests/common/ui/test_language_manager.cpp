@@ -563,6 +563,50 @@ TEST_F(LanguageManagerTest, MenuIsTreatedWhenItOpens) {
     EXPECT_EQ(menu->title(), "表示(&V)");
 }
 
+// An English form with an '&' between words ("Linear & Extended") shows
+// the '&' on a menu entry, a button, a group box, a menu and a tab: read as
+// a mnemonic it showed "Linear _Extended", the blank underlined. A mnemonic
+// of the form ("File (&F)") still marks its letter, and Japanese comes back
+// as it was.
+TEST_F(LanguageManagerTest, AnAmpersandBetweenWordsShowsOnEveryTextQtReadsForAMnemonic) {
+    const QString japanese = QStringLiteral("拡張線形＆拡張非線形揚力線理論...");
+    const QString shown = QStringLiteral("Extended Linear & Extended Nonlinear Lifting-Line Theory...");
+    QMainWindow window;
+    QMenu* file = window.menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    QMenu* design = window.menuBar()->addMenu(japanese);
+    QAction* action = file->addAction(japanese);
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    auto* button = new QPushButton(japanese);
+    auto* box = new QGroupBox(japanese);
+    auto* tabs = new QTabWidget;
+    tabs->addTab(new QWidget, japanese);
+    for (QWidget* w : std::initializer_list<QWidget*>{button, box, tabs}) layout->addWidget(w);
+    window.setCentralWidget(central);
+    window.show();
+    manager->set_language("en", false);
+    emit file->aboutToShow();
+
+    const std::map<std::string, QString> texts = {
+        {"action", action->text()}, {"button", button->text()},    {"group", box->title()},
+        {"menu", design->title()},  {"tab", tabs->tabText(0)},
+    };
+    for (const auto& [what, text] : texts) {
+        // What Qt shows: "&&" is one '&', a lone '&' marks the next character.
+        EXPECT_EQ(QString(text).replace(QStringLiteral("&&"), QStringLiteral("&")), shown) << what;
+        EXPECT_EQ(QKeySequence::mnemonic(text), QKeySequence()) << what;
+    }
+    EXPECT_EQ(file->title(), QStringLiteral("File (&F)"));
+
+    manager->set_language("ja", false);
+    EXPECT_EQ(action->text(), japanese);
+    EXPECT_EQ(button->text(), japanese);
+    EXPECT_EQ(box->title(), japanese);
+    EXPECT_EQ(design->title(), japanese);
+    EXPECT_EQ(tabs->tabText(0), japanese);
+    EXPECT_EQ(file->title(), QStringLiteral("ファイル(&F)"));
+}
+
 TEST_F(LanguageManagerTest, SetLanguageNormalisesSavesAndAlwaysEmits) {
     QSettings settings("BrisaneCalvet", "BrisaneCalvet");
     // The store is the test's own, never the user's.

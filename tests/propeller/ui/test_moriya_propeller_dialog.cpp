@@ -28,6 +28,7 @@
 #include "propeller/ui/design_test_support.h"
 #include "propeller/ui/moriya_propeller_dialog.h"
 #include "support/test_support.h"
+#include "support/ui/chart_prompts.h"
 #include "support/ui/installed_language.h"
 #include "support/ui/refusal_text.h"
 #include "support/ui/typing.h"
@@ -180,6 +181,14 @@ TEST(MoriyaReport, AWindmillingOrBrakingBladeIsNamed) {
             EXPECT_NE(summary.find(c.line), std::string::npos) << summary;
         }
     }
+}
+
+// The empty charts name this window's run button ("守屋解で計算"), not a
+// "計算実行" it does not have.
+TEST(MoriyaPropellerDialog, TheEmptyChartsNameItsRunButton) {
+    FakeDesignPrompts prompts;
+    MoriyaPropellerDialog d(std::unique_ptr<DesignTarget>(new FakeDesignTarget), nullptr, &prompts);
+    halvane::testing::expect_charts_name_a_button_of(d);
 }
 
 TEST(MoriyaPropellerDialog, ModelDefaults) {

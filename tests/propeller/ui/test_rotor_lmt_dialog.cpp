@@ -31,6 +31,7 @@
 #include "propeller/ui/design_test_support.h"
 #include "propeller/ui/rotor_lmt_dialog.h"
 #include "support/test_support.h"
+#include "support/ui/chart_prompts.h"
 #include "support/ui/typing.h"
 
 namespace halvane {
@@ -126,6 +127,12 @@ TEST(RotorLMTDialog, AModelPropellersSmallFiguresKeepTheirDigits) {
         ASSERT_TRUE(read) << caption.toStdString();
         EXPECT_NEAR(*read, value, 0.01 * value) << caption.toStdString();
     }
+}
+
+// The empty charts name this window's run button ("計算する").
+TEST(RotorLMTDialog, TheEmptyChartsNameItsRunButton) {
+    Fixture f;
+    halvane::testing::expect_charts_name_a_button_of(*f.dialog);
 }
 
 TEST(RotorLMTDialog, LoadsTheModelAndSwitchesModes) {

@@ -29,6 +29,7 @@
 #include "common/language.h"
 #include "common/ui/plot_widget.h"
 #include "support/failing_saves.h"
+#include "support/ui/chart_prompts.h"
 #include "support/ui/field_texts.h"
 #include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
@@ -101,6 +102,16 @@ struct Fixture {
     std::shared_ptr<AirframeTarget> model = std::make_shared<AirframeTarget>(Store::airframe("A"));
     WingAnalysisDialog dialog{model, nullptr, &prompts};
 };
+
+// The empty charts of the window and of the local circulation panel name
+// their own run buttons ("計算する", "局所循環法で揚力を計算"), not a
+// "計算実行" neither has.
+TEST(WingAnalysisDialog, TheEmptyChartsNameTheirRunButtons) {
+    Fixture f;
+    halvane::testing::expect_charts_name_a_button_of(f.dialog);
+    LocalCirculationPanel panel;
+    halvane::testing::expect_charts_name_a_button_of(panel);
+}
 
 TEST(WingAnalysisDialog, TitleDescriptionDefaultsAndScreenFit) {
     Fixture f;
