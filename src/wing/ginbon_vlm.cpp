@@ -337,6 +337,54 @@ double mean_aerodynamic_chord(const WingSections& s) {
 
 namespace {
 
+// The mean surface without camber: the twisted chord line.
+Vector3d plain_point(const WingSections& s, double y, double xi) {
+    const SectionProperties sp = section_properties(s, y);
+    const double th = radians(sp.twist_deg);
+    const double xl = xi * sp.chord;
+    return {sp.x_le + xl * std::cos(th), y, sp.z_le - xl * std::sin(th)};
+}
+
+// The thin-wing normal: the camber line's slope along the chord, and across
+// the span the surface without camber, normal to the stream.
+Vector3d thin_normal(const WingSections& s, double y, double xi) {
+    const double y0 = s.y[0], y1 = s.y[s.y.size() - 1];
+    const double h = std::max(std::abs(y1 - y0) * 1e-06, 1e-07);
+    const Vector3d tc = surface_point(s, y, std::min(1.0, xi + 1e-05)) - surface_point(s, y, std::max(0.0, xi - 1e-05));
+    Vector3d ts = plain_point(s, std::min(y1, y + h), xi) - plain_point(s, std::max(y0, y - h), xi);
+    ts.x() = 0.0;
+    Vector3d n = tc.cross(ts);
+    if (!(n.norm() > 1e-12 * tc.norm() * ts.norm())) throw InvalidValue("翼面法線が定義できません(平面形を確認してください)");
+    n /= n.norm();
+    if (n.z() < 0.0) n = -n;
+    return n;
+}
+
+// The surface a lattice is laid on: the cambered mean surface, or, where
+// that stands steep across the span at some control point (see
+// lattice::STEEP_MEAN_SURFACE_DEG), the surface without camber with the
+// thin-wing normals.
+struct LatticeSurface {
+    const WingSections& s;
+    bool flat = false;
+    Vector3d point(double y, double xi) const { return flat ? plain_point(s, y, xi) : surface_point(s, y, xi); }
+    Vector3d normal(double y, double xi) const { return flat ? thin_normal(s, y, xi) : surface_normal(s, y, xi); }
+};
+
+LatticeSurface lattice_surface(const WingSections& s, const VectorXd& middle, const std::vector<double>& xi) {
+    LatticeSurface out{s};
+    const double limit = std::cos(radians(lattice::STEEP_MEAN_SURFACE_DEG));
+    for (Eigen::Index j = 0; j < middle.size() && !out.flat; ++j) {
+        for (const double x : xi) {
+            if (surface_normal(s, middle[j], x).dot(thin_normal(s, middle[j], x)) < limit) {
+                out.flat = true;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
 // The stations the spanwise grid keeps as its lines (see grid_stations): a
 // dihedral break 0.07 mm outboard of a planform station made the glider's
 // span efficiency 0.54 in place of 0.97 when every station was a line.
@@ -351,12 +399,14 @@ LatticeSolution solve_horseshoe(const WingSections& s, const LatticeOptions& o) 
     const int n = static_cast<int>(out.edges.size()) - 1;
     out.middle = 0.5 * (out.edges.head(n) + out.edges.tail(n));
     tick(o, 12, "U字渦を配置中…（" + std::to_string(n) + " パネル）");
+    const LatticeSurface surface = lattice_surface(s, out.middle, {0.75});
+    out.flat_camber = surface.flat;
     Points3 a(n, 3), b(n, 3), control(n, 3), normals(n, 3);
     for (int j = 0; j < n; ++j) {
-        a.row(j) = surface_point(s, out.edges[j], 0.25).transpose();
-        b.row(j) = surface_point(s, out.edges[j + 1], 0.25).transpose();
-        control.row(j) = surface_point(s, out.middle[j], 0.75).transpose();
-        normals.row(j) = surface_normal(s, out.middle[j], 0.75).transpose();
+        a.row(j) = surface.point(out.edges[j], 0.25).transpose();
+        b.row(j) = surface.point(out.edges[j + 1], 0.25).transpose();
+        control.row(j) = surface.point(out.middle[j], 0.75).transpose();
+        normals.row(j) = surface.normal(out.middle[j], 0.75).transpose();
     }
     const Vector3d leg = trailing_leg(s, o);
     // The trailing legs follow the surface to the trailing edge and only then
@@ -372,10 +422,10 @@ LatticeSolution solve_horseshoe(const WingSections& s, const LatticeOptions& o) 
     // chord fraction.
     Points3 ta(n, 3), tb(n, 3), ma(n, 3), mb(n, 3);
     for (int j = 0; j < n; ++j) {
-        ta.row(j) = surface_point(s, out.edges[j], 1.0).transpose();
-        tb.row(j) = surface_point(s, out.edges[j + 1], 1.0).transpose();
-        ma.row(j) = surface_point(s, out.edges[j], 0.75).transpose();
-        mb.row(j) = surface_point(s, out.edges[j + 1], 0.75).transpose();
+        ta.row(j) = surface.point(out.edges[j], 1.0).transpose();
+        tb.row(j) = surface.point(out.edges[j + 1], 1.0).transpose();
+        ma.row(j) = surface.point(out.edges[j], 0.75).transpose();
+        mb.row(j) = surface.point(out.edges[j + 1], 0.75).transpose();
     }
     std::vector<lattice::VortexElement> horseshoes;
     for (int j = 0; j < n; ++j) {
@@ -441,10 +491,14 @@ LatticeSolution solve_ring(const WingSections& s, const LatticeOptions& o) {
     const int ny = static_cast<int>(out.edges.size()) - 1;
     out.middle = 0.5 * (out.edges.head(ny) + out.edges.tail(ny));
     tick(o, 12, "渦輪を配置中…（" + std::to_string(nx * ny) + " パネル）");
+    std::vector<double> control_xi;
+    for (int i = 0; i < nx; ++i) control_xi.push_back(xi_edges[i] + 0.75 * (xi_edges[i + 1] - xi_edges[i]));
+    const LatticeSurface surface = lattice_surface(s, out.middle, control_xi);
+    out.flat_camber = surface.flat;
 
     auto vertex = [&](int i, int j) {
         const double xi = i < nx ? xi_edges[i] + 0.25 * (xi_edges[i + 1] - xi_edges[i]) : 1.0;
-        return surface_point(s, out.edges[j], xi);
+        return surface.point(out.edges[j], xi);
     };
     const int m_count = nx * ny;
     Points3 control(m_count, 3), normals(m_count, 3);
@@ -452,8 +506,8 @@ LatticeSolution solve_ring(const WingSections& s, const LatticeOptions& o) {
     for (int i = 0; i < nx; ++i) {
         const double xi = xi_edges[i] + 0.75 * (xi_edges[i + 1] - xi_edges[i]);
         for (int j = 0; j < ny; ++j) {
-            control.row(i * ny + j) = surface_point(s, out.middle[j], xi).transpose();
-            normals.row(i * ny + j) = surface_normal(s, out.middle[j], xi).transpose();
+            control.row(i * ny + j) = surface.point(out.middle[j], xi).transpose();
+            normals.row(i * ny + j) = surface.normal(out.middle[j], xi).transpose();
             out.chord_local(i, j) = interp(out.middle[j], s.y, s.chord);
         }
     }

@@ -99,6 +99,9 @@ struct LatticeSolution {
     Eigen::MatrixXd chord_local;    // ring lattice: n_chord x n_span
     double condition = 0.0;         // 2-norm condition number of the influence matrix
     double residual = 0.0;          // Frobenius norm of C gamma - rhs
+    // The lattice lies on the surface without camber, the camber in the
+    // normals alone: the cambered surface stood steep across the span.
+    bool flat_camber = false;
     int n_chord = 1, n_span = 0, panels = 0;
     double delta = 1.0;  // deg, the angle step of case 1
     Eigen::Vector3d cases[2];
@@ -136,7 +139,10 @@ struct LatticeOptions {
 // Both lattices refuse a wake_length_chords that is not positive and finite
 // (BAD_WAKE) and lay one beyond a million chords a million chords long.
 // Their spanwise grid has a line at every station but one closer than a
-// hundredth of its chord to a station kept (the panel then spans it).
+// hundredth of its chord to a station kept (the panel then spans it). Both
+// lie on the cambered mean surface unless its normal departs from the
+// thin-wing one by more than lattice::STEEP_MEAN_SURFACE_DEG at some control
+// point; then on the surface without camber, with the thin-wing normals.
 LatticeSolution solve_horseshoe(const WingSections& sections, const LatticeOptions& o);
 // Vortex rings, the trailing-edge row closed far downstream; the force of a
 // ring's bound segment and that of the chordwise sides (their net

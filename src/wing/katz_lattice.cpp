@@ -143,16 +143,22 @@ SurfaceMesh build_surface(std::vector<WingSection> sections, int n_chord, int n_
     const int ny = static_cast<int>(edges.size()) - 1;
     const double tip = std::max(s.back().y, 1e-9);
 
-    // (x, offset) of the mean surface at span coordinate yy and chord fraction xi.
-    auto surface = [&](double yy, double xi) -> std::pair<double, double> {
+    // (x, offset) of the mean surface at span coordinate yy and chord fraction
+    // xi; with `cambered` false, of the surface without its camber.
+    auto mean_surface = [&](double yy, double xi, bool cambered) -> std::pair<double, double> {
         const Station st = station(s, std::abs(yy));
-        const double zc = camber ? camber(std::abs(yy) / tip, xi) : 0.0;
+        const double zc = camber && cambered ? camber(std::abs(yy) / tip, xi) : 0.0;
         const double tw = radians(st.twist_deg);
         const double u = (xi - 0.25) * st.chord;
         const double w = zc * st.chord;
         return {st.x_le + 0.25 * st.chord + u * std::cos(tw) + w * std::sin(tw),
                 st.z_le - u * std::sin(tw) + w * std::cos(tw)};
     };
+    // Where the cambered surface stands steep across the span (see
+    // lattice::STEEP_MEAN_SURFACE_DEG) the lattice lies on the surface
+    // without camber, the camber in its normals alone.
+    bool flat = false;
+    auto surface = [&](double yy, double xi) { return mean_surface(yy, xi, !flat); };
     auto place = [horizontal](double x, double offset, double span) {
         return horizontal ? Vector3d(x, span, offset) : Vector3d(x, offset, span);
     };
@@ -168,6 +174,38 @@ SurfaceMesh build_surface(std::vector<WingSection> sections, int n_chord, int n_
     mesh.ny = ny;
     mesh.qf.resize((nx + 1) * (ny + 1), 3);
     Points3 qp((nx + 1) * (ny + 1), 3);  // geometric panel corners, for the areas
+
+    const double step = 0.25 / nx;
+    // The unit normal at strip j, chord fraction xi: of the cambered surface,
+    // or (thin) from the camber line's slope along the chord and the surface
+    // without camber across the span, normal to the stream. The two differ by
+    // the camber line's slope times the spanwise slope of the lines of
+    // constant chord fraction, and by the camber's rise across the span:
+    // a few degrees on a swept or tapered wing, up to 90° where the chord
+    // changes by far more than the strip's width.
+    auto unit_normal = [&](int j, double xi, bool thin) {
+        const double y0 = edges[j], y1 = edges[j + 1], ym = 0.5 * (y0 + y1);
+        const auto [x1, o1] = mean_surface(ym, xi + step, true);
+        const auto [x0, o0] = mean_surface(ym, xi - step, true);
+        const auto [xr, orr] = mean_surface(y1, xi, !thin);
+        const auto [xl, ol] = mean_surface(y0, xi, !thin);
+        Vector3d normal = place(x1 - x0, o1 - o0, 0.0).cross(place(thin ? 0.0 : xr - xl, orr - ol, y1 - y0));
+        const double length = normal.norm();
+        if (!(length >= EPS)) throw InvalidValue(COLLAPSED);
+        normal /= length;
+        if ((horizontal ? normal.z() : normal.y()) < 0.0) normal = -normal;
+        return normal;
+    };
+    if (camber) {
+        const double limit = std::cos(radians(lattice::STEEP_MEAN_SURFACE_DEG));
+        for (int j = 0; j < ny && !flat; ++j) {
+            for (int i = 0; i < nx && !flat; ++i) {
+                const double xi = (i + 0.75) / nx;
+                flat = unit_normal(j, xi, false).dot(unit_normal(j, xi, true)) < limit;
+            }
+        }
+    }
+    mesh.flat_camber = flat;
     for (int j = 0; j <= ny; ++j) {
         for (int i = 0; i <= nx; ++i) {
             const double xi_ring = i < nx ? (i + 0.25) / nx : 1.0;
@@ -180,23 +218,13 @@ SurfaceMesh build_surface(std::vector<WingSection> sections, int n_chord, int n_
     mesh.normals.resize(nx * ny, 3);
     mesh.chord_local.resize(nx, ny);
     mesh.widths.resize(nx, ny);
-    const double step = 0.25 / nx;
     for (int j = 0; j < ny; ++j) {
         const double y0 = edges[j], y1 = edges[j + 1], ym = 0.5 * (y0 + y1);
         const double chord = station(s, std::abs(ym)).chord;
         for (int i = 0; i < nx; ++i) {
             const double xi = (i + 0.75) / nx;
             mesh.qc.row(i * ny + j) = surface_point(ym, xi).transpose();
-            const auto [x1, o1] = surface(ym, xi + step);
-            const auto [x0, o0] = surface(ym, xi - step);
-            const auto [xr, orr] = surface(y1, xi);
-            const auto [xl, ol] = surface(y0, xi);
-            Vector3d normal = place(x1 - x0, o1 - o0, 0.0).cross(place(xr - xl, orr - ol, y1 - y0));
-            const double length = normal.norm();
-            if (!(length >= EPS)) throw InvalidValue(COLLAPSED);
-            normal /= length;
-            if ((horizontal ? normal.z() : normal.y()) < 0.0) normal = -normal;
-            mesh.normals.row(i * ny + j) = normal.transpose();
+            mesh.normals.row(i * ny + j) = unit_normal(j, xi, flat).transpose();
             mesh.chord_local(i, j) = chord;
             mesh.widths(i, j) = std::abs(y1 - y0);
         }

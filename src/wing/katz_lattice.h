@@ -72,6 +72,9 @@ struct SurfaceMesh {
     double span = 0.0;            // reference span, m
     double mac = 0.0;             // mean aerodynamic chord of one side, m
     double tip_inset = 0.0;       // span distance from the lattice's free tip(s) to the planform's, m
+    // The lattice lies on the surface without camber, the camber in the
+    // normals alone: the cambered surface stood steep across the span.
+    bool flat_camber = false;
     // ny + 1 points at the strip edges: the trailing edge of the planform's
     // own surface, its offsets (dihedral) without twist or camber. The wake's
     // trace in the far field.
@@ -89,7 +92,11 @@ std::vector<int> segment_divisions(const std::vector<WingSection>& sorted, int n
 // The lattice of one surface from the break points of one side (any order).
 // Its strips are laid stage by stage between the break points that
 // lattice::grid_stations keeps: one closer than a hundredth of a chord to
-// the last one kept is spanned by a strip.
+// the last one kept is spanned by a strip. The rings lie on the cambered
+// surface unless its normal departs from the thin-wing one (camber slope
+// along the chord only) by more than lattice::STEEP_MEAN_SURFACE_DEG at some
+// collocation point; then the whole lattice lies on the surface without
+// camber with the thin-wing normals (flat_camber).
 // Throws InvalidValue for fewer than two break points, a first one off the
 // root, break points not increasing along the span, a non-positive chord
 // inboard of the tip, a negative tip chord, or a collapsed panel.

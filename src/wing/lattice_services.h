@@ -47,6 +47,22 @@ Eigen::VectorXd span_edges_from_breaks(const Eigen::VectorXd& breaks, int n_span
 inline constexpr double CLOSE_STATIONS = 0.01;
 Eigen::VectorXd grid_stations(const Eigen::VectorXd& y, const Eigen::VectorXd& chord);
 
+// A lattice laid on the cambered mean surface takes its normals from that
+// surface. Where the chord or the leading edge changes by far more than a
+// strip's width (a chord step), the lines of constant chord fraction run
+// nearly along the stream and the cambered surface rises steeply across the
+// span: its normal turns toward the span, the panel stands like a fence and
+// the lattice is near-singular (a planar wing whose chord jumps from 0.84 m
+// to 2.76 m over 16 mm gave C_L from 0.18 to 0.90 at 12 to 96 strips, for a
+// converged 0.165, and e from 0.26 to 0.97). Where the surface normal departs
+// from the thin-wing normal (the camber line's slope along the chord, none
+// across the span) by more than this angle at some control point, the
+// lattice lies on the surface without camber and carries the camber in its
+// normals alone. The two layouts agree within 0.4 % on ordinary wings; at
+// the tip of an elliptic planform of 120 segments with 2.5 % camber the
+// departure is 25° at aspect ratio 12, 62° at 6 and 83° at 4.
+inline constexpr double STEEP_MEAN_SURFACE_DEG = 65.0;
+
 // The count a lattice asked for n_span lays out over a symmetric wing's
 // breaks: one more when n_span is odd, so that each half takes half.
 inline int even_panel_count(int n_span) { return n_span % 2 != 0 ? n_span + 1 : n_span; }

@@ -720,3 +720,51 @@ TEST(WingLattices, HorseshoesOnCamberedPlanarWingsOfLowAspectRatio) {
                                        "loads within 10 % of it"));
     }
 }
+
+TEST(WingLattices, UntwistedWingWithAChordStepUnderRefinement) {
+    // The chord-step wing (chord_step_wing) untwisted at 3°: the chord jumps
+    // from 0.84 m to 2.76 m over 16 mm. The reference is a planar horseshoe
+    // lattice written for the test (even strips that do not resolve the
+    // step, the camber in the boundary condition): C_L 0.1661, 0.1683 and
+    // 0.1693 on 4, 8 and 16 chordwise panels at 200 strips per half, 0.1652
+    // on 4 at 400; the step spread over a ramp of 6 % of the half span
+    // gives 0.1683 on 16 chordwise.
+    const AircraftSpec spec = halvane::testing::chord_step_wing(1.0, 23.4, 0.0);
+    const hv::Reference cl_ref = hv::ref(0.169, "horseshoe lattice written for the test, 200 even strips per half, "
+                                                "16 chordwise, camber in the boundary condition");
+    const hv::Reference munk = hv::ref(1.005, "planar wing: Munk, e ≤ 1");
+    for (const int strips : {12, 24, 48, 96}) {
+        wing::katz::KatzOptions o;
+        o.tails = false;
+        o.n_span = strips;
+        const auto r = wing::katz::analyze(spec, o);
+        const hv::Case c{"wing", "Katz–Plotkin vortex lattice",
+                         "chord step near the tip, span 1 m, sweep 23.4°, untwisted, α 3°, 4 × " +
+                             std::to_string(strips / 2) + " per half"};
+        VALIDATE_RELATIVE(c, "CL", r.cl, cl_ref, 0.03);
+        VALIDATE_AT_MOST(c, "e, upper bound", r.span_efficiency, munk);
+    }
+    for (const int strips : {48, 96}) {
+        wing::ginbon::GinbonOptions o;
+        o.method = wing::ginbon::RING;
+        o.n_span = strips;
+        const auto r = wing::ginbon::analyze(spec, o);
+        const hv::Case c{"wing", "Textbook ring lattice",
+                         "chord step near the tip, span 1 m, sweep 23.4°, untwisted, α 3°, 6 × " +
+                             std::to_string(strips) + " strips"};
+        VALIDATE_RELATIVE(c, "CL", r.cl, cl_ref, 0.03);
+        VALIDATE_AT_MOST(c, "e, upper bound", r.span_efficiency, munk);
+    }
+    // The smooth limit: the step spread over 6 % of the half span.
+    AircraftSpec ramp = spec;
+    ramp.set_planform_sections({{0.0, 1.9973, 0}, {0.88655, 0.8363, 0}, {0.94655, 2.7638, 0}, {1.0, 1.3484, 0}});
+    wing::katz::KatzOptions o;
+    o.tails = false;
+    o.n_span = 96;
+    const hv::Case c{"wing", "Katz–Plotkin vortex lattice",
+                     "chord ramp over 6 % of the half span near the tip, span 1 m, sweep 23.4°, untwisted, α 3°, "
+                     "4 × 48 per half"};
+    VALIDATE_RELATIVE(c, "CL", wing::katz::analyze(ramp, o).cl,
+                      hv::ref(0.1683, "horseshoe lattice written for the test, 200 even strips per half, 16 chordwise"),
+                      0.03);
+}

@@ -4,6 +4,7 @@
 // other, sideslip symmetry, roll and side force, and the run protocol.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -459,4 +460,29 @@ TEST(GinbonLattices, HorseshoesOnCamberedWingsOfLowAspectRatio) {
         EXPECT_NEAR(fine.cdi_trefftz / r.cdi_trefftz, 1.0, 0.03) << name;
         EXPECT_NEAR(fine.cl / r.cl, 1.0, 0.03) << name;
     }
+}
+
+TEST(GinbonLattices, ChordStepWithoutWashoutConvergesUnderRefinement) {
+    // The chord-step wing untwisted at 3° (chord 0.84 m to 2.76 m over
+    // 16 mm). Laid on the cambered surface, which stands nearly upright
+    // there, the rings gave C_L 0.36 at 12 to 40 strips and 0.14 at 48 and
+    // 64, e up to 2.3; the horseshoes 0.187 to 0.215. An independent planar
+    // horseshoe lattice of 200 even strips per half, 16 chordwise, gives
+    // 0.169. The single horseshoe per strip lies below it on this aspect
+    // ratio of 0.68 as on the same wing without the step (0.141 for 0.177),
+    // so it is held to its own converged value.
+    const aircraft::AircraftSpec spec = halvane::testing::chord_step_wing(1.0, 23.4, 0.0);
+    std::vector<double> horseshoe;
+    for (const int strips : {12, 16, 24, 32, 48, 64, 96}) {
+        GinbonOptions o;
+        o.n_span = strips;
+        o.method = RING;
+        const GinbonResult ring = analyze(spec, o);
+        EXPECT_NEAR(ring.cl, 0.169, (strips >= 48 ? 0.03 : 0.12) * 0.169) << strips << " strips";
+        EXPECT_GT(ring.span_efficiency, 0.9) << strips << " strips";
+        o.method = HORSESHOE;
+        horseshoe.push_back(analyze(spec, o).cl);
+    }
+    const auto [low, high] = std::minmax_element(horseshoe.begin(), horseshoe.end());
+    EXPECT_LT(*high - *low, 0.03 * *high);
 }

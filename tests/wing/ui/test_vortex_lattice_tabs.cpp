@@ -263,19 +263,25 @@ TEST(KatzVlmTab, SuddenStartShareOfTheMainWingsSteadyLift) {
 
 // The near-field induced drag is shown beside the far field's; on a planar
 // wing alone in free flight a figure below CL²/(πA), which no planar wing's
-// induced drag is under (Munk), is the dash with its reason: the chord-step
-// wing (chord_step_wing) at 12 strips gave e 1.16 from the near field, and
-// the CSV kept it. A plain rectangle's near field stands within the bound and
-// is shown.
+// induced drag is under (Munk), is the dash with its reason: a cambered wing
+// of aspect ratio 0.8, taper 0.25 and 40° of sweep at 12 strips gives e 1.09
+// from the near field. A plain rectangle's near field stands within the
+// bound and is shown, and so does the chord-step wing's (chord_step_wing),
+// which gave e 1.16 while its lattice stood on the steep cambered surface of
+// the step.
 TEST(KatzVlmTab, ANearFieldDragBelowMunksBoundIsNotShown) {
+    aircraft::AircraftSpec swept_low_aspect_ratio =
+        halvane::testing::flat(halvane::testing::tapered_wing(1.0, 2.0, 0.5, 40.0));
+    swept_low_aspect_ratio.camber = 0.08;
     struct Wing {
         const char* name;
         aircraft::AircraftSpec spec;
         bool shown;
     };
     const Wing wings[] = {
-        {"chord step, washout 4.55°", halvane::testing::chord_step_wing(1.0, 23.4, -4.55), false},
-        {"chord step, washout 8°", halvane::testing::chord_step_wing(1.0, 23.4, -8.0), false},
+        {"aspect ratio 0.8, taper 0.25, sweep 40°, camber 0.08", swept_low_aspect_ratio, false},
+        {"chord step, washout 4.55°", halvane::testing::chord_step_wing(1.0, 23.4, -4.55), true},
+        {"chord step, washout 8°", halvane::testing::chord_step_wing(1.0, 23.4, -8.0), true},
         {"rectangle, aspect ratio 6", halvane::testing::flat(halvane::testing::rectangular_wing(6.0)), true},
     };
     const std::string note = "※ 近傍場の CDi は平面翼の下限 CL²/(πA) を下回ったため表示しません。";
