@@ -227,11 +227,16 @@ void AtomicFile::write(std::string_view bytes) {
     }
 }
 
-void AtomicFile::commit() {
+void AtomicFile::finish() {
     require_open();
     flush_buffer();
     if (auto reason = failure_of([&] { out_->close(); })) fail(*reason);
     out_.reset();
+}
+
+void AtomicFile::commit() {
+    if (temporary_.empty()) throw std::logic_error("AtomicFile: the save is already finished");
+    if (out_) finish();
     if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
         const int error_number = errno;
         discard();

@@ -46,9 +46,14 @@ public:
 
     // Appends bytes (buffered). Throws Error; the save is then dropped.
     void write(std::string_view bytes);
+    // Writes what is buffered, makes it durable and closes the temporary
+    // file, without putting it in place: after this only commit()'s rename
+    // is left, so a set of files replaced together finishes every one before
+    // it renames any. Throws Error; nothing of the save remains then.
+    void finish();
     // Writes what is buffered, makes it durable, closes the temporary file
-    // and renames it over the target. Throws Error; nothing of the save
-    // remains then.
+    // and renames it over the target (once finish() has run, only the
+    // rename). Throws Error; nothing of the save remains then.
     void commit();
     // Drops the save: the temporary file goes, the target stays as it was.
     // Does nothing once the save is committed or dropped.
@@ -57,7 +62,7 @@ public:
     // The path the file is saved under, as given.
     const std::filesystem::path& target() const { return target_; }
     // True until the save is committed or dropped.
-    bool is_open() const { return out_ != nullptr; }
+    bool is_open() const { return !temporary_.empty(); }
 
 private:
     void flush_buffer();

@@ -63,6 +63,9 @@ void save_files_together(const std::vector<std::pair<std::filesystem::path, std:
         pending.push_back(std::make_unique<AtomicFile>(path));
         pending.back()->write(text);
     }
+    // Every file is written out and closed before the first is put in place:
+    // a full disk or a failing close on any of them replaces none.
+    for (auto& f : pending) f->finish();
     for (auto& f : pending) f->commit();
 }
 

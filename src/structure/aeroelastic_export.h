@@ -23,8 +23,9 @@ const std::vector<std::string>& ply_table_columns();
 // The ply table of a displacement as CSV records (header first), CR LF.
 std::string ply_failure_text(const ShellMesh& mesh, const VectorXd& U);
 
-// Writes every file to its temporary twin and puts them in place only when
-// all are complete; on an error none of them is replaced.
+// Writes every file to its temporary twin, writes out and closes every twin,
+// and only then puts them in place: a write or close that fails on any of
+// them (a full disk on the last one) replaces none.
 void save_files_together(const std::vector<std::pair<std::filesystem::path, std::string>>& files);
 
 struct AeroelasticExport {

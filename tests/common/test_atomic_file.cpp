@@ -141,6 +141,35 @@ TEST(AtomicFile, AnUnfinishedSaveKeepsTheOldFile) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"keep.txt"});
 }
 
+// A finished save holds its whole file beside the target and replaces
+// nothing yet: it takes no more bytes, a drop still keeps the old file, and
+// commit only renames.
+TEST(AtomicFile, AFinishedSaveReplacesNothingUntilItIsCommitted) {
+    support::TempDir dir;
+    const fs::path path = dir / "set.csv";
+    save_file(path, "old");
+    {
+        AtomicFile dropped(path);
+        dropped.write("dropped");
+        dropped.finish();
+        EXPECT_TRUE(dropped.is_open());
+        EXPECT_THROW(dropped.write("more"), std::logic_error);
+        EXPECT_THROW(dropped.finish(), std::logic_error);
+        EXPECT_EQ(names_in(dir.path()).size(), 2u);
+        EXPECT_EQ(support::read_file(path), "old");
+    }
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"set.csv"});
+    AtomicFile kept(path);
+    kept.write("new");
+    kept.finish();
+    EXPECT_EQ(support::read_file(path), "old");
+    kept.commit();
+    EXPECT_FALSE(kept.is_open());
+    EXPECT_THROW(kept.commit(), std::logic_error);
+    EXPECT_EQ(support::read_file(path), "new");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"set.csv"});
+}
+
 TEST(AtomicFile, AFailedSaveKeepsThePreviousFileByteIdentical) {
     support::TempDir dir;
     const fs::path path = dir / "data.csv";

@@ -8,6 +8,7 @@
 #include "common/errors.h"
 #include "structure/aeroelastic_export.h"
 #include "structure/tube_spar.h"
+#include "support/failing_saves.h"
 #include "support/test_support.h"
 
 using namespace halvane::structure;
@@ -104,6 +105,46 @@ TEST(AeroelasticExport, AFailedExportLeavesTheEarlierFilesWhole) {
     // A file where the folder should be.
     std::ofstream(dir / "plain") << "x";
     EXPECT_THROW(export_aeroelastic_csv(dir / "plain" / "sub", ex.mesh, vlm, ex.rigid, ex.coupled), halvane::Error);
+}
+
+// The files of one export are one set: a save that breaks on a later file
+// (a disk that fills up while the last, larger file is written out) leaves
+// every file of the earlier export as it was, the earlier ones included, and
+// no temporary file beside them. Small files wait in the buffer until they
+// are put in place, so the break comes after the first ones were finished.
+TEST(AeroelasticExport, ASetBrokenOnALaterFileReplacesNoneOfIt) {
+    using halvane::testing::SaveFault;
+    struct Case {
+        SaveFault fault;
+        std::vector<std::size_t> sizes;  // bytes of each new file, in order
+    };
+    const Case cases[] = {
+        {SaveFault::full_disk, {10, 200}},
+        {SaveFault::closed, {10, 200}},
+        {SaveFault::full_disk, {10, 20, 30, 40, 200}},
+        {SaveFault::full_disk, {50, 200, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << halvane::testing::fault_name(c.fault) << ", " << c.sizes.size() << " files");
+        halvane::testing::TempDir dir;
+        std::vector<std::pair<fs::path, std::string>> files;
+        for (std::size_t k = 0; k < c.sizes.size(); ++k) {
+            const fs::path path = dir / ("file_" + std::to_string(k) + ".csv");
+            std::ofstream(path, std::ios::binary) << "earlier " << k;
+            files.emplace_back(path, std::string(c.sizes[k], static_cast<char>('a' + k)));
+        }
+        {
+            halvane::testing::FailingSaves failing(c.fault, 100);
+            EXPECT_THROW(save_files_together(files), halvane::Error);
+        }
+        std::size_t names = 0;
+        for (const auto& entry : fs::directory_iterator(dir.path())) names += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(names, files.size());
+        for (std::size_t k = 0; k < files.size(); ++k) EXPECT_EQ(read(files[k].first), "earlier " + std::to_string(k)) << k;
+        // Without a fault the whole set is replaced.
+        save_files_together(files);
+        for (const auto& [path, text] : files) EXPECT_EQ(read(path), text);
+    }
 }
 
 TEST(AeroelasticExport, ExampleRunWritesItsFiveFiles) {

@@ -34,7 +34,30 @@ constexpr int SVG_DPI = 96;
 
 QString num(double v) { return QString::number(v, 'g', 7); }
 
-QString escaped(const QString& text) { return text.toHtmlEscaped(); }
+// Text as XML 1.0 character data or an attribute value: markup characters
+// escaped, and the characters XML cannot hold at all (control characters
+// other than tab, line feed and carriage return, unpaired surrogates, U+FFFE
+// and U+FFFF) left out. One of them would make the whole file unreadable to
+// an XML reader; a name read from a file may carry them.
+QString escaped(const QString& text) {
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+                kept += text[i];
+                kept += text[i + 1];
+                ++i;
+            }
+            continue;
+        }
+        if (QChar::isLowSurrogate(c)) continue;
+        const bool allowed = c == u'\t' || c == u'\n' || c == u'\r' || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF);
+        if (allowed) kept += text[i];
+    }
+    return kept.toHtmlEscaped();
+}
 
 QString colour_text(const QColor& c) { return c.name(QColor::HexRgb); }
 

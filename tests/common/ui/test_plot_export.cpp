@@ -238,6 +238,59 @@ TEST(PlotExport, LinePlotKeepsItsCaptionsAsText) {
     EXPECT_TRUE(texts.contains(QStringLiteral("循環 Γ [m²/s]"))) << texts.toStdString();
 }
 
+// A widget that paints one given text.
+class OneText : public QWidget {
+public:
+    explicit OneText(QString text) : text_(std::move(text)) { resize(160, 60); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(5, 30), text_);
+    }
+
+private:
+    QString text_;
+};
+
+// A caption may carry any text (an airfoil's name read from a file): the SVG
+// stays well formed, with markup characters as text, and characters XML 1.0
+// cannot hold (control characters, unpaired surrogates, U+FFFE and U+FFFF)
+// left out, the rest of the caption kept.
+TEST(PlotExport, SvgTextOfAnyCharactersIsWellFormed) {
+    struct Case {
+        const char* label;
+        QString text;
+        QString kept;  // the characters the file keeps, in order
+    };
+    const QChar lone_high(static_cast<char16_t>(0xD800));
+    const QChar lone_low(static_cast<char16_t>(0xDC00));
+    const Case cases[] = {
+        {"markup", QStringLiteral("a<b>&c\"d'e]]>"), QStringLiteral("a<b>&c\"d'e]]>")},
+        {"control characters", QStringLiteral("NACA\x01" "0012\x1b[0m\x7f"), QStringLiteral("NACA0012[0m\x7f")},
+        {"form feed and nul", QString::fromUtf8("E387\x0c", 5) + QChar(u'\0') + QStringLiteral("x"), QStringLiteral("E387x")},
+        {"non-characters", QStringLiteral("S") + QChar(static_cast<char16_t>(0xFFFE)) + QChar(static_cast<char16_t>(0xFFFF)) +
+                               QStringLiteral("1223"), QStringLiteral("S1223")},
+        {"unpaired surrogates", QStringLiteral("FX") + lone_high + QStringLiteral("63") + lone_low + QStringLiteral("-137"),
+         QStringLiteral("FX63-137")},
+        {"paired surrogate", QStringLiteral("翼 ") + QString::fromUtf8("\xF0\x9D\x9B\xBC"), QStringLiteral("翼 ") + QString::fromUtf8("\xF0\x9D\x9B\xBC")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        OneText plot(c.text);
+        const QByteArray svg = plot_svg(plot);
+        QString texts;
+        for (const SvgElement& e : parse_svg(svg)) {
+            if (e.name == "text") texts += e.text;
+        }
+        texts.remove(QLatin1Char(' '));
+        QString kept = c.kept;
+        kept.remove(QLatin1Char(' '));
+        EXPECT_EQ(texts, kept) << svg.toStdString();
+    }
+}
+
 TEST(PlotExport, FailedSaveLeavesNoFile) {
     halvane::testing::TempDir dir;
     KnownShapes plot;
