@@ -169,11 +169,16 @@ void GlideCase::finish() {
                                " m/s の差が 1e-09 m/s 以下のため、滑空は地面に届きません");
         throw InvalidValue("上昇気流 " + rising + " m/s が沈下率 " + sinking + " m/s 以上のため、滑空は地面に届きません");
     }
-    if (!V0) V0 = ref.V;
     // The model's path angle is the air's (tan γ = −D/L in a steady glide at
     // the speed-to-fly C_L); the reference's is over the ground, which wind
     // and rising air turn away from it, and would start the glide out of trim.
-    if (!gamma0_deg) gamma0_deg = -std::atan(drag_coefficient(ref.C_L, cd0, k) / ref.C_L) * 180.0 / std::numbers::pi;
+    const double trim_gamma = ref.C_L > 0.0 ? -std::atan(drag_coefficient(ref.C_L, cd0, k) / ref.C_L) : 0.0;
+    // The trimmed speed of that glide: its lift carries W cos γ, V = √(2W cos γ/(ρS C_L)). The
+    // reference's level-flight speed starts the glide out of trim by 1/√cos γ, and with the end
+    // speed held at the start's the optimum must then bleed the surplus on a C_L below the best:
+    // 2 % short of h·C_L/C_D on a glide of 14°.
+    if (!V0) V0 = ref.V * std::sqrt(std::cos(trim_gamma));
+    if (!gamma0_deg) gamma0_deg = trim_gamma * 180.0 / std::numbers::pi;
     const double v_end = terminal_speed();  // refuses an end speed that is no positive number
     // A start or an end outside the programme's bounds leaves it no feasible point: the minimiser
     // stops after a few iterations on words of its own. The reference speed lies there when the

@@ -144,8 +144,9 @@ struct GlideCase {
     // area, g, C_L,max, V0, h_max or end speed Vf that is not positive; a drag
     // figure or C_L,min below zero; C_L,min above C_L,max), rising air at
     // or above the reference sink rate, and a start the programme's bounds
-    // leave no path from: V0 (given, or the reference's speed) or a given end
-    // speed above MAX_AIRSPEED, or h0 above a given h_max.
+    // leave no path from: V0 (given, or the trimmed glide's speed at the
+    // reference's C_L, which also fills gamma0_deg) or a given end speed above
+    // MAX_AIRSPEED, or h0 above a given h_max.
     void finish();
     // V0 for "same", NaN for "free", else the speed Vf gives; InvalidValue for
     // a text that holds no number and for a speed that is not a positive number.

@@ -81,7 +81,9 @@ TEST(GlideReference, SpeedToFlyRows) {
 
 TEST(GlideReference, CaseProblemAndSteadyGlide) {
     const GlideCase c = make_case(named("base"));
-    EXPECT_NEAR(*c.V0, 25.864, 5e-4);
+    // The trimmed glide at the best C_L (0.5937, γ −1.5032°): √(2W cos γ/(ρS C_L)), the
+    // level-flight 25.864 m/s times √cos γ.
+    EXPECT_NEAR(*c.V0, 25.864 * std::sqrt(std::cos(1.5032 * std::numbers::pi / 180.0)), 5e-4);
     EXPECT_NEAR(*c.gamma0_deg, -1.5032, 5e-4);
     EXPECT_NEAR(c.ref.duration, 14.734, 5e-4);
     EXPECT_NEAR(c.v_stall(), 16.843, 5e-4);
@@ -168,24 +170,52 @@ TEST(GlideReference, SteadyGlideOnlyAtALiftCoefficientTheWingHolds) {
 
 // The filled-in start is the steady glide at the speed-to-fly C_L in the air
 // (tan γ = −C_D/C_L, V and γ at rest), whatever the wind or the rising air;
-// only the path over the ground changes with them.
+// only the path over the ground changes with them. A polar of much drag
+// glides steeply (C_D0 0.3: at C_L,max, 13.8°), where the level-flight speed
+// starts 1.5 % fast and the glide pulls up at 0.06 rad/s.
 TEST(GlideReference, StartIsTheSteadyGlideInAnyAir) {
     const struct {
-        double wind_x, updraft;
-    } rows[] = {{0.0, 0.0}, {-6.0, 0.0}, {6.0, 0.0}, {0.0, 0.3}, {0.0, -0.5}, {-3.0, 0.2}};
+        double wind_x, updraft, cd0;
+    } rows[] = {{0.0, 0.0, CD0_PAPER}, {-6.0, 0.0, CD0_PAPER}, {6.0, 0.0, CD0_PAPER}, {0.0, 0.3, CD0_PAPER},
+                {0.0, -0.5, CD0_PAPER}, {-3.0, 0.2, CD0_PAPER}, {0.0, 0.0, 0.1}, {0.0, 0.0, 0.3}, {-3.0, 0.0, 0.3}};
     for (const auto& row : rows) {
         GlideCase fields = named("air");
         fields.wind_x = row.wind_x;
         fields.updraft = row.updraft;
+        fields.cd0 = row.cd0;
         const GlideCase c = make_case(fields);
         const double gamma = *c.gamma0_deg * std::numbers::pi / 180.0;
-        EXPECT_NEAR(std::tan(gamma), -drag_coefficient(c.ref.C_L) / c.ref.C_L, 1e-12) << row.wind_x << " " << row.updraft;
+        const double cd = drag_coefficient(c.ref.C_L, c.cd0, c.k);
+        EXPECT_NEAR(std::tan(gamma), -cd / c.ref.C_L, 1e-12) << row.wind_x << " " << row.updraft << " " << row.cd0;
+        // The trim: lift W cos γ at the speed, drag W sin γ.
+        EXPECT_NEAR(lift(c.ref.C_L, *c.V0, c.rho, c.wing_area), c.weight * std::cos(gamma), 1e-10 * c.weight)
+            << row.wind_x << " " << row.updraft << " " << row.cd0;
         const Eigen::Array4d rate = c.model.derivative(Eigen::Array4d(*c.V0, gamma, 0.0, c.h0), c.ref.C_L);
-        // At rest but for the third order of γ that the level-flight speed
-        // leaves (about 1e-4 m/s² and rad/s; a ground angle misses by 1e-2 to 1e-1).
-        EXPECT_NEAR(rate[0], 0.0, 2e-4) << row.wind_x << " " << row.updraft;
-        EXPECT_NEAR(rate[1], 0.0, 2e-4) << row.wind_x << " " << row.updraft;
+        EXPECT_NEAR(rate[0], 0.0, 1e-10) << row.wind_x << " " << row.updraft << " " << row.cd0;
+        EXPECT_NEAR(rate[1], 0.0, 1e-10) << row.wind_x << " " << row.updraft << " " << row.cd0;
         EXPECT_NEAR(rate[3], *c.V0 * std::sin(gamma) + row.updraft, 1e-12);
+    }
+}
+
+// Launched at its trimmed best glide and landing on its glide line at the same speed, the glide
+// of least transient is the steady one: h·C_L/C_D at the polar's best C_L within C_L,max, however
+// steep. Started at the level-flight speed, the 13.8° glide had to bleed 1.5 % of surplus speed on
+// a C_L below its best and came 2.1 % short (39.93 m of 40.78 m), converged.
+TEST(GlideOptimum, ASteepGlideFromItsTrimIsTheSteadyGlide) {
+    for (const double cd0 : {0.1, 0.3}) {
+        GlideCase fields = named("steep");
+        fields.cd0 = cd0;
+        fields.hold_gamma_f = true;
+        const GlideCase c = make_case(fields);
+        const double cl = c.cl_max;  // √(C_D0/K) lies past it
+        ASSERT_GT(std::sqrt(cd0 / c.k), cl);
+        const double closed_form = c.h0 * cl / drag_coefficient(cl, cd0, c.k);
+        const GlideSolve solved = solve(c, 24, "dcnlp", true, 1, 400);
+        ASSERT_TRUE(solved.best);
+        EXPECT_TRUE(solved.best->success) << cd0 << ": " << solved.best->convergence.message();
+        const GlideSummary s = summarize(*solved.best, *solved.tr, c);
+        EXPECT_NEAR(s.range, closed_form, 1e-5 * closed_form) << cd0;
+        EXPECT_NEAR(s.CL_mean, cl, 1e-5) << cd0;
     }
 }
 
@@ -576,9 +606,9 @@ TEST(GlideOptimum, ARisingAirRefusalTellsTheUpdraftFromTheSinkRate) {
 // aspect ratio 20, C_D0 0.022, e 0.9) from 10 m, its C_L range closing down on 1.0, on the
 // window's 24 segments and 180 iterations. With the end speed free every range holds a path:
 // the glide flown at C_L 1.0 from the start. At width 0 that is the only path, and it flies the
-// closed form h·C_L/C_D (251.99 m) give or take the start's kinetic energy above the steady
-// glide's (V0 is the level-flight speed, V0²(1 − cos γ)/2g of height, 0.004 m here, worth about
-// 0.11 m of range at C_L/C_D), which the phugoid spends or keeps; a wider range flies no shorter.
+// closed form h·C_L/C_D (251.99 m) from its trim at C_L 1.0, within what a start at the
+// level-flight speed would add (V0²(1 − cos γ)/2g of height, 0.004 m here, worth about 0.11 m of
+// range at C_L/C_D, which the phugoid spends or keeps); a wider range flies no shorter.
 // The minimiser failed on a C_L whose bounds are one value or lie closer than its derivative step
 // ("more than iter SQP iterations"), and the run ended not converged. With the end speed held
 // at the start's, a fixed C_L leaves more end conditions than unknowns: not converged, in our words.

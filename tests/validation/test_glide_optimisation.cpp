@@ -216,7 +216,7 @@ TEST(GlideValidation, CollocationOnTheModelledGlider) {
 
 // The modelled glider held at one lift coefficient (a C_L range of zero width, and one far
 // narrower than the derivative step), its end speed free: the glide at that C_L reaches
-// h·C_L/C_D, plus the little the start's surplus kinetic energy adds (a few tenths of a metre).
+// h·C_L/C_D from its trim at that C_L.
 TEST(GlideValidation, CollocationAtOneLiftCoefficient) {
     vizizi::GlideCase fields = modelled_glider();
     fields.cl_max = 1.0;
@@ -323,6 +323,41 @@ TEST(GlideValidation, SteadyGlideReferenceFromAGreatHeight) {
     VALIDATE_RELATIVE(row, "range [m]", s.range, ref(fields.h0 * ld_max, "closed form h·(L/D)max, steady glide"), 1e-3);
     VALIDATE_RELATIVE(row, "flight time [s]", s.tf,
                       ref(fields.h0 / (speed * std::sin(gamma)), "closed form h / sink at the best-glide trim speed"), 1e-2);
+}
+
+// A launch at the trimmed best glide, landing on its glide line at the same speed: no transient,
+// the steady glide h·C_L/C_D in h / (V sin γ), V = √(2W cos γ/(ρS C_L)), tan γ = C_D/C_L, however
+// steep. The appendix-B sailplane with much zero-lift drag has its best C_L past C_L,max and glides
+// at C_L,max; a height of a millimetre is the limit of a glide of no height.
+TEST(GlideValidation, CollocationFromTheTrimmedBestGlide) {
+    const struct {
+        double cd0, h0;
+        const char* label;
+    } rows[] = {{0.1, 10.0, "C_D0 0.1, best glide at C_L,max 1.4 (5.8°), from 10 m"},
+                {0.3, 10.0, "C_D0 0.3, best glide at C_L,max 1.4 (13.8°), from 10 m"},
+                {vizizi::CD0_PAPER, 0.001, "C_D0 0.00779, best glide at C_L 0.594 (1.5°), from 1 mm"}};
+    for (const auto& r : rows) {
+        vizizi::GlideCase fields;
+        fields.name = "trimmed start";
+        fields.cd0 = r.cd0;
+        fields.h0 = r.h0;
+        fields.hold_gamma_f = true;
+        const vizizi::GlideCase c = vizizi::make_case(fields);
+        const double cl = std::min(std::sqrt(r.cd0 / fields.k), fields.cl_max);
+        const double cd = r.cd0 + fields.k * cl * cl, gamma = std::atan(cd / cl);
+        const double speed = std::sqrt(2.0 * fields.weight * std::cos(gamma) / (fields.rho * fields.wing_area * cl));
+        const vizizi::GlideSolve s = vizizi::solve(c, 24, "dcnlp", true, 1, 400);
+        ASSERT_TRUE(s.best);
+        EXPECT_TRUE(s.best->success) << r.label << ": " << s.best->convergence.message();
+        const vizizi::GlideSummary sum = vizizi::summarize(*s.best, *s.tr, c);
+        const Case row{"glide", "Direct collocation (DCNLP)",
+                       std::string("sailplane 350 kgf (appendix B polar), ") + r.label +
+                           " at its trim speed, landing on its glide line, 24 segments"};
+        VALIDATE_RELATIVE(row, "range [m]", sum.range, ref(r.h0 * cl / cd, "closed form h·C_L/C_D, steady glide"), 1e-3);
+        VALIDATE_RELATIVE(row, "flight time [s]", sum.tf,
+                          ref(r.h0 / (speed * std::sin(gamma)), "h / (V sin γ) at the trim V = √(2W cos γ/(ρS C_L))"),
+                          1e-3);
+    }
 }
 
 // The nonlinear 3-DOF glide of a point mass on constant coefficients: the drag only ever removes
