@@ -876,6 +876,9 @@ constexpr TranslationEntry EXACT[] = {
     {"変更した値は反映されません。変更を破棄して閉じますか?", "The changed values will not be applied. Discard the changes and close?"},
     {"表で変更した値は反映されていません。変更を破棄して表を読み込み直しますか?",
      "The values changed in the table have not been applied. Discard the changes and reload the table?"},
+    {"データベースから選んだ機体へ表から反映した変更は、機体データベースに登録されていません。変更を破棄しますか?",
+     "The changes applied from the table to the airframe chosen from the database have not been registered in the "
+     "aircraft database. Discard the changes?"},
     {"入力したメモは保存されていません。メモを破棄して別の行を選びますか?",
      "The note you typed has not been saved. Discard the note and select another row?"},
     {"入力したメモは保存されていません。メモを破棄して終了しますか?",

@@ -60,9 +60,26 @@ using TargetPtr = std::shared_ptr<const AnalysisTarget>;
 // changes that copy in place. Its part meshes are built from the airframe
 // alone (the default propeller) when first asked for, and again after the
 // airframe was changed.
+//
+// A copy read from the store (from_store) remembers the airframe as read:
+// edits the table writes into it live only in memory until it is registered
+// in the store again, and a window that lets go of it (closed, or another
+// airframe analysed) asks first while it holds such edits
+// (may_drop_unapplied_tables).
 class AirframeTarget final : public AnalysisTarget {
 public:
     explicit AirframeTarget(aircraft::AircraftSpec airframe) : airframe_(std::move(airframe)) {}
+    static std::shared_ptr<AirframeTarget> from_store(const aircraft::AircraftSpec& airframe) {
+        auto target = std::make_shared<AirframeTarget>(airframe);
+        target->stored_ = airframe;
+        return target;
+    }
+    // A copy from the store changed since it was read or last registered.
+    bool holds_unstored_edits() const { return stored_ && !(*stored_ == airframe_); }
+    // The airframe as it is now has been stored (registered under a name).
+    void mark_stored() const {
+        if (stored_) stored_ = airframe_;
+    }
     const aircraft::AircraftSpec* airframe() const override { return &airframe_; }
     aircraft::AircraftSpec* editable_airframe() const override { return &airframe_; }
     void rebuild_model() const override { parts_.reset(); }
@@ -74,6 +91,7 @@ public:
 private:
     mutable aircraft::AircraftSpec airframe_;
     mutable std::optional<PartMeshMap> parts_;
+    mutable std::optional<aircraft::AircraftSpec> stored_;  // as read or last registered; none: no store copy
 };
 
 // What a target reaches of a modelling view; every member may be empty.

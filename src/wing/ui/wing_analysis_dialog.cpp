@@ -254,7 +254,7 @@ void WingAnalysisDialog::set_target(TargetPtr target) {
 
 void WingAnalysisDialog::_apply_database_spec(const aircraft::AircraftSpec& a) {
     if (may_drop_unapplied_tables(this, _prompts, TableDrop::Reloading)) {
-        _db_target = std::make_shared<AirframeTarget>(a);
+        _db_target = AirframeTarget::from_store(a);
         set_target(_db_target);
     }
     _show_target_status();

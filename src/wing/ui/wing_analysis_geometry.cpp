@@ -46,6 +46,8 @@ const QString STALE_TABLE_QUESTION = QStringLiteral(
     "この表を読み込んだ後に、主翼がほかの画面で変更されています。\n"
     "表の内容で主翼を上書きしますか?（いいえ: 主翼も表もそのままです）");
 const QString REGISTER_TITLE = QStringLiteral("機体データベース登録");
+const QString UNSTORED_COPY_QUESTION =
+    QStringLiteral("データベースから選んだ機体へ表から反映した変更は、機体データベースに登録されていません。変更を破棄しますか?");
 const QString FULL_LIST_FIRST = QStringLiteral("0: 内蔵翼型／翼根の翼型に従う");
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
@@ -353,10 +355,22 @@ bool may_drop_unapplied_tables(QWidget* window, Prompts& prompts, TableDrop drop
         if (applying && (t == applying || t->target() != applying->target())) return false;
         return t->has_unapplied_edits();
     });
-    if (!edited) return true;
-    if (drop == TableDrop::Closing) return agrees_to_drop_changes(window, prompts);
-    return prompts.ask_yes_no(window, QStringLiteral("変更の確認"),
-                              QStringLiteral("表で変更した値は反映されていません。変更を破棄して表を読み込み直しますか?"));
+    if (edited) {
+        const bool agreed = drop == TableDrop::Closing
+                                ? agrees_to_drop_changes(window, prompts)
+                                : prompts.ask_yes_no(window, QStringLiteral("変更の確認"),
+                                                     QStringLiteral("表で変更した値は反映されていません。変更を破棄して表を読み込み直しますか?"));
+        if (!agreed) return false;
+    }
+    // Applying keeps the target; closing or another target lets go of it, and
+    // with it of a stored airframe's copy that the tables changed in memory
+    // and nothing has registered.
+    if (applying) return true;
+    const bool unstored = std::any_of(tables.begin(), tables.end(), [](const WingAnalysisGeometryEditor* t) {
+        const auto* copy = dynamic_cast<const AirframeTarget*>(t->target().get());
+        return copy && copy->holds_unstored_edits();
+    });
+    return !unstored || prompts.ask_yes_no(window, QStringLiteral("変更の確認"), UNSTORED_COPY_QUESTION);
 }
 
 void WingAnalysisGeometryEditor::set_lattice_counts(int chordwise, int spanwise) {
@@ -634,6 +648,9 @@ void WingAnalysisGeometryEditor::register_to_database() {
         airframe->has_propeller ? view->propeller() : std::nullopt;
     try {
         db.save(name, *airframe, propeller, values.note.toStdString());
+        // The airframe saved is the target's own: a stored airframe's copy
+        // holds no edit the store lacks now.
+        if (const auto* copy = dynamic_cast<const AirframeTarget*>(view.get())) copy->mark_stored();
     } catch (const Error& e) {
         prompts->warn(this, REGISTER_TITLE,
                       QStringLiteral("登録できませんでした:\n") + e.kind() + ": " + qs(e.what()));

@@ -133,7 +133,9 @@ enum class TableDrop { Closing, Reloading };
 // Before the tables of `window` are closed or reloaded: true at once when no
 // table in it holds unapplied edits, else only when the user agrees to drop
 // them. With `applying`, the table whose edits are being applied, only the
-// other tables on its target count.
+// other tables on its target count. Without it the tables let go of their
+// targets too: a stored airframe's copy (AirframeTarget::from_store) that
+// holds applied edits not registered since asks as well.
 bool may_drop_unapplied_tables(QWidget* window, Prompts& prompts, TableDrop drop = TableDrop::Closing,
                                const WingAnalysisGeometryEditor* applying = nullptr);
 

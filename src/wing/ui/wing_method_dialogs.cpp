@@ -253,7 +253,7 @@ void WingMethodDialog::_apply_database_spec(const aircraft::AircraftSpec& airfra
         return;
     }
     const TargetPtr previous = _db_target;
-    const TargetPtr target = std::make_shared<AirframeTarget>(airframe);
+    const TargetPtr target = AirframeTarget::from_store(airframe);
     std::unique_ptr<ApplyProgressDialog> progress(make_progress(QString::fromStdString(airframe.label)));
     QPointer<ApplyProgressDialog> guard(progress.get());
     progress->show();

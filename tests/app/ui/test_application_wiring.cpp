@@ -62,8 +62,11 @@
 #include "support/ui/main_window_access.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/typing.h"
+#include "wing/ui/analysis_db_picker.h"
 #include "wing/ui/analysis_hosts.h"
 #include "wing/ui/wing_analysis_geometry.h"
+#include "wing/ui/wing_method_dialogs.h"
+#include "wing/ui/vlm_methods_panel.h"
 #include "support/ui/event_wait.h"
 
 namespace halvane {
@@ -359,6 +362,40 @@ TEST_F(ApplicationWiring, CtrlShiftFHandsTheSelectedCatalogueAirfoilToTheModel) 
     EXPECT_EQ(window.glwidget->spec.airfoil_id, chosen);
     EXPECT_EQ(window.glwidget->spec.airfoil_name, "NACA 4415");
     EXPECT_EQ(window.status_text(), "プロペラのブレードの翼型を「NACA 4415」にしました");
+}
+
+// A stored airframe analysed in a method window, its wing changed from the
+// window's table, is not lost unasked when the application quits: No keeps
+// the application and the window, Yes quits; the modelled airframe is not
+// touched and nothing else is asked.
+TEST_F(ApplicationWiring, QuittingOverAChangedStoredAirframeInAnAnalysisWindowAsksFirst) {
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    window.set_mode(AppMode::GliderModel);
+    auto* view = dynamic_cast<AircraftGLWidget*>(window.glider_model);
+    ASSERT_NE(view, nullptr);
+    const aircraft::AircraftSpec modelled = view->airframe;
+    auto* method = new wing::WingMethodDialog(QString::fromLatin1(wing::METHOD_VLM), wing::view_target(view), {}, &window);
+    aircraft::AircraftSpec stored = aircraft::glider_airframe();
+    stored.label = "保存機";
+    emit method->picker->applied(stored);
+    wing::WingAnalysisGeometryEditor* table =
+        static_cast<wing::VLMMethodsPanel*>(method->analysis_panel)->geometries.at("QVLM");
+    ASSERT_EQ(table->target()->airframe()->label, "保存機");
+    table->table->item(wing::ROW_TWIST, table->table->columnCount() - 2)->setText(QStringLiteral("-5.00"));
+    ASSERT_TRUE(table->apply_to_airframe());
+
+    window.yes_no_answers = {QMessageBox::No};
+    EXPECT_FALSE(window.close());
+    ASSERT_EQ(window.questions.size(), 1u);
+    EXPECT_EQ(window.questions[0].text,
+              QStringLiteral("データベースから選んだ機体へ表から反映した変更は、機体データベースに登録されていません。変更を破棄しますか?"));
+    EXPECT_NEAR(table->station_rows().back().twist, -5.0, 1e-9);
+    EXPECT_EQ(view->airframe, modelled);
+
+    window.yes_no_answers = {QMessageBox::Yes};
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(window.questions.size(), 2u);
+    EXPECT_TRUE(window.save_questions.empty());
 }
 
 // Loading a row from the aircraft dock over an edited airframe asks first:

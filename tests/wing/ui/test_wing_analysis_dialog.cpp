@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -276,6 +277,45 @@ TEST(WingAnalysisDialog, ClosingWithUnappliedTableEditsAsksFirst) {
     }
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(f.prompts.shown.size(), 2);
+}
+
+// A database airframe whose wing the table changed lives only in the window:
+// closing, the modelled airframe again or another stored one asks first, and
+// No keeps the changed copy analysed; the modelled airframe is untouched.
+TEST(WingAnalysisDialog, LettingGoOfAChangedDatabaseAirframeAsksFirst) {
+    const QString question = QStringLiteral(
+        "変更の確認|データベースから選んだ機体へ表から反映した変更は、機体データベースに登録されていません。変更を破棄しますか?");
+    Fixture f;
+    auto& d = f.dialog;
+    d.show();
+    emit d.picker->applied(Store::airframe("DB"));
+    d.geometry->prompts = &f.prompts;
+    d.geometry->table->item(ROW_TWIST, 1)->setText(QStringLiteral("-5.00"));
+    ASSERT_TRUE(d.geometry->apply_to_airframe());
+    ASSERT_TRUE(f.prompts.shown.isEmpty());
+    const auto kept = [&] {
+        return d.spec().label == "DB" && std::abs(d.geometry->station_rows().back().twist + 5.0) < 1e-9;
+    };
+
+    f.prompts.answers = {QMessageBox::No};
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_TRUE(d.isVisible());
+    f.prompts.answers = {QMessageBox::No};
+    emit d.picker->restored();
+    EXPECT_TRUE(kept());
+    EXPECT_EQ(d.picker->status->text(), QStringLiteral("解析対象: DB（データベース）"));
+    f.prompts.answers = {QMessageBox::No};
+    emit d.picker->applied(Store::airframe("DB"));
+    EXPECT_TRUE(kept()) << "a fresh copy of the stored row would drop the change";
+    EXPECT_EQ(f.prompts.shown, (QStringList{question, question, question}));
+
+    f.prompts.answers = {QMessageBox::Yes};
+    emit d.picker->restored();
+    EXPECT_EQ(d.spec().label, "A");
+    EXPECT_DOUBLE_EQ(f.model->airframe()->twist_deg, Store::airframe("A").twist_deg);
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(f.prompts.shown.size(), 4);
 }
 
 // Another airframe chosen in the picker, or the modelled one again, while the

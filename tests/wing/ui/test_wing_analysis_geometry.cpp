@@ -709,5 +709,80 @@ TEST_F(WingTable, FailedSaveIsReported) {
     EXPECT_TRUE(e.scripted.shown.last().contains("refused"));
 }
 
+// Edits applied from the table to an airframe read from the store live only
+// in that copy: letting go of it (closing the window, another airframe) asks
+// first, in both ways, until they are registered; a failed registration keeps
+// asking. Applying from another table keeps the copy and does not ask, nor
+// does a copy the host made of an airframe of its own.
+TEST_F(WingTable, AStoredAirframesCopyWithAppliedEditsIsNotLetGoUnasked) {
+    const QString question = QStringLiteral(
+        "変更の確認|データベースから選んだ機体へ表から反映した変更は、機体データベースに登録されていません。変更を破棄しますか?");
+    QWidget window;
+    auto* e = new Editor;
+    auto* other = new Editor;
+    e->setParent(&window);
+    other->setParent(&window);
+    ScriptedPrompts& prompts = e->scripted;
+    const auto drops = [&](std::initializer_list<QMessageBox::StandardButton> answers) {
+        std::vector<bool> out;
+        for (const TableDrop drop : {TableDrop::Closing, TableDrop::Reloading}) {
+            prompts.answers = answers;
+            out.push_back(may_drop_unapplied_tables(&window, prompts, drop));
+        }
+        return out;
+    };
+    const auto copy = AirframeTarget::from_store(aircraft::glider_airframe());
+    e->set_target(copy);
+    other->set_target(copy);
+    EXPECT_EQ(drops({}), (std::vector<bool>{true, true}));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+
+    type(*e, ROW_DIHEDRAL, 1, "12");
+    ASSERT_TRUE(e->apply_to_airframe());
+    ASSERT_TRUE(other->follow_airframe());  // as the hosts do on geometry_applied
+    type(*other, ROW_TWIST, 1, "-3");
+    ASSERT_TRUE(other->apply_to_airframe());
+    EXPECT_TRUE(prompts.shown.isEmpty());
+    EXPECT_TRUE(other->scripted.shown.isEmpty()) << "applying keeps the copy";
+    EXPECT_TRUE(copy->holds_unstored_edits());
+
+    EXPECT_EQ(drops({QMessageBox::No}), (std::vector<bool>{false, false}));
+    EXPECT_EQ(prompts.shown, (QStringList{question, question}));
+    EXPECT_EQ(drops({QMessageBox::Yes}), (std::vector<bool>{true, true}));
+    EXPECT_EQ(prompts.shown.size(), 4);
+    EXPECT_NEAR(copy->airframe()->twist_deg, -3.0, 1e-9) << "asking changes nothing";
+
+    e->answer_dialog = [](AirframeRegisterDialog& d) {
+        d.name_edit->setText("改造機");
+        d.apply_first->setChecked(false);
+        return true;
+    };
+    {
+        aircraft_db::AircraftDB db(aircraft::KIND_GLIDER);
+        sqlite::Connection(db.path())
+            .exec("CREATE TRIGGER refuse BEFORE INSERT ON aircraft BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    e->register_to_database();
+    ASSERT_TRUE(prompts.shown.last().startsWith(QStringLiteral("機体データベース登録|登録できませんでした:")));
+    EXPECT_TRUE(copy->holds_unstored_edits());
+    EXPECT_EQ(drops({QMessageBox::No}), (std::vector<bool>{false, false}));
+    EXPECT_EQ(prompts.shown.mid(prompts.shown.size() - 2), (QStringList{question, question}));
+
+    sqlite::Connection(aircraft_db::AircraftDB(aircraft::KIND_GLIDER).path()).exec("DROP TRIGGER refuse");
+    e->register_to_database();
+    ASSERT_TRUE(aircraft_db::AircraftDB(aircraft::KIND_GLIDER).find("改造機").has_value());
+    const qsizetype told = prompts.shown.size();
+    EXPECT_EQ(drops({}), (std::vector<bool>{true, true}));
+    EXPECT_EQ(prompts.shown.size(), told) << "registered: nothing to lose";
+
+    const auto own = std::make_shared<AirframeTarget>(aircraft::glider_airframe());
+    e->set_target(own);
+    other->set_target(own);
+    type(*e, ROW_DIHEDRAL, 1, "12");
+    ASSERT_TRUE(e->apply_to_airframe());
+    EXPECT_EQ(drops({}), (std::vector<bool>{true, true}));
+    EXPECT_EQ(prompts.shown.size(), told);
+}
+
 }  // namespace
 }  // namespace halvane::wing

@@ -267,6 +267,34 @@ TEST(WingMethodDialog, ClosingWithAnUnappliedTableEditAsksFirst) {
     EXPECT_EQ(w.scripted.shown.size(), 2);
 }
 
+// A stored airframe whose wing a table changed lives only in the window:
+// closing asks first, No keeps the window and the changed copy, Yes closes.
+TEST(WingMethodDialog, ClosingOverAChangedStoredAirframeAsksFirst) {
+    const QString question = QStringLiteral(
+        "変更の確認|データベースから選んだ機体へ表から反映した変更は、機体データベースに登録されていません。変更を破棄しますか?");
+    View view;
+    Window w(METHOD_VLM, view_target(&view));
+    w.show();
+    emit w.picker->applied(stored("保存機"));
+    WingAnalysisGeometryEditor* katz = static_cast<VLMMethodsPanel*>(w.analysis_panel)->geometries.at("VLM(Katz)");
+    katz->prompts = &w.scripted;
+    const int tip = katz->table->columnCount() - 2;
+    katz->table->item(ROW_TWIST, tip)->setText(QStringLiteral("-5.00"));
+    ASSERT_TRUE(katz->apply_to_airframe());
+    ASSERT_TRUE(w.scripted.shown.isEmpty());
+
+    w.scripted.answers = {QMessageBox::No};
+    w.reject();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.scripted.shown, QStringList{question});
+    ASSERT_NE(WingMethodDialogTestAccess::db_target(w), nullptr);
+    EXPECT_NEAR(katz->station_rows().back().twist, -5.0, 1e-9);
+    w.scripted.answers = {QMessageBox::Yes};
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.scripted.shown.size(), 2);
+}
+
 // Edits in a wing table not yet applied are not dropped unasked when the
 // tabs would be loaded again: by Apply in another tab, by the modelled
 // airframe having changed, by another airframe chosen in the picker or the
