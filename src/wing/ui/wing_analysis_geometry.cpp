@@ -617,46 +617,52 @@ bool WingAnalysisGeometryEditor::exec_register_dialog(AirframeRegisterDialog& di
 
 void WingAnalysisGeometryEditor::register_to_database() {
     if (!view || view->airframe() == nullptr) return;
-    aircraft_db::AircraftDB db = database_for(*view->airframe());
-    const std::string proposal =
-        unused_name([&db](const std::string& name) { return db.find(name).has_value(); }, view->airframe()->label);
-    AirframeRegisterDialog dialog(*view->airframe(), qs(proposal), this);
-    if (!exec_register_dialog(dialog)) return;
-    const AirframeRegisterDialog::Values values = dialog.values();
-    if (values.name.isEmpty()) {
-        prompts->warn(this, REGISTER_TITLE, QStringLiteral("名称を入れてください。"));
-        return;
-    }
-    // Every question comes before anything changes; a refused apply stops
-    // the registration.
-    const std::string name = values.name.toStdString();
-    if (db.find(name) &&
-        !prompts->ask_yes_no(this, QStringLiteral("上書きの確認"),
-                             "「" + LanguageManager::user_part(values.name) + QStringLiteral("」は既にあります。上書きしますか?"))) {
-        return;
-    }
-    if (values.apply_first && !apply_to_airframe()) return;
-    const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;
-    if (airframe == nullptr) return;
-    // Saved over a built-in row, the edit would be put back to the preset at
-    // the next start without a word.
-    if (!db.kept_at_opening(name, *airframe)) {
-        prompts->warn(this, REGISTER_TITLE, builtin_airframe_refusal(values.name));
-        return;
-    }
-    const std::optional<geometry::PropellerSpec> propeller =
-        airframe->has_propeller ? view->propeller() : std::nullopt;
+    // The store may fail at any step, opening and looking names up included
+    // (locked by another program, damaged): each says so in this window.
+    const auto refused = [this](const QString& kind, const std::exception& e) {
+        prompts->warn(this, REGISTER_TITLE, QStringLiteral("登録できませんでした:\n") + kind + ": " + qs(e.what()));
+    };
+    AirframeRegisterDialog::Values values;
+    const aircraft::AircraftSpec* airframe = nullptr;
     try {
+        aircraft_db::AircraftDB db = database_for(*view->airframe());
+        const std::string proposal = unused_name([&db](const std::string& name) { return db.find(name).has_value(); },
+                                                 view->airframe()->label);
+        AirframeRegisterDialog dialog(*view->airframe(), qs(proposal), this);
+        if (!exec_register_dialog(dialog)) return;
+        values = dialog.values();
+        if (values.name.isEmpty()) {
+            prompts->warn(this, REGISTER_TITLE, QStringLiteral("名称を入れてください。"));
+            return;
+        }
+        // Every question comes before anything changes; a refused apply stops
+        // the registration.
+        const std::string name = values.name.toStdString();
+        if (db.find(name) &&
+            !prompts->ask_yes_no(this, QStringLiteral("上書きの確認"),
+                                 "「" + LanguageManager::user_part(values.name) + QStringLiteral("」は既にあります。上書きしますか?"))) {
+            return;
+        }
+        if (values.apply_first && !apply_to_airframe()) return;
+        airframe = view ? view->airframe() : nullptr;
+        if (airframe == nullptr) return;
+        // Saved over a built-in row, the edit would be put back to the preset at
+        // the next start without a word.
+        if (!db.kept_at_opening(name, *airframe)) {
+            prompts->warn(this, REGISTER_TITLE, builtin_airframe_refusal(values.name));
+            return;
+        }
+        const std::optional<geometry::PropellerSpec> propeller =
+            airframe->has_propeller ? view->propeller() : std::nullopt;
         db.save(name, *airframe, propeller, values.note.toStdString());
         // The airframe saved is the target's own: a stored airframe's copy
         // holds no edit the store lacks now.
         if (const auto* copy = dynamic_cast<const AirframeTarget*>(view.get())) copy->mark_stored();
     } catch (const Error& e) {
-        prompts->warn(this, REGISTER_TITLE,
-                      QStringLiteral("登録できませんでした:\n") + e.kind() + ": " + qs(e.what()));
+        refused(QString::fromUtf8(e.kind()), e);
         return;
     } catch (const std::exception& e) {
-        prompts->warn(this, REGISTER_TITLE, QStringLiteral("登録できませんでした:\nError: ") + qs(e.what()));
+        refused(QStringLiteral("Error"), e);
         return;
     }
     emit airframe_registered(values.name);

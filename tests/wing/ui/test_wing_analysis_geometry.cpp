@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -707,6 +710,31 @@ TEST_F(WingTable, FailedSaveIsReported) {
         << e.scripted.shown.last().toStdString();
     EXPECT_TRUE(e.scripted.shown.last().contains("\nDatabaseError: ")) << e.scripted.shown.last().toStdString();
     EXPECT_TRUE(e.scripted.shown.last().contains("refused"));
+}
+
+// A store that cannot even be opened or searched (damaged here; locked by
+// another program alike) is told in the window, as a failing save is, and
+// the store is kept as it was.
+TEST_F(WingTable, AStoreThatCannotBeOpenedIsReportedInTheWindow) {
+    FakeView view;
+    Editor e;
+    e.set_target(view_target(&view));
+    const std::filesystem::path path = aircraft_db::AircraftDB(aircraft::KIND_GLIDER).path();
+    const std::string garbage(8192, 'x');
+    { std::ofstream(path, std::ios::binary | std::ios::trunc) << garbage; }
+    QSignalSpy registered(&e, &WingAnalysisGeometryEditor::airframe_registered);
+    e.answer_dialog = [](AirframeRegisterDialog& d) {
+        d.name_edit->setText("名");
+        d.apply_first->setChecked(false);
+        return true;
+    };
+    EXPECT_NO_THROW(e.register_to_database());
+    EXPECT_EQ(registered.count(), 0);
+    ASSERT_FALSE(e.scripted.shown.isEmpty());
+    EXPECT_TRUE(e.scripted.shown.last().startsWith(QStringLiteral("機体データベース登録|登録できませんでした:\n")))
+        << e.scripted.shown.last().toStdString();
+    std::ifstream kept(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), garbage);
 }
 
 // Edits applied from the table to an airframe read from the store live only
