@@ -106,7 +106,7 @@ TEST(AutocalcStaticMargin, NeutralPointAgainstTheTextbook) {
         const double h_n = p.hnw + volume * (a_t / a) * (1.0 - downwash);
         const double h_cg = p.lhg / cbar;
 
-        const Case c{"stability", "Automatic calculation: static stability of a design",
+        const Case c{"glide", "Automatic calculation: static stability of a design",
                      "rectangular " + format_g(spec.span_m, 3) + " × " + format_g(chord, 3) +
                          " m, preset c.g. 0.3 m behind the wing's a.c."};
         const char* const source = "Etkin & Reid §2.3 stick-fixed neutral point, Glauert lifting-line wing slope";
