@@ -28,4 +28,16 @@ inline const lake_scene::WaterSurface& calm_water() {
     return w;
 }
 
+// Starts a flight as the deck does, unpowered, and runs its take-off at the
+// simulator's 1/60 s tick over calm water until it flies free.
+inline void fly_off_the_deck(flight::FlightModel& m) {
+    m.reset();
+    m.power_cmd = 0.0;
+    m.launch();
+    while (m.state == flight::FlightModel::TAKEOFF) {
+        m.set_water_time(m.time_s);
+        m.update(1.0 / 60.0, calm_water());
+    }
+}
+
 }  // namespace halvane::validation

@@ -22,46 +22,19 @@
 #include "optimisation/autocalc_search.h"
 #include "optimisation/multi_re_polar.h"
 #include "validation/glauert_series.h"
+#include "validation/autocalc_stated_section.h"
 #include "validation/validation.h"
 
 using namespace halvane;
 using namespace halvane::autocalc;
 using halvane::validation::Case;
 using halvane::validation::ref;
+using namespace halvane::validation::stated_section;
 
 namespace {
 
 constexpr double PI = std::numbers::pi;
 constexpr double D2R = PI / 180.0;
-constexpr double SLOPE_PER_DEG = 0.1;
-constexpr double ALPHA0_DEG = -3.0;
-constexpr int64_t AIRFOIL = 5;
-
-wing::XfoilPolar stated_polar(double reynolds) {
-    wing::XfoilPolar p;
-    p.airfoil_id = AIRFOIL;
-    p.name = "LIN";
-    p.reynolds = reynolds;
-    const int n = 31;
-    p.alpha_deg.resize(n);
-    p.cl.resize(n);
-    p.cd.resize(n);
-    for (int i = 0; i < n; ++i) {
-        const double a = -12.0 + i;
-        p.alpha_deg[i] = a;
-        p.cl[i] = SLOPE_PER_DEG * (a - ALPHA0_DEG);
-        p.cd[i] = 0.010;
-    }
-    return p;
-}
-
-PolarLibrary stated_library() {
-    PolarLibrary library;
-    library.polars[AIRFOIL] = optimisation::MultiRePolar::from_polars({stated_polar(1e5), stated_polar(2e6)});
-    library.names[AIRFOIL] = "LIN";
-    library.thickness[AIRFOIL] = 0.12;
-    return library;
-}
 
 Genome rectangular(double chord) {
     return Genome{{AIRFOIL, AIRFOIL, AIRFOIL, AIRFOIL}, std::vector<double>(5, chord), 6.0, 1.0, 0.0, 0.0, 0.5};

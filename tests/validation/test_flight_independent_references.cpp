@@ -70,13 +70,7 @@ std::unique_ptr<FlightModel> launched_model(const std::string& engine, double de
     m->set_nonlinear_cases(stated_section_cases(glider().frame, m->spec));
     m->set_engine(engine);
     m->wind_speed = HEAD_WIND;
-    m->reset();
-    m->power_cmd = 0.0;
-    m->launch();
-    while (m->state == FlightModel::TAKEOFF) {
-        m->set_water_time(m->time_s);
-        m->update(TICK, hv::calm_water());
-    }
+    hv::fly_off_the_deck(*m);
     return m;
 }
 

@@ -76,13 +76,7 @@ std::unique_ptr<FlightModel> flying_high(const Aircraft& a, const Engine& e) {
     m->spec.launch_speed = m->spec.trim_speed();
     m->set_engine(e.key);
     m->wind_speed = 0.0;
-    m->reset();
-    m->power_cmd = 0.0;
-    m->launch();
-    while (m->state == FlightModel::TAKEOFF) {
-        m->set_water_time(m->time_s);
-        m->update(TICK, hv::calm_water());
-    }
+    hv::fly_off_the_deck(*m);
     const double lift = HEIGHT_M - m->pos.y();
     m->pos.y() = HEIGHT_M;
     if (m->ziri6dof) m->ziri6dof->state[2] -= lift;

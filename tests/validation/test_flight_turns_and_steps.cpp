@@ -55,13 +55,7 @@ std::unique_ptr<FlightModel> aloft(const hv::FlightAircraft& a, const Engine& en
     m->spec.launch_speed = std::min(8.0, m->spec.trim_speed());
     m->set_engine(engine.key);
     m->wind_speed = 0.0;
-    m->reset();
-    m->power_cmd = 0.0;
-    m->launch();
-    while (m->state == FlightModel::TAKEOFF) {
-        m->set_water_time(m->time_s);
-        m->update(TICK, hv::calm_water());
-    }
+    hv::fly_off_the_deck(*m);
     m->pos = Vec3(0.0, 1500.0, -3000.0);
     return m;
 }

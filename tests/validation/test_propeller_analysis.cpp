@@ -25,6 +25,7 @@
 #include "propeller/rotor_lmt.h"
 #include "propeller/section_model.h"
 #include "validation/propeller_references.h"
+#include "validation/propeller_vortex_run.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
@@ -96,43 +97,6 @@ double speed_at(double j, double rpm) { return j * rpm / 60.0 * DIAMETER; }
 
 std::string j_case(double j) { return "model propeller D 0.254 m, 5000 rpm, J " + format_fixed(j, 2); }
 
-// The vortex analysis of the spec's blade (30 panels) at one speed.
-halvane::quorvel::QuorvelResult vortex_analysis(const geometry::PropellerSpec& spec, double speed, double rpm) {
-    using namespace halvane::quorvel;
-    const double radius = spec.radius_mm() / 1000.0, r0 = geometry::blade_root_radius_m(spec);
-    QuorvelCondition c;
-    c.n_blades = spec.n_blades;
-    c.radius = radius;
-    c.radius_in = r0;
-    c.rpm = rpm;
-    c.uinf = speed;
-    c.n_div = 30;
-    const sm::SectionPolar p = sm::blade_section(spec)(0.5, 1e5);
-    SectionAirfoil s;
-    s.dcl_dalpha = p.lift_slope;
-    s.zero_lift_deg = p.zero_lift * 180.0 / PI;
-    s.max_cl = p.cl_max;
-    s.min_cl = p.cl_min;
-    s.min_cd = p.cd_min;
-    s.cl_at_min_cd = p.cl_at_cd_min;
-    s.dcd_dcl2 = p.dcd_dcl2;
-    s.re_exp = 0.0;
-    SectionAirfoil root = s, tip = s;
-    root.position = 0.0;
-    tip.position = 1.0;
-    const QuorvelProp prop(c, std::vector<SectionAirfoil>{root, tip});
-    QuorvelResult blade(c);
-    blade.r = prop.R();
-    blade.chord.resize(c.n_div);
-    blade.theta.resize(c.n_div);
-    for (int i = 0; i < c.n_div; ++i) {
-        const geometry::BladeStation st = geometry::blade_stations(spec, (blade.r[i] - r0) / (radius - r0));
-        blade.chord[i] = st.chord;
-        blade.theta[i] = st.beta;
-    }
-    return prop.analyze(blade);
-}
-
 void check_loads(const hv::Case& k, double thrust, double power, double speed, const ref::Loads& reference) {
     const std::string source = "BEM with Prandtl's tip loss, same polars (400 cells)";
     VALIDATE_RELATIVE(k, "thrust [N]", thrust, hv::ref(reference.thrust, source), 0.10);
@@ -154,7 +118,7 @@ TEST(PropellerAnalysis, ModelPropellerOverTheAdvanceRatio) {
         const double speed = speed_at(j, RPM);
         const ref::Loads reference = bem(spec, speed, RPM);
 
-        const halvane::quorvel::QuorvelResult vortex = vortex_analysis(spec, speed, RPM);
+        const halvane::quorvel::QuorvelResult vortex = halvane::validation::vortex_analysis(spec, speed, RPM);
         check_loads({"propeller", "vortex-method analysis (30 panels)", j_case(j)}, vortex.thrust, vortex.power, speed,
                     reference);
 
@@ -203,7 +167,7 @@ TEST(PropellerAnalysis, ModelPropellerNearlyStaticAndWindmilling) {
         const pa::Conditions settings{speed, RPM, 100.0, RHO};
         const hv::Case vortex_case{"propeller", "vortex-method analysis (30 panels)", j_case(j)};
         try {
-            const halvane::quorvel::QuorvelResult vortex = vortex_analysis(spec, speed, RPM);
+            const halvane::quorvel::QuorvelResult vortex = halvane::validation::vortex_analysis(spec, speed, RPM);
             check_loads(vortex_case, vortex.thrust, vortex.power, speed, reference);
         } catch (const halvane::Error& e) {
             refusal(vortex_case, e);

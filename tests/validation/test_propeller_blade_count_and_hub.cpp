@@ -19,6 +19,7 @@
 #include "propeller/quorvel.h"
 #include "propeller/section_model.h"
 #include "validation/propeller_references.h"
+#include "validation/propeller_vortex_run.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
@@ -97,42 +98,6 @@ void check_loads(const hv::Case& k, double thrust, double power, double speed, c
                              "actuator disc 2/(1+√(1+Tc))"));
 }
 
-halvane::quorvel::QuorvelResult vortex_analysis(const geometry::PropellerSpec& spec, double speed) {
-    using namespace halvane::quorvel;
-    const double radius = spec.radius_mm() / 1000.0, r0 = geometry::blade_root_radius_m(spec);
-    QuorvelCondition c;
-    c.n_blades = spec.n_blades;
-    c.radius = radius;
-    c.radius_in = r0;
-    c.rpm = RPM;
-    c.uinf = speed;
-    c.n_div = 30;
-    const sm::SectionPolar p = sm::blade_section(spec)(0.5, 1e5);
-    SectionAirfoil s;
-    s.dcl_dalpha = p.lift_slope;
-    s.zero_lift_deg = p.zero_lift * 180.0 / PI;
-    s.max_cl = p.cl_max;
-    s.min_cl = p.cl_min;
-    s.min_cd = p.cd_min;
-    s.cl_at_min_cd = p.cl_at_cd_min;
-    s.dcd_dcl2 = p.dcd_dcl2;
-    s.re_exp = 0.0;
-    SectionAirfoil root = s, tip = s;
-    root.position = 0.0;
-    tip.position = 1.0;
-    const QuorvelProp prop(c, std::vector<SectionAirfoil>{root, tip});
-    QuorvelResult blade(c);
-    blade.r = prop.R();
-    blade.chord.resize(c.n_div);
-    blade.theta.resize(c.n_div);
-    for (int i = 0; i < c.n_div; ++i) {
-        const geometry::BladeStation st = geometry::blade_stations(spec, (blade.r[i] - r0) / (radius - r0));
-        blade.chord[i] = st.chord;
-        blade.theta[i] = st.beta;
-    }
-    return prop.analyze(blade);
-}
-
 // The optimum propeller of infinitely many blades and no drag, by the momentum
 // of its annuli with their swirl (Glauert's optimum rotor, turned to
 // propelling): the stream passes the disc at V (1 + a) and turns at a' Ω r;
@@ -192,7 +157,7 @@ TEST(PropellerLimits, ManyBladesOfOneSolidity) {
             const std::string name = "model propeller D 0.254 m, 5000 rpm, J " + halvane::format_fixed(j, 2) + ", " +
                                      std::to_string(blades) + " blades of 2/" + std::to_string(blades) +
                                      " of the chord";
-            const halvane::quorvel::QuorvelResult vortex = vortex_analysis(spec, speed);
+            const halvane::quorvel::QuorvelResult vortex = halvane::validation::vortex_analysis(spec, speed, RPM);
             check_loads({"propeller", "vortex-method analysis (30 panels)", name}, vortex.thrust, vortex.power, speed,
                         reference);
             if (blades > 12) continue;
