@@ -629,6 +629,7 @@ constexpr TranslationEntry EXACT[] = {
     {"標高", "Elevation"},
     {"速さ", "Speed"},
     {"対気", "Air"},
+    {"沈下", "Sink"},
     {"風速", "Wind Speed"},
     {"風速:", "Wind Speed:"},
     {"横風", "Crosswind"},

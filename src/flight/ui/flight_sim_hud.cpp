@@ -15,6 +15,7 @@
 #include "flight/sim_hud_layout.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/ui/scene_tree.h"
+#include "flight/ui/sim_hud.h"
 #include "flight/ui/walk_minimap.h"
 
 namespace halvane::flight {
@@ -48,12 +49,14 @@ void FlightSimWidget::update_hud_labels() {
         hud.replay_total_s = _replay.total_s();
         const std::string ranking = rank_text(records(), selected_record, show_leaderboard);
         // The airframe's label and the attempts' names are the user's: composed
-        // around them, they stay as typed in either language. The ranking and
-        // the readings are columns laid out in blanks: composed line by line.
+        // around them, they stay as typed in either language. The ranking is
+        // columns laid out in blanks: composed line by line; the readings'
+        // values are lined up again after their labels read.
         _hud->set_texts(LanguageManager::compose(from_std(flight_info_text(model, airframe, hud))),
                         ranking.empty() ? QString() : LanguageManager::compose_lines(from_std(ranking)),
-                        LanguageManager::compose_lines(from_std(flight_stat_text(model, airframe, aircraft))), show_hud,
-                        show_distance_big);
+                        compose_readings(from_std(flight_stat_text(model, airframe, aircraft)),
+                                         _hud->stat_label()->font()),
+                        show_hud, show_distance_big);
     }
     // The key help shows and hides with the rest of the display, also when
     // the switch was turned from outside (the host's menu refreshes only the

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
+#include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "flight/flight_model.h"
 #include "flight/lake_scene.h"
@@ -61,7 +63,68 @@ void set_glow(QLabel* label, const QColor& glow) {
     if (auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(label->graphicsEffect())) effect->setColor(glow);
 }
 
+// The column where the readings' labels with their blanks end.
+constexpr int READING_COLUMN = 7;
+
+// The columns `text` fills in the readings as written: a wide (CJK)
+// character two, any other one.
+int written_columns(const QString& text) {
+    int columns = 0;
+    for (const QChar c : text) columns += c.unicode() >= 0x2E80 ? 2 : 1;
+    return columns;
+}
+
+// Whether a reading's value begins here: a number, its sign, or the dash
+// of a number not known.
+bool starts_a_number(QChar c) {
+    return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.') ||
+           c == QChar(0x2014);
+}
+
 }  // namespace
+
+QString compose_readings(const QString& marked, const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal blank = std::max<qreal>(metrics.horizontalAdvance(QLatin1Char(' ')), 1.0);
+    auto columns = [&](const QString& text) {
+        return static_cast<int>(std::ceil(metrics.horizontalAdvance(text) / blank - 1e-6));
+    };
+    struct Reading {
+        QString label, value;
+        int extra = 0;  // blanks past the readings' column
+    };
+    // A line is either a reading or, with an empty label, a line shown whole.
+    std::vector<Reading> lines;
+    int widest = 0;
+    for (const QString& line : marked.split(QLatin1Char('\n'))) {
+        const qsizetype first_blank = line.indexOf(QLatin1Char(' '));
+        qsizetype value_start = first_blank;
+        while (value_start >= 0 && value_start < line.size() && line.at(value_start) == QLatin1Char(' ')) ++value_start;
+        const QString label = first_blank > 0 ? line.left(first_blank) : QString();
+        const int label_columns = written_columns(label);
+        const int value_column = label_columns + static_cast<int>(value_start - first_blank);
+        const bool reading = first_blank > 0 && value_start < line.size() && starts_a_number(line.at(value_start)) &&
+                             label_columns < READING_COLUMN && value_column >= READING_COLUMN &&
+                             !label.contains(QChar(static_cast<char16_t>(USER_PART_OPEN)));
+        if (!reading) {
+            lines.push_back({QString(), LanguageManager::compose(line)});
+            continue;
+        }
+        Reading r{LanguageManager::compose(label), LanguageManager::compose(line.mid(value_start)),
+                  value_column - READING_COLUMN};
+        widest = std::max(widest, columns(r.label));
+        lines.push_back(std::move(r));
+    }
+    QStringList out;
+    for (const Reading& r : lines) {
+        if (r.label.isEmpty()) {
+            out << r.value;
+            continue;
+        }
+        out << r.label + QString(widest - columns(r.label) + 1 + r.extra, QLatin1Char(' ')) + r.value;
+    }
+    return out.join(QLatin1Char('\n'));
+}
 
 SimHud::SimHud(QWidget* view) : _scale_font(hud_font(9)) {
     _help = make_label(view);

@@ -19,6 +19,15 @@ namespace halvane::flight {
 
 class FlightModel;
 
+// The flight's readings (marked text, one reading a line) composed line by
+// line in the language on show, their values lined up in `font`. A reading
+// is a line whose first word, its label, is padded with blanks to the
+// readings' column (a Japanese character counted two): the label and the
+// value are read apart and the values set after the widest label, each with
+// the blanks it had past that column (the padding of its number). Other
+// lines are composed whole. Read whole, a line would lose its blanks.
+QString compose_readings(const QString& marked, const QFont& font);
+
 class SimHud {
 public:
     // The labels are made as children of `view`.

@@ -7,12 +7,14 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFontMetricsF>
 #include <QGraphicsDropShadowEffect>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -367,6 +369,53 @@ TEST_F(SimWidgetTest, HeadsUpTextsKeepTheUsersNamesInEnglish) {
     EXPECT_EQ(english_lines.mid(1), japanese_lines.mid(1)) << rank.toStdString();
     EXPECT_TRUE(contains_japanese(japanese_lines.front().toStdString()));
     EXPECT_FALSE(contains_japanese(english_lines.front().toStdString())) << rank.toStdString();
+}
+
+// The readings are columns: in either language their values stand one
+// under another after the widest label ("Altitude  11.15 m" over
+// "CL         0.85"), measured in the label's own font, and the lines that
+// are not readings (the airframe's line) read whole.
+TEST_F(SimWidgetTest, ReadingsKeepTheirColumnsInEitherLanguage) {
+    struct Japanese {
+        ~Japanese() { set_current_language(LANG_JA); }
+    } restore;
+    view->airframe.label = "試作機";
+    view->set_flight_engine("zephrim3dof");
+    view->model.pos.y() = 11.15;
+    view->model.airspeed = 7.5;
+    view->model.sink_rate = 0.62;
+    view->model.glide_ratio = 12.1;
+    view->model.cl = 0.85;
+    view->model.bank_deg = -3.0;
+    view->model.time_s = 4.0;
+    for (const std::string_view language : {LANG_JA, LANG_EN}) {
+        set_current_language(language);
+        view->update_hud_labels();
+        const QLabel* stat = view->hud().stat_label();
+        const QFontMetricsF metrics(stat->font());
+        const qreal blank = metrics.horizontalAdvance(QLatin1Char(' '));
+        const QStringList lines = stat->text().split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 8) << stat->text().toStdString();
+        EXPECT_TRUE(lines.front().contains(QStringLiteral(" 試作機"))) << lines.front().toStdString();
+        // Where each reading's first number ends, in pixels of the label's font.
+        std::vector<qreal> ends;
+        const QRegularExpression number(QStringLiteral("^(\\S.*?\\s+)([-+]?\\d+\\.\\d+)"));
+        for (const QString& line : lines.mid(1)) {
+            const QRegularExpressionMatch m = number.match(line);
+            if (!m.hasMatch()) continue;
+            ends.push_back(metrics.horizontalAdvance(line.left(m.capturedEnd(2))));
+        }
+        ASSERT_GE(ends.size(), 7u) << stat->text().toStdString();
+        const auto [lo, hi] = std::minmax_element(ends.begin(), ends.end());
+        EXPECT_LT(*hi - *lo, 0.5 * blank) << language << "\n" << stat->text().toStdString();
+        if (language == LANG_EN) {
+            // Each label read alone is still a word of the table.
+            EXPECT_FALSE(contains_japanese(stat->text().section(QStringLiteral("試作機"), 1).toStdString()))
+                << stat->text().toStdString();
+            EXPECT_FALSE(stat->text().contains(QStringLiteral("Details"))) << stat->text().toStdString();
+            EXPECT_TRUE(stat->text().contains(QStringLiteral("\nSink "))) << stat->text().toStdString();
+        }
+    }
 }
 
 // Each raise of a label over the OpenGL view repaints the whole view and the
