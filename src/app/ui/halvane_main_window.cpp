@@ -804,6 +804,11 @@ QWidget* HalvaneMainWindow::_create_window(const std::string& key, const QString
     request.show_optimized_path = [this](const QString& kind, const OptimizedPath& path) {
         _apply_optimization_path(kind, path);
     };
+    if (auto* model_view = dynamic_cast<PropellerGLWidget*>(view)) {
+        request.model_stored = [this, model_view = QPointer<PropellerGLWidget>(model_view)] {
+            _model_stored_from_window(model_view);
+        };
+    }
     try {
         return registry_.windows.at(key)(request);
     } catch (const std::exception& e) {

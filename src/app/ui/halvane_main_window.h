@@ -325,6 +325,9 @@ private:
     ModelSnapshot _model_snapshot(PropellerGLWidget& view) const;
     // The view's model agrees with the store (built, saved or loaded).
     void _mark_stored(PropellerGLWidget* view);
+    // A window stored the view's model as it is on screen (registered from
+    // a wing table): it is marked stored and the aircraft dock lists the row.
+    void _model_stored_from_window(PropellerGLWidget* view);
     // The modelling views whose model changed since then.
     std::vector<PropellerGLWidget*> _edited_models();
     // Before a quit, a switch of mode or a replaced model: the open editors

@@ -308,6 +308,19 @@ void HalvaneMainWindow::_mark_stored(PropellerGLWidget* view) {
     if (view) _stored_models.insert_or_assign(view, _model_snapshot(*view));
 }
 
+void HalvaneMainWindow::_model_stored_from_window(PropellerGLWidget* view) {
+    if (!view) return;
+    _mark_stored(view);
+    if (!db_dock.dock || !db_dock.refresh) return;
+    // The row is stored: a store the list cannot read now is told, and the
+    // list stays as it was until its next refresh.
+    try {
+        db_dock.refresh();
+    } catch (const std::exception& e) {
+        _show_status_message(QString::fromUtf8(e.what()));
+    }
+}
+
 std::vector<PropellerGLWidget*> HalvaneMainWindow::_edited_models() {
     std::vector<PropellerGLWidget*> edited;
     for (PropellerGLWidget* view : {glwidget, glider_model, hpa_model}) {

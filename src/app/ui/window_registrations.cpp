@@ -114,7 +114,7 @@ void register_application_windows() {
     });
     registry.windows.insert_or_assign(window_keys::WING_ANALYSIS, [](const WindowRequest& r) -> QWidget* {
         if (auto* view = dynamic_cast<AircraftGLWidget*>(r.view))
-            wing::WingAnalysisDialog(wing::view_target(view), view->window()).exec();
+            wing::WingAnalysisDialog(wing::view_target(view, r.model_stored), view->window()).exec();
         return nullptr;
     });
     registry.windows.insert_or_assign(window_keys::WING_AEROELASTIC, [](const WindowRequest& r) -> QWidget* {
@@ -296,7 +296,7 @@ void register_application_windows() {
         if (!view || !wing::WingMethodDialog::available(r.argument)) return nullptr;
         QPointer<AircraftGLWidget> guard(view);
         return new wing::WingMethodDialog(
-            r.argument, wing::view_target(view),
+            r.argument, wing::view_target(view, r.model_stored),
             [guard](const wing::OverlayPtr& overlay) {
                 if (guard) guard->set_analysis_overlay(overlay);
             },

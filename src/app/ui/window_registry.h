@@ -233,6 +233,9 @@ struct WindowRequest {
     // The optimisation window sends a finished path of the kind ("glider" or
     // "hpa") here to show it in the simulator.
     std::function<void(const QString& kind, const OptimizedPath& path)> show_optimized_path;
+    // The window stored the view's model as it is on screen (a wing table
+    // registered the modelled airframe in the aircraft store).
+    std::function<void()> model_stored;
 };
 
 // Opens the window of one menu entry. Returns the window when it is to be

@@ -51,6 +51,9 @@ public:
     // The part meshes of the airframe, which the panel methods read; null
     // when the target has none.
     virtual const PartMeshMap* parts() const { return nullptr; }
+    // The airframe as it is now (with its propeller) has been stored,
+    // registered under a name from the wing table; nothing by default.
+    virtual void mark_stored() const {}
 };
 
 using TargetPtr = std::shared_ptr<const AnalysisTarget>;
@@ -76,8 +79,7 @@ public:
     }
     // A copy from the store changed since it was read or last registered.
     bool holds_unstored_edits() const { return stored_ && !(*stored_ == airframe_); }
-    // The airframe as it is now has been stored (registered under a name).
-    void mark_stored() const {
+    void mark_stored() const override {
         if (stored_) stored_ = airframe_;
     }
     const aircraft::AircraftSpec* airframe() const override { return &airframe_; }
@@ -101,6 +103,7 @@ struct ViewAccess {
     std::function<std::optional<QString>()> take_typed_in;           // takes in its editors' typed numbers
     std::function<std::optional<geometry::PropellerSpec>()> propeller;  // its propeller record
     std::function<const PartMeshMap*()> parts;                       // its part meshes
+    std::function<void()> stored;  // its airframe was stored as it is (the host's mark)
 };
 
 // The airframe of a Qt object (the modelling view's public `airframe`), read
@@ -127,6 +130,9 @@ public:
         return owner_ && access_.propeller ? access_.propeller() : std::nullopt;
     }
     const PartMeshMap* parts() const override { return owner_ && access_.parts ? access_.parts() : nullptr; }
+    void mark_stored() const override {
+        if (owner_ && access_.stored) access_.stored();
+    }
 
 private:
     QPointer<QObject> owner_;
@@ -139,8 +145,11 @@ private:
 // `spec` and, when it has them, its part meshes `parts`; a rebuild refreshes
 // its open dimension editor (`refresh_planform()`) when it has one, and a
 // number typed there is taken in before a write (`commit_pending_edits()`).
+// `stored`, when given, is told when the wing table has registered the
+// view's airframe as it is on screen (the host then knows its model agrees
+// with the store).
 template <class View>
-TargetPtr view_target(View* view) {
+TargetPtr view_target(View* view, std::function<void()> stored = {}) {
     ViewAccess access;
     access.airframe = [view] { return &view->airframe; };
     // The view's open dimension editor shows the airframe written here: left
@@ -155,6 +164,7 @@ TargetPtr view_target(View* view) {
     }
     access.propeller = [view]() -> std::optional<geometry::PropellerSpec> { return view->spec; };
     if constexpr (requires { view->parts; }) access.parts = [view]() -> const PartMeshMap* { return &view->parts; };
+    access.stored = std::move(stored);
     return std::make_shared<WidgetTarget>(view, std::move(access));
 }
 

@@ -624,6 +624,7 @@ void WingAnalysisGeometryEditor::register_to_database() {
     };
     AirframeRegisterDialog::Values values;
     const aircraft::AircraftSpec* airframe = nullptr;
+    TargetPtr registered;
     try {
         aircraft_db::AircraftDB db = database_for(*view->airframe());
         const std::string proposal = unused_name([&db](const std::string& name) { return db.find(name).has_value(); },
@@ -655,9 +656,7 @@ void WingAnalysisGeometryEditor::register_to_database() {
         const std::optional<geometry::PropellerSpec> propeller =
             airframe->has_propeller ? view->propeller() : std::nullopt;
         db.save(name, *airframe, propeller, values.note.toStdString());
-        // The airframe saved is the target's own: a stored airframe's copy
-        // holds no edit the store lacks now.
-        if (const auto* copy = dynamic_cast<const AirframeTarget*>(view.get())) copy->mark_stored();
+        registered = view;
     } catch (const Error& e) {
         refused(QString::fromUtf8(e.kind()), e);
         return;
@@ -665,6 +664,10 @@ void WingAnalysisGeometryEditor::register_to_database() {
         refused(QStringLiteral("Error"), e);
         return;
     }
+    // The airframe saved is the target's own: a stored airframe's copy holds
+    // no edit the store lacks now, and the modelling view's host learns that
+    // its model is stored as it is on screen.
+    if (registered) registered->mark_stored();
     emit airframe_registered(values.name);
     prompts->inform(this, REGISTER_TITLE,
                     "「" + LanguageManager::user_part(values.name) + "」を機体データベースへ登録しました。\n翼幅 " + fixed_text(airframe->span_m, 2) +

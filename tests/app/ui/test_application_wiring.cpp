@@ -7,9 +7,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -60,6 +62,7 @@
 #include "support/ui/closing_asks.h"
 #include "support/ui/inverse_design_widget_access.h"
 #include "support/ui/main_window_access.h"
+#include "support/ui/modal_answers.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/typing.h"
 #include "wing/ui/analysis_db_picker.h"
@@ -396,6 +399,81 @@ TEST_F(ApplicationWiring, QuittingOverAChangedStoredAirframeInAnAnalysisWindowAs
     EXPECT_TRUE(window.close());
     EXPECT_EQ(window.questions.size(), 2u);
     EXPECT_TRUE(window.save_questions.empty());
+}
+
+// Registering from a method window's wing table: the modelled airframe as it
+// is on screen is then stored (the quit asks nothing, the aircraft dock lists
+// the row); a stored airframe's copy registered leaves the model's mark as it
+// was.
+TEST_F(ApplicationWiring, RegisteringTheModelledAirframeFromAWingTableMarksItStored) {
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    window.set_mode(AppMode::GliderModel);
+    auto* view = dynamic_cast<AircraftGLWidget*>(window.glider_model);
+    ASSERT_NE(view, nullptr);
+    auto* panel = window.findChild<AircraftLibraryPanel*>();
+    ASSERT_NE(panel, nullptr);
+    QAction* vlm = nullptr;
+    for (QAction* action : HalvaneMainWindowTestAccess::wing_method_actions(window)) {
+        if (action->text().startsWith(QStringLiteral("渦格子法"))) vlm = action;
+    }
+    ASSERT_NE(vlm, nullptr);
+    vlm->trigger();  // opened by the registry, as from the menu
+    auto* method = qobject_cast<wing::WingMethodDialog*>(
+        HalvaneMainWindowTestAccess::wing_method_windows(window).at({"vlm", AppMode::GliderModel}).data());
+    ASSERT_NE(method, nullptr);
+    wing::WingAnalysisGeometryEditor* table =
+        static_cast<wing::VLMMethodsPanel*>(method->analysis_panel)->geometries.at("QVLM");
+    const auto edited = [&] { return HalvaneMainWindowTestAccess::edited_models(window); };
+    // The name typed, then the window's own word that the row is stored.
+    const auto register_as = [&](const QString& name) {
+        QStringList told;
+        testing::answering(
+            [&](QWidget* modal) {
+                if (auto* dialog = qobject_cast<wing::AirframeRegisterDialog*>(modal)) {
+                    dialog->name_edit->setText(name);
+                    QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+                } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                    told << box->text();
+                    QMetaObject::invokeMethod(box, &QDialog::accept, Qt::QueuedConnection);
+                }
+            },
+            [&] { table->register_to_database(); });
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(QStringLiteral("登録しました"))) << told[0].toStdString();
+    };
+    const auto listed = [&](const QString& name) {
+        for (int r = 0; r < panel->table->rowCount(); ++r) {
+            for (int c = 0; c < panel->table->columnCount(); ++c) {
+                if (const QTableWidgetItem* item = panel->table->item(r, c); item && item->text() == name) return true;
+            }
+        }
+        return false;
+    };
+
+    // The model's wing changed from the table: unstored.
+    table->table->item(wing::ROW_TWIST, table->table->columnCount() - 2)->setText(QStringLiteral("-4.00"));
+    ASSERT_TRUE(table->apply_to_airframe());
+    ASSERT_EQ(edited(), std::vector<PropellerGLWidget*>{view});
+
+    // A stored airframe's copy registered: the model stays unstored.
+    aircraft::AircraftSpec stored = aircraft::glider_airframe();
+    stored.label = "保存機";
+    emit method->picker->applied(stored);
+    ASSERT_EQ(table->target()->airframe()->label, "保存機");
+    register_as(QStringLiteral("写しの登録"));
+    ASSERT_TRUE(aircraft_db::AircraftDB(aircraft_db::KIND_GLIDER).find("写しの登録").has_value());
+    EXPECT_EQ(edited(), std::vector<PropellerGLWidget*>{view});
+
+    // The modelled airframe registered as it is on screen: stored, listed.
+    emit method->picker->restored();
+    ASSERT_EQ(table->target()->airframe(), &view->airframe);
+    register_as(QStringLiteral("画面の機体"));
+    ASSERT_TRUE(aircraft_db::AircraftDB(aircraft_db::KIND_GLIDER).find("画面の機体").has_value());
+    EXPECT_TRUE(edited().empty());
+    EXPECT_TRUE(listed(QStringLiteral("画面の機体")));
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(window.save_questions.empty());
+    EXPECT_TRUE(window.questions.empty());
 }
 
 // Loading a row from the aircraft dock over an edited airframe asks first:
