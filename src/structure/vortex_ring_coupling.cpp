@@ -114,7 +114,7 @@ SpanwiseAero spanwise_aero_distribution(const SteadyVortexRingVLM& vlm, const Vo
         s.y[j] += result.control_points(row, 1);
         ++count[j];
         s.Lprime[j] += F.dot(e_L);
-        s.Dprime_nearfield[j] += F.dot(e_D);
+        s.Dprime_nearfield[j] += result.bound_forces.row(row).dot(e_D.transpose());
         s.downwash[j] -= result.induced_velocity(row, 2);
     }
     for (std::size_t j = 0; j < ns; ++j) {

@@ -201,12 +201,34 @@ VortexRingResult SteadyVortexRingVLM::solve() const {
         r.moments.row(k) = r.force_points.row(k).cross(F.transpose());
         r.force_total += F;
     }
+    // The velocity at a control point has no normal part, so the pressure
+    // loads above stand normal to the panels and their drag is CL·tan α, not
+    // the induced drag: the suction along the leading edge is missing. The
+    // near-field drag takes the velocity on each bound segment instead, where
+    // the bound vortices' own normal wash cancels and the trailing vortices'
+    // downwash is left.
+    r.bound_forces.resize(N, 3);
+    Vector3d bound_total = Vector3d::Zero();
+    for (int k = 0; k < N; ++k) {
+        const auto& p = r.panel_data[k];
+        const Vector3d pk = r.force_points.row(k).transpose();
+        Vector3d w = Vector3d::Zero();
+        for (int b = 0; b < N; ++b) {
+            Vector3d v = ring_velocity(pk, rings[b]);
+            if (trailing[b]) v += horseshoe_wake_velocity(pk, rings[b][3], rings[b][2], e_w, L_w);
+            w += r.gamma(b) * v;
+        }
+        const double dgamma = p.i > 0 ? r.gamma(k) - r.gamma(k - 1) : r.gamma(k);
+        const Vector3d F = rho_ * dgamma * (vinf + w).cross(rings[k][1] - rings[k][0]);
+        r.bound_forces.row(k) = F.transpose();
+        bound_total += F;
+    }
     const double q = 0.5 * rho_ * velocity_ * velocity_;
     const double S = geom_.span * (geom_.chord_root + geom_.chord_tip) / 2.0;
     const Vector3d e_D = e_w;
     const Vector3d e_L = e_D.cross(Vector3d::UnitY()).normalized();
     r.CL = r.force_total.dot(e_L) / (q * S);
-    r.CDi = r.force_total.dot(e_D) / (q * S);
+    r.CDi = bound_total.dot(e_D) / (q * S);
     return r;
 }
 

@@ -62,14 +62,18 @@ using Rows3 = Eigen::Matrix<double, Eigen::Dynamic, 3>;
 
 struct VortexRingResult {
     Eigen::VectorXd gamma;         // m²/s per panel
-    Rows3 forces;                  // N
+    Rows3 forces;                  // N, pressure load on each panel (normal to it; no leading-edge suction)
+    // N, Kutta-Joukowski force on each ring's leading segment with the velocity
+    // taken at the segment's middle (free stream plus all rings and wakes, the
+    // segment's own line excluded): the near-field drag, suction included.
+    Rows3 bound_forces;
     Rows3 moments;                 // N·m about the origin, lever arm the force point
     Rows3 control_points;          // m
     Rows3 normals;
     Rows3 induced_velocity;        // m/s at the control points, free stream excluded
     Rows3 force_points;            // m, middle of each ring's leading segment
     double CL = 0.0;
-    double CDi = 0.0;              // near-field, positive for drag (= CL·tan α on a flat wing)
+    double CDi = 0.0;              // near-field, from bound_forces, positive for drag
     Vector3d force_total = Vector3d::Zero();
     std::vector<LatticePanel> panel_data;  // snapshot of the panels solved
 };

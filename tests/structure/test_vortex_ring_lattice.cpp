@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/errors.h"
@@ -105,7 +106,11 @@ TEST(VortexRingLattice, FlatWingForcesAndSymmetry) {
         EXPECT_GT(r.forces(k, 2), 0.0);
     }
     EXPECT_GT(r.CL, 0.0);
-    EXPECT_NEAR(r.CDi, r.CL * std::tan(alpha * kPi / 180), 1e-12);
+    // The panel loads stand normal to the flat wing; the near-field drag,
+    // with its leading-edge suction, is far below their CL·tan α.
+    EXPECT_LT(r.CDi, 0.25 * r.CL * std::tan(alpha * kPi / 180));
+    // Munk's bound, less this coarse lattice's few per cent.
+    EXPECT_GT(r.CDi, 0.95 * r.CL * r.CL / (kPi * 2 * g.span / (g.chord_root + g.chord_tip)));
     // Strip j mirrors strip 2·ny_half − 1 − j.
     const int nx = g.nx, ns = 2 * g.ny_half;
     for (int j = 0; j < ns; ++j)
@@ -163,5 +168,50 @@ TEST(VortexRingLattice, LiftSlopeMatchesLiftingSurfaceReferences) {
     for (const Case& c : cases) {
         const double a = lift_slope(c.g);
         EXPECT_NEAR(a, c.reference, c.tol * c.reference) << c.g.span;
+    }
+}
+
+namespace {
+
+// Flat untwisted wing at 5°; elliptic chord c_root·√(1 − η²) when asked.
+VortexRingResult flat_wing(double span, double root, double tip, bool elliptic, int nx, int ny_half) {
+    const VLMGeometry g{span, root, tip, 0.0, 0.0, 0.0, 0.0, nx, ny_half};
+    SteadyVortexRingVLM vlm(g, 1.225, 20.0, 5.0);
+    if (elliptic) {
+        Rows3 pts = vlm.flat_vertices();
+        for (int j = 0; j < vlm.span_points(); ++j) {
+            const double eta = 2 * vlm.ys()[j] / span;
+            const double c = root * std::sqrt(std::max(0.0, 1 - eta * eta));
+            for (int i = 0; i < vlm.chord_points(); ++i)
+                pts.row(j * vlm.chord_points() + i) = Vector3d(-0.25 * c + vlm.xc()[i] * c, vlm.ys()[j], 0).transpose();
+        }
+        vlm.set_vertices_from_flat_points(pts);
+    }
+    return vlm.solve();
+}
+
+}  // namespace
+
+// Near-field induced drag as span efficiency e = CL²/(πA·CDi): near
+// Glauert's figure for rectangles (about 0.97 at A = 4, 0.95 at A = 8; the
+// lattice converges on them from above as the strips narrow) and 1 for the
+// elliptic wing, within a per cent of Munk's bound (area πbc/4 there, the reference area the straight
+// planform's (b·c_root) so A = b/c_root·4/π and CL scaled alike).
+TEST(VortexRingLattice, NearFieldDragIsTheInducedDrag) {
+    struct Case {
+        double span, root;
+        bool elliptic;
+        double e_low, e_high;  // Glauert (rectangles), 1 (ellipse)
+    };
+    for (const Case c : {Case{4.0, 1.0, false, 0.96, 1.0}, Case{8.0, 1.0, false, 0.93, 0.98},
+                         Case{8.0, 1.0, true, 0.98, 1.01}}) {
+        const auto r = flat_wing(c.span, c.root, c.root, c.elliptic, 6, 48);
+        const double S_ref = c.span * c.root;
+        const double S = c.elliptic ? kPi * c.span * c.root / 4 : S_ref;
+        const double CL = r.CL * S_ref / S, CDi = r.CDi * S_ref / S, AR = c.span * c.span / S;
+        const double e = CL * CL / (kPi * AR * CDi);
+        SCOPED_TRACE("span " + std::to_string(c.span) + (c.elliptic ? " ellipse" : " rectangle"));
+        EXPECT_GT(e, c.e_low);
+        EXPECT_LE(e, c.e_high);
     }
 }

@@ -333,6 +333,45 @@ TEST(StructureAeroelasticWing, TrefftzDragOfTheVortexRingLattice) {
     }
 }
 
+// The near-field drag (Kutta-Joukowski on the bound segments) of the same
+// lattice, refined spanwise: it carries the leading-edge suction, so it is the
+// induced drag and not CL·tan α.
+TEST(StructureAeroelasticWing, NearFieldDragOfTheVortexRingLattice) {
+    struct Planform {
+        double span, root, tip;
+        bool elliptic;
+        const char* name;
+    };
+    for (const Planform p : {Planform{5.0, 1.0, 1.0, false, "rectangle, aspect ratio 5"},
+                             Planform{10.0, 1.0 / 0.7, 0.4 / 0.7, false, "taper 0.4, aspect ratio 10"},
+                             Planform{8.0, 1.0, 1.0, true, "ellipse, aspect ratio 32/π"}}) {
+        const VLMGeometry g{p.span, p.root, p.tip, 0.0, 0.0, 0.0, 0.0, 6, 48};
+        SteadyVortexRingVLM vlm(g, 1.225, 20.0, 5.0);
+        double S = p.span * (p.root + p.tip) / 2;
+        const double S_lattice = S;
+        if (p.elliptic) {
+            Rows3 pts = vlm.flat_vertices();
+            for (int j = 0; j < vlm.span_points(); ++j) {
+                const double eta = 2 * vlm.ys()[j] / p.span;
+                const double c = p.root * std::sqrt(std::max(0.0, 1 - eta * eta));
+                for (int i = 0; i < vlm.chord_points(); ++i)
+                    pts.row(j * vlm.chord_points() + i) = Vector3d(-0.25 * c + vlm.xc()[i] * c, vlm.ys()[j], 0).transpose();
+            }
+            vlm.set_vertices_from_flat_points(pts);
+            S = PI * p.span * p.root / 4;
+        }
+        const VortexRingResult r = vlm.solve();
+        const double AR = p.span * p.span / S;
+        const double CL = r.CL * S_lattice / S, CDi = r.CDi * S_lattice / S;
+        const double e = CL * CL / (PI * AR * CDi);
+        const double reference = p.elliptic ? 1.0 : glauert_span_efficiency(AR, p.tip / p.root);
+        const hv::Case c{"structure", "vortex-ring lattice, near field", std::string(p.name) + ", flat, 6 × 48 panels per half"};
+        VALIDATE_RELATIVE(c, "span efficiency CL²/(πA·CDi)", e,
+                          hv::ref(reference, p.elliptic ? "elliptic loading: e = 1" : "Glauert lifting line, 60 sine terms"),
+                          0.03);
+    }
+}
+
 namespace {
 
 // Lift coefficient of a flat straight uniform wing of semi-span L and chord c
