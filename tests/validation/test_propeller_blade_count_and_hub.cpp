@@ -19,13 +19,12 @@
 #include "propeller/quorvel.h"
 #include "propeller/section_model.h"
 #include "validation/propeller_references.h"
-#include "validation/propeller_vortex_run.h"
+#include "validation/propeller_blade_runs.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
 namespace ref = halvane::reference;
 namespace geometry = halvane::geometry;
-namespace sm = halvane::section_model;
 namespace pa = halvane::propeller_analysis;
 
 namespace {
@@ -59,29 +58,8 @@ geometry::PropellerSpec model_propeller(int blades, double root = 0.15) {
     return spec;
 }
 
-ref::Section reference_section(const sm::SectionPolar& p) {
-    ref::Section s;
-    s.lift_slope = p.lift_slope;
-    s.zero_lift = p.zero_lift;
-    s.cl_max = p.cl_max;
-    s.cl_min = p.cl_min;
-    s.cd_min = p.cd_min;
-    s.cl_at_cd_min = p.cl_at_cd_min;
-    s.dcd_dcl2 = p.dcd_dcl2;
-    return s;
-}
-
 ref::Loads bem(const geometry::PropellerSpec& spec, double speed, double rpm) {
-    ref::Blade b;
-    b.blades = spec.n_blades;
-    b.radius = spec.radius_mm() / 1000.0;
-    b.hub = geometry::blade_root_radius_m(spec);
-    const double r0 = b.hub, radius = b.radius;
-    b.chord = [&spec, r0, radius](double r) { return geometry::blade_stations(spec, (r - r0) / (radius - r0)).chord; };
-    b.beta = [&spec, r0, radius](double r) { return geometry::blade_stations(spec, (r - r0) / (radius - r0)).beta; };
-    const sm::SectionAt section = sm::blade_section(spec);
-    b.section = [section, radius](double r) { return reference_section(section(r / radius, 1e5)); };
-    return ref::bem_analysis(b, speed, rpm / 60.0 * 2.0 * PI, RHO, 400);
+    return halvane::validation::blade_bem(spec, speed, rpm, RHO);
 }
 
 double speed_at(double j) { return j * RPM / 60.0 * DIAMETER; }
