@@ -5,6 +5,7 @@
 // blade, both on the blade's own section polar.
 #pragma once
 
+#include <cmath>
 #include <numbers>
 #include <vector>
 
@@ -14,6 +15,33 @@
 #include "validation/propeller_references.h"
 
 namespace halvane::validation {
+
+// The model propeller of the propeller validation cases: 0.254 m across, the
+// blade from `root` of the radius to the tip in 30 stations, chord
+// 0.17 - 0.09 (r/R)^2 of the radius times `chord_scale`, geometric pitch
+// 0.15 m turned by `turn` (rad, nose up), the built-in section of 4 % camber
+// (lift slope 2π, zero lift at -4.6°, drag 0.012 + 0.02 (cl - 0.50)^2, lift
+// limits 1.25 and -0.6).
+inline geometry::PropellerSpec model_propeller_blade(int blades, double root, double chord_scale, double turn) {
+    constexpr double DIAMETER_M = 0.254;
+    geometry::PropellerSpec spec;
+    spec.n_blades = blades;
+    spec.diameter_mm = DIAMETER_M * 1000.0;
+    spec.camber_root = spec.camber_tip = 0.04;
+    const double radius = DIAMETER_M / 2.0;
+    geometry::BladeDesign d;
+    const int n = 30;
+    d.r_m.resize(n), d.chord_m.resize(n), d.beta_rad.resize(n);
+    for (int i = 0; i < n; ++i) {
+        const double x = root + (1.0 - root) * i / (n - 1);
+        d.r_m[i] = x * radius;
+        d.chord_m[i] = radius * (0.17 - 0.09 * x * x) * chord_scale;
+        d.beta_rad[i] = std::atan(0.15 / (2.0 * std::numbers::pi * x * radius)) + turn;
+    }
+    d.name = "model";
+    spec.design = d;
+    return spec;
+}
 
 inline halvane::quorvel::QuorvelResult vortex_analysis(const geometry::PropellerSpec& spec, double speed, double rpm) {
     using namespace halvane::quorvel;

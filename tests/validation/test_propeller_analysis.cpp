@@ -42,28 +42,11 @@ constexpr double RPM = 5000.0;
 constexpr double RHO = 1.225;
 constexpr double DIAMETER = 0.254;
 
-// Our own blade: root at 15 % of the radius, chord 0.17 - 0.09 (r/R)^2 of the
-// radius, constant geometric pitch 0.15 m; the built-in section of 4 % camber
-// (lift slope 2π, zero lift at -4.6°, drag 0.012 + 0.02 (cl - 0.50)^2, lift
-// limits 1.25 and -0.6). `turn` turns the whole blade (rad, nose up).
+// Our own blade (model_propeller_blade): root at 15 % of the radius, chord
+// 0.17 - 0.09 (r/R)^2 of the radius, constant geometric pitch 0.15 m; `turn`
+// turns the whole blade (rad, nose up).
 geometry::PropellerSpec model_propeller(int blades = 2, double turn = 0.0) {
-    geometry::PropellerSpec spec;
-    spec.n_blades = blades;
-    spec.diameter_mm = DIAMETER * 1000.0;
-    spec.camber_root = spec.camber_tip = 0.04;
-    const double radius = DIAMETER / 2.0;
-    geometry::BladeDesign d;
-    const int n = 30;
-    d.r_m.resize(n), d.chord_m.resize(n), d.beta_rad.resize(n);
-    for (int i = 0; i < n; ++i) {
-        const double x = 0.15 + 0.85 * i / (n - 1);
-        d.r_m[i] = x * radius;
-        d.chord_m[i] = radius * (0.17 - 0.09 * x * x);
-        d.beta_rad[i] = std::atan(0.15 / (2.0 * PI * x * radius)) + turn;
-    }
-    d.name = "model";
-    spec.design = d;
-    return spec;
+    return halvane::validation::model_propeller_blade(blades, 0.15, 1.0, turn);
 }
 
 ref::Loads bem(const geometry::PropellerSpec& spec, double speed, double rpm) {

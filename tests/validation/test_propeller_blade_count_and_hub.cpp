@@ -39,23 +39,7 @@ constexpr double DIAMETER = 0.254;
 // pitch 0.15 m, built-in section of 4 % camber) with `blades` blades of
 // 2 / blades of its chord: the same solidity.
 geometry::PropellerSpec model_propeller(int blades, double root = 0.15) {
-    geometry::PropellerSpec spec;
-    spec.n_blades = blades;
-    spec.diameter_mm = DIAMETER * 1000.0;
-    spec.camber_root = spec.camber_tip = 0.04;
-    const double radius = DIAMETER / 2.0;
-    geometry::BladeDesign d;
-    const int n = 30;
-    d.r_m.resize(n), d.chord_m.resize(n), d.beta_rad.resize(n);
-    for (int i = 0; i < n; ++i) {
-        const double x = root + (1.0 - root) * i / (n - 1);
-        d.r_m[i] = x * radius;
-        d.chord_m[i] = radius * (0.17 - 0.09 * x * x) * 2.0 / blades;
-        d.beta_rad[i] = std::atan(0.15 / (2.0 * PI * x * radius));
-    }
-    d.name = "model";
-    spec.design = d;
-    return spec;
+    return halvane::validation::model_propeller_blade(blades, root, 2.0 / blades, 0.0);
 }
 
 ref::Loads bem(const geometry::PropellerSpec& spec, double speed, double rpm) {

@@ -804,6 +804,17 @@ TEST(JonesWorker, ReportsErrorsAndStopsWithoutCompleting) {
 }
 
 
+// A 10 m rectangle of 1 m chord whose wing airfoil is NACA 0012 stored in
+// `catalogue`.
+aircraft::AircraftSpec naca0012_rectangle(testing::ScopedCatalogue& catalogue) {
+    aircraft::AircraftSpec airframe;
+    airframe.label = "R";
+    airframe.span_m = 10.0;
+    airframe.root_chord_m = airframe.tip_chord_m = 1.0;
+    airframe.wing_airfoil_id = static_cast<int>(catalogue.add_airfoil("NACA 0012", testing::naca4(0, 0, 12)));
+    return airframe;
+}
+
 // The panel's XFOIL run against XFOIL's stand-in (tests/airfoil/fake_xfoil),
 // which replays its captured preparation of NACA 0012 (alpha -2..4 by 2): the
 // captured flow lines are those this airframe's run sends (its Reynolds and
@@ -834,11 +845,7 @@ TEST(JonesPanel, TheXfoilRunGivesItsPolarsOrReportsAFailingXfoil) {
         SCOPED_TRACE(c.name);
         testing::ScopedCatalogue catalogue;  // no stored run to reuse
         database::set_setting(catalogue.path, database::XFOIL_EXECUTABLE_KEY, FAKE_XFOIL);
-        aircraft::AircraftSpec airframe;
-        airframe.label = "R";
-        airframe.span_m = 10.0;
-        airframe.root_chord_m = airframe.tip_chord_m = 1.0;
-        airframe.wing_airfoil_id = static_cast<int>(catalogue.add_airfoil("NACA 0012", testing::naca4(0, 0, 12)));
+        const aircraft::AircraftSpec airframe = naca0012_rectangle(catalogue);
         testing::ScriptedPrompts prompts;
         JonesPanel panel(nullptr, &prompts);
         panel.set_target(std::make_shared<wing::AirframeTarget>(airframe));
@@ -944,11 +951,7 @@ struct JonesOnPreparedPolars {
 
     JonesOnPreparedPolars() {
         database::set_setting(catalogue.path, database::XFOIL_EXECUTABLE_KEY, FAKE_XFOIL);
-        aircraft::AircraftSpec airframe;
-        airframe.label = "R";
-        airframe.span_m = 10.0;
-        airframe.root_chord_m = airframe.tip_chord_m = 1.0;
-        airframe.wing_airfoil_id = static_cast<int>(catalogue.add_airfoil("NACA 0012", testing::naca4(0, 0, 12)));
+        const aircraft::AircraftSpec airframe = naca0012_rectangle(catalogue);
         target = std::make_shared<wing::AirframeTarget>(airframe);
         panel = std::make_unique<JonesPanel>(nullptr, &prompts);
         panel->set_target(target);
