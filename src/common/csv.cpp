@@ -1,10 +1,37 @@
 #include "common/csv.h"
 
+#include <charconv>
+#include <system_error>
+
 #include "common/number_text.h"
 
 namespace halvane {
 
+namespace {
+
+// A real in the C form, with at most one sign in front: "-0.5", "+3",
+// "2.5e-05", "1e999", "inf", "-nan".
+bool is_number_text(std::string_view text) {
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+    if (text.empty() || text.front() == '+' || text.front() == '-') return false;
+    double value = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    return stop == end && (error == std::errc() || error == std::errc::result_out_of_range);
+}
+
+// Whether a spreadsheet would read `text` as a formula.
+bool reads_as_formula(std::string_view text) {
+    if (text.empty() || std::string_view("=+-@\t\r").find(text.front()) == std::string_view::npos) return false;
+    // A lone sign has nothing to compute.
+    if (text == "-" || text == "+") return false;
+    return !is_number_text(text);
+}
+
+}  // namespace
+
 std::string csv_field(std::string_view text) {
+    if (reads_as_formula(text)) return csv_field("'" + std::string(text));
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
     std::string out = "\"";
     for (char c : text) {

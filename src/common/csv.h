@@ -2,9 +2,14 @@
 // byte-order mark (EF BB BF) that spreadsheet programs look for; fields
 // separated by commas and quoted only when they hold a comma, a double quote,
 // CR or LF (an embedded double quote doubled, as in RFC 4180); every record
-// ended by CR LF. Integers are written in decimal, texts unchanged and reals
-// in the printf "%.9g" form of the C locale (1.0 -> "1", 2.5e-05, "-0"),
-// every NaN as "nan".
+// ended by CR LF. Integers are written in decimal and reals in the printf
+// "%.9g" form of the C locale (1.0 -> "1", 2.5e-05, "-0"), every NaN as
+// "nan". Texts are written unchanged, but for one that a spreadsheet would
+// take for a formula: a text that starts with "=", "+", "-", "@", a tab or
+// CR and is no number (an airfoil name from a coordinate file's title line,
+// "=HYPERLINK(...)") gets an apostrophe in front ("'=HYPERLINK(...)"), so
+// that it is read and shown as text. A number ("-0.5", "-1e-05", "-inf")
+// and a lone sign ("-" for a quantity without unit) stay as they are.
 #pragma once
 
 #include <filesystem>
@@ -19,7 +24,8 @@ namespace halvane {
 
 using CsvValue = std::variant<long long, double, std::string>;
 
-// The field as written: quoted only when it must be.
+// The field as written: an apostrophe in front of a text that would read as
+// a formula, quoted only when it must be.
 std::string csv_field(std::string_view text);
 // The text of one value: decimal integer, "%.9g" real, or the text itself.
 std::string csv_value_text(const CsvValue& value);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <set>
 
+#include "airfoil/airfoil_coordinates.h"
 #include "airfoil/analysis_csv.h"
 #include "airfoil/database.h"
 #include "support/test_support.h"
@@ -86,6 +87,28 @@ TEST_F(RunCsv, InviscidRunAndUnknownRun) {
         EXPECT_STREQ(e.what(), "解析結果が見つかりません");
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "none"));
+}
+
+// The name line of a coordinate file is the airfoil's name: one that a
+// spreadsheet would compute is written as text, the run's negative numbers as
+// numbers.
+TEST_F(RunCsv, ANameThatLooksLikeAFormulaIsWrittenAsText) {
+    const std::string name = airfoil_coordinates::read_coordinates(
+                                 "=HYPERLINK(\"http://example.invalid\",\"NACA 2412\")\n"
+                                 "1 0\n0.5 0.05\n0 0\n0.5 -0.05\n1 0\n",
+                                 "formula.dat")
+                                 .name;
+    ASSERT_EQ(name, "=HYPERLINK(\"http://example.invalid\",\"NACA 2412\")");
+    const std::vector<Path> written = export_run(db, 1, dir / "out", name);
+    ASSERT_EQ(written.size(), 4u);
+    for (const Path& file : written) {
+        const std::string text = read_file(file);
+        EXPECT_EQ(text.rfind("\xEF\xBB\xBF# 翼型,\"'=HYPERLINK(\"\"http://example.invalid\"\",\"\"NACA 2412\"\")\"\r\n", 0), 0u)
+            << file;
+        EXPECT_NE(text.find("# 迎角 [deg] 開始・終了・刻み,-1.5,3.0,1.5\r\n"), std::string::npos) << file;
+    }
+    EXPECT_NE(read_file(written[0]).find("3.0,0.55,1e-05,0.004,-0.05,0.6,1.0,1\r\n"), std::string::npos);
+    EXPECT_NE(read_file(written[1]).find("0.5,0.06,-0.8\r\n"), std::string::npos);
 }
 
 // A name of 40 three-byte characters (120 bytes): the stem must still tell
