@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace halvane::optimisation {
 
@@ -45,6 +46,65 @@ ConvergenceRecord rejudged(const ConvergenceRecord& solve, double tolerance, boo
 }
 
 namespace {
+
+// Lawson and Hanson's non-negative least squares: the w ≥ 0 that minimises ‖A·w − b‖. Written here
+// because Eigen 3.4 has none and NLopt's bounded minimisers do not end on an exact active set.
+Eigen::VectorXd non_negative_least_squares(const Eigen::MatrixXd& A, const Eigen::VectorXd& b) {
+    const Eigen::Index n = A.cols();
+    Eigen::VectorXd w = Eigen::VectorXd::Zero(n);
+    if (n == 0 || A.rows() == 0) return w;
+    std::vector<char> passive(static_cast<size_t>(n), 0), refused(static_cast<size_t>(n), 0);
+    const double tol = 1e-12 * static_cast<double>(A.rows()) * std::max(A.cwiseAbs().maxCoeff(), 1e-300) *
+                       std::max(b.cwiseAbs().maxCoeff(), 1e-300);
+    // The least-squares weights of the passive columns, zero elsewhere.
+    const auto on_passive = [&] {
+        std::vector<Eigen::Index> cols;
+        for (Eigen::Index j = 0; j < n; ++j)
+            if (passive[static_cast<size_t>(j)]) cols.push_back(j);
+        Eigen::MatrixXd Ap(A.rows(), static_cast<Eigen::Index>(cols.size()));
+        for (size_t c = 0; c < cols.size(); ++c) Ap.col(static_cast<Eigen::Index>(c)) = A.col(cols[c]);
+        const Eigen::VectorXd zp = Ap.completeOrthogonalDecomposition().solve(b);
+        Eigen::VectorXd z = Eigen::VectorXd::Zero(n);
+        for (size_t c = 0; c < cols.size(); ++c) z[cols[c]] = zp[static_cast<Eigen::Index>(c)];
+        return z;
+    };
+    for (Eigen::Index outer = 0; outer < 3 * n; ++outer) {
+        const Eigen::VectorXd descent = A.transpose() * (b - A * w);
+        Eigen::Index pick = -1;
+        double most = tol;
+        for (Eigen::Index j = 0; j < n; ++j)
+            if (!passive[static_cast<size_t>(j)] && !refused[static_cast<size_t>(j)] && descent[j] > most) {
+                most = descent[j];
+                pick = j;
+            }
+        if (pick < 0) break;
+        passive[static_cast<size_t>(pick)] = 1;
+        for (Eigen::Index inner = 0; inner <= n; ++inner) {
+            const Eigen::VectorXd z = on_passive();
+            double alpha = 1.0;
+            bool inside = true;
+            for (Eigen::Index j = 0; j < n; ++j)
+                if (passive[static_cast<size_t>(j)] && z[j] <= 0.0) {
+                    inside = false;
+                    alpha = std::min(alpha, w[j] / (w[j] - z[j]));
+                }
+            if (inside) {
+                w = z;
+                break;
+            }
+            // A column that cannot enter with a positive weight (round-off on a degenerate set) is
+            // not picked again.
+            if (w[pick] == 0.0 && z[pick] <= 0.0) refused[static_cast<size_t>(pick)] = 1;
+            w += alpha * (z - w);
+            for (Eigen::Index j = 0; j < n; ++j)
+                if (passive[static_cast<size_t>(j)] && w[j] <= 0.0) {
+                    passive[static_cast<size_t>(j)] = 0;
+                    w[j] = 0.0;
+                }
+        }
+    }
+    return w;
+}
 
 // The residual of first_order_residual with derivatives differenced to one side (+1 forward,
 // −1 backward).
@@ -90,25 +150,27 @@ double one_sided_residual(const vizizi::Transcription& tr, const vizizi::Vector&
         }
     }
     const double size = grad.cwiseAbs().maxCoeff();
-    for (;;) {
-        Eigen::MatrixXd A(n, eq.cols() + static_cast<Eigen::Index>(active.size()));
-        A.leftCols(eq.cols()) = eq;
-        for (size_t j = 0; j < active.size(); ++j) A.col(eq.cols() + static_cast<Eigen::Index>(j)) = active[j];
-        const Eigen::VectorXd multipliers = A.completeOrthogonalDecomposition().solve(grad);
-        // The most negative multiplier of an inequality or bound, if any, leaves the set.
-        Eigen::Index worst = -1;
-        double most = -1e-12 * size;
-        for (size_t j = 0; j < active.size(); ++j)
-            if (const double m = multipliers[eq.cols() + static_cast<Eigen::Index>(j)]; m < most) {
-                most = m;
-                worst = static_cast<Eigen::Index>(j);
-            }
-        if (worst < 0) {
-            const double residual = (grad - A * multipliers).cwiseAbs().maxCoeff();
-            return size > 0.0 ? residual / size : residual;
-        }
-        active.erase(active.begin() + worst);
+    // Where more constraints are active than there are variables (a path whose control lies on its
+    // bound at every node, its end held), their multipliers are not unique, and a least-squares set
+    // can need a negative one where another set needs none. So the equality multipliers are taken
+    // out first: in the directions the equalities leave free, the active gradients must balance the
+    // objective's with weights ≥ 0 (non-negative least squares); the equality multipliers then take
+    // up the rest.
+    Eigen::MatrixXd C(n, static_cast<Eigen::Index>(active.size()));
+    for (size_t j = 0; j < active.size(); ++j) C.col(static_cast<Eigen::Index>(j)) = active[j];
+    Eigen::MatrixXd free_directions = Eigen::MatrixXd::Identity(n, n);
+    if (eq.cols() > 0) {
+        const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(eq);
+        const Eigen::MatrixXd q = qr.householderQ() * Eigen::MatrixXd::Identity(n, n);
+        free_directions = q.rightCols(n - qr.rank());
     }
+    const Eigen::VectorXd weights =
+        non_negative_least_squares(free_directions.transpose() * C, free_directions.transpose() * grad);
+    const Eigen::VectorXd rest = grad - C * weights;
+    const Eigen::VectorXd residual =
+        eq.cols() > 0 ? Eigen::VectorXd(rest - eq * eq.completeOrthogonalDecomposition().solve(rest)) : rest;
+    const double largest = residual.cwiseAbs().maxCoeff();
+    return size > 0.0 ? largest / size : largest;
 }
 
 }  // namespace

@@ -70,10 +70,12 @@ ConvergenceRecord rejudged(const ConvergenceRecord& solve, double tolerance, boo
 // How far a point z of a collocation's programme is from meeting the first-order optimality
 // conditions, measured apart from the minimiser: the largest component of the objective's
 // gradient less the gradients of the equality constraints, of the inequalities within 1e-6 of
-// their limit and of the bounds within 1e-6 (scaled) of theirs, times least-squares multipliers,
-// relative to the gradient's largest component. The multipliers of inequalities and bounds must
-// be ≥ 0: one that would need a negative multiplier leaves the active set (the point could move
-// off it), so a point pressed against a bound from the wrong side is not stationary. Variables
+// their limit and of the bounds within 1e-6 (scaled) of theirs, times multipliers that fit it
+// best, relative to the gradient's largest component. The multipliers of inequalities and bounds
+// must be ≥ 0 (non-negative least squares; the point could move off a constraint that would need a
+// negative one), so a point pressed against a bound from the wrong side is not stationary, while
+// at a corner where more constraints are active than there are variables any set of multipliers
+// that balances the gradient counts, whichever a least-squares fit would pick. Variables
 // are scaled as the minimiser sees them (by their bound width, else by their magnitude, at least
 // 1). The derivatives are one-sided differences taken forward and backward with the minimiser's
 // steps, and the larger of the two residuals is returned, so that a point on a kink of the

@@ -14,6 +14,7 @@
 #include "common/numeric.h"
 #include "optimisation/field_checks.h"
 #include "optimisation/ode_events.h"
+#include "optimisation/optimization_result.h"
 
 namespace halvane::vizizi {
 
@@ -269,13 +270,33 @@ Vector initial_guess(const Transcription& tr, const GlideCase& c) {
         p.XC = trial(tr.times.head(N) + 0.5 * (tr.times.tail(N) - tr.times.head(N)));
     }
     if (tr.has("UC")) p.UC = Array::Constant(tr.n_seg, tr.k(), c.ref.C_L);
-    if (tr.has("TF")) p.TF = tf;
+    // The trial flies at V0 on γ0 all the way, so it sinks at −(V0 sin γ0 + w_a) and lands after
+    // h0 over that, not at the nominal time of the quasi-steady theory, whose sink is level
+    // flight's: from a trimmed start 1/cos^1.5 γ of it, 39 % more on a glide of 37° and 3.7 times
+    // on one of 65°. A start at the nominal time is that far from flying its own path, and on the
+    // C_L bound the first linearisation cannot close the defects.
+    const double sink = -(y0[0] * std::sin(gamma_a) + c.updraft);
+    const double landing = sink > 0.0 ? y0[3] / sink : tf;
+    if (tr.has("TF"))
+        p.TF = std::isfinite(landing) && landing > 0.0
+                   ? std::clamp(landing, tr.ocp.tf_bounds.first, tr.ocp.tf_bounds.second)
+                   : tf;
     return tr.pack(p);
 }
 
 bool smaller_defect(double defect, double kept) {
     if (std::isnan(defect)) return false;
     return std::isnan(kept) || defect < kept;
+}
+
+void judge_short_stop(TranscriptionResult& res, const Transcription& tr) {
+    if (!res.stopped_short || res.convergence.state() == ConvergenceState::diverged) return;
+    if (!(res.convergence.last_residual() <= res.convergence.control().tolerance)) return;  // false for NaN
+    if (!(optimisation::first_order_residual(tr, res.x) <= GLIDE_FIRST_ORDER_TOLERANCE)) return;
+    ConvergenceRecord judged(res.convergence.control());
+    for (const double violation : res.convergence.residuals()) judged.add(violation);
+    res.convergence = judged;
+    res.success = true;
 }
 
 GlideSolve solve(const GlideCase& c, int n_seg, const std::string& kind, bool modified, int restarts, int maxiter,
@@ -288,6 +309,7 @@ GlideSolve solve(const GlideCase& c, int n_seg, const std::string& kind, bool mo
     Vector z = initial_guess(*out.tr, c);
     for (int attempt = 0; attempt < restarts; ++attempt) {
         TranscriptionResult res = out.tr->solve(z, "SLSQP", maxiter, 1e-12);
+        judge_short_stop(res, *out.tr);
         const bool better = !out.best || smaller_defect(res.max_defect, out.best->max_defect);
         const bool done = res.max_defect < tol_defect;
         z = res.x;

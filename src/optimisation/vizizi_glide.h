@@ -172,6 +172,19 @@ struct GlideSolve {
 // Whether an attempt whose largest defect is `defect` replaces the kept one's `kept`:
 // strictly smaller, and any number beats a NaN (which compares false either way).
 bool smaller_defect(double defect, double kept);
+// The largest first-order optimality residual (optimisation::first_order_residual) at which an
+// attempt the minimiser ended short of settling, at a feasible point, counts as converged: the
+// paper model's bound. At the optima whose C_L lies on its bound at every node (the reference
+// glider with C_D0 0.2 to 3 on 8 to 60 segments) the residual is 1e-14 or less.
+inline constexpr double GLIDE_FIRST_ORDER_TOLERANCE = 1e-5;
+// An attempt that SLSQP ended without settling (TranscriptionResult::stopped_short) judged apart
+// from it. Where the optimum's C_L lies on its bound at every node (a polar whose best C_L is past
+// C_L,max: from C_D0 0.05 on the reference glider's), more constraints are active there than there
+// are unknowns, and SLSQP gives up at the optimum itself, even when started from it, or circles it
+// until the iteration limit. A feasible point (the last violation within the record's tolerance)
+// that meets the first-order conditions within GLIDE_FIRST_ORDER_TOLERANCE is converged; any other
+// stays as the minimiser left it.
+void judge_short_stop(TranscriptionResult& res, const Transcription& tr);
 // stop, asked once per solver iteration, ends the solve with Cancelled; progress is told the
 // iterations of the current attempt and their limit after each iteration.
 GlideSolve solve(const GlideCase& c, int n_seg = 30, const std::string& kind = "dcnlp", bool modified = true,

@@ -552,6 +552,7 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
     result.convergence.close_with(std::isfinite(result.objective) ? worst : std::numeric_limits<double>::quiet_NaN());
     const bool converged = code == nlopt::SUCCESS || code == nlopt::FTOL_REACHED || code == nlopt::XTOL_REACHED ||
                            code == nlopt::STOPVAL_REACHED;
+    result.stopped_short = !converged;
     if (result.convergence.state() == ConvergenceState::diverged)
         result.convergence.mark_diverged("目的関数または拘束条件が有限値ではありません");
     else if (!converged) {

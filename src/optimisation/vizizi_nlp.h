@@ -128,6 +128,10 @@ struct TranscriptionResult {
     int nit = 0;
     double objective = 0.0;
     std::string message;
+    // The minimiser ended without its objective settling: by round-off, a failure of its
+    // subproblem or line search, or at the iteration limit. The point it hands back may yet be an
+    // optimum, which only a test of the caller's own can tell.
+    bool stopped_short = false;
     const Transcription* transcription = nullptr;
     Pieces solution;
     double max_defect = 0.0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -202,7 +203,7 @@ TEST(GlideReference, StartIsTheSteadyGlideInAnyAir) {
 // steep. Started at the level-flight speed, the 13.8° glide had to bleed 1.5 % of surplus speed on
 // a C_L below its best and came 2.1 % short (39.93 m of 40.78 m), converged.
 TEST(GlideOptimum, ASteepGlideFromItsTrimIsTheSteadyGlide) {
-    for (const double cd0 : {0.1, 0.3}) {
+    for (const double cd0 : {0.1, 0.3, 1.0, 3.0}) {
         GlideCase fields = named("steep");
         fields.cd0 = cd0;
         fields.hold_gamma_f = true;
@@ -216,6 +217,123 @@ TEST(GlideOptimum, ASteepGlideFromItsTrimIsTheSteadyGlide) {
         const GlideSummary s = summarize(*solved.best, *solved.tr, c);
         EXPECT_NEAR(s.range, closed_form, 1e-5 * closed_form) << cd0;
         EXPECT_NEAR(s.CL_mean, cl, 1e-5) << cd0;
+    }
+}
+
+namespace {
+
+// The steady glide trimmed at the case's C_L (its reference's, within C_L,max) as the programme's
+// vector: V and γ constant at the trim, x and h linear, landing after h / (V sin|γ|).
+Vector steady_glide_vector(const Transcription& tr, const GlideCase& c, double cl) {
+    const double cd = drag_coefficient(cl, c.cd0, c.k), gamma = std::atan(cd / cl);
+    const double V = std::sqrt(2.0 * c.weight * std::cos(gamma) / (c.rho * c.wing_area * cl));
+    Pieces p;
+    p.X = Array(tr.n_seg + 1, 4);
+    for (int i = 0; i <= tr.n_seg; ++i) {
+        const double s = static_cast<double>(i) / tr.n_seg;
+        p.X.row(i) << V, -gamma, c.h0 * cl / cd * s, c.h0 * (1.0 - s);
+    }
+    p.U = Array::Constant(tr.n_seg + 1, 1, cl);
+    p.TF = c.h0 / (V * std::sin(gamma));
+    return tr.pack(p);
+}
+
+}  // namespace
+
+// The quasi-steady trial holds V0 and γ0 all the way, so it lands after h0 / (V0 sin|γ0|); at the
+// nominal time (the theory's level-flight sink, 1/cos^1.5 γ of the glide's) it missed its own path
+// by defects of 7 at C_D0 1 and 40 at C_D0 3, and on the C_L bound SLSQP could not close them.
+// From the trimmed start in still air the trial is the steady glide itself.
+TEST(GlideOptimum, TheTrialGlideFliesItsOwnPath) {
+    for (const double cd0 : {CD0_PAPER, 0.3, 1.0, 3.0}) {
+        GlideCase fields = named("trial");
+        fields.cd0 = cd0;
+        const GlideCase c = make_case(fields);
+        const std::unique_ptr<OCP> ocp = std::make_unique<OCP>(c.to_ocp());
+        const Transcription tr(*ocp, 16, "dcnlp", true);
+        const Vector z = initial_guess(tr, c);
+        const double gamma = *c.gamma0_deg * std::numbers::pi / 180.0;
+        EXPECT_NEAR(tr.tf_of(z), c.h0 / (-*c.V0 * std::sin(gamma)), 1e-9 * tr.tf_of(z)) << cd0;
+        EXPECT_LT(tr.defects(z).abs().maxCoeff(), 1e-9) << cd0;
+    }
+}
+
+// Past C_D0 0.05 the reference glider's best C_L lies beyond C_L,max, and the longest glide holds
+// C_L on its bound at every node: a corner of the programme where more constraints are active than
+// there are unknowns (with the end speed and path angle held, the pinned glide meets both of
+// itself). SLSQP gave up there although it stood at the optimum ("more than iter SQP iterations"
+// at C_D0 0.7 and up, round-off at some segment counts below), even when started from it. Such a
+// stop at a feasible point meeting the first-order conditions is converged; one short of an optimum
+// (the steady glide at C_L 1.2 where 0.95 is best) or off the constraints (a millimetre above the
+// ground at the end) stays as the minimiser left it.
+TEST(GlideOptimum, AGlideOnItsLiftBoundIsConvergedAtItsOptimum) {
+    for (const double cd0 : {0.8, 1.0, 2.0, 3.0}) {
+        for (const int n_seg : {12, 24}) {
+            GlideCase fields = named("corner");
+            fields.cd0 = cd0;
+            fields.hold_gamma_f = true;
+            const GlideCase c = make_case(fields);
+            const std::unique_ptr<OCP> ocp = std::make_unique<OCP>(c.to_ocp());
+            const Transcription tr(*ocp, n_seg, "dcnlp", true);
+            const Vector optimum = steady_glide_vector(tr, c, c.cl_max);
+            TranscriptionResult res = tr.solve(optimum, "SLSQP", 400, 1e-12);
+            judge_short_stop(res, tr);
+            EXPECT_TRUE(res.success) << cd0 << ", N " << n_seg << ": " << res.convergence.message();
+            const double closed_form = c.h0 * c.cl_max / drag_coefficient(c.cl_max, cd0, c.k);
+            EXPECT_NEAR(res.solution.X(n_seg, 2), closed_form, 1e-9 * closed_form) << cd0 << ", N " << n_seg;
+        }
+    }
+    // The window's case, its final path angle free, from the trial: at C_D0 0.2 on 8 segments SLSQP
+    // stops by round-off at the steady glide, whose multipliers a least-squares fit had one bound's
+    // of negative (first-order residual 5e-5 where the bounds balance the gradient exactly); at
+    // 1 and 2 it gave up on the way.
+    for (const auto& [cd0, n_seg] : {std::pair{0.2, 8}, std::pair{1.0, 24}, std::pair{2.0, 16}}) {
+        GlideCase fields = named("window");
+        fields.cd0 = cd0;
+        const GlideCase c = make_case(fields);
+        const GlideSolve s = solve(c, n_seg, "dcnlp", true, 1, 180);
+        ASSERT_TRUE(s.best);
+        EXPECT_TRUE(s.best->success && s.best->max_defect < 1e-6) << cd0 << ", N " << n_seg << ": "
+                                                                 << s.best->convergence.message();
+        const double closed_form = c.h0 * c.cl_max / drag_coefficient(c.cl_max, cd0, c.k);
+        EXPECT_NEAR(summarize(*s.best, *s.tr, c).range, closed_form, 1e-6 * closed_form) << cd0 << ", N " << n_seg;
+    }
+    // The judgement alone, on records of a stop at a feasible point.
+    GlideCase fields = named("judged");
+    fields.cd0 = 0.02;  // best C_L 0.95, inside the bounds
+    fields.V0 = glide_speed(1.2) * std::sqrt(std::cos(std::atan(drag_coefficient(1.2, 0.02) / 1.2)));
+    fields.gamma0_deg = -std::atan(drag_coefficient(1.2, 0.02) / 1.2) * 180.0 / std::numbers::pi;
+    fields.Vf = std::string("free");
+    const GlideCase c = make_case(fields);
+    GlideCase at_best = named("judged at best");
+    at_best.cd0 = 0.02;
+    at_best.hold_gamma_f = true;
+    const GlideCase best = make_case(at_best);
+    const std::unique_ptr<OCP> ocp = std::make_unique<OCP>(c.to_ocp()), best_ocp = std::make_unique<OCP>(best.to_ocp());
+    const Transcription short_of_it(*ocp, 12, "dcnlp", true), optimal(*best_ocp, 12, "dcnlp", true);
+    Vector above = steady_glide_vector(optimal, best, best.ref.C_L);
+    above[12 * 4 + 3] += 1e-3;  // h at the last node
+    const struct {
+        const Transcription* tr;
+        Vector z;
+        bool feasible, converged;
+        const char* what;
+    } rows[] = {
+        {&optimal, steady_glide_vector(optimal, best, best.ref.C_L), true, true, "at the optimum"},
+        {&short_of_it, steady_glide_vector(short_of_it, c, 1.2), true, false, "short of the optimum"},
+        {&optimal, above, false, false, "off the constraints"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.tr->equality(row.z).abs().maxCoeff() < 1e-8, row.feasible) << row.what;
+        TranscriptionResult res;
+        res.x = row.z;
+        res.stopped_short = true;
+        res.convergence = halvane::ConvergenceRecord(halvane::SolverControl{400, 1e-8});
+        res.convergence.add(row.tr->equality(row.z).abs().maxCoeff());
+        res.convergence.mark_not_converged("丸め誤差のため停止しました");
+        judge_short_stop(res, *row.tr);
+        EXPECT_EQ(res.success, row.converged) << row.what;
+        EXPECT_EQ(res.convergence.converged(), row.converged) << row.what;
     }
 }
 

@@ -328,13 +328,18 @@ TEST(GlideValidation, SteadyGlideReferenceFromAGreatHeight) {
 // A launch at the trimmed best glide, landing on its glide line at the same speed: no transient,
 // the steady glide h·C_L/C_D in h / (V sin γ), V = √(2W cos γ/(ρS C_L)), tan γ = C_D/C_L, however
 // steep. The appendix-B sailplane with much zero-lift drag has its best C_L past C_L,max and glides
-// at C_L,max; a height of a millimetre is the limit of a glide of no height.
+// at C_L,max, the bound held at every node; a height of a millimetre is the limit of a glide of no
+// height.
 TEST(GlideValidation, CollocationFromTheTrimmedBestGlide) {
     const struct {
         double cd0, h0;
         const char* label;
-    } rows[] = {{0.1, 10.0, "C_D0 0.1, best glide at C_L,max 1.4 (5.8°), from 10 m"},
+    } rows[] = {{0.02, 10.0, "C_D0 0.02, best glide at C_L 0.951 (2.4°), from 10 m"},
+                {0.1, 10.0, "C_D0 0.1, best glide at C_L,max 1.4 (5.8°), from 10 m"},
+                {0.2, 10.0, "C_D0 0.2, best glide at C_L,max 1.4 (9.9°), from 10 m"},
                 {0.3, 10.0, "C_D0 0.3, best glide at C_L,max 1.4 (13.8°), from 10 m"},
+                {1.0, 10.0, "C_D0 1, best glide at C_L,max 1.4 (36.7°), from 10 m"},
+                {3.0, 10.0, "C_D0 3, best glide at C_L,max 1.4 (65.3°), from 10 m"},
                 {vizizi::CD0_PAPER, 0.001, "C_D0 0.00779, best glide at C_L 0.594 (1.5°), from 1 mm"}};
     for (const auto& r : rows) {
         vizizi::GlideCase fields;
@@ -357,6 +362,31 @@ TEST(GlideValidation, CollocationFromTheTrimmedBestGlide) {
         VALIDATE_RELATIVE(row, "flight time [s]", sum.tf,
                           ref(r.h0 / (speed * std::sin(gamma)), "h / (V sin γ) at the trim V = √(2W cos γ/(ρS C_L))"),
                           1e-3);
+    }
+}
+
+// The glide-optimisation window's case: the end speed held at the start's, the final path angle
+// free. With the best C_L past C_L,max, no C_L flies a better ratio than C_L,max's, and with the
+// speed returned no kinetic energy is spent on the way: the quasi-steady energy bound is h·C_L/C_D
+// at C_L,max, which the steady glide there reaches.
+TEST(GlideValidation, CollocationOfASteepGlideWithItsFinalPathAngleFree) {
+    for (const double cd0 : {1.0, 3.0}) {
+        vizizi::GlideCase fields;
+        fields.name = "steep, end free";
+        fields.cd0 = cd0;
+        const vizizi::GlideCase c = vizizi::make_case(fields);
+        const double cl = fields.cl_max, cd = cd0 + fields.k * cl * cl;
+        const vizizi::GlideSolve s = vizizi::solve(c, 24, "dcnlp", true, 1, 400);
+        ASSERT_TRUE(s.best);
+        EXPECT_TRUE(s.best->success) << cd0 << ": " << s.best->convergence.message();
+        const vizizi::GlideSummary sum = vizizi::summarize(*s.best, *s.tr, c);
+        EXPECT_FALSE(vizizi::unflown_path(sum, 24)) << cd0;
+        const Case row{"glide", "Direct collocation (DCNLP)",
+                       "sailplane 350 kgf (appendix B polar), C_D0 " + format_g(cd0) +
+                           ", best glide at C_L,max 1.4, from 10 m at its trim speed, end speed held, final path "
+                           "angle free, 24 segments"};
+        VALIDATE_RELATIVE(row, "range [m]", sum.range,
+                          ref(c.h0 * cl / cd, "energy bound h·C_L/C_D at C_L,max, end speed = start speed"), 1e-3);
     }
 }
 
