@@ -46,6 +46,8 @@ bool FlightSimWidget::_abandon_nonlinear6dof() {
 }
 
 void FlightSimWidget::_activate_flight_engine(const std::string& engine_kind) {
+    // Only a change of engine takes the aircraft back to the platform.
+    if (engine_kind != model.engine_kind) _settle_splash();
     model.set_engine(engine_kind);
     clear_result();
     _camera.set_mode("launch");

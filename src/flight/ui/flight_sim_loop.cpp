@@ -212,6 +212,7 @@ void FlightSimWidget::launch() {
 }
 
 void FlightSimWidget::reset_flight() {
+    _settle_splash();
     stop_replay(false);
     model.reset();
     _recorder.clear();
@@ -426,11 +427,21 @@ void FlightSimWidget::_on_landed() {
         const std::string name = attempt_name(flight_no, model.crashed);
         std::vector<AttemptRecord>& list = records();
         list.emplace_back(name, model.distance_m);
-        std::stable_sort(list.begin(), list.end(),
-                         [](const AttemptRecord& a, const AttemptRecord& b) { return a.second > b.second; });
-        if (list.size() > RANKING_SIZE) list.resize(RANKING_SIZE);
-        const auto found = std::find_if(list.begin(), list.end(), [&](const AttemptRecord& r) { return r.first == name; });
-        selected_record = found == list.end() ? -1 : static_cast<int>(found - list.begin());
+        // The new attempt is found by where the sort put it, not by its name:
+        // the stored best twelve may hold attempts of earlier sessions under
+        // the same name (the numbers start again at each session), and the
+        // first of those is not this flight.
+        std::vector<std::size_t> order(list.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&list](std::size_t a, std::size_t b) { return list[a].second > list[b].second; });
+        const auto placed = std::find(order.begin(), order.end(), list.size() - 1);
+        const auto place = static_cast<std::size_t>(placed - order.begin());
+        std::vector<AttemptRecord> ranked;
+        ranked.reserve(std::min(order.size(), RANKING_SIZE));
+        for (std::size_t i = 0; i < order.size() && i < RANKING_SIZE; ++i) ranked.push_back(std::move(list[order[i]]));
+        list = std::move(ranked);
+        selected_record = place < list.size() ? static_cast<int>(place) : -1;
         if (selected_record >= 0) landing.rank = selected_record + 1;
         if (flight_record_callback) {
             try {
@@ -466,6 +477,20 @@ void FlightSimWidget::_on_landed() {
     _hud->show_result(result, sub, landing.disqualified);
     _hud->layout(width(), height());
     notify(message);
+}
+
+void FlightSimWidget::_settle_splash() {
+    if (_replay.active() || model.state != FlightModel::SPLASH) return;
+    // The splash ends within SPLASH_MAX_S of its own clock; the bound only
+    // guards against a model that would not end it.
+    constexpr double STEP_S = 1.0 / 60.0;
+    const int most = static_cast<int>(std::ceil(FlightModel::SPLASH_MAX_S / STEP_S)) + 2;
+    for (int i = 0; i < most && model.state == FlightModel::SPLASH; ++i) {
+        model.update(STEP_S, water);
+        const bool landed_now = model.state == FlightModel::LANDED;
+        _recorder.capture(model, prop_angle, landed_now);
+        if (landed_now) _on_landed();
+    }
 }
 
 std::pair<QString, QString> FlightSimWidget::_landing_texts() const {
@@ -538,6 +563,7 @@ void FlightSimWidget::_choose_rank_color() {
 bool FlightSimWidget::start_replay(const std::vector<simulation_db::FlightSample>& samples, const QString& label,
                                    const std::optional<std::string>& engine_kind, std::optional<double> distance_m) {
     if (samples.empty()) return false;
+    _settle_splash();
     clear_result();
     model.reset();
     _recorder.clear();
@@ -587,6 +613,7 @@ bool FlightSimWidget::start_recorded_replay(const std::vector<simulation_db::Fli
                                             const QString& label, const FlightConditions& recorded,
                                             std::optional<double> distance_m) {
     if (samples.empty()) return false;
+    _settle_splash();
     // A replay started during another keeps the conditions from before both.
     const FlightConditions live = _live_conditions ? _conditions_after_replay() : flight_conditions();
     stop_replay(false);

@@ -202,6 +202,7 @@ void FlightSimWidget::set_visible(const std::string& key, bool on) {
 }
 
 void FlightSimWidget::set_layout(const std::string& name) {
+    _settle_splash();
     cfg().apply_layout(name);
     rebuild_scene();
     model.reset();
@@ -210,6 +211,7 @@ void FlightSimWidget::set_layout(const std::string& name) {
 }
 
 void FlightSimWidget::set_platform_style(const std::string& name) {
+    _settle_splash();
     cfg().apply_platform_style(name);
     rebuild_scene();
     model.reset();
@@ -229,6 +231,7 @@ void FlightSimWidget::set_aircraft(const std::string& kind, const std::optional<
         new_airframe ? *new_airframe : (prop ? aircraft::human_powered_airframe() : aircraft::glider_airframe());
     const GliderSpec spec = airframe_flight_spec(frame, kind);
 
+    _settle_splash();
     stop_replay(false);
     if (propeller) prop_spec = propeller;
     const bool request_dropped = _abandon_nonlinear6dof();
@@ -350,6 +353,7 @@ void FlightSimWidget::set_walk_mode(bool on) {
     // A replay would take every frame from the walker (it wins over walking)
     // and play on unseen, the walker standing still whatever is pressed:
     // walking ends it, with the aircraft back on the platform.
+    if (on) _settle_splash();
     if (on && _replay.active()) {
         stop_replay(false);
         model.reset();

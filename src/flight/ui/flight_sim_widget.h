@@ -365,6 +365,13 @@ private:
 
     // ---- flight samples, landing and replay (used by the frame loop)
     void _on_landed();
+    // A flight that has met the water is over, its distance fixed at the
+    // contact: what takes the aircraft off the water before its splash has
+    // played out (another aircraft or mode, the walk, a venue or engine
+    // change, a replay, the return to the platform) first lets the splash
+    // end as the frames would, so that the attempt is reported, ranked and
+    // stored with the airframe and venue it flew. Nothing otherwise.
+    void _settle_splash();
     // What the landing banner says of the last flight, kept so that the
     // banner can be written again in another language while it is shown.
     struct LandingResult {

@@ -218,6 +218,31 @@ TEST_F(MainWindowSimulator, LandedFlightsAreStoredRankedClearedAndReplayed) {
     EXPECT_TRUE(window->status_text().endsWith(QStringLiteral(" の飛行記録をクリアしました")));
 }
 
+// A flight that met the water is stored though the user leaves the flight
+// mode before its splash has ended: once, with the distance of the contact
+// and its landed sample, and ranked.
+TEST_F(MainWindowSimulator, AFlightInItsSplashIsStoredOverAModeSwitch) {
+    window->set_mode(AppMode::Glider);
+    const double start = SimAccess::last_time(*sim);
+    sim->launch();
+    for (int i = 0; i < 7200 && sim->model.state != flight::FlightModel::SPLASH; ++i) sim->tick(start + (i + 1) / 60.0);
+    ASSERT_EQ(sim->model.state, flight::FlightModel::SPLASH);
+    const double touched = sim->model.touch_distance_m;
+    window->set_mode(AppMode::GliderModel);
+    window->set_mode(AppMode::Glider);
+    EXPECT_EQ(sim->model.state, flight::FlightModel::READY);
+    simulation_db::SimulationDB& store = *panel->dbs.at(QStringLiteral("glider"));
+    ASSERT_EQ(store.count(), 1);
+    const auto stored = store.list();
+    EXPECT_EQ(stored[0].attempt_name, "試技1");
+    EXPECT_NEAR(stored[0].distance_m, touched, 1e-9);
+    const auto samples = store.get_samples(stored[0].id);
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(samples.back().state, "landed");
+    ASSERT_EQ(sim->records().size(), 1u);
+    EXPECT_EQ(sim->records()[0].first, "試技1");
+}
+
 // The status line of a replay names what plays: the samples read from the
 // store, and the stored rate only while it is a rate. A rate another program
 // left as an infinity, as text or as zero or less shows as no number (it read

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -654,6 +655,32 @@ TEST_F(SimLoopTest, RankingKeepsTwelveAndTheStoredRankWins) {
     EXPECT_EQ(messages.back(), QStringLiteral("失格: 場外 (飛行時間 0.0 秒 / 記録なし)"));
 }
 
+// The stored best twelve hold attempts of earlier sessions, whose numbers
+// this session gives again: a flight the store could not take at once is
+// ranked and marked where it stands, not where its namesake of another day
+// stands (試技1 at 50 m yesterday, 試技1 at 30 m today is second, not first).
+TEST_F(SimLoopTest, AnAttemptNamedLikeAStoredOneIsRankedWhereItStands) {
+    struct Case {
+        double distance;
+        int selected;
+        const char* rank;
+    };
+    const Case cases[] = {{30.0, 1, "暫定 2 位"}, {50.0, 1, "暫定 2 位"}, {60.0, 0, "暫定 1 位"}, {5.0, 2, "暫定 3 位"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.distance);
+        view->records() = {{"試技1", 50.0}, {"試技2", 10.0}};
+        view->flight_no = 0;
+        view->flight_record_callback = [](const QString&) -> std::optional<int> { return std::nullopt; };
+        view->model.distance_m = c.distance;
+        view->model.state = std::string(FlightModel::LANDED);
+        SimAccess::on_landed(*view);
+        ASSERT_EQ(view->records().size(), 3u);
+        EXPECT_EQ(view->selected_record, c.selected);
+        EXPECT_EXACT(view->records().at(static_cast<size_t>(c.selected)).second, c.distance);  // the value kept
+        EXPECT_TRUE(view->hud().result_sub()->contains(QString::fromUtf8(c.rank))) << view->hud().result_sub()->toStdString();
+    }
+}
+
 // In English the landing banner and the status line are whole English
 // sentences with the numbers put in: no Japanese, and the rank is no
 // "Details 1 Details".
@@ -694,6 +721,52 @@ TEST_F(SimLoopTest, LandingTextsInEnglish) {
         EXPECT_EQ(view->hud().result_label()->text(), QString::fromUtf8(c.banner));
         EXPECT_EQ(view->hud().result_sub_label()->text(), QString::fromUtf8(c.sub));
         EXPECT_EQ(messages.back(), QString::fromUtf8(c.message));
+    }
+}
+
+// A flight that has met the water has its distance: taken off the water
+// before its splash ends (the return to the platform, another aircraft as a
+// mode switch gives it, the walk, a venue, an engine, a replay), it is
+// reported and stored once, with its landed sample and that distance.
+TEST_F(SimLoopTest, AFlightTakenOffTheWaterInItsSplashIsStillReported) {
+    simulation_db::FlightSample played;
+    played.state = "flying";
+    played.pos_y = 5.0;
+    const std::vector<std::pair<const char*, std::function<void()>>> interruptions{
+        {"reset", [&] { view->reset_flight(); }},
+        {"aircraft", [&] { view->set_aircraft("glider", std::nullopt, view->airframe); }},
+        {"walk", [&] { view->set_walk_mode(true); }},
+        {"layout", [&] { view->set_layout("full"); }},
+        {"engine", [&] { view->set_flight_engine("zephrim3dof"); }},
+        {"replay", [&] { ASSERT_TRUE(view->start_replay({played}, QStringLiteral("r"))); }},
+    };
+    for (const auto& [name, interrupt] : interruptions) {
+        SCOPED_TRACE(name);
+        SetUp();  // a fresh view for each
+        std::vector<std::pair<QString, double>> stored;
+        std::string last_sample;
+        view->flight_record_callback = [&](const QString& attempt) -> std::optional<int> {
+            stored.emplace_back(attempt, view->model.distance_m);
+            last_sample = view->flight_samples().back().state;
+            return std::nullopt;
+        };
+        view->launch();
+        for (int i = 0; i < 7200 && view->model.state != FlightModel::SPLASH; ++i) step();
+        ASSERT_EQ(view->model.state, FlightModel::SPLASH);
+        const double touched = view->model.touch_distance_m;
+        step();  // a frame into the splash
+        ASSERT_EQ(view->model.state, FlightModel::SPLASH);
+        interrupt();
+        if (stored.size() != 1u) {
+            ADD_FAILURE() << "reported " << stored.size() << " times";
+            continue;
+        }
+        EXPECT_EQ(stored.front().first, QStringLiteral("試技1"));
+        EXPECT_EXACT(stored.front().second, touched);  // the splash holds it
+        EXPECT_EQ(last_sample, "landed");
+        EXPECT_EQ(view->flight_no, 1);
+        step(10);
+        EXPECT_EQ(stored.size(), 1u);
     }
 }
 
