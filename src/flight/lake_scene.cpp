@@ -1,6 +1,10 @@
 #include "flight/lake_scene.h"
 
+#include <cstddef>
 #include <exception>
+#include <vector>
+
+#include "common/processors.h"
 
 namespace halvane::lake_scene {
 
@@ -59,6 +63,23 @@ PartMap build_scene(const SceneConfig& cfg, const std::vector<SceneBuilder>& bui
 
 PartMap build_scene(const SceneConfig& cfg) { return build_scene(cfg, scene_builders()); }
 
+void work_out_closed_pieces(PartMap& parts) {
+    std::vector<Part*> pieces;
+    for (auto& [name, part] : parts) {
+        if (!part.height_field) pieces.push_back(&part);
+    }
+    parallel_for(static_cast<long>(pieces.size()), [&pieces](long i) {
+        Part& part = *pieces[static_cast<std::size_t>(i)];
+        part.closed_outward = closed_outward_triangles(part);
+    });
+}
+
+PartMap build_scene_for_view(const SceneConfig& cfg) {
+    PartMap parts = build_scene(cfg);
+    work_out_closed_pieces(parts);
+    return parts;
+}
+
 SceneBuildWorker::SceneBuildWorker() : thread_([this] { run(); }) {}
 
 SceneBuildWorker::~SceneBuildWorker() {
@@ -106,10 +127,7 @@ void SceneBuildWorker::run() {
         building_ = true;
         lock.unlock();
         try {
-            result.parts = build_scene(result.cfg);
-            for (auto& [name, part] : result.parts) {
-                if (!part.height_field) part.closed_outward = closed_outward_triangles(part);
-            }
+            result.parts = build_scene_for_view(result.cfg);
         } catch (const std::exception& e) {
             result.error = e.what();
         }

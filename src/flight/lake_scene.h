@@ -44,6 +44,12 @@ std::vector<SceneBuilder> scene_builders();
 PartMap build_scene(const SceneConfig& cfg, const std::vector<SceneBuilder>& builders);
 // The same with scene_builders().
 PartMap build_scene(const SceneConfig& cfg);
+// Works out the closed pieces (closed_outward_triangles) of every part but a
+// height field, the parts spread over the solver threads, each part on one.
+void work_out_closed_pieces(PartMap& parts);
+// build_scene(cfg) with its closed pieces worked out: the venue as the view
+// draws it, ready for every context the view makes.
+PartMap build_scene_for_view(const SceneConfig& cfg);
 
 // A venue built by SceneBuildWorker, its parts' closed pieces worked out.
 struct BuiltScene {

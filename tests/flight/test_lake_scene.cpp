@@ -113,6 +113,22 @@ TEST(SceneAssembly, WorkerBuildsTheNewestRequest) {
     EXPECT_FALSE(worker.take().has_value());  // given out once
 }
 
+// The venue as the view draws it: every part but the height fields with
+// its closed pieces, the same as worked out one part after another.
+TEST(SceneAssembly, TheViewsVenueHasItsClosedPiecesWorkedOut) {
+    SceneConfig cfg;
+    cfg.apply_layout("full");
+    PartMap expected = build_scene(cfg);
+    for (auto& [name, part] : expected) {
+        if (!part.height_field) part.closed_outward = closed_outward_triangles(part);
+    }
+    const PartMap built = build_scene_for_view(cfg);
+    EXPECT_EQ(built, expected);
+    for (const auto& [name, part] : built) {
+        EXPECT_EQ(part.closed_outward.size(), part.height_field ? 0u : part.n_tris()) << name;
+    }
+}
+
 TEST(SceneAssembly, RuleDrawingStyles) {
     const PartMap m = build_scene(with_style("merivon"));
     EXPECT_EQ(m.keys(), kOrder);

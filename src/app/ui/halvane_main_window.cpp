@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QOpenGLWidget>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QStackedWidget>
@@ -18,8 +19,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include "app/halvane_main.h"
 #include "app/mode_entries.h"
@@ -94,6 +97,34 @@ void size_by_current_page(QStackedWidget* stack) {
     }
     stack->updateGeometry();
 }
+
+// Holds the frames of the OpenGL views among `views` while a switch lays the
+// window out: the view being left would draw again as the docks change the
+// central area, and the view being shown would draw on each of its resizes
+// (a QOpenGLWidget draws a frame in its resize event unless its updates are
+// off), each frame into framebuffers nobody sees. Released, the shown view
+// draws once, in its final size; a hidden one draws nothing.
+class HeldFrames {
+public:
+    explicit HeldFrames(std::initializer_list<QWidget*> views) {
+        for (QWidget* view : views) {
+            if (!qobject_cast<QOpenGLWidget*>(view) || !view->updatesEnabled()) continue;
+            if (std::find(held_.begin(), held_.end(), view) != held_.end()) continue;
+            view->setUpdatesEnabled(false);
+            held_.emplace_back(view);
+        }
+    }
+    ~HeldFrames() {
+        for (const QPointer<QWidget>& view : held_) {
+            if (view) view->setUpdatesEnabled(true);
+        }
+    }
+    HeldFrames(const HeldFrames&) = delete;
+    HeldFrames& operator=(const HeldFrames&) = delete;
+
+private:
+    std::vector<QPointer<QWidget>> held_;
+};
 
 }  // namespace
 
@@ -564,6 +595,7 @@ void HalvaneMainWindow::_load_mode_model(AppMode new_mode) {
 }
 
 void HalvaneMainWindow::_enter_mode(AppMode new_mode, QWidget* target) {
+    const HeldFrames held({stack->currentWidget(), target});
     mode = new_mode;
     if (sim_widget.clear_result) sim_widget.clear_result();
     if (sim_widget.set_walk_mode) sim_widget.set_walk_mode(new_mode == AppMode::Walk);

@@ -64,9 +64,11 @@ void FlightSimWidget::initializeGL() {
     f->glLightfv(GL_LIGHT1, GL_DIFFUSE, fill_diffuse);
     f->glLightfv(GL_LIGHT1, GL_SPECULAR, fill_specular);
 
-    _gl_cache.upload(SimGlCache::Picture::platform_ad, paint_platform_ad_image(platform_ad_image_path));
+    // Painted once and kept (_pictures): a context made again for the view
+    // shown again only uploads them.
+    _gl_cache.upload(SimGlCache::Picture::platform_ad, _pictures.platform_ad(platform_ad_image_path));
     _create_signboard_texture();
-    _gl_cache.upload(SimGlCache::Picture::deck_logo, render_deck_logo_image());
+    _gl_cache.upload(SimGlCache::Picture::deck_logo, _pictures.deck_logo());
 
     f->glEnable(GL_BLEND);
     f->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -440,7 +442,7 @@ void FlightSimWidget::_draw_optimized_track() {
 // ------------------------------------------------------------------ pictures
 
 void FlightSimWidget::_create_signboard_texture() {
-    _gl_cache.upload(SimGlCache::Picture::signboard, paint_signboard_image(signboard_image_path));
+    _gl_cache.upload(SimGlCache::Picture::signboard, _pictures.signboard(signboard_image_path));
 }
 
 void FlightSimWidget::_draw_platform_advertisements() {

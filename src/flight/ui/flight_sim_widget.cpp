@@ -72,7 +72,7 @@ FlightSimWidget::FlightSimWidget(QWidget* parent)
     : QOpenGLWidget(parent),
       SkyBackground(DEFAULT_SKY_TOP, DEFAULT_SKY_BOTTOM),
       model(lake_scene::SceneConfig(), glider_spec()),
-      parts(lake_scene::build_scene(model.cfg)),
+      parts(lake_scene::build_scene_for_view(model.cfg)),
       airframe(aircraft::glider_airframe()),
       glider_part(build_aircraft_parts(airframe).first),
       walk(model.cfg),
@@ -315,6 +315,8 @@ void FlightSimWidget::set_water_color(const QColor& color) {
 
 void FlightSimWidget::reload_signboard_image(const std::optional<QString>& path) {
     if (path) signboard_image_path = resolve_picture_path(*path);
+    // A reload reads the file again, also one that kept its size and time.
+    _pictures.forget_signboard();
     // Before the first initializeGL there is no context: initializeGL makes
     // the texture from the path.
     if (_gl_cache.gl() && context() && context()->isValid()) {

@@ -53,6 +53,7 @@
 #include "flight/ui/sim_gl_cache.h"
 #include "flight/ui/sim_hud.h"
 #include "flight/ui/sim_input.h"
+#include "flight/ui/sim_pictures.h"
 #include "flight/ui/sim_replay.h"
 #include "flight/simulation_db.h"
 #include "flight/walk_model.h"
@@ -493,6 +494,8 @@ private:
 
     // ---- display lists, textures and the OpenGL functions of the context
     SimGlCache _gl_cache;
+    // The boards' pictures, painted once for the contexts to come.
+    BoardPictures _pictures;
 
     // ---- flight samples and replay
     FlightRecorder _recorder;

@@ -1,11 +1,14 @@
 #include "flight/ui/sim_pictures.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
 #include <cmath>
 
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/ui/qt_tr.h"
 #include "flight/scene_signs.h"
@@ -21,6 +24,22 @@ void draw_fitted(QPainter& painter, const QImage& picture, int canvas_w, int can
     const QImage scaled = picture.convertToFormat(QImage::Format_RGBA8888)
                               .scaled(box_w, box_h, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     painter.drawImage((canvas_w - scaled.width()) / 2, (canvas_h - scaled.height()) / 2, scaled);
+}
+
+// What a picture painted from `path` depends on: the path, the file there
+// (its size and time of change, nothing when it cannot be found) and the
+// language of the texts drawn in place of a picture that cannot be read.
+QString picture_key(const QString& path) {
+    QString key = path + QLatin1Char('\n');
+    if (!path.isEmpty()) {
+        const QFileInfo file(path);
+        if (file.exists()) {
+            key += QString::number(file.size()) + QLatin1Char(' ') +
+                   QString::number(file.lastModified().toMSecsSinceEpoch());
+        }
+    }
+    const std::string_view language = current_language();
+    return key + QLatin1Char('\n') + QString::fromLatin1(language.data(), static_cast<qsizetype>(language.size()));
 }
 
 }  // namespace
@@ -129,6 +148,23 @@ QImage render_deck_logo_image(int width) {
                      static_cast<int>((height - fitted.height()) / 2.0 - fitted.top()), text);
     painter.end();
     return image;
+}
+
+const QImage& BoardPictures::platform_ad(const QString& path) {
+    const QString key = picture_key(path);
+    if (_platform_ad.image.isNull() || _platform_ad.key != key) _platform_ad = {key, paint_platform_ad_image(path)};
+    return _platform_ad.image;
+}
+
+const QImage& BoardPictures::signboard(const QString& path) {
+    const QString key = picture_key(path);
+    if (_signboard.image.isNull() || _signboard.key != key) _signboard = {key, paint_signboard_image(path)};
+    return _signboard.image;
+}
+
+const QImage& BoardPictures::deck_logo() {
+    if (_deck_logo.image.isNull()) _deck_logo = {QString(), render_deck_logo_image()};
+    return _deck_logo.image;
 }
 
 }  // namespace halvane::flight

@@ -32,4 +32,28 @@ QImage paint_signboard_image(const QString& path);
 // of `width` x max(1, width / DECK_LOGO_ASPECT rounded).
 QImage render_deck_logo_image(int width = 1024);
 
+// The three pictures as last painted, for the view's next OpenGL context:
+// the simulator view gets a new context each time its mode is entered again,
+// and decoding and painting them took about as long as making the context.
+// A picture is painted again when what it shows may differ: another path,
+// the file at the path changed (its size or time of change), or the texts'
+// language changed.
+class BoardPictures {
+public:
+    const QImage& platform_ad(const QString& path);
+    const QImage& signboard(const QString& path);
+    const QImage& deck_logo();
+    // The next signboard call reads and paints again (an explicit reload).
+    void forget_signboard() { _signboard = {}; }
+
+private:
+    struct Kept {
+        QString key;
+        QImage image;
+    };
+    Kept _platform_ad;
+    Kept _signboard;
+    Kept _deck_logo;
+};
+
 }  // namespace halvane::flight

@@ -227,6 +227,62 @@ TEST_F(ModesOnScreen, LeftViewLetsItsContextGoAndComesBackAsItWas) {
     EXPECT_GT(colours_in(window->grab().toImage(), scene_rect), 8u);
 }
 
+// A glider view that counts the frames it draws.
+class CountingAircraftView : public AircraftGLWidget {
+public:
+    using AircraftGLWidget::AircraftGLWidget;
+    int frames = 0;
+
+protected:
+    void paintGL() override {
+        ++frames;
+        AircraftGLWidget::paintGL();
+    }
+};
+
+// A switch draws no frame nobody sees: the view being left does not draw
+// again while the docks change the central area, and the view being shown
+// draws once it is laid out, after the switch, not on each resize within it.
+TEST_F(ModesOnScreen, ASwitchDrawsNoFrameOfTheLeftViewNorOfTheShownOneBeforeItIsLaidOut) {
+    window.reset();
+    // Kept past the window, which the fixture deletes after the test.
+    static const MainWindowRegistry registry = [] {
+        MainWindowRegistry counting = main_window_registry();
+        counting.aircraft_view = [](aircraft::AircraftKind kind, QWidget* parent) -> PropellerGLWidget* {
+            return PropellerGLWidget::create<CountingAircraftView>(kind, parent);
+        };
+        return counting;
+    }();
+    window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(registry);
+    window->show();
+    ASSERT_TRUE(halvane::testing::window_exposed(window.get()));
+    window->set_mode(AppMode::GliderModel);
+    auto* glider = dynamic_cast<CountingAircraftView*>(window->glider_model);
+    ASSERT_NE(glider, nullptr);
+    ASSERT_TRUE(halvane::testing::eventually([&] { return glider->frames > 0; }));
+
+    // Left for the simulator, whose dock takes the aircraft dock's place.
+    int drawn = glider->frames;
+    window->set_mode(AppMode::Glider);
+    EXPECT_EQ(glider->frames, drawn);
+    ASSERT_TRUE(halvane::testing::eventually([&] { return window->sim_widget.simulator->context() != nullptr; }));
+    EXPECT_EQ(glider->frames, drawn);
+
+    // Shown again: no frame within the switch, then its frame.
+    window->set_mode(AppMode::GliderModel);
+    EXPECT_EQ(glider->frames, drawn);
+    ASSERT_TRUE(halvane::testing::eventually([&] { return glider->frames > drawn; }));
+    const QRect view_rect(glider->mapTo(window.get(), QPoint(0, 0)), glider->size());
+    EXPECT_GT(colours_in(window->grab().toImage(), view_rect), 8u);
+
+    // Left for the propeller mode and its dock.
+    drawn = glider->frames;
+    window->set_mode(AppMode::Propeller);
+    EXPECT_EQ(glider->frames, drawn);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(glider->frames, drawn);
+}
+
 // A mode entered in English keeps its title in step with later switches of
 // the language, in both directions.
 TEST_F(ModesOnScreen, TheTitleOfAModeEnteredInEnglishFollowsTheLanguage) {

@@ -100,5 +100,51 @@ TEST(SimPictures, DeckLogo) {
     EXPECT_LE(right - left, 0.9 * 1024);
 }
 
+// The pictures kept for the view's next context: the same image while
+// nothing it shows changed, painted again for a changed file, another
+// language or a reload, and always what the painters give.
+TEST(SimPictures, KeptPicturesArePaintedAgainOnlyWhenWhatTheyShowChanged) {
+    halvane::testing::TempDir dir;
+    const QString path = write_picture(dir, "board.png", 300, 600);
+    BoardPictures kept;
+    const qint64 first = kept.signboard(path).cacheKey();
+    EXPECT_EQ(kept.signboard(path).cacheKey(), first);
+    EXPECT_EQ(kept.signboard(path), paint_signboard_image(path));
+    EXPECT_TRUE(near(kept.signboard(path).pixelColor(512, 640), QColor(0, 160, 0)));
+
+    // Another picture written to the same path.
+    QImage red(200, 700, QImage::Format_RGB32);
+    red.fill(QColor(200, 0, 0));
+    ASSERT_TRUE(red.save(path));
+    EXPECT_TRUE(near(kept.signboard(path).pixelColor(512, 640), QColor(200, 0, 0)));
+    EXPECT_EQ(kept.signboard(path), paint_signboard_image(path));
+    // A reload paints again whatever the file.
+    const qint64 before_reload = kept.signboard(path).cacheKey();
+    kept.forget_signboard();
+    EXPECT_NE(kept.signboard(path).cacheKey(), before_reload);
+
+    // The offer of the space in the language of the moment. (A text's first
+    // painting in a process, which loads its fonts, may differ from the
+    // next ones in a few edge pixels: both languages are painted once first.)
+    set_current_language("en");
+    paint_platform_ad_image(QString());
+    set_current_language("ja");
+    paint_platform_ad_image(QString());
+    const QImage japanese = kept.platform_ad(QString());
+    EXPECT_EQ(japanese, paint_platform_ad_image(QString()));
+    EXPECT_EQ(kept.platform_ad(QString()).cacheKey(), japanese.cacheKey());
+    set_current_language("en");
+    const QImage english = kept.platform_ad(QString());
+    const QImage english_painted = paint_platform_ad_image(QString());
+    set_current_language("ja");
+    EXPECT_NE(english, japanese);
+    EXPECT_EQ(english, english_painted);
+    EXPECT_EQ(kept.platform_ad(QString()), japanese);
+
+    const qint64 logo = kept.deck_logo().cacheKey();
+    EXPECT_EQ(kept.deck_logo().cacheKey(), logo);
+    EXPECT_EQ(kept.deck_logo(), render_deck_logo_image());
+}
+
 }  // namespace
 }  // namespace halvane::flight

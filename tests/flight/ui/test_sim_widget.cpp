@@ -110,6 +110,16 @@ TEST_F(SimWidgetTest, FreshViewState) {
     EXPECT_EQ(glow->color(), QColor(200, 0, 0, 255));
 }
 
+// The first venue comes with its closed pieces worked out once: no context
+// the view makes (one each time its mode is entered again) works them out
+// again on its first frame.
+TEST_F(SimWidgetTest, FirstVenueHasItsClosedPieces) {
+    for (const auto& [name, part] : view->parts) {
+        if (part.height_field || part.indices.empty()) continue;
+        EXPECT_EQ(part.closed_outward.size(), part.n_tris()) << name;
+    }
+}
+
 TEST_F(SimWidgetTest, PicturePathRule) {
     EXPECT_EQ(resolve_picture_path(QStringLiteral("/srv/board.png")), QStringLiteral("/srv/board.png"));
     EXPECT_EQ(resolve_picture_path(QStringLiteral("~/board.png")), QDir::homePath() + QStringLiteral("/board.png"));
