@@ -136,14 +136,21 @@ SolverPolarPage::SolverPolarPage(std::filesystem::path db_path_, QWidget* parent
     busy_stop->setText(QStringLiteral("中止"));
     busy_stop->setToolTip(QStringLiteral("非粘性 Cp の計算を止めます"));
     connect(busy_stop, &QToolButton::clicked, this, &SolverPolarPage::_stop_inviscid);
-    controls->addWidget(alpha_label);
-    controls->addWidget(alpha_box);
-    controls->addWidget(inviscid_box);
-    controls->addWidget(bl_box);
-    controls->addWidget(busy);
-    controls->addWidget(busy_stop);
     controls->addStretch();
     layout->addLayout(controls);
+    // The Cp view's angle, overlays and inviscid bar go on a row of their
+    // own under the view buttons: beside them they held the page wider than
+    // the catalogue's pane (some 1,450 px in Japanese, 1,550 in English)
+    // and the pane cut the overlay switches and the figure's readings.
+    auto* cp_controls = new QHBoxLayout;
+    cp_controls->addWidget(alpha_label);
+    cp_controls->addWidget(alpha_box);
+    cp_controls->addWidget(inviscid_box);
+    cp_controls->addWidget(bl_box);
+    cp_controls->addWidget(busy);
+    cp_controls->addWidget(busy_stop);
+    cp_controls->addStretch();
+    layout->addLayout(cp_controls);
 
     stack = new QStackedWidget;
     plot = new PolarPlot;

@@ -221,6 +221,13 @@ void MainWindow::_build_status_bar() {
     stats_label = new ElidedLabel(this);
     stats_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     add_status_field(statusBar(), stats_label, 1);
+    // Every writer of the line composes it in the language on show with the
+    // user's names (an airfoil, an airframe) marked as theirs, so the
+    // language manager leaves it alone: its own pass over the composed line
+    // translated those names again (an airfoil named "我的翼型" showed as
+    // "DetailsAirfoil"). A change of language composes it anew at once.
+    LanguageManager::keep_user_text(stats_label);
+    LanguageManager::follow_language(stats_label, [this] { _refresh_ui_state(); });
     statusBar()->showMessage(halvane::tr(QStringLiteral("準備完了")), 3000);
 }
 

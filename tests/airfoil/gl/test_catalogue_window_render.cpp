@@ -136,6 +136,11 @@ TEST(CatalogueWindowRender, SearchAnalyseShowAndExport) {
 
     // The pressure distribution at 4°, with the inviscid Cp of real XFOIL and
     // the displacement body of the stored boundary layer.
+    // The figure measured at the width a wide screen gives it (the window
+    // 1,480 px wide): the thin displacement body of this Reynolds number
+    // lies close to the outline and shows only where the shape strip is
+    // large enough to part them.
+    w.resize(1480, w.height());
     page->alpha_box->setCurrentIndex(2);
     QSignalSpy inviscid(page, &SolverPolarPage::inviscidFinished);
     page->set_mode(4);

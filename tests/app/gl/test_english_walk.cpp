@@ -10,6 +10,7 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -34,6 +35,7 @@
 #include "airfoil/ui/analysis_dialogs.h"
 #include "airfoil/airfoil_source.h"
 #include "airfoil/database.h"
+#include "airfoil/naca_coordinates.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/menu_text.h"
 #include "app/ui/window_registry.h"
@@ -520,6 +522,55 @@ TEST_F(EnglishWalk, QuittingWithEditsAsksInASentence) {
         bool asked = false;
         for (const ShownText& text : texts.texts) asked = asked || text.shown == QString::fromUtf8(c.says);
         EXPECT_TRUE(asked);
+    }
+}
+
+// The status bar's summary names the user's airfoil as stored: a catalogue
+// name written in Chinese (or Japanese) stays as typed in English, on the
+// propeller's line and on the airfoil page's, where the language manager's
+// own pass over the composed line read it as Japanese to translate
+// ("我的翼型 测试" showed as "DetailsAirfoil Details"); a change of language
+// composes the line again at once.
+TEST_F(EnglishWalk, TheStatusSummaryKeepsTheUsersAirfoilName) {
+    const QString name = QStringLiteral("我的翼型 测试");
+    const int64_t id = database::save_airfoil(stores.path() / database::CATALOGUE_FILE_NAME, name.toStdString(),
+                                              "mine.dat", halvane::testing::naca4(2, 4, 12), "t");
+    HalvaneMainWindow window;
+    window.show();
+    ASSERT_TRUE(halvane::testing::window_exposed(&window));
+    // The line as it shows once the status bar's message has gone (the bar
+    // hides the line under a message, and shows it again after).
+    const auto summary = [&] {
+        window.statusBar()->clearMessage();
+        QCoreApplication::processEvents();
+        WindowAccess::refresh_ui_state(window);
+        QCoreApplication::processEvents();
+        return window.stats_label->text();
+    };
+    window.set_mode(AppMode::Propeller);
+    ASSERT_NE(window.active_model_view(), nullptr);
+    window.active_model_view()->spec.airfoil_id = static_cast<int>(id);
+    for (const AppMode mode : {AppMode::Propeller, AppMode::Airfoil}) {
+        window.set_mode(mode);
+        QCoreApplication::processEvents();
+        const QString head = mode == AppMode::Airfoil ? QStringLiteral("Airfoil: ") + name : QStringLiteral("Diameter: ");
+        EXPECT_TRUE(summary().contains("Airfoil: " + name + " ")) << summary().toStdString();
+        // Switched to Japanese and back, the line is composed again at once.
+        manager->set_language("ja", false);
+        window.statusBar()->clearMessage();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.stats_label->text().contains("翼型: " + name + "    ")) << window.stats_label->text().toStdString();
+        EXPECT_TRUE(summary().contains("翼型: " + name + "    ")) << summary().toStdString();
+        manager->set_language("en", false);
+        window.statusBar()->clearMessage();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.stats_label->text().startsWith(head)) << window.stats_label->text().toStdString();
+        EXPECT_TRUE(summary().contains("Airfoil: " + name + " ")) << summary().toStdString();
+        // The bar laid out again (another field's text grew) leaves the line as composed.
+        window.statusBar()->layout()->invalidate();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.stats_label->text().contains("Airfoil: " + name + " ")) << window.stats_label->text().toStdString();
+        EXPECT_TRUE(summary().contains("Airfoil: " + name + " ")) << summary().toStdString();
     }
 }
 

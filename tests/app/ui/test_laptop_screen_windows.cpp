@@ -10,10 +10,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMainWindow>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@
 #include "aircraft/aircraft_kinds.h"
 #include "airfoil/ui/airfoil_database_main.h"
 #include "airfoil/ui/inverse_design_page.h"
+#include "airfoil/ui/solver_polar_page.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/wired_application_fixture.h"
 #include "common/language.h"
@@ -272,6 +275,46 @@ TEST_F(LaptopScreen, TheAirfoilCatalogueFitsA1280By800Screen) {
                 methods->setCurrentIndex(0);
             }
             tabs->setCurrentIndex(0);
+        }
+        EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    }
+}
+
+// The Cp view of each engine's page adds its angle, its two overlay switches
+// and, while the inviscid Cp is solved, a bar with its stop to the row of
+// view buttons: the row keeps them whole in the catalogue's room in either
+// language, where one row held the page wider than its pane and cut the
+// switches and the figure's readings at the side.
+TEST_F(LaptopScreen, TheCatalogueCpViewKeepsItsControlsWhole) {
+    const QSize room = main_window_geometry(QRect(0, 0, 1280, 800), 1280, 860).size();
+    for (const char* language : LANGUAGES) {
+        manager->set_language(language, false);
+        airfoil_database_main::MainWindow window(stores.path() / "airfoils.sqlite3");
+        window.setMaximumSize(room);
+        window.resize(room);
+        window.show();
+        ASSERT_TRUE(testing::window_exposed(&window));
+        testing::settle();
+        ASSERT_FALSE(window.solver_polars.empty());
+        QStringList faults;
+        for (const auto& [engine, page] : window.solver_polars) {
+            window.plot_tabs->setCurrentWidget(page);
+            page->set_mode(static_cast<int>(page->buttons.size()) - 1);
+            // The bar of an inviscid solve in progress too.
+            page->busy->show();
+            page->busy_stop->show();
+            testing::settle();
+            const QString where = QStringLiteral("catalogue Cp view of %1 (%2)").arg(QString::fromStdString(engine), language);
+            const QSize least = testing::least_size(&window);
+            if (least.width() > room.width()) {
+                faults << QStringLiteral("%1 at least %2 px wide in %3").arg(where).arg(least.width()).arg(room.width());
+            }
+            testing::LayoutCheck layout;
+            layout.window(&window, where);
+            faults << layout.faults;
+            page->busy->hide();
+            page->busy_stop->hide();
+            page->set_mode(0);
         }
         EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
     }
