@@ -57,6 +57,10 @@ inline bool is_aircraft_mode(AppMode mode) { return mode == AppMode::GliderModel
 // The modelling modes with a propeller to design and spin: the propeller and
 // the human-powered aircraft.
 inline bool has_propeller_model(AppMode mode) { return mode == AppMode::Propeller || mode == AppMode::HpaModel; }
+// The modes that show the human-powered aircraft, modelled or flying. A window
+// that analyses one of the two aircraft takes this one there and the glider
+// in every other mode: the aircraft the user is looking at, or the glider.
+inline bool shows_hpa(AppMode mode) { return mode == AppMode::HpaModel || mode == AppMode::Hpa; }
 
 // The command-line marker of a worker process started by one of the
 // application's parallel jobs.

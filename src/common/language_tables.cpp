@@ -880,6 +880,14 @@ constexpr TranslationEntry EXACT[] = {
     {"データベースから選んだ機体へ表から反映した変更は、機体データベースに登録されていません。変更を破棄しますか?",
      "The changes applied from the table to the airframe chosen from the database have not been registered in the "
      "aircraft database. Discard the changes?"},
+    {"表で変更した値は反映されていません。データベースから選んだ機体へ表から反映した変更も、機体データベースに登録されていません。"
+     "両方の変更を破棄して閉じますか?",
+     "The values changed in the table have not been applied, and the changes applied from the table to the airframe "
+     "chosen from the database have not been registered in the aircraft database. Discard both and close?"},
+    {"表で変更した値は反映されていません。データベースから選んだ機体へ表から反映した変更も、機体データベースに登録されていません。"
+     "両方の変更を破棄して表を読み込み直しますか?",
+     "The values changed in the table have not been applied, and the changes applied from the table to the airframe "
+     "chosen from the database have not been registered in the aircraft database. Discard both and reload the table?"},
     {"入力したメモは保存されていません。メモを破棄して別の行を選びますか?",
      "The note you typed has not been saved. Discard the note and select another row?"},
     {"入力したメモは保存されていません。メモを破棄して終了しますか?",
@@ -4612,6 +4620,7 @@ constexpr TranslationEntry PHRASES[] = {
     {" / 論文表 ", " / paper table "},
     {"の論文条件 — ", " paper conditions — "},
     {"DCNLP: グライダーモデリング「", "DCNLP: glider model \""},
+    {"DCNLP: 人力飛行機モデリング「", "DCNLP: human-powered aircraft model \""},
     {"」を使用 — ", "\" — "},
     {" 極曲線はDCNLPと同じモデリング機体のもの — CD0 ", " The drag polar is the modelled aircraft's, the same as in DCNLP — CD0 "},
     {" / 飛行距離 ", " / range "},
@@ -4810,6 +4819,9 @@ constexpr TranslationEntry PHRASES[] = {
     {"SVG画像として保存", "Save as SVG image"},
     {"SVG画像 (*.svg)", "SVG image (*.svg)"},
     {"」の次の値は使えないため、既定値で読み込みました:", "」 was loaded with the defaults for these values, which cannot be used:"},
+    {"次の保存値は使えないため、既定値で表示しています:", "These stored values cannot be used; their defaults are shown:"},
+    {"使えない保存値は既定値に置き換えて解析します（「諸元」タブを参照）。", "Stored values that cannot be used are analysed at their defaults (see the Specifications tab)."},
+    {"機体の諸元が変わりました。もう一度計算してください。", "The aircraft has changed. Please calculate again."},
     {" を開けません)", " cannot be opened)"},
     {"データベースに書き込めなかったため、翼型の取り込み全体を取り消しました", "The database could not be written, so the whole airfoil import was undone"},
     {" で停止）", ")"},
@@ -5177,6 +5189,15 @@ constexpr TranslationEntry PHRASES[] = {
     {" m / autocalc.db へ ", " m / saved to autocalc.db: "},
     {" 件保存", ""},
     {"GA探索の保存に失敗しました: ", "Saving the GA search failed: "},
+    // A glide optimisation stopped on request.
+    {"SCGRAを停止しました", "SCGRA stopped"},
+    {"（この計算の経路はありません。グラフは前回の計算のものです）", " (this run has no path; the plot shows the previous run's)"},
+    {"（この計算の経路はありません）", " (this run has no path)"},
+    // A search stopped with the designs of the generations scored by then.
+    {"探索を停止しました。第 ", "Search stopped. The best up to generation "},
+    {" 世代までの最良 ", ": "},
+    {"翼型自動選定＋GA探索を停止しました: 第 ", "Automatic airfoil selection + GA search stopped: the best up to generation "},
+    {"(途中停止)", " (stopped early)"},
     {"スパン効率", "Span efficiency"},
     // The Jones panel's XFOIL polars and the nonlinear 3DOF window.
     {"計算を始められません: ", "The calculation cannot be started: "},
@@ -6323,6 +6344,9 @@ constexpr TranslationEntry PHRASES[] = {
     {"選べる最小の計算刻みでも保たれません。機体の質量と寸法を確かめてください。", "It does not hold even at the smallest time step offered. Check the aircraft's mass and dimensions."},
     // The pilot search stopped while its best was flown again at a quarter of the step.
     {" s)は、刻みを 1/4 にして確かめる前に停止したため、この機体のものか確かめていません。", " s) is unchecked: the run was stopped before the best was flown at a quarter of the step, so it may be an artefact of the time step, not this aircraft's."},
+    // The pilot search stopped with the best it had found so far.
+    {"停止しました。第 ", "Stopped. The best up to generation "},
+    {" 世代までの最良です。", " is shown. "},
     // The fairing window: a faired section too thin to be stored, and closing without applying.
     {"断面 x = ", "The section at x = "},
     {" m は保存する桁 (0.01 mm) に対して薄すぎ、輪郭が自身と重なるため胴体に残りません。係数表の半幅 a と高さ b_u・b_l を見直してください。",

@@ -70,6 +70,20 @@ std::optional<EvaluationRecord> GeneticSearch::run(const ProgressFn& progress, c
     return best;
 }
 
+std::vector<EvaluationRecord> run_keeping_stopped_ranking(GeneticSearch& search, const ProgressFn& progress,
+                                                          const CancelFn& is_cancelled,
+                                                          const GenerationFn& on_generation, size_t limit) {
+    try {
+        search.run(progress, is_cancelled, on_generation);
+    } catch (const Cancelled& e) {
+        // Only whole generations are kept in the records.
+        std::vector<EvaluationRecord> ranked = search.ranking(limit);
+        if (ranked.empty()) throw;
+        throw SearchStopped(e.what(), std::move(ranked), search.history.size());
+    }
+    return search.ranking(limit);
+}
+
 size_t GeneticSearch::breeding_lag(size_t population) { return population / 2; }
 
 void GeneticSearch::_breed_ready(Stream& stream) {

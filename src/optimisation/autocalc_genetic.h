@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/job_pool.h"
 #include "common/seeded_random.h"
 #include "optimisation/autocalc_search.h"
@@ -49,6 +50,26 @@ using GenerationFn = std::function<void(const GenerationRecord& info, const std:
 // before the generation begins) and every record is kept at its design's
 // index whatever order the workers finish in, so a seeded search gives the
 // same history, records and ranking with any number of workers.
+class GeneticSearch;
+
+// A search stopped after whole generations were scored: the ranking of the
+// designs flown by then (GeneticSearch::ranking), which a stop does not
+// drop. The text is the stop's own ("探索を停止しました").
+class SearchStopped : public Cancelled {
+public:
+    SearchStopped(const std::string& text, std::vector<EvaluationRecord> ranking_, size_t generations_done_)
+        : Cancelled(text), ranking(std::move(ranking_)), generations_done(generations_done_) {}
+    std::vector<EvaluationRecord> ranking;
+    size_t generations_done;
+};
+
+// Runs `search` as its run() does; a stop after some designs were flown
+// throws SearchStopped with their ranking (at most `limit`), one before
+// that the stop's Cancelled as it is.
+std::vector<EvaluationRecord> run_keeping_stopped_ranking(GeneticSearch& search, const ProgressFn& progress,
+                                                          const CancelFn& is_cancelled,
+                                                          const GenerationFn& on_generation, size_t limit = 50);
+
 class GeneticSearch {
 public:
     // InvalidValue "使える翼型が1つもありません(XFOILが全て失敗しました)" for an

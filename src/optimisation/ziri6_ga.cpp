@@ -559,9 +559,18 @@ GAResult SteadyStateGA::run(const GAProgress& progress, const std::function<bool
     std::vector<double> scores = _score_all(population);
 
     std::vector<double> history;
+    const auto tell_ranked = [&](int generations_done) {
+        if (on_ranked)
+            on_ranked(generations_done,
+                      adapter.expand(std::vector<double>(population.row(0).begin(), population.row(0).end())),
+                      scores.front());
+    };
     for (int generation = 1; generation <= g_total; ++generation) {
-        if (is_cancelled && is_cancelled()) throw Cancelled::for_method("GA最適化");
+        // Ranked before the stop test, so that a stop keeps the fittest
+        // individual scored so far (the order of equal scores is stable).
         rank(population, scores);
+        tell_ranked(generation - 1);
+        if (is_cancelled && is_cancelled()) throw Cancelled::for_method("GA最適化");
         history.push_back(scores.front());
         if (progress) progress(generation, g_total, scores.front());
         const Population elite = population.topRows(e);
@@ -576,6 +585,7 @@ GAResult SteadyStateGA::run(const GAProgress& progress, const std::function<bool
         }
     }
     rank(population, scores);
+    tell_ranked(g_total);
     history.push_back(scores.front());
     if (progress) progress(g_total, g_total, scores.front());
 

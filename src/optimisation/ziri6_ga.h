@@ -258,6 +258,13 @@ public:
 
     static constexpr bool reuse_elite_scores = true;
 
+    // Told the fittest individual (in full) and its score each time the
+    // population is ranked, with the generations done by then: after the
+    // initial population (0) and after every generation. What a stopped
+    // run has found so far; a stop at the start of a generation comes after
+    // the population has been ranked and told.
+    std::function<void(int generations_done, const Genome& best, double score)> on_ranked;
+
     Objective objective;
     GenomeAdapter adapter;
     GAConfig config;

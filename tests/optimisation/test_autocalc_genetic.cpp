@@ -357,6 +357,40 @@ TEST(AutocalcGenetic, StopLeavesTheStoppedGenerationOut) {
     }
 }
 
+// A stop keeps the ranking of the generations scored before it; a stop
+// before any generation is whole has none to keep and stays a plain stop.
+TEST(AutocalcGenetic, AStopKeepsTheRankingOfTheWholeGenerations) {
+    const SearchSpec spec = surrogate_spec(3, 8, 5);
+    GeneticSearch search(spec, twelve_airfoils());
+    search.evaluator = &surrogate;
+    int evaluations = 0;
+    try {
+        run_keeping_stopped_ranking(search, [&](int, int, const std::string&) { ++evaluations; },
+                                    [&] { return evaluations >= 8 * 2 + 3; }, {}, 5);
+        ADD_FAILURE() << "not stopped";
+    } catch (const SearchStopped& stop) {
+        EXPECT_STREQ(stop.what(), "探索を停止しました");
+        EXPECT_EQ(stop.generations_done, 2u);
+        EXPECT_EQ(stop.ranking, search.ranking(5));
+        ASSERT_EQ(stop.ranking.size(), 5u);
+        ASSERT_TRUE(search.best);
+        EXPECT_EXACT(stop.ranking.front().fitness, search.best->fitness);
+    }
+
+    GeneticSearch early(spec, twelve_airfoils());
+    early.evaluator = &surrogate;
+    evaluations = 0;
+    try {
+        run_keeping_stopped_ranking(early, [&](int, int, const std::string&) { ++evaluations; },
+                                    [&] { return evaluations >= 3; }, {});
+        ADD_FAILURE() << "not stopped";
+    } catch (const SearchStopped&) {
+        ADD_FAILURE() << "no generation was whole";
+    } catch (const Cancelled& stop) {
+        EXPECT_STREQ(stop.what(), "探索を停止しました");
+    }
+}
+
 TEST(AutocalcGenetic, GenerationRulesAndRanking) {
     const PolarLibrary library = twelve_airfoils();
     // One generation: evaluated, bred nothing, its fittest returned.

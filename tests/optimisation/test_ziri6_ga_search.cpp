@@ -5,7 +5,9 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <tuple>
 
 #include "common/errors.h"
 #include "common/seeded_random.h"
@@ -280,6 +282,43 @@ TEST(SteadyStateGA, EdgeRunsSeedsAndCancellation) {
         adapter, lo, hi, GAConfig({.population_size = 4, .elite_count = 3, .generations = 5, .seed = 2}));
     EXPECT_THROW(failing.run(), InvalidValue);
     EXPECT_EQ(batches, 3);
+}
+
+// A stop keeps what the search found: every ranking is told, the one before
+// a stop at the start of generation k + 1 being the same as the last ranking
+// of a search of k generations from the same seed.
+TEST(SteadyStateGA, TellsEachRankingSoThatAStopKeepsTheBestSoFar) {
+    const auto adapter = first_genes(5);
+    const std::vector<double> lo(5, -5.0), hi(5, 5.0);
+    const auto config = [](int generations) {
+        return GAConfig({.population_size = 12, .elite_count = 3, .generations = generations, .seed = 11});
+    };
+    const Objective score = pointwise([](const Genome& g) { return -sphere_error(g); });
+    const int k = 4;
+    SteadyStateGA whole(score, adapter, lo, hi, config(k));
+    std::vector<int> told;
+    whole.on_ranked = [&](int done, const Genome&, double) { told.push_back(done); };
+    const GAResult finished = whole.run();
+    EXPECT_EQ(told, (std::vector<int>{0, 1, 2, 3, 4})) << "the initial population and each generation";
+
+    SteadyStateGA longer(score, adapter, lo, hi, config(50));
+    std::optional<std::tuple<int, Genome, double>> last;
+    longer.on_ranked = [&](int done, const Genome& best, double distance) { last.emplace(done, best, distance); };
+    bool stop = false;
+    EXPECT_THROW(longer.run([&](int done, int, double) { stop = done == k; }, [&] { return stop; }), Cancelled);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(std::get<0>(*last), k);
+    EXPECT_EXACT(std::get<1>(*last), finished.best_genome);
+    EXPECT_EXACT(std::get<2>(*last), finished.best_distance);
+
+    // Stopped before the first generation: the scored initial population is told.
+    SteadyStateGA at_once(score, adapter, lo, hi, config(50));
+    last.reset();
+    at_once.on_ranked = longer.on_ranked;
+    EXPECT_THROW(at_once.run({}, [] { return true; }), Cancelled);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(std::get<0>(*last), 0);
+    EXPECT_TRUE(std::isfinite(std::get<2>(*last)));
 }
 
 TEST(SeededRandom, DrawsStayInTheirRangesAndRepeatWithTheSeed) {

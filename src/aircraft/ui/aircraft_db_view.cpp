@@ -82,7 +82,11 @@ void AircraftLibraryPanel::set_target(AircraftGLWidget* target, const QString& t
     } else {
         analysis.aerodynamic->set_overlay_callback({});
     }
-    _target = target != nullptr ? std::make_shared<ViewAnalysisTarget>(target) : nullptr;
+    _target = target != nullptr ? std::make_shared<ViewAnalysisTarget>(target,
+                                                                       [panel = QPointer<AircraftLibraryPanel>(this)] {
+                                                                           if (panel) panel->target_stored();
+                                                                       })
+                                : nullptr;
     analysis.aerodynamic->apply_target(_target, kind, window(), _import_header());
     _analysis_signature = _airframe_signature();
     analysis.structural->set_target(_target, kind);
@@ -90,6 +94,16 @@ void AircraftLibraryPanel::set_target(AircraftGLWidget* target, const QString& t
     _tab_signatures[analysis.structural_index] = _analysis_signature;
     _tab_signatures[analysis.aero_fem_index] = _analysis_signature;
     refresh();
+}
+
+void AircraftLibraryPanel::target_stored() {
+    _stored();
+    // The row is stored: a list that cannot be read back now is told as such.
+    try {
+        refresh();
+    } catch (const std::exception& e) {
+        _report_failure(QStringLiteral("保存しましたが、一覧を更新できませんでした"), e);
+    }
 }
 
 void AircraftLibraryPanel::refresh_analysis_target(bool force, const TargetProgress& progress) {
@@ -172,13 +186,28 @@ QStringList AircraftLibraryPanel::row_cells(const sqlite::Row& row) const {
 }
 
 QStringList AircraftLibraryPanel::detail_lines(const sqlite::Row& row) const {
-    const aircraft::AircraftSpec spec = AircraftDB::to_spec(row);
-    const auto prop = AircraftDB::to_prop_spec(row);
+    // A stored value that cannot be used is described with its default, as
+    // it loads: the description says which, so that no default passes for
+    // what the row holds.
+    std::vector<std::string> problems;
+    const aircraft::AircraftSpec spec = AircraftDB::to_spec(row, problems);
+    std::vector<std::string> propeller_problems;
+    const auto prop = AircraftDB::to_prop_spec(row, propeller_problems);
+    if (spec.has_propeller) {
+        // A propeller that cannot be read is left out of the description
+        // (the load's note that the view keeps its own is not said here).
+        const std::string kept = aircraft_db::PROPELLER_KEPT_NOTE;
+        for (std::string problem : propeller_problems) {
+            if (problem.size() >= kept.size() && problem.compare(problem.size() - kept.size(), kept.size(), kept) == 0)
+                problem.resize(problem.size() - kept.size());
+            problems.push_back(std::move(problem));
+        }
+    }
     QStringList lines{QStringLiteral("#%1  ").arg(*row.integer("id")) + LanguageManager::user_part(q(row.text("name"))),
                       QStringLiteral("種別: ") + q(aircraft_db::kind_label(row.text("kind"))),
                       QStringLiteral("登録: ") + q(row.text("created_at")) + QStringLiteral("   更新: ") +
-                          q(row.text("updated_at")),
-                      QString()};
+                          q(row.text("updated_at"))};
+    lines << defaults_shown_lines(problems) << QString();
     for (const auto& line : spec.info_lines()) lines << q(line);
     if (prop) {
         lines << QString()

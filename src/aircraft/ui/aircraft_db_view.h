@@ -57,6 +57,10 @@ public:
     // tab's wing tables hold edits not yet applied; on No the tab keeps them
     // and is not asked again for that change.
     void refresh_analysis_target(bool force = false, const TargetProgress& progress = {});
+    // A wing table of the panel's tabs registered the view's airframe as it
+    // is on screen: the host learns that the view and the store agree, as
+    // after the panel's own save, and the list shows the row.
+    void target_stored();
 
     QObject* current_target() const override;
     QString default_name() const override;

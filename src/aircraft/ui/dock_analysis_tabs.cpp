@@ -110,7 +110,17 @@ private:
 
 }  // namespace
 
-ViewAnalysisTarget::ViewAnalysisTarget(AircraftGLWidget* view) : view_(view) {}
+bool same_analysed_airframe(const aircraft::AircraftSpec& now, aircraft::AircraftSpec analysed) {
+    analysed.label = now.label;  // a name alone changes no result
+    return now == analysed;
+}
+
+ViewAnalysisTarget::ViewAnalysisTarget(AircraftGLWidget* view, std::function<void()> stored)
+    : view_(view), stored_(std::move(stored)) {}
+
+void ViewAnalysisTarget::mark_stored() const {
+    if (view_ && stored_) stored_();
+}
 
 const aircraft::AircraftSpec* ViewAnalysisTarget::airframe() const { return view_ ? &view_->airframe : nullptr; }
 

@@ -35,15 +35,20 @@ public:
 };
 using AnalysisTargetPtr = std::shared_ptr<AnalysisTarget>;
 
-// A modelling view as the target of the analysis tabs.
+// A modelling view as the target of the analysis tabs. `stored`, when given,
+// is the host's word that the view's airframe as it is on screen is in the
+// store: a wing table of a tab that registers it tells it (mark_stored).
 class ViewAnalysisTarget : public AnalysisTarget {
 public:
-    explicit ViewAnalysisTarget(AircraftGLWidget* view);
+    explicit ViewAnalysisTarget(AircraftGLWidget* view, std::function<void()> stored = {});
     const aircraft::AircraftSpec* airframe() const override;
     AircraftGLWidget* view() const;
+    // The view's airframe was registered as it is; nothing once the view is gone.
+    void mark_stored() const;
 
 private:
     QPointer<AircraftGLWidget> view_;
+    std::function<void()> stored_;
 };
 
 // (done, total, name of the part being re-targeted); answers whether to go on.
@@ -80,9 +85,20 @@ public:
     // After the airframe it was handed changed in place (the wing edited in
     // the modelling view or its dimensions dialog): what the page shows
     // of the airframe and holds nothing typed follows it (a wing table
-    // without unapplied edits reloads); what holds an edit stays as it is.
+    // without unapplied edits reloads); what holds an edit stays as it is;
+    // results worked out for the airframe as it was go, saying why
+    // (same_analysed_airframe, AIRFRAME_CHANGED_NOTE).
     virtual void follow_airframe() {}
 };
+
+// Whether results worked out for the airframe `analysed` still are results
+// of `now`, which it became in place: only when no value but its name
+// changed (the modelling view drops its overlay by the same rule).
+bool same_analysed_airframe(const aircraft::AircraftSpec& now, aircraft::AircraftSpec analysed);
+// Why a dock page took down its results after the airframe changed in
+// place: "機体の諸元が変わりました。もう一度計算してください。" (Japanese; the
+// language manager shows it in the language on screen).
+inline constexpr const char* AIRFRAME_CHANGED_NOTE = "機体の諸元が変わりました。もう一度計算してください。";
 
 using DockAnalysisTabFactory = std::function<std::unique_ptr<DockAnalysisTab>(QWidget* parent)>;
 

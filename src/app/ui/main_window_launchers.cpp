@@ -26,7 +26,7 @@ std::optional<QWidget*> HalvaneMainWindow::_launcher_target(const std::string& k
         return view;
     }
     if (k == LIFTING_LINE_SWEEP || k == NONLINEAR_3DOF || k == ZIRI6_GA) {
-        return _aircraft_view(mode == AppMode::HpaModel ? aircraft::AircraftKind::Hpa : aircraft::AircraftKind::Glider);
+        return _aircraft_view(shows_hpa(mode) ? aircraft::AircraftKind::Hpa : aircraft::AircraftKind::Glider);
     }
     // The search and the optimisation choose their own data.
     return static_cast<QWidget*>(nullptr);

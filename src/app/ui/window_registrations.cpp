@@ -131,9 +131,11 @@ void register_application_windows() {
             };
         };
         HalvaneMainWindow* w = r.window;
+        // It opens on the aircraft of the mode, as the other windows do.
         optimisation::OptimizationDialog dialog(airframe_of(w ? w->glider_model : nullptr, aircraft::AircraftKind::Glider),
                                                 airframe_of(w ? w->hpa_model : nullptr, aircraft::AircraftKind::Hpa), w,
-                                                r.argument, flight::glider_spec());
+                                                r.argument, flight::glider_spec(),
+                                                shows_hpa(r.mode) ? QStringLiteral("hpa") : QStringLiteral("glider"));
         dialog.set_send_available(static_cast<bool>(r.show_optimized_path));
         QObject::connect(&dialog, &optimisation::OptimizationDialog::path_ready,
                          [show = r.show_optimized_path](const QString& kind, const optimisation::ResultPtr& result) {
@@ -150,7 +152,7 @@ void register_application_windows() {
     });
     registry.windows.insert_or_assign(window_keys::NONLINEAR_3DOF, [](const WindowRequest& r) -> QWidget* {
         if (auto* view = dynamic_cast<AircraftGLWidget*>(r.view)) {
-            const QString kind = r.mode == AppMode::HpaModel ? QStringLiteral("prop") : QStringLiteral("glider");
+            const QString kind = shows_hpa(r.mode) ? QStringLiteral("prop") : QStringLiteral("glider");
             // The airframe's own flight data (mass, trim lift), as the
             // simulator flies it: the default glider's record flew every
             // airframe at 95 kg.
@@ -368,7 +370,7 @@ void register_application_windows() {
         return std::unique_ptr<JobPool>(std::make_unique<worker::WorkerPool>(processes, initializer, input));
     });
     registry.windows.insert_or_assign(window_keys::ZIRI6_GA, [](const WindowRequest& r) -> QWidget* {
-        const bool hpa = r.mode == AppMode::HpaModel;
+        const bool hpa = shows_hpa(r.mode);
         auto* view = dynamic_cast<AircraftGLWidget*>(r.view);
         flight::FlightSimWidget* sim = r.window ? r.window->sim_widget.simulator : nullptr;
         pilot_ga::run_pilot_optimisation(r.window, hpa ? aircraft_db::KIND_HPA : aircraft_db::KIND_GLIDER,

@@ -549,6 +549,13 @@ void warn_defaults_used(QWidget* parent, Prompts& prompts, const QString& name, 
                       lines.join(QLatin1Char('\n')));
 }
 
+QStringList defaults_shown_lines(const std::vector<std::string>& problems) {
+    if (problems.empty()) return {};
+    QStringList lines{QString(), QStringLiteral("次の保存値は使えないため、既定値で表示しています:")};
+    for (const std::string& p : problems) lines << QStringLiteral("  ") + q(p);
+    return lines;
+}
+
 // ------------------------------------------------------------ store actions
 
 bool LibraryPanelBase::_refused(const QString& name) {

@@ -67,6 +67,12 @@ std::optional<std::pair<uintmax_t, uintmax_t>> vacuum_database(QWidget* parent, 
 void warn_defaults_used(QWidget* parent, Prompts& prompts, const QString& name,
                         const std::vector<std::string>& problems);
 
+// The lines a row's description opens its figures with when some of its
+// stored values could not be used and the figures shown are their defaults:
+// an empty line, "次の保存値は使えないため、既定値で表示しています:" and one
+// line per value (none when there were none). What is stored is kept as it is.
+QStringList defaults_shown_lines(const std::vector<std::string>& problems);
+
 // Why an airframe may not be saved under the built-in row `name`: the next
 // start would put the row back to its preset without a word.
 QString builtin_airframe_refusal(const QString& name);

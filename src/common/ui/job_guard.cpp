@@ -74,6 +74,7 @@ QThread* running_search() { return searches().running(); }
 bool stop_running_search(int wait_ms, SearchStatusHost* host) {
     QPointer<QThread> worker = running_search();
     if (!worker) return true;
+    worker->setProperty(STOPPED_FOR_OTHER_WORK, true);
     worker->requestInterruption();
     if (!wait_for_thread(worker, wait_ms)) return false;
     if (!host) host = dynamic_cast<SearchStatusHost*>(job_main_window());

@@ -140,7 +140,11 @@ QThread* running_search();
 // but user input served); a search that has ended is let go by `host`, or by
 // the application's main window when none is given. True when no search runs
 // any more.
+// The search is marked with the property STOPPED_FOR_OTHER_WORK: stopped for
+// the quit or for another job, not by its own stop button, it starts no
+// store of its own on the way out.
 bool stop_running_search(int wait_ms = 60000, SearchStatusHost* host = nullptr);
+inline constexpr const char* STOPPED_FOR_OTHER_WORK = "halvane_stopped_for_other_work";
 
 // The optimisation workers of the pilot optimisation, alike.
 WorkerCollection& active_optimization_runs();

@@ -257,15 +257,27 @@ QStringList AircraftSelector::cells(const sqlite::Row& row) const {
     return {q(row.text("name")), fixed_text(spec.span_m, 2), fixed_text(spec.wing_area(), 2), fixed_text(spec.aspect_ratio(), 1)};
 }
 
+namespace {
+
+// The lines after a row's figures that name its stored values shown (and
+// flown) as their defaults; nothing when there are none.
+QString defaults_shown_text(const std::vector<std::string>& problems) {
+    const QStringList lines = defaults_shown_lines(problems);
+    return lines.isEmpty() ? QString() : QStringLiteral("\n") + lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
 QString AircraftSelector::detail_text(const sqlite::Row& row) const {
-    const aircraft::AircraftSpec spec = AircraftDB::to_spec(row);
+    std::vector<std::string> problems;
+    const aircraft::AircraftSpec spec = AircraftDB::to_spec(row, problems);
     auto or_builtin = [](const std::string& name) {
         return name.empty() ? QStringLiteral("内蔵翼型") : LanguageManager::user_part(q(name));
     };
     QString text = LanguageManager::user_part(q(row.text("name"))) + QStringLiteral("\n翼幅 ") + fixed_text(spec.span_m, 2) + QStringLiteral(" m / S ") +
                    fixed_text(spec.wing_area(), 2) + QStringLiteral(" m² / AR ") + fixed_text(spec.aspect_ratio(), 1) +
                    QStringLiteral("\n主翼型: ") + or_builtin(spec.wing_airfoil_name) + QStringLiteral("\n尾翼型: ") +
-                   or_builtin(spec.tail_airfoil_name);
+                   or_builtin(spec.tail_airfoil_name) + defaults_shown_text(problems);
     const QString note = q(row.text("note"));
     if (!note.isEmpty()) text += QStringLiteral("\n\n") + LanguageManager::user_part(note);
     return text;
@@ -329,10 +341,13 @@ QStringList PropellerSelector::cells(const sqlite::Row& row) const {
 }
 
 QString PropellerSelector::detail_text(const sqlite::Row& row) const {
-    const geometry::PropellerSpec spec = PropellerDB::to_spec(row);
+    std::vector<std::string> problems;
+    const geometry::PropellerSpec spec = PropellerDB::to_spec(row, problems);
     QString text = LanguageManager::user_part(q(row.text("name"))) + QStringLiteral("\n直径 ") + fixed_text(spec.diameter_mm, 1) +
                    QStringLiteral(" mm / ピッチ ") + fixed_text(spec.pitch_mm, 1) + QStringLiteral(" mm / %1枚\n翼型: ").arg(spec.n_blades) +
-                   (spec.airfoil_name.empty() ? QStringLiteral("内蔵翼型") : LanguageManager::user_part(q(spec.airfoil_name)));
+                   (spec.airfoil_name.empty() ? QStringLiteral("内蔵翼型")
+                                              : LanguageManager::user_part(q(spec.airfoil_name))) +
+                   defaults_shown_text(problems);
     const QString note = q(row.text("note"));
     if (!note.isEmpty()) text += QStringLiteral("\n\n") + LanguageManager::user_part(note);
     return text;
@@ -1085,7 +1100,13 @@ void SimulationLibraryPanel::refresh_analysis_target(bool force) {
     const Key key{aircraft::airframe_signature(*airframe), kind};
     if (!force && !tab->awaits_target()) {
         auto it = _panel_signatures.find(index);
-        if (it != _panel_signatures.end() && it->second == key) return;
+        if (it != _panel_signatures.end() && it->second == key) {
+            // The same wing, flown as another airframe or changed in place
+            // (its mass, tail, body): the page keeps its target and its
+            // fields, and takes down results of the airframe as it was.
+            tab->follow_airframe();
+            return;
+        }
     }
     // A page that holds an airframe already would drop what was typed in it.
     const bool changed = !force && !tab->awaits_target() && _handed_tabs.contains(index);

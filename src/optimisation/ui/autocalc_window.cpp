@@ -385,6 +385,7 @@ void AutoSearchDialog::_start() {
     ranked.reset();
     library.reset();
     ranked_spec_ = spec;
+    ranked_stopped_after_.reset();
     stored_count_ = 0;
     save_button->setEnabled(false);
     run_button->setEnabled(false);
@@ -539,6 +540,7 @@ void AutoSearchDialog::_completed(RankingPtr records, LibraryPtr lib) {
     library = lib;
     if (worker) {
         ranked_spec_ = worker->spec;
+        ranked_stopped_after_ = worker->stopped_after();
         stored_count_ = 0;
     }
     ranking->setRowCount(static_cast<int>(records->size()));
@@ -574,8 +576,19 @@ void AutoSearchDialog::_completed(RankingPtr records, LibraryPtr lib) {
         return;
     }
     const EvaluationRecord& best = records->front();
-    status->setText(QStringLiteral("探索完了: 最良 %1 m  (%2)")
-                        .arg(fixed_text(best.distance_or_zero(), 2), QString::fromStdString(best.genome.describe(*lib))));
+    if (ranked_stopped_after_) {
+        // Stopped, not finished: the designs of the generations scored by then.
+        const QString stopped = QStringLiteral("探索を停止しました。第 %1 世代までの最良 %2 m  (%3)")
+                                    .arg(*ranked_stopped_after_)
+                                    .arg(fixed_text(best.distance_or_zero(), 2),
+                                         QString::fromStdString(best.genome.describe(*lib)));
+        status->setText(stopped);
+        _append_log(stopped);
+    } else {
+        status->setText(QStringLiteral("探索完了: 最良 %1 m  (%2)")
+                            .arg(fixed_text(best.distance_or_zero(), 2),
+                                 QString::fromStdString(best.genome.describe(*lib))));
+    }
     save_button->setEnabled(true);
 }
 
@@ -635,9 +648,10 @@ void AutoSearchDialog::_save() {
     saving_ = true;
     save_button->setEnabled(false);
     run_off_gui_thread(
-        [outcome, save = engine.save, db = engine.db_path, spec = *ranked_spec_, lib = library, records] {
+        [outcome, save = engine.save, db = engine.db_path, spec = *ranked_spec_, lib = library, records,
+         label = std::string("GA自動探索") + (ranked_stopped_after_ ? STOPPED_LABEL_SUFFIX : "")] {
             try {
-                outcome->ids = save(spec, *lib, records, "GA自動探索", db);
+                outcome->ids = save(spec, *lib, records, label, db);
                 outcome->total = autocalc_db::run_count(db);
             } catch (const PartialSave& e) {
                 outcome->ids = e.stored;

@@ -136,6 +136,9 @@ private:
     // The settings the shown ranking was searched with, and how many of its
     // best ten are stored already.
     std::optional<autocalc::SearchSpec> ranked_spec_;
+    // The generations scored when a stop ended the search of the shown
+    // ranking; none for one that ran to its end.
+    std::optional<int> ranked_stopped_after_;
     size_t stored_count_ = 0;
     bool saving_ = false;
     // What follows once the store under way has succeeded.

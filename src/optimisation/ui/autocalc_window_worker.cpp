@@ -48,8 +48,7 @@ AutocalcEngine AutocalcEngine::standard() {
     engine.search = [](const SearchSpec& spec, const PolarLibrary& library, const ProgressFn& progress,
                        const CancelFn& cancel, const GenerationFn& on_generation, const PoolFactory& pools) {
         GeneticSearch search(spec, library, pools);
-        search.run(progress, cancel, on_generation);
-        return search.ranking(50);
+        return run_keeping_stopped_ranking(search, progress, cancel, on_generation, 50);
     };
     engine.save = [](const SearchSpec& spec, const PolarLibrary& library, const std::vector<EvaluationRecord>& records,
                      const std::string& label, const std::filesystem::path& db) {
@@ -149,8 +148,17 @@ void AutoSearchWorker::run() {
                                                   const std::vector<EvaluationRecord>&) {
             emit generation(std::make_shared<const GenerationRecord>(record));
         };
-        auto ranking = std::make_shared<const std::vector<EvaluationRecord>>(
-            engine_.search(spec, *library, relay, cancelled, on_generation, engine_.pool_factory));
+        std::shared_ptr<const std::vector<EvaluationRecord>> ranking;
+        try {
+            ranking = std::make_shared<const std::vector<EvaluationRecord>>(
+                engine_.search(spec, *library, relay, cancelled, on_generation, engine_.pool_factory));
+        } catch (const SearchStopped& stop) {
+            // The designs of the generations scored before the stop are the
+            // search's result, said to be stopped.
+            stopped_after_ = static_cast<int>(stop.generations_done);
+            stop_text_ = QString::fromUtf8(stop.what());
+            ranking = std::make_shared<const std::vector<EvaluationRecord>>(stop.ranking);
+        }
         ranked_ = ranking;
         library_ = library;
         emit completed(ranking, library);
@@ -197,8 +205,14 @@ void finish_detached(AutoSearchWorker* worker) {
     active_searches().remove(worker);
     const RankingPtr ranked = worker->ranked();
     const LibraryPtr library = worker->library();
-    const bool store = worker->detached && ranked && !ranked->empty() && library;
+    // A search stopped for the quit or for another job keeps the quit and
+    // that job waiting for no store; one stopped by its own stop button
+    // stores the designs of its whole generations.
+    const bool stopped_for_other_work = worker->property(STOPPED_FOR_OTHER_WORK).toBool();
+    const bool store = worker->detached && ranked && !ranked->empty() && library &&
+                       !(worker->stopped_after() && stopped_for_other_work);
     const SearchSpec spec = worker->spec;
+    const std::optional<int> stopped_after = worker->stopped_after();
     // The thread has emitted its last signal; it is gone once wait returns.
     worker->wait();
     worker->deleteLater();
@@ -212,9 +226,13 @@ void finish_detached(AutoSearchWorker* worker) {
             const std::vector<EvaluationRecord> best(ranked->begin(),
                                                      ranked->begin() + std::min<size_t>(10, ranked->size()));
             try {
-                const std::vector<int64_t> ids = save(spec, *library, best, BACKGROUND_LABEL, db);
-                *message = QString::fromStdString("翼型自動選定＋GA探索が完了しました: 最良 " +
-                                                  format_fixed(ranked->front().distance_or_zero(), 2) +
+                const std::string label = stopped_after ? std::string(BACKGROUND_LABEL) + STOPPED_LABEL_SUFFIX
+                                                        : std::string(BACKGROUND_LABEL);
+                const std::vector<int64_t> ids = save(spec, *library, best, label, db);
+                const std::string opening = stopped_after ? "翼型自動選定＋GA探索を停止しました: 第 " +
+                                                                std::to_string(*stopped_after) + " 世代までの最良 "
+                                                          : std::string("翼型自動選定＋GA探索が完了しました: 最良 ");
+                *message = QString::fromStdString(opening + format_fixed(ranked->front().distance_or_zero(), 2) +
                                                   " m / autocalc.db へ " + std::to_string(ids.size()) + " 件保存");
             } catch (const std::exception& e) {
                 *message = QString::fromStdString("GA探索の保存に失敗しました: " + error_text(e));

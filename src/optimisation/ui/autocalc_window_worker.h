@@ -91,8 +91,15 @@ public:
     // True while no window handles the worker (GUI thread only).
     bool detached = false;
 
-    // Set by the thread only when the search completes; read after it ended.
+    // Set by the thread only when the search completes, or is stopped after
+    // whole generations were scored; read after it ended (or on its
+    // completed signal).
     RankingPtr ranked() const { return ranked_; }
+    // The generations scored when a stop ended the search with a ranking of
+    // them; none for a search that ran to its end.
+    std::optional<int> stopped_after() const { return stopped_after_; }
+    // The stop's own text then ("探索を停止しました").
+    QString stop_text() const { return stop_text_; }
     LibraryPtr library() const { return library_; }
     std::optional<double> best_distance_m() const override;
     std::optional<QString> failure() const override { return failure_; }
@@ -111,6 +118,8 @@ private:
     RankingPtr ranked_;
     LibraryPtr library_;
     std::optional<QString> failure_;
+    std::optional<int> stopped_after_;
+    QString stop_text_;
 };
 
 // The first running search of the collection; null when none runs.
@@ -126,6 +135,8 @@ int default_workers();
 
 // The label of the stores made when no window handles the search.
 inline constexpr const char* BACKGROUND_LABEL = "GA自動探索(バックグラウンド)";
+// Added to the label of the stores of a search stopped before its end.
+inline constexpr const char* STOPPED_LABEL_SUFFIX = "(途中停止)";
 
 // Runs `work` on a thread of its own and then `done` on the GUI thread
 // (in `context`'s thread; dropped when context is gone).

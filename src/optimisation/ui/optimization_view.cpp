@@ -41,6 +41,9 @@ namespace halvane::optimisation {
 namespace {
 
 
+// The height axis reaches this multiple of the path's highest point.
+constexpr double HEIGHT_HEADROOM = 1.1;
+
 const QStringList METHODS = {QStringLiteral("SCGRA2"), QStringLiteral("SCGRA3"), QStringLiteral("DCNLP")};
 
 // The modelled glider's mass and polar: the flight spec's, or the defaults without one.
@@ -87,6 +90,9 @@ void OptimizationWorker::run() {
                                                                  : m == QLatin1String("DCNLP") ? _run_dcnlp()
                                                                                                : _run_scgra());
         emit finished(std::move(result));
+    } catch (const Cancelled& e) {
+        const QString text = QString::fromUtf8(e.what());
+        emit stopped(text.isEmpty() ? QStringLiteral("停止しました") : text);
     } catch (const std::exception& e) {
         emit failed(QString::fromStdString(error_text(e)));
     }
@@ -254,7 +260,9 @@ void OptimizationPlot::paintEvent(QPaintEvent*) {
         xmax = std::max(xmax, x[i]);
         hmax = std::max(hmax, h[i]);
     }
-    const PlotAxes axes = plot_axes(r, painter.font(), 0.0, xmax, 0.0, hmax);
+    // A tenth of headroom above the highest point: the path's top (the
+    // launch, or a climb above it) stays clear of the frame.
+    const PlotAxes axes = plot_axes(r, painter.font(), 0.0, xmax, 0.0, hmax * HEIGHT_HEADROOM);
     draw_axes(painter, axes, x_title, y_title, look);
     painter.setPen(QPen(QColor(QStringLiteral("#df2b2b")), 3));
     auto point = [&](size_t i) { return QPoint(static_cast<int>(axes.px(x[i])), static_cast<int>(axes.py(h[i]))); };
@@ -292,9 +300,12 @@ QDoubleSpinBox* OptimizationDialog::_spin(double value, double lo, double hi, do
 }
 
 OptimizationDialog::OptimizationDialog(AirframeSource glider, AirframeSource hpa, QWidget* parent,
-                                       const QString& initial_method, std::optional<flight::GliderSpec> performance)
+                                       const QString& initial_method, std::optional<flight::GliderSpec> performance,
+                                       const QString& initial_kind)
     : QDialog(parent), glider_view(std::move(glider)), hpa_view(std::move(hpa)),
-      glider_performance(std::move(performance)), prompts(&Prompts::standard()) {
+      glider_performance(std::move(performance)), prompts(&Prompts::standard()),
+      _home_target(initial_kind == QLatin1String("hpa") ? 1 : 0) {
+    if (_home_target == 1) _running_kind = QStringLiteral("hpa");
     qRegisterMetaType<ResultPtr>();
     install_shutdown_guard(&glide_optimisation_runs());
     setWindowTitle(QStringLiteral("飛行距離最適化 — SCGRA2 / SCGRA3 / DCNLP"));
@@ -306,6 +317,7 @@ OptimizationDialog::OptimizationDialog(AirframeSource glider, AirframeSource hpa
     connect(method, &QComboBox::currentTextChanged, this, &OptimizationDialog::_method_changed);
     target = new QComboBox;
     target->addItems({QStringLiteral("グライダー"), QStringLiteral("人力飛行機")});
+    target->setCurrentIndex(_home_target);
     connect(target, &QComboBox::currentIndexChanged, this, &OptimizationDialog::_load_target_defaults);
     span = _spin(20.0, 2.0, 80.0, 0.1, QStringLiteral(" m"));
     // Four decimals keep the loaded mean chord, and with it the aspect ratio and polar the
@@ -379,7 +391,7 @@ OptimizationDialog::OptimizationDialog(AirframeSource glider, AirframeSource hpa
     layout->addLayout(left, 0);
     layout->addWidget(plot, 1);
 
-    _load_target_defaults(0);
+    _load_target_defaults(_home_target);
     _method_changed(method->currentText());
 }
 
@@ -397,7 +409,9 @@ void OptimizationDialog::_load_target_defaults(int index) {
 
 void OptimizationDialog::_method_changed(const QString& m) {
     const bool paper = m == QLatin1String("SCGRA3"), collocation = m == QLatin1String("DCNLP");
-    if (paper || collocation) target->setCurrentIndex(0);
+    // The paper's glider, or the aircraft the dialog was opened on.
+    if (paper) target->setCurrentIndex(0);
+    if (collocation) target->setCurrentIndex(_home_target);
     for (QWidget* w : std::initializer_list<QWidget*>{target, span, chord, pilot_mass, airframe_mass, guess_cl})
         w->setEnabled(!paper && !collocation);
     for (QWidget* w : std::initializer_list<QWidget*>{paper_ar, paper_v0, paper_ground_effect}) form_->setRowVisible(w, paper);
@@ -413,12 +427,13 @@ void OptimizationDialog::_method_changed(const QString& m) {
         _show_result(QStringLiteral("SCGRA3: ") + QString::fromUtf8(scgra3::PAPER_CITATION) +
                      QStringLiteral("の論文条件 — 質量300 kg / 翼面積10 m² / CD0 0.017 / 初期高度20 m"));
     } else if (collocation) {
-        const aircraft::AircraftSpec a = glider_view();
+        const bool hpa = _home_target == 1;
+        const aircraft::AircraftSpec a = hpa ? hpa_view() : glider_view();
         run_button->setText(QStringLiteral("10 mから最適化を実行"));
         settings_box->setTitle(QStringLiteral("DCNLP設定（高度は10 m固定）"));
         nodes->setValue(24);
         iterations->setValue(180);
-        _show_result(QStringLiteral("DCNLP: グライダーモデリング「") +
+        _show_result((hpa ? QStringLiteral("DCNLP: 人力飛行機モデリング「") : QStringLiteral("DCNLP: グライダーモデリング「")) +
                      LanguageManager::user_part(QString::fromStdString(a.label)) + QStringLiteral("」を使用 — 翼幅 ") +
                      fixed_text(a.span_m, 2) + QStringLiteral(" m / 面積 ") + fixed_text(a.wing_area(), 2) +
                      QStringLiteral(" m² / AR ") + fixed_text(a.aspect_ratio(), 2) + QStringLiteral(" / 高度10 m / 無風"));
@@ -458,8 +473,11 @@ OptimizationParams OptimizationDialog::params() const {
     p.insert(QStringLiteral("aircraft_label"), QString::fromStdString(a.label));
     p.insert(QStringLiteral("wing_area"), a.wing_area());
     p.insert(QStringLiteral("aspect_ratio"), a.aspect_ratio());
-    const ModelledPolar polar = modelled_polar(glider_performance, pilot_mass->value() + airframe_mass->value());
-    p.insert(QStringLiteral("mass_kg"), polar.mass_kg);
+    const double form_mass = pilot_mass->value() + airframe_mass->value();
+    const ModelledPolar polar = modelled_polar(glider_performance, form_mass);
+    // The flight spec is the glider's: the human-powered aircraft flies the
+    // mass of its target defaults (110 kg), not the glider's 95 kg.
+    p.insert(QStringLiteral("mass_kg"), _running_kind == QLatin1String("glider") ? polar.mass_kg : form_mass);
     p.insert(QStringLiteral("cd0"), polar.cd0);
     p.insert(QStringLiteral("oswald"), polar.oswald);
     p.insert(QStringLiteral("cl_min"), polar.cl_min);
@@ -498,12 +516,16 @@ void OptimizationDialog::start() {
     connect(worker, &OptimizationWorker::failed, this, [this, run](const QString& message) {
         if (run == _run) _failed(message);
     });
+    connect(worker, &OptimizationWorker::stopped, this, [this, run](const QString& message) {
+        if (run == _run) _stopped(message);
+    });
     connect(worker, &OptimizationWorker::progress, this, [this, run](int iteration, int limit) {
         if (run == _run) _progress(iteration, limit);
     });
     // Ends the thread's loop from the thread itself, also while the interface thread waits for it.
     connect(worker, &OptimizationWorker::finished, thread, &QThread::quit, Qt::DirectConnection);
     connect(worker, &OptimizationWorker::failed, thread, &QThread::quit, Qt::DirectConnection);
+    connect(worker, &OptimizationWorker::stopped, thread, &QThread::quit, Qt::DirectConnection);
     connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, [this, run] {
@@ -549,6 +571,13 @@ void OptimizationDialog::set_send_available(bool available) {
 void OptimizationDialog::_failed(const QString& message) {
     _show_result(QStringLiteral("最適化に失敗しました: ") + message);
     prompts->warn(this, QStringLiteral("最適化エラー"), message);
+}
+
+void OptimizationDialog::_stopped(const QString& message) {
+    // Asked for, not failed: said so without a failure box. The plot keeps
+    // an earlier run's path, which the line says is not this run's.
+    _show_result(message + (plot->result ? QStringLiteral("（この計算の経路はありません。グラフは前回の計算のものです）")
+                                         : QStringLiteral("（この計算の経路はありません）")));
 }
 
 void OptimizationDialog::_thread_done() {

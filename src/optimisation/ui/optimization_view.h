@@ -50,9 +50,10 @@ using OptimizationParams = QVariantMap;
 // stop when the application quits.
 WorkerCollection& glide_optimisation_runs();
 
-// Runs one optimisation on the thread it was moved to; ends with exactly one of finished and
-// failed ("kind: message"). A stop (stop() or the thread's interruption request) ends the run
-// through failed with the Cancelled text.
+// Runs one optimisation on the thread it was moved to; ends with exactly one of finished,
+// failed ("kind: message") and stopped. A stop (stop() or the thread's interruption request)
+// ends the run through stopped with the solver's stop text ("SCGRAを停止しました"): a stop
+// is no failure.
 class OptimizationWorker : public QObject {
     Q_OBJECT
 
@@ -70,6 +71,7 @@ public slots:
 signals:
     void finished(halvane::optimisation::ResultPtr result);
     void failed(const QString& message);
+    void stopped(const QString& message);
     // Accepted gradient-restoration cycles (SCGRA2), or solver iterations of the collocation (SCGRA3, DCNLP).
     void progress(int iteration, int limit);
 
@@ -100,13 +102,20 @@ protected:
 // The airframe of a modelling view, read afresh at each use.
 using AirframeSource = std::function<aircraft::AircraftSpec()>;
 
+// The dialog opens on the aircraft of `initial_kind` ("glider" or "hpa"; any
+// other value: the glider), the one the user is looking at: SCGRA2 starts
+// with it as its target, and DCNLP, whose target is not chosen in the form,
+// flies it (with the masses of the form's target defaults for the
+// human-powered aircraft). SCGRA3 flies the paper's glider whatever it is.
+
 class OptimizationDialog : public QDialog {
     Q_OBJECT
 
 public:
     OptimizationDialog(AirframeSource glider_view, AirframeSource hpa_view, QWidget* parent = nullptr,
                        const QString& initial_method = QStringLiteral("SCGRA2"),
-                       std::optional<flight::GliderSpec> glider_performance = std::nullopt);
+                       std::optional<flight::GliderSpec> glider_performance = std::nullopt,
+                       const QString& initial_kind = QStringLiteral("glider"));
     ~OptimizationDialog() override;
 
     AirframeSource glider_view, hpa_view;
@@ -153,6 +162,7 @@ private slots:
     void _paper_condition_changed(const QString& text);
     void _finished(halvane::optimisation::ResultPtr result);
     void _failed(const QString& message);
+    void _stopped(const QString& message);
     void _progress(int iteration, int limit);
     void _thread_done();
     void _send_path(const QString& kind);
@@ -178,6 +188,7 @@ private:
     // as the run ends, before that end is heard here.
     unsigned _run = 0;
     QString _running_kind = QStringLiteral("glider");
+    int _home_target = 0;  // the target index of the aircraft it was opened on
     bool _send_available = true;
     std::map<QString, ResultPtr> _latest;
 };

@@ -92,7 +92,10 @@ void StatusIndicator::run_finished(OptimizeWorker* worker) {
                                            gain_text(result->distance, worker->context.baseline)
                                      : "」 " + result->step_note;
         // The modelled airframe has no row to save the pilot to.
-        const std::string text = "GA最適化が完了しました: 「" + halvane::user_part(worker->context.name) + best +
+        const std::string opening = result->stopped_after
+                                        ? "GA最適化: " + stopped_search_text(*result->stopped_after, worker->context.generations) + "「"
+                                        : std::string("GA最適化が完了しました: 「");
+        const std::string text = opening + halvane::user_part(worker->context.name) + best +
                                  (worker->context.record_id ? " — GA最適化のウィンドウを開くと機体データベースへ保存できます" : "");
         _message(QString::fromStdString(text), 30000);
     } else if (worker->error() && !worker->error()->empty()) {

@@ -221,6 +221,15 @@ void PilotOptimisationDialog::run_finished(OptimizeWorker* worker) {
     if (const auto& result = worker->result()) {
         store_result(*worker);
         _show_result(result->genome, result->history, worker->context, result->step_note);
+        if (result->stopped_after) {
+            // Stopped, not finished: the best so far, with its distance
+            // unchecked, and the bar where the stop left it.
+            progress->setRange(0, std::max(worker->evaluations_total, 1));
+            progress->setValue(std::min(worker->evaluations_done(), worker->evaluations_total));
+            _show_status({QString::fromStdString(stopped_search_text(*result->stopped_after, worker->context.generations)),
+                          QString::fromStdString(result->step_note)});
+            return;
+        }
         if (!result->step_note.empty()) {
             _show_status({QStringLiteral("完了。"), QString::fromStdString(result->step_note)});
             return;
@@ -347,9 +356,11 @@ void PilotOptimisationDialog::_restore_last_result() {
     _show_result(record.genome, record.history, record.context, record.step_note);
     // A best whose distance the finer step contradicted is said so again,
     // with no distance of its own.
-    const std::string best = record.step_note.empty() ? "」 最良 " + format_fixed(record.distance, 2) + " m " +
-                                                            gain_text(record.distance, _baseline_distance)
-                                                      : "」 " + record.step_note;
+    std::string best = record.step_note.empty() ? "」 最良 " + format_fixed(record.distance, 2) + " m " +
+                                                      gain_text(record.distance, _baseline_distance)
+                                                : "」 " + record.step_note;
+    // A stopped search's best so far is said to be one.
+    if (record.stopped_after) best = "」 " + stopped_search_text(*record.stopped_after, record.context.generations) + record.step_note;
     _show_status({QStringLiteral("前回の GA最適化の結果です(まだ機体データベースへ保存していません): "),
                   QStringLiteral("「") + LanguageManager::user_part(QString::fromStdString(record.context.name)) +
                       QString::fromStdString(best),

@@ -118,6 +118,12 @@ std::string best_step_text(double dt_s, double distance_m, double finer_dt_s, do
     return text + "選べる最小の計算刻みでも保たれません。機体の質量と寸法を確かめてください。";
 }
 
+std::string stopped_search_text(int generations_done, std::optional<int> generations) {
+    std::string text = "停止しました。第 " + std::to_string(generations_done);
+    if (generations) text += " / " + std::to_string(*generations);
+    return text + " 世代までの最良です。";
+}
+
 std::string unchecked_step_text(double dt_s, double distance_m) {
     return "最良の操縦の飛距離 " + format_fixed(distance_m, 2) + " m(計算刻み " + format_fixed(dt_s, 3) +
            " s)は、刻みを 1/4 にして確かめる前に停止したため、この機体のものか確かめていません。";
@@ -180,6 +186,13 @@ ProgressState OptimizeWorker::progress_state() const {
 }
 
 void OptimizeWorker::run() {
+    // The fittest individual of the latest ranking: what a stop keeps.
+    struct Ranked {
+        int generations_done;
+        Genome genome;
+        double distance;
+    };
+    std::optional<Ranked> best_so_far;
     try {
         FlightCondition flown = condition;
         const ReferenceFlight reference = fly_reference(flown, [this] { return stop_requested(); });
@@ -198,6 +211,9 @@ void OptimizeWorker::run() {
             evaluator.enter();
             ziri6_ga::SteadyStateGA ga([&evaluator](const std::vector<Genome>& g) { return evaluator(g); }, adapter,
                                        lower, upper, config);
+            ga.on_ranked = [&best_so_far](int done, const Genome& genome, double distance) {
+                best_so_far = Ranked{done, genome, distance};
+            };
             outcome = ga.run([this](int done, int total, double best) { _progress(done, total, best); },
                              [this] { return isInterruptionRequested(); }, seed_genomes);
         }
@@ -216,8 +232,22 @@ void OptimizeWorker::run() {
         }
         emit completed(_result->genome, _result->distance, _result->history);
     } catch (const Cancelled&) {
-        _error = STOPPED_TEXT;
-        emit failed(QString::fromUtf8(STOPPED_TEXT));
+        if (best_so_far && std::isfinite(best_so_far->distance)) {
+            // The search stopped after scoring individuals: the best of them
+            // is its result, said to be stopped and not checked at a finer
+            // step (which would keep the stop waiting for further flights).
+            std::vector<double> history = this->history();
+            if (history.size() == static_cast<size_t>(best_so_far->generations_done))
+                history.push_back(best_so_far->distance);
+            _result = RunResult{std::move(best_so_far->genome), best_so_far->distance, std::move(history),
+                                unchecked_step_text(std::max(condition.dt, ziri6_ga::MIN_FLIGHT_STEP_S),
+                                                    best_so_far->distance),
+                                best_so_far->generations_done};
+            emit completed(_result->genome, _result->distance, _result->history);
+        } else {
+            _error = STOPPED_TEXT;
+            emit failed(QString::fromUtf8(STOPPED_TEXT));
+        }
     } catch (const std::exception& e) {
         _error = error_text(e);
         emit failed(QString::fromStdString(*_error));
@@ -307,7 +337,7 @@ void clear_last_result() { last_result_slot().reset(); }
 void store_result(const OptimizeWorker& worker) {
     if (!worker.result()) return;
     const RunResult& r = *worker.result();
-    last_result_slot() = LastResult{worker.context, r.genome, r.distance, r.history, r.step_note};
+    last_result_slot() = LastResult{worker.context, r.genome, r.distance, r.history, r.step_note, r.stopped_after};
 }
 
 long long evaluation_count(long long population, long long elite, long long generations) {

@@ -78,6 +78,8 @@ struct LastResult {
     std::vector<double> history;
     // As RunResult::step_note.
     std::string step_note;
+    // As RunResult::stopped_after.
+    std::optional<int> stopped_after;
 };
 
 struct RunResult {
@@ -89,7 +91,16 @@ struct RunResult {
     // (best_step_text), or is not known to be one because a stop came
     // while it was checked (unchecked_step_text), shown in its place.
     std::string step_note;
+    // Set when a stop ended the search before its last generation, after
+    // its initial population was scored: the generations done by then. The
+    // genome, distance and history are the best found so far, and
+    // `step_note` says that it is not checked at a finer step.
+    std::optional<int> stopped_after;
 };
+
+// The status line's words for a search stopped after `generations_done` of
+// `generations` (none: not known) generations, whose best so far is shown.
+std::string stopped_search_text(int generations_done, std::optional<int> generations);
 
 // The best of a run flown again at a quarter of the run's step
 // (ziri6_ga::check_step): a pilot whose flight the model does not follow at
@@ -182,7 +193,9 @@ public:
     // itself begins; none before.
     std::optional<double> started_at() const;
     ProgressState progress_state() const;
-    // Final once the thread body has returned; exactly one is set.
+    // Final once the thread body has returned; exactly one is set. A stop
+    // after the initial population was scored leaves a result (the best so
+    // far, RunResult::stopped_after set); an earlier one the stop text.
     const std::optional<RunResult>& result() const { return _result; }
     const std::optional<std::string>& error() const { return _error; }
 

@@ -276,6 +276,8 @@ void MethodPage::mark_result_outdated(bool outdated) {
 
 const QString PropellerAnalysisPanel::STORED_NOTE =
     QStringLiteral("ライブラリに保存された諸元です。画面のプロペラとは異なります。");
+const QString PropellerAnalysisPanel::DEFAULTS_NOTE =
+    QStringLiteral("使えない保存値は既定値に置き換えて解析します（「諸元」タブを参照）。");
 
 namespace {
 
@@ -357,7 +359,8 @@ void PropellerAnalysisPanel::set_target_view(PropellerGLWidget* target) {
     if (target != nullptr && !spec) set_spec(&target->spec, QStringLiteral("現在のGUIプロペラ"));
 }
 
-void PropellerAnalysisPanel::set_spec(const PropellerSpec* propeller, const QString& name) {
+void PropellerAnalysisPanel::set_spec(const PropellerSpec* propeller, const QString& name, bool defaults_used) {
+    _defaults_used = propeller != nullptr && defaults_used;
     if (propeller == nullptr) {
         spec.reset();
         _follows_view = false;
@@ -389,6 +392,7 @@ void PropellerAnalysisPanel::_show_target(bool against_view) {
         !same_values(propeller_db::PropellerDB::stored_form(view->spec), *spec)) {
         text += QStringLiteral("\n") + STORED_NOTE;
     }
+    if (_defaults_used) text += QStringLiteral("\n") + DEFAULTS_NOTE;
     if (text == _shown_target) return;
     _shown_target = text;
     LanguageManager::show_composed(target_label, text);

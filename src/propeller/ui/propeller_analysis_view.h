@@ -168,8 +168,10 @@ public:
     // stored name marked with LanguageManager::user_part, shown as typed),
     // and sets the default operating condition for it. Given the view's own
     // propeller, the tab follows it (follow_view); any other propeller is a
-    // stored row.
-    void set_spec(const propeller_analysis::PropellerSpec* propeller, const QString& name);
+    // stored row. `defaults_used`: some of the row's stored values could not
+    // be used and the propeller holds their defaults; the target line says
+    // so (DEFAULTS_NOTE).
+    void set_spec(const propeller_analysis::PropellerSpec* propeller, const QString& name, bool defaults_used = false);
     // Brings the target up to date with the view, whose propeller the user
     // edits in place: a target that is the view's own propeller takes its
     // values afresh (the operating condition kept); a stored row that
@@ -181,6 +183,7 @@ public:
     void follow_view();
 
     static const QString STORED_NOTE;
+    static const QString DEFAULTS_NOTE;
     propeller_analysis::Conditions settings() const;
     // Starts the method's calculation unless one runs already; while one
     // runs, the other pages' buttons are held (MethodPage::set_held).
@@ -208,6 +211,9 @@ private:
 
     // The target is the view's own propeller, taken afresh by follow_view.
     bool _follows_view = false;
+    // The target is a stored row read with defaults in place of values it
+    // could not use.
+    bool _defaults_used = false;
     QString _target_name;
     QString _shown_target;
     // The values each page's shown result was calculated for.

@@ -99,10 +99,13 @@ void PropellerLibraryPanel::_on_selection() {
         // analyse: the one on screen, named as such.
         std::optional<PropellerSpec> stored;
         QString name;
+        // Values of the row that cannot be used are analysed at their
+        // defaults, and the tab says so.
+        std::vector<std::string> problems;
         if (const auto id = selected_row(); id && store && !unreadable) {
             try {
                 if (const std::optional<sqlite::Row> row = store->get(*id)) {
-                    stored = PropellerDB::to_spec(*row);
+                    stored = PropellerDB::to_spec(*row, problems);
                     name = LanguageManager::user_part(q(row->text("name")));
                 }
             } catch (const std::exception&) {
@@ -110,7 +113,7 @@ void PropellerLibraryPanel::_on_selection() {
             }
         }
         if (stored) {
-            analysis->set_spec(&*stored, name);
+            analysis->set_spec(&*stored, name, !problems.empty());
         } else if (view) {
             analysis->set_spec(&view->spec, QStringLiteral("現在のGUIプロペラ"));
         }
@@ -140,10 +143,17 @@ QStringList PropellerLibraryPanel::row_cells(const sqlite::Row& row) const {
 }
 
 QStringList PropellerLibraryPanel::detail_lines(const sqlite::Row& row) const {
-    const PropellerSpec s = PropellerDB::to_spec(row);
+    // A stored value that cannot be used is described with its default, as
+    // it loads: the description says which, so that no default passes for
+    // what the row holds.
+    std::vector<std::string> problems;
+    const PropellerSpec s = PropellerDB::to_spec(row, problems);
     QStringList lines{
         QStringLiteral("#%1  ").arg(*row.integer("id")) + LanguageManager::user_part(q(row.text("name"))),
         QStringLiteral("登録: ") + q(row.text("created_at")) + QStringLiteral("   更新: ") + q(row.text("updated_at")),
+    };
+    lines << defaults_shown_lines(problems);
+    lines << QStringList{
         QString(),
         QStringLiteral("呼び径: ") + q(s.label()),
         QStringLiteral("直径: ") + fixed_text(s.diameter_mm, 1) + QStringLiteral(" mm   ピッチ: ") + fixed_text(s.pitch_mm, 1) +

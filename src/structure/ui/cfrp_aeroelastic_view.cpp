@@ -298,6 +298,13 @@ void CFRPAeroelasticPanel::clear_results() {
     csv_button->setEnabled(false);
 }
 
+bool CFRPAeroelasticPanel::drop_outdated_results(const QString& why) {
+    if (!results_) return false;
+    clear_results();
+    LanguageManager::show_composed(status, why);
+    return true;
+}
+
 void CFRPAeroelasticPanel::set_target(wing::TargetPtr target) {
     const auto signature = aircraft::airframe_signature(target ? target->airframe() : nullptr);
     const bool same = target && signature && signature == signature_;

@@ -78,6 +78,10 @@ public:
     // and so is its failure: no message box, the stale note on the status line.
     void set_target(wing::TargetPtr target);
     const wing::TargetPtr& target() const { return target_; }
+    // The airframe handed over changed in place: shown results (if any) are
+    // dropped and the status line says `why`; true when there were any. The
+    // fields keep what they hold.
+    bool drop_outdated_results(const QString& why);
 
     // The inputs as one run's settings. Throws InvalidValue
     // "解析対象の機体がありません" or the refusals of check_cfrp_settings.

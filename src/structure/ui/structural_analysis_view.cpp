@@ -331,6 +331,13 @@ bool StructuralAnalysisPanel::set_target(wing::TargetPtr target, const wing::Tar
     return true;
 }
 
+bool StructuralAnalysisPanel::drop_outdated_results(const QString& why) {
+    if (!run_ && cases_.empty()) return false;
+    drop_results();
+    LanguageManager::show_composed(status_, why);
+    return true;
+}
+
 StructuralSettings StructuralAnalysisPanel::settings() const {
     StructuralSettings s;
     for (const auto& [key, box] : method_boxes)

@@ -110,6 +110,11 @@ public:
     StructureWorker* worker() const { return worker_; }
     QLabel* status() const { return status_; }
 
+    // The airframe handed over changed in place: shown results (if any) are
+    // dropped and the status line says `why`; true when there were any. The
+    // fields keep what they hold.
+    bool drop_outdated_results(const QString& why);
+
     // The settings of the fields; throws InvalidValue without a ticked method
     // or without a target.
     StructuralSettings settings() const;
@@ -187,6 +192,8 @@ public:
     explicit StructuralAnalysisTabs(QWidget* parent = nullptr, Host host = Host::Dock);
 
     void set_target(const wing::TargetPtr& target);
+    // The beam analysis's (the spar sizing shows results of its own fields).
+    bool drop_outdated_results(const QString& why) { return beam->drop_outdated_results(why); }
     StructureWorker* worker() const { return beam->worker(); }
     QLabel* status() const { return beam->status(); }
 
@@ -240,18 +247,34 @@ QWidget* fitted_to_dock(QWidget* panel, QWidget* parent);
 
 // A panel that takes a wing::TargetPtr as one analysis tab of a dock. The
 // panel never goes below its least size: it scrolls in a smaller dock.
+// Its results go when the airframe they were worked out for changes in
+// place (follow_airframe), in front or behind another tab.
 template <class Panel>
 class PanelDockTab final : public DockAnalysisTab {
 public:
     explicit PanelDockTab(QWidget* parent) : panel_(new Panel(parent)), shown_(fitted_to_dock(panel_, parent)) {}
     QWidget* widget() const override { return shown_; }
     void set_target(const AnalysisTargetPtr& target, const QString&, const TargetProgress&) override {
-        if (panel_) panel_->set_target(dock_target(target));
+        if (!panel_) return;
+        target_ = target;
+        panel_->set_target(dock_target(target));
+        const aircraft::AircraftSpec* now = target_ ? target_->airframe() : nullptr;
+        if (now) analysed_ = *now;
+        else analysed_.reset();
+    }
+    void follow_airframe() override {
+        const aircraft::AircraftSpec* now = target_ ? target_->airframe() : nullptr;
+        if (!panel_ || !now || !analysed_ || same_analysed_airframe(*now, *analysed_)) return;
+        analysed_ = *now;
+        panel_->drop_outdated_results(QString::fromUtf8(AIRFRAME_CHANGED_NOTE));
     }
 
 private:
     QPointer<Panel> panel_;
     QPointer<QWidget> shown_;
+    AnalysisTargetPtr target_;
+    // The airframe the shown results are of (as last handed over or seen).
+    std::optional<aircraft::AircraftSpec> analysed_;
 };
 
 // Registers the "構造解析" page of the aerodynamic analysis page.

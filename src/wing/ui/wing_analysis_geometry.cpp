@@ -48,6 +48,13 @@ const QString STALE_TABLE_QUESTION = QStringLiteral(
 const QString REGISTER_TITLE = QStringLiteral("機体データベース登録");
 const QString UNSTORED_COPY_QUESTION =
     QStringLiteral("データベースから選んだ機体へ表から反映した変更は、機体データベースに登録されていません。変更を破棄しますか?");
+// Both at once, asked once: the table's values and the copy's registration.
+const QString UNAPPLIED_AND_UNSTORED_CLOSING = QStringLiteral(
+    "表で変更した値は反映されていません。データベースから選んだ機体へ表から反映した変更も、機体データベースに登録されていません。"
+    "両方の変更を破棄して閉じますか?");
+const QString UNAPPLIED_AND_UNSTORED_RELOADING = QStringLiteral(
+    "表で変更した値は反映されていません。データベースから選んだ機体へ表から反映した変更も、機体データベースに登録されていません。"
+    "両方の変更を破棄して表を読み込み直しますか?");
 const QString FULL_LIST_FIRST = QStringLiteral("0: 内蔵翼型／翼根の翼型に従う");
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
@@ -355,22 +362,26 @@ bool may_drop_unapplied_tables(QWidget* window, Prompts& prompts, TableDrop drop
         if (applying && (t == applying || t->target() != applying->target())) return false;
         return t->has_unapplied_edits();
     });
-    if (edited) {
-        const bool agreed = drop == TableDrop::Closing
-                                ? agrees_to_drop_changes(window, prompts)
-                                : prompts.ask_yes_no(window, QStringLiteral("変更の確認"),
-                                                     QStringLiteral("表で変更した値は反映されていません。変更を破棄して表を読み込み直しますか?"));
-        if (!agreed) return false;
-    }
     // Applying keeps the target; closing or another target lets go of it, and
     // with it of a stored airframe's copy that the tables changed in memory
     // and nothing has registered.
-    if (applying) return true;
-    const bool unstored = std::any_of(tables.begin(), tables.end(), [](const WingAnalysisGeometryEditor* t) {
+    const bool unstored = !applying && std::any_of(tables.begin(), tables.end(), [](const WingAnalysisGeometryEditor* t) {
         const auto* copy = dynamic_cast<const AirframeTarget*>(t->target().get());
         return copy && copy->holds_unstored_edits();
     });
-    return !unstored || prompts.ask_yes_no(window, QStringLiteral("変更の確認"), UNSTORED_COPY_QUESTION);
+    const QString title = QStringLiteral("変更の確認");
+    // Both would go: one question names both, and one answer settles both.
+    if (edited && unstored)
+        return prompts.ask_yes_no(window, title,
+                                  drop == TableDrop::Closing ? UNAPPLIED_AND_UNSTORED_CLOSING
+                                                             : UNAPPLIED_AND_UNSTORED_RELOADING);
+    if (edited) {
+        return drop == TableDrop::Closing
+                   ? agrees_to_drop_changes(window, prompts)
+                   : prompts.ask_yes_no(window, title,
+                                        QStringLiteral("表で変更した値は反映されていません。変更を破棄して表を読み込み直しますか?"));
+    }
+    return !unstored || prompts.ask_yes_no(window, title, UNSTORED_COPY_QUESTION);
 }
 
 void WingAnalysisGeometryEditor::set_lattice_counts(int chordwise, int spanwise) {

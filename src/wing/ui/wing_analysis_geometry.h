@@ -135,7 +135,8 @@ enum class TableDrop { Closing, Reloading };
 // them. With `applying`, the table whose edits are being applied, only the
 // other tables on its target count. Without it the tables let go of their
 // targets too: a stored airframe's copy (AirframeTarget::from_store) that
-// holds applied edits not registered since asks as well.
+// holds applied edits not registered since asks as well, in the same one
+// question when a table holds unapplied edits too.
 bool may_drop_unapplied_tables(QWidget* window, Prompts& prompts, TableDrop drop = TableDrop::Closing,
                                const WingAnalysisGeometryEditor* applying = nullptr);
 

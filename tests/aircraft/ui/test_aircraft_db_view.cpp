@@ -230,6 +230,47 @@ TEST_F(AircraftPanel, AHumanPoweredRowShowsItsPropeller) {
     EXPECT_TRUE(lines.contains(prop_line)) << panel.detail->toPlainText().toStdString();
 }
 
+// A stored value that cannot be used is shown as its default in the
+// 諸元 (dimensions) tab, as it loads: the tab names each such value, the nose
+// propeller's too, above the figures; a sound row says nothing of the kind.
+TEST_F(AircraftPanel, TheSpecificationNamesTheStoredValuesShownAsTheirDefaults) {
+    AircraftLibraryPanel panel;
+    auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Hpa, log);
+    panel.set_target(view.get(), "hpa");
+    const QString heading = QStringLiteral("次の保存値は使えないため、既定値で表示しています:");
+    struct Case {
+        const char* what;
+        std::string set;
+        QStringList named;
+    };
+    const Case cases[] = {
+        {"sound", "", {}},
+        {"text for the span", "span_m = 'wide'", {"span_m"}},
+        {"a propeller that is no propeller", "prop_json = 'x'", {"prop_json"}},
+    };
+    const int64_t id = *panel.store().find(aircraft_db::STANDARD_HPA_NAME)->integer("id");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.set.empty()) {
+            sqlite::Connection(dir / "hpa.db")
+                .exec("UPDATE aircraft SET " + c.set + " WHERE id = " + std::to_string(id));
+        }
+        panel.refresh(id);
+        ASSERT_EQ(panel.selected_row(), id);
+        const QStringList lines = panel.detail->toPlainText().split('\n');
+        const qsizetype at = lines.indexOf(heading);
+        EXPECT_EQ(at >= 0, !c.named.isEmpty()) << lines.join('\n').toStdString();
+        if (at >= 0) {
+            EXPECT_EQ(at, 4);
+            const QString listed = lines.mid(at + 1).join('\n');
+            for (const QString& name : c.named) EXPECT_TRUE(listed.contains(name)) << listed.toStdString();
+            EXPECT_FALSE(listed.contains(QString::fromUtf8(aircraft_db::PROPELLER_KEPT_NOTE)));
+        }
+        const std::string english = english_form(heading.toStdString());
+        EXPECT_FALSE(contains_japanese(english)) << english;
+    }
+}
+
 TEST_F(AircraftPanel, BindingHandsEveryTabTheViewAndSwitchingTabsKeepsThem) {
     AircraftLibraryPanel panel;
     auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Glider, log);

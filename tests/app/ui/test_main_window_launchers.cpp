@@ -56,6 +56,9 @@ TEST_F(LauncherTest, EachWindowWorksOnTheViewOfItsMode) {
         {AppMode::Propeller, "propeller", "-", "glider", "none"},
         {AppMode::GliderModel, "-", "glider", "glider", "none"},
         {AppMode::HpaModel, "hpa", "hpa", "hpa", "none"},
+        {AppMode::Glider, "-", "-", "glider", "none"},
+        // The human-powered aircraft in flight is the aircraft on screen.
+        {AppMode::Hpa, "-", "-", "hpa", "none"},
         {AppMode::Walk, "-", "-", "glider", "none"},
     };
     for (const Row& row : rows) {

@@ -67,8 +67,9 @@ public:
         ++reload_asks;
         return reload_answer;
     }
+    void follow_airframe() override { ++follows; }
     QWidget* widget_;
-    int targets = 0, applied = 0, reload_asks = 0;
+    int targets = 0, applied = 0, reload_asks = 0, follows = 0;
     bool reload_answer = true;
     AnalysisTargetPtr last;
     QString last_kind, last_header;
@@ -777,6 +778,26 @@ TEST_F(FlightPanel, TheAirframeBeingFlownGoesOnlyToTheAnalysisTabOnScreen) {
     EXPECT_EQ(aero->targets, 4);
 }
 
+// An airframe flown with the same wing as the one a page was handed (its
+// mass or tail changed) keeps the page's target and fields; the page is
+// told that its airframe changed in place, so that its results of the
+// airframe as it was go (they stayed, shown as of the airframe flown).
+TEST_F(FlightPanel, APageIsToldWhenTheAirframeFlownChangesBeyondItsWing) {
+    SimulationLibraryPanel panel;
+    aircraft::AircraftSpec flown = aircraft::glider_airframe();
+    panel.set_sim_view([&] { return &flown; });
+    panel.tabs->setCurrentIndex(panel.analysis.aerodynamic_index);
+    ASSERT_NE(aero, nullptr);
+    panel.tabs->setCurrentIndex(0);
+    const int targets = aero->targets;
+    const int follows = aero->follows;
+    flown.flight_mass_kg += 5.0;
+    flown.tail_span_m += 0.1;
+    panel.tabs->setCurrentIndex(panel.analysis.aerodynamic_index);
+    EXPECT_EQ(aero->targets, targets);
+    EXPECT_EQ(aero->follows, follows + 1);
+}
+
 // Another airframe flown (loaded from a picker, a kind switch) reaches a
 // page that already holds one only when the page may drop what was typed in
 // it: asked once per change, No keeps the page as it is. The aerodynamic page
@@ -1058,6 +1079,10 @@ TEST_F(FlightPanel, ThePickerTellsWhichStoredValuesFlyAsTheirDefaults) {
             if (gliders.table->item(r, 0)->text() == "damaged") gliders.table->selectRow(r);
         }
         ASSERT_EQ(gliders.selected_id(), id);
+        // The description shows the span that flies and says it is the default.
+        const QString detail = gliders.detail->toPlainText();
+        EXPECT_EQ(detail.contains("次の保存値は使えないため、既定値で表示しています:\n  "), c.told) << detail.toStdString();
+        EXPECT_EQ(detail.contains("span_m"), c.told) << detail.toStdString();
         prompts.shown.clear();
         flown_span.reset();
         gliders.apply_selected();
@@ -1072,6 +1097,29 @@ TEST_F(FlightPanel, ThePickerTellsWhichStoredValuesFlyAsTheirDefaults) {
         EXPECT_TRUE(shown.startsWith("使えない値を既定値にしました|「damaged」の次の値は使えないため、既定値で読み込みました:\n"))
             << shown.toStdString();
         EXPECT_TRUE(shown.contains("span_m")) << shown.toStdString();
+    }
+}
+
+// The propeller picker's description shows a stored value that cannot be
+// used as its default, as it flies, and says so; a sound row says nothing.
+TEST_F(FlightPanel, ThePropellerPickerNamesTheStoredValuesShownAsTheirDefaults) {
+    SimulationLibraryPanel panel;
+    PropellerSelector& propellers = *panel.propeller_selector;
+    const int64_t id = propellers.db->save("damaged", geometry::PropellerSpec{});
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged);
+        if (damaged) {
+            sqlite::Connection(propellers.db->path())
+                .exec("UPDATE propeller SET pitch_mm = 'steep' WHERE id = " + std::to_string(id));
+        }
+        propellers.refresh();
+        for (int r = 0; r < propellers.table->rowCount(); ++r) {
+            if (propellers.table->item(r, 0)->text() == "damaged") propellers.table->selectRow(r);
+        }
+        ASSERT_EQ(propellers.selected_id(), id);
+        const QString detail = propellers.detail->toPlainText();
+        EXPECT_EQ(detail.contains("次の保存値は使えないため、既定値で表示しています:\n  "), damaged) << detail.toStdString();
+        EXPECT_EQ(detail.contains("pitch_mm"), damaged) << detail.toStdString();
     }
 }
 

@@ -84,6 +84,8 @@ struct FakeEngine {
     int ranked = 50;
     bool hold_preparation = false;
     bool hold_search = false;
+    // A held search stopped keeps a ranking of three whole generations.
+    bool stop_keeps_ranking = false;
     bool hold_save = false;
     std::atomic<bool> release{false};
     std::atomic<int> saves{0};
@@ -130,6 +132,7 @@ struct FakeEngine {
             on_generation(generation_record, {});
             if (hold_search) {
                 hold_until([&] { return cancelled() || release.load(); });
+                if (cancelled() && stop_keeps_ranking) throw SearchStopped("探索を停止しました", ranking_of(ranked), 3);
                 if (cancelled()) throw Cancelled("探索を停止しました");
             }
             std::vector<EvaluationRecord> records = ranking_of(ranked);
@@ -258,6 +261,9 @@ TEST_F(AutoSearch, WorkerSignalOrders) {
         {"stop in search", [](FakeEngine& f) { f.hold_search = true; },
          {first, "advanced 0/1 prep", "library_ready 2", "advanced 1/2 hold", "generation 1",
           "failed Cancelled: 探索を停止しました", "finished"}},
+        {"stop in search after whole generations", [](FakeEngine& f) { f.hold_search = f.stop_keeps_ranking = true; },
+         {first, "advanced 0/1 prep", "library_ready 2", "advanced 1/2 hold", "generation 1", "completed 50",
+          "finished"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -511,6 +517,68 @@ TEST_F(AutoSearch, StoppingASearchKeepsNoRankingAndStoresNothing) {
     Access::save(*d);
     EXPECT_FALSE(Access::saving(*d));
     EXPECT_EQ(fake.saves, 0);
+}
+
+// A stop after whole generations were scored keeps their designs: ranked,
+// said to be stopped (no failure box) and stored under a label that says so.
+TEST_F(AutoSearch, StoppingAfterWholeGenerationsShowsAndStoresTheirRanking) {
+    fake.hold_search = fake.stop_keeps_ranking = true;
+    auto d = open();
+    Access::start(*d);
+    ASSERT_TRUE(pump_until([&] { return d->status->text() == "hold"; }));
+    d->cancel_button->click();
+    ASSERT_TRUE(pump_until([&] { return !Access::worker(*d); }));
+    EXPECT_TRUE(d->status->text().startsWith("探索を停止しました。第 3 世代までの最良 41.25 m"))
+        << d->status->text().toStdString();
+    EXPECT_TRUE(d->log->toPlainText().contains("探索を停止しました。第 3 世代までの最良 41.25 m"))
+        << d->log->toPlainText().toStdString();
+    ASSERT_EQ(d->ranking->rowCount(), 50);
+    EXPECT_EQ(d->ranking->item(0, 1)->text(), QStringLiteral("41.25"));
+    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('\n').toStdString();
+    ASSERT_TRUE(d->save_button->isEnabled());
+    Access::save(*d);
+    ASSERT_TRUE(pump_until([&] { return !Access::saving(*d); }));
+    EXPECT_EQ(fake.labels, std::vector<std::string>{"GA自動探索(途中停止)"});
+    EXPECT_EQ(fake.saved_sizes, std::vector<size_t>{10});
+    // Read whole in English.
+    const std::string english = halvane::english_form("探索を停止しました。第 3 世代までの最良 41.25 m");
+    EXPECT_FALSE(halvane::contains_japanese(english)) << english;
+}
+
+// A search stopped from the status bar after its window closed stores the
+// designs of its whole generations, said to be stopped.
+TEST_F(AutoSearch, ABackgroundSearchStoppedAfterWholeGenerationsStoresThem) {
+    FakeMain main;
+    main.show();
+    fake.hold_search = fake.stop_keeps_ranking = true;
+    QPointer<AutoSearchWorker> w;
+    {
+        auto d = open();
+        Access::start(*d);
+        ASSERT_TRUE(pump_until([&] { return d->status->text() == "hold"; }));
+        w = Access::worker(*d);
+        d->reject();
+    }
+    ASSERT_TRUE(w);
+    w->requestInterruption();  // the status bar's stop
+    ASSERT_TRUE(pump_until([&] { return main.statusBar()->currentMessage().contains("件保存"); }));
+    EXPECT_EQ(main.statusBar()->currentMessage(),
+              "翼型自動選定＋GA探索を停止しました: 第 3 世代までの最良 41.25 m / autocalc.db へ 10 件保存");
+    EXPECT_EQ(fake.labels, std::vector<std::string>{std::string(BACKGROUND_LABEL) + STOPPED_LABEL_SUFFIX});
+    const std::string english = halvane::english_form(main.statusBar()->currentMessage().toStdString());
+    EXPECT_FALSE(halvane::contains_japanese(english)) << english;
+
+    // Stopped for the quit (or another job): nothing is stored on the way out.
+    {
+        auto d = open();
+        Access::start(*d);
+        ASSERT_TRUE(pump_until([&] { return d->status->text() == "hold"; }));
+        d->reject();
+    }
+    EXPECT_TRUE(stop_running_search(60000, &main));
+    ASSERT_TRUE(pump_until([] { return active_searches().empty(); }));
+    stop_all();  // a store begun on the way out has ended
+    EXPECT_EQ(fake.saves, 1) << "only the search stopped by its own button stored";
 }
 
 TEST_F(AutoSearch, ClosingJustAfterTheSearchEndedStillStoresItsRanking) {

@@ -52,18 +52,20 @@ OptimizationParams scgra_params() {
 
 struct Outcome {
     ResultPtr result;
-    QString failure;
+    QString failure, stop;
     int emitted = 0;
 };
 
 Outcome run_here(OptimizationWorker& worker) {
     QSignalSpy finished(&worker, &OptimizationWorker::finished);
     QSignalSpy failed(&worker, &OptimizationWorker::failed);
+    QSignalSpy stopped(&worker, &OptimizationWorker::stopped);
     worker.run();
     Outcome o;
-    o.emitted = static_cast<int>(finished.count() + failed.count());
+    o.emitted = static_cast<int>(finished.count() + failed.count() + stopped.count());
     if (!finished.isEmpty()) o.result = finished.first().first().value<ResultPtr>();
     if (!failed.isEmpty()) o.failure = failed.first().first().toString();
+    if (!stopped.isEmpty()) o.stop = stopped.first().first().toString();
     return o;
 }
 
@@ -139,12 +141,13 @@ TEST(OptimizationWorker, OneSignalPerRun) {
         EXPECT_EQ(o.emitted, 1);
         EXPECT_EQ(o.failure, r.failure);
     }
-    // A stop ends the run through failed.
+    // A stop ends the run through stopped: no failure.
     OptimizationWorker stopped(scgra_params());
     stopped.stop();
     const Outcome s = run_here(stopped);
     EXPECT_EQ(s.emitted, 1);
-    EXPECT_EQ(s.failure, "Cancelled: SCGRAを停止しました");
+    EXPECT_EQ(s.stop, "SCGRAを停止しました");
+    EXPECT_TRUE(s.failure.isEmpty()) << s.failure.toStdString();
 
     // Any other method text runs SCGRA2; keys of other methods may be missing.
     OptimizationParams other = scgra_params();
@@ -247,20 +250,24 @@ TEST(OptimizationWorker, CollocationFromBeyondItsSpeedBoundIsRefused) {
 // SCGRA2 and DCNLP fly one modelled glider: the same polar, so the same (L/D)max and C_L*.
 TEST(OptimizationDialog, OneModelledGliderForBothMethods) {
     qRegisterMetaType<ResultPtr>();
-    OptimizationDialog d(glider, hpa, nullptr, "SCGRA2", flight::glider_spec());
-    std::vector<ResultPtr> results;
-    for (const char* method : {"SCGRA2", "DCNLP"}) {
-        d.method->setCurrentText(method);
-        d.nodes->setValue(8);
-        d.iterations->setValue(10);
-        OptimizationWorker worker(d.params());
-        const Outcome o = run_here(worker);
-        ASSERT_TRUE(o.result) << method << ": " << o.failure.toStdString();
-        results.push_back(o.result);
+    // Opened on either aircraft, both methods fly that one.
+    for (const char* kind : {"glider", "hpa"}) {
+        SCOPED_TRACE(kind);
+        OptimizationDialog d(glider, hpa, nullptr, "SCGRA2", flight::glider_spec(), kind);
+        std::vector<ResultPtr> results;
+        for (const char* method : {"SCGRA2", "DCNLP"}) {
+            d.method->setCurrentText(method);
+            d.nodes->setValue(8);
+            d.iterations->setValue(10);
+            OptimizationWorker worker(d.params());
+            const Outcome o = run_here(worker);
+            ASSERT_TRUE(o.result) << method << ": " << o.failure.toStdString();
+            results.push_back(o.result);
+        }
+        // The chord field keeps four decimals of the airframe's mean chord.
+        EXPECT_NEAR(results[0]->ld_max, results[1]->ld_max, 1e-3 * results[1]->ld_max);
+        EXPECT_NEAR(results[0]->cl_star, results[1]->cl_star, 1e-3 * results[1]->cl_star);
     }
-    // The chord field keeps four decimals of the airframe's mean chord.
-    EXPECT_NEAR(results[0]->ld_max, results[1]->ld_max, 1e-3 * results[1]->ld_max);
-    EXPECT_NEAR(results[0]->cl_star, results[1]->cl_star, 1e-3 * results[1]->cl_star);
 }
 
 TEST(OptimizationDialog, MethodsTargetsAndPaperConditions) {
@@ -320,6 +327,39 @@ TEST(OptimizationDialog, MethodsTargetsAndPaperConditions) {
     EXPECT_EXACT(p["paper_v0"].toDouble(), 27.5);
     EXPECT_EQ(p["aircraft_label"].toString().toStdString(), glider().label);
     EXPECT_EXACT(OptimizationDialog(glider, hpa).params()["mass_kg"].toDouble(), 50.0 + 45.0);
+}
+
+// Opened on the human-powered aircraft (from its modelling or flight mode),
+// SCGRA2 starts with it as its target and DCNLP flies it, at the 110 kg of its
+// target defaults (the glider's flight spec is 95 kg); it opened on the glider
+// whatever the mode. Opened on the glider, or on anything else, all is as
+// before; the paper model is the paper's glider either way.
+TEST(OptimizationDialog, OpensOnTheAircraftItIsOpenedFor) {
+    struct Row {
+        const char* kind;
+        const char* method;
+        int target;
+        const char* status;
+    };
+    for (const Row& r : {Row{"hpa", "SCGRA2", 1, "SCGRA2: "}, Row{"hpa", "DCNLP", 1, "DCNLP: 人力飛行機モデリング「"},
+                         Row{"hpa", "SCGRA3", 0, "SCGRA3: "}, Row{"glider", "SCGRA2", 0, "SCGRA2: "},
+                         Row{"glider", "DCNLP", 0, "DCNLP: グライダーモデリング「"}, Row{"other", "DCNLP", 0, "DCNLP: グライダーモデリング「"}}) {
+        SCOPED_TRACE(std::string(r.kind) + " " + r.method);
+        OptimizationDialog d(glider, hpa, nullptr, r.method, flight::glider_spec(), r.kind);
+        EXPECT_EQ(d.target->currentIndex(), r.target);
+        EXPECT_EQ(d.target->isEnabled(), std::string(r.method) == "SCGRA2");
+        EXPECT_TRUE(d.result_label->text().startsWith(QString::fromUtf8(r.status))) << d.result_label->text().toStdString();
+        EXPECT_FALSE(contains_japanese(english_form(r.status))) << english_form(r.status);
+        const aircraft::AircraftSpec a = r.target == 1 ? hpa() : glider();
+        EXPECT_NEAR(d.span->value(), a.span_m, 0.005);
+        EXPECT_EXACT(d.pilot_mass->value(), r.target == 1 ? 55.0 : 50.0);
+        if (std::string(r.method) != "DCNLP") continue;
+        const OptimizationParams p = d.params();
+        EXPECT_EQ(p.value("aircraft_label").toString().toStdString(), a.label);
+        EXPECT_DOUBLE_EQ(p.value("wing_area").toDouble(), a.wing_area());
+        EXPECT_DOUBLE_EQ(p.value("aspect_ratio").toDouble(), a.aspect_ratio());
+        EXPECT_EXACT(p.value("mass_kg").toDouble(), r.target == 1 ? 110.0 : flight::glider_spec().mass_kg);
+    }
 }
 
 TEST(OptimizationDialog, SummaryLine) {
@@ -433,16 +473,20 @@ TEST(OptimizationDialog, RunsSendsAndFails) {
     EXPECT_TRUE(d.result_label->text().endsWith(QString(QChar(0x3000)) + "3D画面へ反映しました" + QChar(0x3000) +
                                                 "3D画面へ反映しました"));
 
-    // A failing (here stopped) run keeps the plot and results; both send buttons stay disabled.
+    // A stopped run keeps the plot and results, is said to be stopped (no
+    // failure box) and that the plot is the run before's; both send buttons
+    // stay disabled.
     const ResultPtr shown = d.plot->result;
     d.guess_cl->setValue(1.4);
     d.nodes->setValue(50);
     d.start();
     d.stop();
     finish_run(d);
-    ASSERT_EQ(prompts.warnings.size(), 1);
-    EXPECT_EQ(prompts.warnings[0], "最適化エラー|Cancelled: SCGRAを停止しました");
-    EXPECT_TRUE(d.result_label->text().startsWith("最適化に失敗しました: Cancelled: "));
+    EXPECT_TRUE(prompts.warnings.isEmpty()) << prompts.warnings.join('\n').toStdString();
+    EXPECT_EQ(d.result_label->text(),
+              "SCGRAを停止しました（この計算の経路はありません。グラフは前回の計算のものです）");
+    EXPECT_EQ(english_form(d.result_label->text().toStdString()),
+              "SCGRA stopped (this run has no path; the plot shows the previous run's)");
     EXPECT_EQ(d.plot->result, shown);
     EXPECT_FALSE(d.show_glider->isEnabled());
     EXPECT_FALSE(d.show_hpa->isEnabled());
@@ -475,8 +519,9 @@ TEST(OptimizationDialog, PaperRunShowsItsIterationsAndStops) {
     ASSERT_TRUE(testing::eventually([&] { return shown_iteration(d) > first; })) << d.result_label->text().toStdString();
     d.stop_button->click();
     ASSERT_TRUE(testing::eventually([&] { return !d.running(); }));
-    ASSERT_EQ(prompts.warnings.size(), 1);
-    EXPECT_EQ(prompts.warnings[0], "最適化エラー|Cancelled: 直接コロケーションを停止しました");
+    EXPECT_TRUE(prompts.warnings.isEmpty()) << prompts.warnings.join('\n').toStdString();
+    EXPECT_EQ(d.result_label->text(), "直接コロケーションを停止しました（この計算の経路はありません）");
+    EXPECT_EQ(english_form(d.result_label->text().toStdString()), "Direct collocation stopped (this run has no path)");
     EXPECT_TRUE(d.latest().empty());
 }
 
@@ -558,11 +603,22 @@ TEST(OptimizationPlot, HintGridAndPath) {
     r->h = {10.0, 7.0, 3.0, 0.0};
     plot.set_result(r);
     img = draw();
-    // r spans x 62..595 (width 534) and y 28..307 (height 280).
+    // r spans x 62..595 (width 534) and y 28..307 (height 280); the height
+    // axis reaches a tenth above the highest point, 11 m.
     for (size_t i = 0; i < r->x.size(); ++i) {
-        const int px = static_cast<int>(62 + r->x[i] / 323.6 * 534), py = static_cast<int>(307 - r->h[i] / 10.0 * 280);
+        const int px = static_cast<int>(62 + r->x[i] / 323.6 * 534), py = static_cast<int>(307 - r->h[i] / 11.0 * 280);
         EXPECT_EQ(img.pixelColor(px, py), red) << i;
     }
+    // The path's top (the launch) stays clear of the frame: its thick line
+    // once reached a pixel above the plot area.
+    int top = img.height();
+    for (int y = 0; y < img.height() && top == img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) == red) {
+                top = y;
+                break;
+            }
+    EXPECT_GE(top, 28 + 20) << "the highest red pixel";
     // A point without a finite place breaks the line and leaves the scale to
     // the others (the first one not a number had left no axes at all).
     auto broken = std::make_shared<OptimizationResult>(*r);
@@ -573,7 +629,7 @@ TEST(OptimizationPlot, HintGridAndPath) {
     plot.set_result(broken);
     img = draw();
     for (size_t i = 0; i < r->x.size(); ++i) {
-        const int px = static_cast<int>(62 + r->x[i] / 323.6 * 534), py = static_cast<int>(307 - r->h[i] / 10.0 * 280);
+        const int px = static_cast<int>(62 + r->x[i] / 323.6 * 534), py = static_cast<int>(307 - r->h[i] / 11.0 * 280);
         EXPECT_EQ(img.pixelColor(px, py), red) << i;
     }
     // An empty path shows the hint again, without red.

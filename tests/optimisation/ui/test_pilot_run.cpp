@@ -5,8 +5,10 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
@@ -223,6 +225,16 @@ TEST(PilotRun, AStopEndsTheRunWithTheStopTextAndKeepsTheLastResult) {
     bool completed = false;
     QObject::connect(w, &OptimizeWorker::failed, [&](const QString& e) { failures.push_back(e); });
     QObject::connect(w, &OptimizeWorker::completed, [&] { completed = true; });
+    // The first flight of the initial population waits for the stop, so
+    // that the stop comes before any individual is ranked.
+    QObject::connect(
+        w, &OptimizeWorker::evaluated, w,
+        [w = w.data()](int done, int) {
+            const auto deadline = std::chrono::steady_clock::now() + testing::EVENTUAL;
+            while (done == 1 && !w->stop_requested() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+        },
+        Qt::DirectConnection);
     register_run(std::move(run));
     w->start();
     ASSERT_TRUE(pump_until([&] { return w->evaluations_done() > 0; }));
@@ -237,6 +249,40 @@ TEST(PilotRun, AStopEndsTheRunWithTheStopTextAndKeepsTheLastResult) {
     EXPECT_EQ(failures, std::vector<QString>{QStringLiteral("停止しました")});
     EXPECT_FALSE(completed);
     EXPECT_FALSE(last_result());
+}
+
+// A stop after some generations ends the run with the best found so far,
+// said to be stopped and unchecked at a finer step: no failure.
+TEST(PilotRun, AStopAfterGenerationsKeepsTheBestSoFarAsAStoppedResult) {
+    clear_last_result();
+    auto run = small_run(500, 6);
+    OptimizeWorker* w = run.get();
+    bool failed = false, completed = false;
+    QObject::connect(w, &OptimizeWorker::failed, [&] { failed = true; });
+    QObject::connect(w, &OptimizeWorker::completed, [&] { completed = true; });
+    // Asked on the run's own thread as the second generation begins.
+    QObject::connect(
+        w, &OptimizeWorker::advanced, w, [w](int done, int, double) { if (done == 2) w->request_stop(); },
+        Qt::DirectConnection);
+    Recorder owner;
+    start_and_join(std::move(run), &owner);
+    ASSERT_TRUE(w->result());
+    EXPECT_FALSE(w->error());
+    const RunResult result = *w->result();
+    ASSERT_TRUE(result.stopped_after);
+    // Noticed in the second generation's flights: one generation done, the
+    // best after 0 and after 1 generations.
+    EXPECT_EQ(*result.stopped_after, 1);
+    ASSERT_EQ(result.history.size(), 2u);
+    EXPECT_EXACT(result.history.back(), result.distance);
+    EXPECT_GE(result.history[1], result.history[0]) << "the elite are kept";
+    EXPECT_EQ(result.genome.size(), static_cast<size_t>(ziri6_ga::GENOME_SIZE));
+    EXPECT_EQ(result.step_note, unchecked_step_text(0.05, result.distance));
+    ASSERT_TRUE(drained());
+    EXPECT_TRUE(completed);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(owner.finished, 1);
+    EXPECT_EQ(stopped_search_text(2, 500), "停止しました。第 2 / 500 世代までの最良です。");
 }
 
 TEST(PilotRun, AFailureIsReportedAsTypeAndMessage) {

@@ -84,7 +84,8 @@ TEST_F(PropellerPanel, TheListAndTheSpecificationOfStoredPropellers) {
     EXPECT_EQ(panel.export_default_name(), "propeller_backup.db");
 
     // A stored row with no diameter (save refuses one; a file from elsewhere
-    // may hold it) is listed with the default diameter, as it loads.
+    // may hold it) is listed with the default diameter, as it loads; its
+    // description says that the diameter shown is the default.
     PropellerSpec flat;
     flat.pitch_mm = 100.0;
     const int64_t id = panel.store->save("flat", flat, "first\nsecond");
@@ -96,15 +97,74 @@ TEST_F(PropellerPanel, TheListAndTheSpecificationOfStoredPropellers) {
     const QStringList cells{"flat", "254.0", "100.0", "0.39", "2", "05-06 07:08"};
     for (int c = 0; c < 6; ++c) EXPECT_EQ(panel.table->item(0, c)->text(), cells[c]);
     const QStringList lines = panel.detail->toPlainText().split('\n');
-    ASSERT_EQ(lines.size(), 15);  // eleven lines, an empty line, "メモ:" and the note's two lines
+    // Eleven lines, with the three that name the value shown as its default
+    // after the second, then an empty line, "メモ:" and the note's two lines.
+    ASSERT_EQ(lines.size(), 18);
     EXPECT_EQ(lines[0], QString("#%1  flat").arg(id));
     EXPECT_EQ(lines[1], "登録: 2024-01-02 03:04:05   更新: 2099-05-06 07:08:09");
-    EXPECT_EQ(lines[4], "直径: 254.0 mm   ピッチ: 100.0 mm   P/D: 0.39");
-    EXPECT_EQ(lines[8], "厚み比(根元/翼端): 0.160 / 0.070");
-    EXPECT_EQ(lines[10], "レーキ: 2.0°   スキュー: 12.0°   ピッチ角オフセット: 0.0°");
-    EXPECT_EQ(lines[12], "メモ:");
+    EXPECT_EQ(lines[3], "次の保存値は使えないため、既定値で表示しています:");
+    EXPECT_TRUE(lines[4].contains("diameter_mm")) << lines[4].toStdString();
+    EXPECT_EQ(lines[7], "直径: 254.0 mm   ピッチ: 100.0 mm   P/D: 0.39");
+    EXPECT_EQ(lines[11], "厚み比(根元/翼端): 0.160 / 0.070");
+    EXPECT_EQ(lines[13], "レーキ: 2.0°   スキュー: 12.0°   ピッチ角オフセット: 0.0°");
+    EXPECT_EQ(lines[15], "メモ:");
     panel.refresh(panel.store->save("bare", {}));  // a row without a note
     EXPECT_EQ(panel.detail->toPlainText().split('\n').size(), 11);
+}
+
+// A stored value that cannot be used is shown as its default in the
+// 諸元 (dimensions) tab, as it loads: the tab names each such value above
+// the figures (they passed for the stored ones), the analysis tab says it
+// analyses defaults, and the row keeps what it holds. A row whose values
+// are all usable says nothing of the kind.
+TEST_F(PropellerPanel, TheSpecificationNamesTheStoredValuesShownAsTheirDefaults) {
+    PropellerLibraryPanel panel;
+    struct Case {
+        const char* what;
+        std::string set;  // the damage, as another program may leave it
+        QStringList named;
+    };
+    const Case cases[] = {
+        {"usable", "", {}},
+        {"a diameter out of range", "diameter_mm = -5.0", {"diameter_mm"}},
+        {"text for a number", "pitch_mm = 'steep'", {"pitch_mm"}},
+        {"two of them", "hub_radius_mm = 'x', tip_chord_mm = 1e300", {"hub_radius_mm", "tip_chord_mm"}},
+        {"a design that is no design", "design = '{\"name\": 1}'", {"design"}},
+        {"a station table cut short", "blade_json = '[[0.2, 0.03'", {"blade_json"}},
+    };
+    const QString heading = QStringLiteral("次の保存値は使えないため、既定値で表示しています:");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int64_t id = panel.store->save(c.what, {});
+        if (!c.set.empty()) {
+            sqlite::Connection(dir / "propeller.db")
+                .exec("UPDATE propeller SET " + c.set + " WHERE id = " + std::to_string(id));
+        }
+        const sqlite::Row before = *panel.store->get(id);
+        panel.refresh(id);
+        ASSERT_EQ(panel.selected_row(), id);
+        const QStringList lines = panel.detail->toPlainText().split('\n');
+        EXPECT_EQ(lines.size(), 11 + (c.named.isEmpty() ? 0 : 2 + c.named.size())) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines.contains(heading), !c.named.isEmpty());
+        for (int i = 0; i < c.named.size(); ++i) {
+            ASSERT_GT(lines.size(), 4 + i);
+            EXPECT_TRUE(lines[4 + i].contains(c.named[i])) << lines[4 + i].toStdString();
+        }
+        EXPECT_TRUE(lines.last().startsWith("レーキ: ")) << lines.last().toStdString();
+        // The analysis tab analyses those defaults, and says so.
+        const QString target = panel.analysis->target_label->text();
+        EXPECT_TRUE(target.startsWith(QStringLiteral("対象: ") + c.what)) << target.toStdString();
+        EXPECT_EQ(target.contains(PropellerAnalysisPanel::DEFAULTS_NOTE), !c.named.isEmpty()) << target.toStdString();
+        const sqlite::Row after = *panel.store->get(id);
+        for (const char* column : {"diameter_mm", "pitch_mm", "hub_radius_mm", "tip_chord_mm", "design", "blade_json"}) {
+            const sqlite::Value *was = before.find(column), *is = after.find(column);
+            EXPECT_TRUE(was && is && *was == *is) << column;
+        }
+    }
+    for (const QString& text : {heading, PropellerAnalysisPanel::DEFAULTS_NOTE}) {
+        const std::string english = english_form(text.toStdString());
+        EXPECT_FALSE(contains_japanese(english)) << english;
+    }
 }
 
 // A stored blade count that is no whole number cannot be read at all; the

@@ -812,5 +812,54 @@ TEST_F(WingTable, AStoredAirframesCopyWithAppliedEditsIsNotLetGoUnasked) {
     EXPECT_EQ(prompts.shown.size(), told);
 }
 
+// Values typed in a table and not applied, over a stored airframe's copy
+// holding applied edits that nothing has registered: letting go of both is
+// one question that names both, and its answer settles both (it was two
+// questions, the second after the first Yes). Applying from the table asks
+// about neither: the copy is kept and the values typed are the ones applied.
+TEST_F(WingTable, UnappliedValuesOverAnUnregisteredCopyAreOneQuestion) {
+    const QString both = QStringLiteral(
+        "変更の確認|表で変更した値は反映されていません。データベースから選んだ機体へ表から反映した変更も、"
+        "機体データベースに登録されていません。両方の変更を破棄して");
+    QWidget window;
+    auto* e = new Editor;
+    e->setParent(&window);
+    ScriptedPrompts& prompts = e->scripted;
+    const auto copy = AirframeTarget::from_store(aircraft::glider_airframe());
+    e->set_target(copy);
+    type(*e, ROW_DIHEDRAL, 1, "12");
+    ASSERT_TRUE(e->apply_to_airframe());
+    type(*e, ROW_TWIST, 1, "-3");
+    ASSERT_TRUE(e->has_unapplied_edits());
+    ASSERT_TRUE(copy->holds_unstored_edits());
+    struct Row {
+        TableDrop drop;
+        QMessageBox::StandardButton answer;
+        bool let_go;
+        const char* ending;
+    };
+    for (const Row& row : {Row{TableDrop::Closing, QMessageBox::No, false, "閉じますか?"},
+                           Row{TableDrop::Closing, QMessageBox::Yes, true, "閉じますか?"},
+                           Row{TableDrop::Reloading, QMessageBox::No, false, "表を読み込み直しますか?"},
+                           Row{TableDrop::Reloading, QMessageBox::Yes, true, "表を読み込み直しますか?"}}) {
+        SCOPED_TRACE(row.ending);
+        prompts.shown.clear();
+        // A second question would be answered No.
+        prompts.answers = {row.answer, QMessageBox::No};
+        EXPECT_EQ(may_drop_unapplied_tables(&window, prompts, row.drop), row.let_go);
+        EXPECT_EQ(prompts.shown, QStringList{both + QString::fromUtf8(row.ending)});
+        // Asked in English too.
+        const std::string text = prompts.shown.value(0).section(QLatin1Char('|'), 1).toStdString();
+        EXPECT_FALSE(contains_japanese(english_form(text))) << english_form(text);
+    }
+    EXPECT_TRUE(e->has_unapplied_edits()) << "asking changes nothing";
+    EXPECT_TRUE(copy->holds_unstored_edits());
+
+    prompts.shown.clear();
+    prompts.answers = {QMessageBox::No};
+    EXPECT_TRUE(may_drop_unapplied_tables(&window, prompts, TableDrop::Reloading, e));
+    EXPECT_TRUE(prompts.shown.isEmpty());
+}
+
 }  // namespace
 }  // namespace halvane::wing
