@@ -130,7 +130,9 @@ TEST_F(DockResults, AnAnalysisTabsResultsGoWhenTheModelOnScreenChanges) {
             // At the edit, not when the tab next comes to the front.
             EXPECT_EQ(!page.shows_results(), edit.drops);
             EXPECT_EQ(!page.exports(), edit.drops);
-            if (edit.drops) EXPECT_EQ(page.says(), AIRFRAME_CHANGED_NOTE);
+            if (edit.drops) {
+                EXPECT_EQ(page.says(), AIRFRAME_CHANGED_NOTE);
+            }
             panel->tabs->setCurrentIndex(page.index);
             EXPECT_EQ(!page.shows_results(), edit.drops);
             EXPECT_EQ(!page.exports(), edit.drops);
