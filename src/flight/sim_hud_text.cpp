@@ -210,6 +210,14 @@ bool is_attempt_name(std::string_view name) {
     return rest.empty() || rest == crash;
 }
 
+int shared_rank(const std::vector<AttemptRecord>& records, std::size_t index) {
+    std::size_t first = std::min(index, records.size());
+    // Exactly equal on purpose: the store's ranking compares the stored
+    // numbers, and a near tie is no tie there either.
+    while (first > 0 && first < records.size() && records[first - 1].second == records[first].second) --first;
+    return static_cast<int>(first) + 1;
+}
+
 std::string rank_text(const std::vector<AttemptRecord>& records, int selected_record, bool show_leaderboard) {
     if (!show_leaderboard || records.empty()) return {};
     std::vector<std::string> lines{"飛距離ランキング [m]"};
@@ -229,7 +237,7 @@ std::string rank_text(const std::vector<AttemptRecord>& records, int selected_re
     }
     for (std::size_t i = 0; i < n; ++i) {
         const bool selected = static_cast<long long>(i) == selected_record;
-        lines.push_back(std::string(selected ? "*" : " ") + cformat("%2d", static_cast<int>(i + 1)) + ". " +
+        lines.push_back(std::string(selected ? "*" : " ") + cformat("%2d", shared_rank(records, i)) + ". " +
                         user_part(pad_right(names[i], width)) + " " + num(records[i].second, 2, 8));
     }
     return join_lines(lines);

@@ -120,6 +120,10 @@ std::string flight_info_text(const FlightModel& model, const aircraft::AircraftS
 // widen the name column past its 14 characters where they need to); any
 // other name is cut to 14 characters and marked as the user's.
 std::string rank_text(const std::vector<AttemptRecord>& records, int selected_record, bool show_leaderboard);
+// The rank of records[index] in a list sorted longest first: attempts of
+// exactly equal distance share the rank of the first of them (1, 1, 3), as
+// the flight store ranks its flights.
+int shared_rank(const std::vector<AttemptRecord>& records, std::size_t index);
 // The statistics label: the lines that apply to the engine, the weight
 // shift and the aircraft kind, in their fixed order.
 std::string flight_stat_text(const FlightModel& model, const aircraft::AircraftSpec& airframe,

@@ -180,12 +180,29 @@ TEST(SimHudRanking, OwnAttemptNamesInTheLanguageOnShow) {
     ASSERT_EQ(en.size(), ja.size());
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
-        EXPECT_EQ(ja[i + 1], "  " + std::to_string(i + 1) + ". " +
-                                 user_part(pad_right(cases[i].name, 14)) + "    10.00");
+        // All at 10 m: one shared first rank.
+        EXPECT_EQ(ja[i + 1], "  1. " + user_part(pad_right(cases[i].name, 14)) + "    10.00");
         // Marked, the name passes the view's composition as it stands.
-        EXPECT_EQ(en[i + 1], "  " + std::to_string(i + 1) + ". " +
-                                 user_part(pad_right(cases[i].english, 18)) + "    10.00");
+        EXPECT_EQ(en[i + 1], "  1. " + user_part(pad_right(cases[i].english, 18)) + "    10.00");
     }
+}
+
+// Attempts of exactly equal distance share the rank of the first of them,
+// and the next distance takes the rank after all of them (1, 1, 3), as the
+// flight store ranks; a distance a hair shorter is no tie.
+TEST(SimHudRanking, ExactTiesShareTheirRank) {
+    const double near = std::nextafter(20.0, 0.0);
+    const std::vector<AttemptRecord> records{{"試技1", 30.0}, {"試技2", 30.0}, {"試技3", 20.0},
+                                             {"試技4", 20.0}, {"試技5", 20.0}, {"試技6", near}};
+    const int expected[] = {1, 1, 3, 3, 3, 6};
+    const auto lines = lines_of(rank_text(records, 4, true));
+    ASSERT_EQ(lines.size(), 1u + records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shared_rank(records, i), expected[i]);
+        EXPECT_EQ(lines[i + 1].substr(0, 5), std::string(i == 4 ? "*" : " ") + cformat("%2d", expected[i]) + ". ");
+    }
+    EXPECT_EQ(shared_rank({}, 0), 1);
 }
 
 TEST_F(SimHudTextTest, StatisticsLinesByEngineAndKind) {

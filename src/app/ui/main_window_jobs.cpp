@@ -35,6 +35,7 @@
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/window_utils.h"
+#include "flight/ui/flight_sim_widget.h"
 #include "flight/ui/simulation_db_view.h"
 #include "propeller/propeller_fields.h"
 #include "propeller/ui/propeller_view.h"
@@ -475,6 +476,11 @@ void HalvaneMainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // A flight that has met the water but not yet ended its splash is
+    // played out and stored now (its result comes only at the splash's end,
+    // which the closed window would not see); a store that cannot take it
+    // holds it for the question below.
+    if (sim_widget.simulator) sim_widget.simulator->settle_splash();
     // Flights whose store cannot take them now are stored, or the user says
     // what becomes of them; they are forgotten only once the quit goes on.
     SimulationLibraryPanel* const flight_records = sim_db_dock.flight_records;

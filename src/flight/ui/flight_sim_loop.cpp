@@ -442,7 +442,8 @@ void FlightSimWidget::_on_landed() {
         for (std::size_t i = 0; i < order.size() && i < RANKING_SIZE; ++i) ranked.push_back(std::move(list[order[i]]));
         list = std::move(ranked);
         selected_record = place < list.size() ? static_cast<int>(place) : -1;
-        if (selected_record >= 0) landing.rank = selected_record + 1;
+        // A tie shares its rank, as the store and the ranking on screen give it.
+        if (selected_record >= 0) landing.rank = shared_rank(list, place);
         if (flight_record_callback) {
             try {
                 if (const std::optional<int> stored = flight_record_callback(QString::fromStdString(name)))

@@ -196,6 +196,9 @@ public:
     void launch();
     // Back to the launch position from any state.
     void reset_flight();
+    // Plays a flight in its splash out now, so that it is reported and
+    // stored before the window closes; nothing for any other state.
+    void settle_splash() { _settle_splash(); }
     // Forgets every held key and mouse button (the walker was moved
     // elsewhere by the mini-map).
     void release_input();

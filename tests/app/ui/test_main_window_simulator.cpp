@@ -243,6 +243,56 @@ TEST_F(MainWindowSimulator, AFlightInItsSplashIsStoredOverAModeSwitch) {
     EXPECT_EQ(sim->records()[0].first, "試技1");
 }
 
+// Closing the window while a flight is in its splash keeps the flight: it is
+// stored once with the distance of its contact, or, where its store cannot
+// take it, held and asked about before the window goes. Its result came only
+// when the splash ended, after the window had gone, and the attempt was lost.
+TEST_F(MainWindowSimulator, AFlightInItsSplashIsKeptWhenTheWindowCloses) {
+    const QString glider = QStringLiteral("glider");
+    std::optional<sqlite::Connection> holder;
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "store held by another connection" : "store open");
+        if (!window) {
+            ASSERT_NO_FATAL_FAILURE(open_window());
+        }
+        window->set_mode(AppMode::Glider);
+        ASSERT_TRUE(panel->dbs.contains(glider));
+        simulation_db::SimulationDB& store = *panel->dbs.at(glider);
+        const int64_t before = store.count();
+        if (locked) {
+            holder.emplace(simulation_db::default_path(simulation_db::KIND_GLIDER));
+            holder->exec("BEGIN EXCLUSIVE");
+        }
+        const double start = SimAccess::last_time(*sim);
+        sim->launch();
+        for (int i = 0; i < 7200 && sim->model.state != flight::FlightModel::SPLASH; ++i)
+            sim->tick(start + (i + 1) / 60.0);
+        ASSERT_EQ(sim->model.state, flight::FlightModel::SPLASH);
+        const double touched = sim->model.touch_distance_m;
+        prompts.shown.clear();
+        if (!locked) {
+            EXPECT_TRUE(window->close());
+            EXPECT_TRUE(prompts.shown.isEmpty());
+            ASSERT_EQ(store.count(), before + 1);
+            const auto stored = store.list();
+            EXPECT_EQ(stored.back().attempt_name, "試技1");
+            EXPECT_NEAR(stored.back().distance_m, touched, 1e-9);
+        } else {
+            prompts.answers = {QMessageBox::Cancel};
+            EXPECT_FALSE(window->close());
+            ASSERT_EQ(prompts.shown.size(), 1);
+            EXPECT_TRUE(prompts.shown[0].contains(QStringLiteral("まだ保存していない飛行が 1 件あります")))
+                << prompts.shown[0].toStdString();
+            EXPECT_EQ(panel->held_flights.at(glider).size(), 1u);
+            EXPECT_EQ(sim->model.state, flight::FlightModel::LANDED);
+            prompts.answers = {QMessageBox::No};
+            EXPECT_TRUE(window->close());
+        }
+        window.reset();
+        holder.reset();
+    }
+}
+
 // The status line of a replay names what plays: the samples read from the
 // store, and the stored rate only while it is a rate. A rate another program
 // left as an infinity, as text or as zero or less shows as no number (it read

@@ -665,7 +665,7 @@ TEST_F(SimLoopTest, AnAttemptNamedLikeAStoredOneIsRankedWhereItStands) {
         int selected;
         const char* rank;
     };
-    const Case cases[] = {{30.0, 1, "暫定 2 位"}, {50.0, 1, "暫定 2 位"}, {60.0, 0, "暫定 1 位"}, {5.0, 2, "暫定 3 位"}};
+    const Case cases[] = {{30.0, 1, "暫定 2 位"}, {50.0, 1, "暫定 1 位"}, {60.0, 0, "暫定 1 位"}, {5.0, 2, "暫定 3 位"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.distance);
         view->records() = {{"試技1", 50.0}, {"試技2", 10.0}};
@@ -678,6 +678,47 @@ TEST_F(SimLoopTest, AnAttemptNamedLikeAStoredOneIsRankedWhereItStands) {
         EXPECT_EQ(view->selected_record, c.selected);
         EXPECT_EXACT(view->records().at(static_cast<size_t>(c.selected)).second, c.distance);  // the value kept
         EXPECT_TRUE(view->hud().result_sub()->contains(QString::fromUtf8(c.rank))) << view->hud().result_sub()->toStdString();
+    }
+}
+
+// An attempt exactly as long as another shares its rank on the banner and in
+// the ranking on screen, as the store ranks them, whichever gives the rank:
+// the list numbered the tie 1. and 2. while the store's rank on the banner
+// read 1, and the simulator's own rank read 2. The earlier attempt stays
+// ahead, and the one just flown is the one marked.
+TEST_F(SimLoopTest, AnExactTieSharesItsRankOnTheBannerAndInTheRanking) {
+    struct Case {
+        const char* name;
+        std::function<std::optional<int>(const QString&)> store;
+    };
+    const Case cases[] = {
+        {"ranked by the simulator", nullptr},
+        {"ranked by the store", [](const QString&) -> std::optional<int> { return 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->records() = {{"試技1", 50.0}, {"試技2", 10.0}};
+        view->flight_no = 2;
+        view->flight_record_callback = c.store;
+        view->model.distance_m = 50.0;
+        view->model.state = std::string(FlightModel::LANDED);
+        SimAccess::on_landed(*view);
+        ASSERT_EQ(view->records().size(), 3u);
+        EXPECT_EQ(view->records().at(0).first, "試技1");
+        // The store's rank comes with its own list and no row marked; the
+        // simulator's own list marks the attempt just flown.
+        if (!c.store) {
+            EXPECT_EQ(view->selected_record, 1);
+        } else {
+            view->selected_record = 1;
+        }
+        EXPECT_TRUE(view->hud().result_sub()->contains(QStringLiteral("暫定 1 位"))) << view->hud().result_sub()->toStdString();
+        view->update_hud_labels();
+        const QStringList lines = view->hud().rank_label()->text().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 4) << view->hud().rank_label()->text().toStdString();
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("  1. "))) << lines[1].toStdString();
+        EXPECT_TRUE(lines[2].startsWith(QStringLiteral("* 1. "))) << lines[2].toStdString();
+        EXPECT_TRUE(lines[3].startsWith(QStringLiteral("  3. "))) << lines[3].toStdString();
     }
 }
 
