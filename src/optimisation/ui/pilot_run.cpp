@@ -217,7 +217,7 @@ void OptimizeWorker::run() {
             outcome = ga.run([this](int done, int total, double best) { _progress(done, total, best); },
                              [this] { return isInterruptionRequested(); }, seed_genomes);
         }
-        _result = RunResult{outcome->best_genome, outcome->best_distance, outcome->history, {}};
+        _result = RunResult{outcome->best_genome, outcome->best_distance, outcome->history, {}, std::nullopt};
         // The best flown again at a finer step: a distance the step made is
         // said to be one, never shown as the aircraft's.
         if (std::isfinite(_result->distance)) {
