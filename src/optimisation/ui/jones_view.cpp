@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -664,6 +665,7 @@ void JonesPanel::_completed(std::shared_ptr<const JonesResult> result) {
         export_button->setEnabled(false);
         result_label->setText(QString::fromStdString(result->convergence_message));
         for (auto& [kind, plot] : plots) plot->set_result(nullptr);
+        if (answer_shown) answer_shown();
         return;
     }
     last_result = result;
@@ -673,6 +675,7 @@ void JonesPanel::_completed(std::shared_ptr<const JonesResult> result) {
     result_label->setText(QString::fromStdString(result->log));
     for (auto& [kind, plot] : plots) plot->set_result(result);
     _publish_overlay(*result);
+    if (answer_shown) answer_shown();
 }
 
 void JonesPanel::_failed(const QString& message) {
@@ -773,8 +776,38 @@ JonesDetailPanel::JonesDetailPanel(QWidget* parent, Prompts* prompts) : QWidget(
     top->addWidget(geometry, 1);
     layout->addLayout(top);
     panel->result_tabs->setMinimumHeight(290);
+    // Below the table the run row, the progress and the answer: the run's
+    // text (many lines) beside the plots, not above them, so the answer needs
+    // no more height than the plots and a whole run fits in a window's view.
+    auto* panel_column = static_cast<QBoxLayout*>(panel->layout());
+    panel_column->removeWidget(panel->result_label);
+    panel_column->removeWidget(panel->result_tabs);
+    result_view = new QScrollArea;
+    result_view->setWidgetResizable(true);
+    result_view->setFrameShape(QFrame::NoFrame);
+    result_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    result_view->setWidget(panel->result_label);
+    panel->result_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    result_view->setMinimumWidth(380);
+    result_view->setMaximumWidth(480);
+    auto* answer = new QHBoxLayout;
+    answer->setSpacing(8);
+    answer->addWidget(result_view, 0);
+    answer->addWidget(panel->result_tabs, 1);
+    panel_column->addLayout(answer, 1);
     layout->addWidget(panel, 1);
     method_pages = {{geometry, panel}};
+    // A finished run is brought into view in the window's scrolling page:
+    // the plots' lower edge, then the run row above them.
+    panel->answer_shown = [this] {
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+            auto* area = qobject_cast<QScrollArea*>(up);
+            if (!area || !area->widget() || !area->widget()->isAncestorOf(this)) continue;
+            area->ensureWidgetVisible(panel->result_tabs, 0, 0);
+            area->ensureWidgetVisible(panel->run_button, 0, 0);
+            return;
+        }
+    };
     // The table writes the wing into the target's airframe in place: the panel
     // takes the applied wing as a new target (its line, its semi-spans), and a
     // result of the wing before, or a run started on it, is not shown as this one's.

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 
 #include <map>
 #include <memory>
@@ -32,6 +33,7 @@ class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTabWidget;
 
@@ -171,6 +173,9 @@ public:
     QLabel* result_label = nullptr;
     QTabWidget* result_tabs = nullptr;
     std::map<QString, JonesPlot*> plots;
+    // Called once a finished run's answer (its text and plots, or the state
+    // of a design that did not converge) is shown; the host brings it into view.
+    std::function<void()> answer_shown;
 
 private:
     friend struct JonesPanelTestAccess;
@@ -267,6 +272,9 @@ public:
 
     JonesPanel* panel = nullptr;
     wing::WingAnalysisGeometryEditor* geometry = nullptr;
+    // The run's text beside its plots, scrolling within its own room, so that
+    // however long the text the plots stay where they are.
+    QScrollArea* result_view = nullptr;
     std::vector<std::pair<wing::WingAnalysisGeometryEditor*, JonesPanel*>> method_pages;
 };
 

@@ -45,6 +45,9 @@
 #include <QLayout>
 
 #include <QSignalSpy>
+#include <QScrollArea>
+#include "wing/ui/analysis_hosts.h"
+#include "wing/ui/wing_method_dialogs.h"
 
 namespace halvane::jones {
 namespace {
@@ -1143,6 +1146,52 @@ TEST(JonesPanel, ARefusedRunStaysToldWhileAPreparationReports) {
     EXPECT_NE(panel.worker, nullptr);
     ASSERT_TRUE(halvane::testing::pump_until([&] { return panel.worker == nullptr; }));
     EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+}
+
+}  // namespace
+}  // namespace halvane::jones
+
+namespace halvane::jones {
+namespace {
+
+// The Jones window at its default size and on a laptop's screen, in either
+// language: once a run is done, its run row, its text and its plots are in
+// the window's view together, with no scrolling by the user. The run's text
+// stood above the plots and pushed them below the window's edge (on the
+// laptop the plots started 300 px below it).
+TEST(JonesDetailPanel, ARunsAnswerIsInViewWithoutScrolling) {
+    wing::analysis_host_factories().jones_detail = [](QWidget*) -> wing::MethodGroup* { return new JonesDetailPanel; };
+    halvane::testing::InstalledLanguage language;
+    for (const QSize screen : {QSize(1920, 1080), QSize(1280, 800)}) {
+        for (const char* code : {"ja", "en"}) {
+            SCOPED_TRACE(std::string(code) + " " + std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+            language.manager->set_language(code, false);
+            wing::WingMethodDialog w(wing::METHOD_JONES, target_of(13.4), {});
+            w.setGeometry(wing::WingMethodDialog::placement(wing::METHOD_JONES, QRect(QPoint(0, 0), screen)));
+            w.show();
+            ASSERT_TRUE(halvane::testing::window_exposed(&w));
+            halvane::testing::settle();
+            auto* page = w.findChild<JonesDetailPanel*>();
+            ASSERT_NE(page, nullptr);
+            QScrollArea* area = nullptr;
+            for (auto* a : w.findChildren<QScrollArea*>())
+                if (a->widget() == page) area = a;
+            ASSERT_NE(area, nullptr);
+            JonesPanel* panel = page->panel;
+            panel->run_analysis();
+            ASSERT_TRUE(halvane::testing::pump_until([&] { return panel->worker == nullptr; }));
+            ASSERT_TRUE(panel->last_result);
+            ASSERT_GT(panel->result_label->text().count('\n'), 5);  // a run's text of many lines
+            halvane::testing::settle();
+            const QRect view = area->viewport()->rect();
+            for (QWidget* shown : std::initializer_list<QWidget*>{panel->run_button, page->result_view, panel->result_tabs}) {
+                const QRect at(shown->mapTo(area->viewport(), QPoint(0, 0)), shown->size());
+                EXPECT_TRUE(view.contains(at)) << shown->metaObject()->className() << " at " << at.y() << "+"
+                                               << at.height() << " in a view of " << view.height() << " px";
+            }
+            EXPECT_GE(panel->result_tabs->height(), 290);
+        }
+    }
 }
 
 }  // namespace
