@@ -12,6 +12,8 @@
 #include <utility>
 
 #include "common/number_text.h"
+#include "aircraft/aircraft_spec.h"
+#include "flight/flight_model.h"
 #include "flight/glider_spec.h"
 #include "optimisation/glide_fixtures.h"
 #include "optimisation/glider.h"
@@ -212,6 +214,41 @@ TEST(GlideValidation, CollocationOnTheModelledGlider) {
         else
             VALIDATE_AT_LEAST(row, "range [m]", sum.range, ref(bound, "h·(L/D)max: the free end may only add a dive"));
     }
+}
+
+// The human-powered aircraft as the optimisation window flies it: its airframe's own flight data
+// (mass, CD0, e, C_L range) on its wing's area and aspect ratio, in the window's units (weight in
+// kgf, density in kgf·s²/m⁴). Landing from 10 m, the path is the steady glide of its own polar.
+TEST(GlideValidation, CollocationOnTheHumanPoweredAircraftsOwnPolar) {
+    const aircraft::AircraftSpec frame = aircraft::human_powered_airframe();
+    const flight::GliderSpec spec = flight::airframe_flight_spec(frame, "prop");
+    vizizi::GlideCase fields;
+    fields.name = "human-powered aircraft";
+    fields.h0 = 10.0;
+    fields.wing_area = frame.wing_area();
+    fields.weight = spec.mass_kg;
+    fields.rho = 1.225 / 9.80665;
+    fields.g = 9.80665;
+    fields.cd0 = spec.cd0;
+    fields.k = 1.0 / (M_PI * frame.aspect_ratio() * spec.oswald);
+    fields.cl_min = spec.cl_min;
+    fields.cl_max = spec.cl_max;
+    fields.hold_gamma_f = true;
+    // Its free optimum √(CD0/k) lies inside the C_L range, so the closed form holds.
+    ASSERT_LT(std::sqrt(spec.cd0 / fields.k), spec.cl_max);
+    const double ld = best_lift_to_drag_of(frame.aspect_ratio(), spec.oswald, spec.cd0);
+    const vizizi::GlideCase c = vizizi::make_case(fields);
+    const vizizi::GlideSolve s = vizizi::solve(c, 24, "dcnlp", true, 1, 180);
+    const vizizi::GlideSummary sum = vizizi::summarize(*s.best, *s.tr, c);
+    EXPECT_TRUE(optimisation::rejudged(s.best->convergence, 1e-6, true).converged());
+    const Case row{"glide", "Direct collocation (DCNLP)",
+                   "human-powered aircraft on its own flight data (A " + format_fixed(frame.aspect_ratio(), 1) +
+                       ", e " + format_fixed(spec.oswald, 2) + ", C_D0 " + format_fixed(spec.cd0, 3) + ", " +
+                       format_fixed(spec.mass_kg, 0) + " kg) from 10 m, 24 segments, final path angle held (a landing)"};
+    VALIDATE_RELATIVE(row, "range [m]", sum.range, ref(fields.h0 * ld, "closed form h·(L/D)max = h/(2√(C_D0·k))"),
+                      1e-3);
+    VALIDATE_RELATIVE(row, "best glide ratio", c.ref.glide_ratio, ref(ld, "closed form (L/D)max = 1/(2√(C_D0·k))"),
+                      1e-9);
 }
 
 // The modelled glider held at one lift coefficient (a C_L range of zero width, and one far

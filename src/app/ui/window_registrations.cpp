@@ -373,8 +373,11 @@ void register_application_windows() {
         const bool hpa = shows_hpa(r.mode);
         auto* view = dynamic_cast<AircraftGLWidget*>(r.view);
         flight::FlightSimWidget* sim = r.window ? r.window->sim_widget.simulator : nullptr;
+        // The simulator's settings belong to the kind it flies now: the
+        // other kind flies its airframe's own flight data.
+        const bool same_kind = sim && sim->aircraft == (hpa ? "prop" : "glider");
         pilot_ga::run_pilot_optimisation(r.window, hpa ? aircraft_db::KIND_HPA : aircraft_db::KIND_GLIDER,
-                                         view ? &view->airframe : nullptr, sim ? &sim->model.spec : nullptr);
+                                         view ? &view->airframe : nullptr, same_kind ? &sim->model.spec : nullptr);
         return nullptr;
     });
 

@@ -32,6 +32,7 @@
 #include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
+#include "flight/flight_model.h"
 #include "optimisation/glider.h"
 #include "optimisation/scgra3.h"
 #include "optimisation/vizizi_glide.h"
@@ -53,6 +54,24 @@ struct ModelledPolar {
 ModelledPolar modelled_polar(const std::optional<flight::GliderSpec>& f, double mass_without) {
     if (!f) return {mass_without, 0.022, 0.9, 0.15, 1.45};
     return {f->mass_kg, f->cd0, f->oswald, f->cl_min, f->cl_max};
+}
+
+// The polar a run on the target (0 the glider, 1 the human-powered aircraft)
+// flies: the glider's flight spec, and the human-powered aircraft's own
+// flight data, as the simulator flies it (with the glider's polar it flew
+// its own wing at the glider's CD0, e and C_Lmax).
+ModelledPolar target_polar(int index, const std::optional<flight::GliderSpec>& glider, const AirframeSource& hpa,
+                           double mass_without) {
+    if (index == 1 && hpa) return modelled_polar(flight::airframe_flight_spec(hpa(), "prop"), mass_without);
+    return modelled_polar(glider, mass_without);
+}
+
+const QString SCGRA2_INTRO = QStringLiteral("SCGRA2: モデリング機体の翼幅・平均コードを使用します。");
+
+QString scgra2_intro(const ModelledPolar& polar) {
+    return SCGRA2_INTRO + QStringLiteral(" 極曲線はDCNLPと同じモデリング機体のもの — CD0 ") + fixed_text(polar.cd0, 3) +
+           QStringLiteral(" / e ") + fixed_text(polar.oswald, 2) + QStringLiteral(" / CLmax ") +
+           fixed_text(polar.cl_max, 2);
 }
 
 }  // namespace
@@ -326,7 +345,7 @@ OptimizationDialog::OptimizationDialog(AirframeSource glider, AirframeSource hpa
     pilot_mass = _spin(50.0, 1.0, 300.0, 0.5, QStringLiteral(" kg"));
     airframe_mass = _spin(30.0, 1.0, 500.0, 0.5, QStringLiteral(" kg"));
     // A constant-C_L start beyond the airframe's C_Lmax has no solution to start from.
-    guess_cl = _spin(0.0, 0.0, modelled_polar(glider_performance, 0.0).cl_max, 0.01, QString());
+    guess_cl = _spin(0.0, 0.0, target_polar(_home_target, glider_performance, hpa_view, 0.0).cl_max, 0.01, QString());
     guess_cl->setSpecialValueText(QStringLiteral("解析最適 C_L*"));
     nodes = new_whole_number_box();
     nodes->setRange(8, scgra::MAX_INTERVALS);
@@ -401,10 +420,18 @@ void OptimizationDialog::_load_target_defaults(int index) {
     const aircraft::AircraftSpec a = index == 0 ? glider_view() : hpa_view();
     span->setValue(a.span_m);
     chord->setValue(a.wing_area() / std::max(a.span_m, 0.01));
-    const double total = index == 0 ? (glider_performance ? glider_performance->mass_kg : 95.0) : 110.0;
+    // The human-powered aircraft's flying mass is its own flight data's.
+    const ModelledPolar polar = target_polar(index, glider_performance, hpa_view, index == 0 ? 95.0 : 110.0);
+    const double total = polar.mass_kg;
     const double pilot = index == 0 ? 50.0 : 55.0;
     pilot_mass->setValue(pilot);
     airframe_mass->setValue(std::max(1.0, total - pilot));
+    // A constant-C_L start beyond the target's C_Lmax has no solution to start from.
+    guess_cl->setMaximum(polar.cl_max);
+    // The SCGRA2 line names the polar of the target it flies.
+    if (method && method->currentText() == QLatin1String("SCGRA2") && !running() &&
+        _result_marked.startsWith(SCGRA2_INTRO))
+        _show_result(scgra2_intro(polar));
 }
 
 void OptimizationDialog::_method_changed(const QString& m) {
@@ -442,11 +469,7 @@ void OptimizationDialog::_method_changed(const QString& m) {
         settings_box->setTitle(QStringLiteral("SCGRA2設定（高度は10 m固定）"));
         nodes->setValue(50);
         iterations->setValue(80);
-        const ModelledPolar polar = modelled_polar(glider_performance, 0.0);
-        _show_result(QStringLiteral("SCGRA2: モデリング機体の翼幅・平均コードを使用します。") +
-                     QStringLiteral(" 極曲線はDCNLPと同じモデリング機体のもの — CD0 ") + fixed_text(polar.cd0, 3) +
-                     QStringLiteral(" / e ") + fixed_text(polar.oswald, 2) + QStringLiteral(" / CLmax ") +
-                     fixed_text(polar.cl_max, 2));
+        _show_result(scgra2_intro(target_polar(target->currentIndex(), glider_performance, hpa_view, 0.0)));
     }
 }
 
@@ -474,10 +497,11 @@ OptimizationParams OptimizationDialog::params() const {
     p.insert(QStringLiteral("wing_area"), a.wing_area());
     p.insert(QStringLiteral("aspect_ratio"), a.aspect_ratio());
     const double form_mass = pilot_mass->value() + airframe_mass->value();
-    const ModelledPolar polar = modelled_polar(glider_performance, form_mass);
-    // The flight spec is the glider's: the human-powered aircraft flies the
-    // mass of its target defaults (110 kg), not the glider's 95 kg.
-    p.insert(QStringLiteral("mass_kg"), _running_kind == QLatin1String("glider") ? polar.mass_kg : form_mass);
+    const bool hpa = _running_kind != QLatin1String("glider");
+    const ModelledPolar polar = target_polar(hpa ? 1 : 0, glider_performance, hpa_view, form_mass);
+    // The human-powered aircraft flies the mass of its target defaults, its
+    // own flying mass; the glider its flight spec's.
+    p.insert(QStringLiteral("mass_kg"), hpa ? form_mass : polar.mass_kg);
     p.insert(QStringLiteral("cd0"), polar.cd0);
     p.insert(QStringLiteral("oswald"), polar.oswald);
     p.insert(QStringLiteral("cl_min"), polar.cl_min);

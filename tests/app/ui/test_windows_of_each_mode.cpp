@@ -26,6 +26,8 @@
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/window_test_support.h"
 #include "app/wired_application_fixture.h"
+#include "common/number_text.h"
+#include "flight/ui/flight_sim_widget.h"
 #include "optimisation/ui/nonlinear3dof_dialog.h"
 #include "optimisation/ui/optimization_view.h"
 #include "optimisation/ui/pilot_optimisation_dialog.h"
@@ -106,6 +108,44 @@ TEST_F(WindowsOfEachMode, OneAircraftWindowsTakeTheAircraftOnScreen) {
                   row.aircraft);
         // The paper model is the paper's glider whatever the mode.
         EXPECT_EQ(opened<optimisation::OptimizationDialog>(window.act_scgra3_optimization, target_of), "glider");
+    }
+}
+
+// The pilot search flies the modelled airframe, with no stored row chosen, on
+// the simulator's settings only while the simulator flies the kind searched:
+// the human-powered aircraft flew the glider's mass and polar after a glider
+// flight, and the glider the human-powered one's.
+TEST_F(WindowsOfEachMode, PilotSearchTakesTheSimulatorsSettingsOfItsOwnKind) {
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    for (const AppMode m : {AppMode::Glider, AppMode::GliderModel, AppMode::HpaModel}) window.build_view(m);
+    flight::FlightSimWidget* sim = window.sim_widget.simulator;
+    ASSERT_NE(sim, nullptr);
+    struct Row {
+        AppMode mode;
+        const char* flown;  // the simulator's kind
+        bool settings;      // its settings flown
+    };
+    for (const Row& row : {Row{AppMode::GliderModel, "glider", true}, Row{AppMode::GliderModel, "prop", false},
+                           Row{AppMode::HpaModel, "prop", true}, Row{AppMode::HpaModel, "glider", false}}) {
+        SCOPED_TRACE(std::string(mode_key(row.mode)) + " after " + row.flown);
+        window.set_mode(row.mode);
+        ASSERT_EQ(window.mode, row.mode);
+        sim->set_aircraft(row.flown);
+        const std::string line = opened<pilot_ga::PilotOptimisationDialog>(
+            window.act_ga_optimization,
+            [](pilot_ga::PilotOptimisationDialog& d) {
+                // No stored row chosen (as with a store it cannot list): the
+                // modelled airframe flies.
+                d.aircraft_box->setCurrentIndex(-1);
+                return d.aircraft_info->text().toStdString();
+            });
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.find("フライトシミュレータの飛行設定") != std::string::npos, row.settings) << line;
+        // The flying mass is the one of the kind searched.
+        const double mass = (row.mode == AppMode::HpaModel ? aircraft::human_powered_airframe()
+                                                           : aircraft::glider_airframe())
+                                .flight_mass_kg;
+        EXPECT_NE(line.find("飛行質量 " + format_fixed(mass, 1) + " kg"), std::string::npos) << line;
     }
 }
 

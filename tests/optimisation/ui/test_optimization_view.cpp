@@ -24,6 +24,7 @@
 #include "common/number_text.h"
 #include "common/ui/job_guard.h"
 #include "common/ui/prompts.h"
+#include "common/ui/qt_number_text.h"
 #include "optimisation/glider.h"
 #include "optimisation/scgra3.h"
 #include "optimisation/ui/optimization_view.h"
@@ -267,6 +268,72 @@ TEST(OptimizationDialog, OneModelledGliderForBothMethods) {
         // The chord field keeps four decimals of the airframe's mean chord.
         EXPECT_NEAR(results[0]->ld_max, results[1]->ld_max, 1e-3 * results[1]->ld_max);
         EXPECT_NEAR(results[0]->cl_star, results[1]->cl_star, 1e-3 * results[1]->cl_star);
+    }
+}
+
+// Each aircraft flies its own polar under both methods: the glider its flight
+// spec's, the human-powered aircraft its airframe's flight data (CD0 0.016,
+// e 0.92, C_Lmax 1.55, 110 kg). The human-powered aircraft flew the glider's
+// CD0 0.022, e 0.9 and C_Lmax 1.45: (L/D)max 31.1 in place of 36.9, C_L* 1.37
+// in place of 1.18, V* 6.96 in place of 7.49 m/s on its own wing. The
+// references are the closed forms of the parabolic polar, k = 1/(πAe):
+// C_L* = √(CD0/k), (L/D)max = 1/(2√(CD0·k)), V* = √(2W/(ρS·C_L*)).
+TEST(OptimizationDialog, EachAircraftFliesItsOwnPolar) {
+    qRegisterMetaType<ResultPtr>();
+    struct Row {
+        const char* kind;
+        aircraft::AircraftSpec airframe;
+        double mass_kg, cd0, oswald, cl_min, cl_max;
+    };
+    const flight::GliderSpec g = flight::glider_spec();
+    const aircraft::AircraftSpec h = hpa();
+    for (const Row& row : {Row{"glider", glider(), g.mass_kg, g.cd0, g.oswald, g.cl_min, g.cl_max},
+                           Row{"hpa", h, h.flight_mass_kg, h.flight_cd0, h.flight_oswald, h.flight_cl_min, h.flight_cl_max}}) {
+        SCOPED_TRACE(row.kind);
+        OptimizationDialog d(glider, hpa, nullptr, "SCGRA2", g, row.kind);
+        // The form's masses and the initial-C_L box are the aircraft's own.
+        EXPECT_NEAR(d.pilot_mass->value() + d.airframe_mass->value(), row.mass_kg, 1e-9);
+        EXPECT_DOUBLE_EQ(d.guess_cl->maximum(), row.cl_max);
+        EXPECT_TRUE(d.result_label->text().endsWith(QStringLiteral("CD0 ") + fixed_text(row.cd0, 3) +
+                                                    QStringLiteral(" / e ") + fixed_text(row.oswald, 2) +
+                                                    QStringLiteral(" / CLmax ") + fixed_text(row.cl_max, 2)))
+            << d.result_label->text().toStdString();
+        // The line follows a change of target: the glider's CD0 under it.
+        d.target->setCurrentIndex(1 - d.target->currentIndex());
+        EXPECT_TRUE(d.result_label->text().endsWith(QStringLiteral("CD0 ") +
+                                                    fixed_text(d.target->currentIndex() == 0 ? g.cd0 : h.flight_cd0, 3) +
+                                                    QStringLiteral(" / e ") +
+                                                    fixed_text(d.target->currentIndex() == 0 ? g.oswald : h.flight_oswald, 2) +
+                                                    QStringLiteral(" / CLmax ") +
+                                                    fixed_text(d.target->currentIndex() == 0 ? g.cl_max : h.flight_cl_max, 2)))
+            << d.result_label->text().toStdString();
+        d.target->setCurrentIndex(1 - d.target->currentIndex());
+        const double k = 1.0 / (M_PI * row.airframe.aspect_ratio() * row.oswald);
+        const double cl_star = std::min(std::sqrt(row.cd0 / k), row.cl_max);
+        const double ld_max = cl_star / (row.cd0 + k * cl_star * cl_star);
+        const double speed = std::sqrt(2.0 * row.mass_kg * 9.80665 / (1.225 * row.airframe.wing_area() * cl_star));
+        for (const char* method : {"SCGRA2", "DCNLP"}) {
+            SCOPED_TRACE(method);
+            d.method->setCurrentText(method);
+            d.nodes->setValue(8);
+            d.iterations->setValue(10);
+            const OptimizationParams p = d.params();
+            EXPECT_DOUBLE_EQ(p.value("cd0").toDouble(), row.cd0);
+            EXPECT_DOUBLE_EQ(p.value("oswald").toDouble(), row.oswald);
+            EXPECT_DOUBLE_EQ(p.value("cl_min").toDouble(), row.cl_min);
+            EXPECT_DOUBLE_EQ(p.value("cl_max").toDouble(), row.cl_max);
+            EXPECT_NEAR(p.value("mass_kg").toDouble(), row.mass_kg, 1e-9);
+            OptimizationWorker worker(p);
+            const Outcome o = run_here(worker);
+            ASSERT_TRUE(o.result) << o.failure.toStdString();
+            // The chord field keeps four decimals of the mean chord SCGRA2 flies.
+            EXPECT_NEAR(o.result->ld_max, ld_max, 1e-3 * ld_max);
+            EXPECT_NEAR(o.result->cl_star, cl_star, 1e-3 * cl_star);
+            if (std::string(method) == "DCNLP") {
+                ASSERT_TRUE(o.result->reference_glide);
+                EXPECT_NEAR(o.result->reference_glide->V, speed, 1e-4 * speed);
+            }
+        }
     }
 }
 
