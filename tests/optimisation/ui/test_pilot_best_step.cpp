@@ -22,6 +22,7 @@
 #include "optimisation/ui/pilot_indicator.h"
 #include "optimisation/ui/pilot_optimisation_dialog.h"
 #include "pilot_step_case.h"
+#include "pilot_window_test.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
@@ -31,21 +32,8 @@ namespace {
 
 using testing::pump_until;
 
-class PilotBestStep : public ::testing::Test {
+class PilotBestStep : public PilotWindowTest {
 protected:
-    void SetUp() override {
-        set_store_folder(stores.path());
-        clear_last_result();
-        window.statusBar();
-        window.show();
-    }
-    void TearDown() override {
-        stop_running_optimization();
-        EXPECT_TRUE(pump_until([] { return pending_run() == nullptr; }));
-        clear_last_result();
-        set_current_language(LANG_JA);
-        set_store_folder({});
-    }
 
     // The status the window shows once a run of `condition`, whose two
     // individuals are the zero pilot and `best`, has finished.
@@ -69,10 +57,6 @@ protected:
         w->start();
         EXPECT_TRUE(pump_until([] { return pending_run() == nullptr; }, std::chrono::minutes(2)));
     }
-
-    halvane::testing::TempDir stores;
-    testing::ScriptedPrompts prompts;
-    QMainWindow window;
 };
 
 TEST_F(PilotBestStep, ABestWhoseDistanceIsTheStepsIsSaidToBeOne) {

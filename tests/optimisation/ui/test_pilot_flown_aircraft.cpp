@@ -18,6 +18,7 @@
 #include "common/language.h"
 #include "common/sqlite_db.h"
 #include "optimisation/ui/pilot_optimisation_dialog.h"
+#include "pilot_window_test.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
@@ -27,20 +28,8 @@ namespace {
 
 using testing::pump_until;
 
-class PilotFlownAircraft : public ::testing::Test {
+class PilotFlownAircraft : public PilotWindowTest {
 protected:
-    void SetUp() override {
-        set_store_folder(stores.path());
-        clear_last_result();
-        window.statusBar();
-        window.show();
-    }
-    void TearDown() override {
-        stop_running_optimization();
-        EXPECT_TRUE(pump_until([] { return pending_run() == nullptr; }));
-        clear_last_result();
-        set_store_folder({});
-    }
 
     // A light glider stored beside the built-in ones, with a drag of its own.
     int64_t store_light_glider() {
@@ -73,10 +62,6 @@ protected:
             .bind_all(mass_kg, id)
             .run();
     }
-
-    halvane::testing::TempDir stores;
-    testing::ScriptedPrompts prompts;
-    QMainWindow window;
 };
 
 TEST_F(PilotFlownAircraft, AStoredAircraftIsFlownWithItsOwnMassAndDragAsItsLineSays) {

@@ -30,6 +30,7 @@
 #include "common/ui/language_manager.h"
 #include "optimisation/ui/pilot_indicator.h"
 #include "optimisation/ui/pilot_optimisation_dialog.h"
+#include "pilot_window_test.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/pilot_optimisation_dialog_access.h"
@@ -43,21 +44,8 @@ using Access = PilotOptimisationDialogTestAccess;
 using testing::pump_until;
 using testing::type_over;
 
-class PilotDialog : public ::testing::Test {
+class PilotDialog : public PilotWindowTest {
 protected:
-    void SetUp() override {
-        set_store_folder(stores.path());
-        clear_last_result();
-        window.resize(800, 600);
-        window.statusBar();
-        window.show();
-    }
-    void TearDown() override {
-        stop_running_optimization();
-        EXPECT_TRUE(pump_until([] { return pending_run() == nullptr; }));
-        clear_last_result();
-        set_store_folder({});
-    }
 
     std::unique_ptr<PilotOptimisationDialog> dialog(const std::string& kind = "glider") {
         return std::make_unique<PilotOptimisationDialog>(&window, kind, std::nullopt, std::nullopt, &prompts);
@@ -73,9 +61,6 @@ protected:
     }
     sqlite::Connection store(const char* file) { return sqlite::Connection(stores / file); }
 
-    halvane::testing::TempDir stores;
-    testing::ScriptedPrompts prompts;
-    QMainWindow window;
 };
 
 TEST_F(PilotDialog, ListsTheKindsAircraftWithStoredParametersAndTheEstimate) {

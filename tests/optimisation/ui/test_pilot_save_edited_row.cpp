@@ -21,6 +21,7 @@
 #include "common/ui/language_manager.h"
 #include "flight/glider_spec.h"
 #include "optimisation/ui/pilot_optimisation_dialog.h"
+#include "pilot_window_test.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
@@ -30,21 +31,8 @@ namespace {
 
 using testing::pump_until;
 
-class PilotSaveEditedRow : public ::testing::Test {
+class PilotSaveEditedRow : public PilotWindowTest {
 protected:
-    void SetUp() override {
-        set_store_folder(stores.path());
-        clear_last_result();
-        window.statusBar();
-        window.show();
-    }
-    void TearDown() override {
-        stop_running_optimization();
-        EXPECT_TRUE(pump_until([] { return pending_run() == nullptr; }));
-        clear_last_result();
-        set_current_language(LANG_JA);
-        set_store_folder({});
-    }
 
     std::unique_ptr<PilotOptimisationDialog> dialog() {
         return std::make_unique<PilotOptimisationDialog>(&window, "glider", std::nullopt, flight::glider_spec(),
@@ -78,10 +66,6 @@ protected:
             .bind_all(value, id)
             .run();
     }
-
-    halvane::testing::TempDir stores;
-    testing::ScriptedPrompts prompts;
-    QMainWindow window;
 };
 
 // The row's mass, drag or span edited while the run went on: the result is

@@ -21,6 +21,7 @@
 #include "optimisation/ui/pilot_convergence_plot.h"
 #include "optimisation/ui/pilot_indicator.h"
 #include "optimisation/ui/pilot_optimisation_dialog.h"
+#include "pilot_window_test.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
@@ -30,22 +31,8 @@ namespace {
 
 using testing::pump_until;
 
-class PilotStoppedSearch : public ::testing::Test {
+class PilotStoppedSearch : public PilotWindowTest {
 protected:
-    void SetUp() override {
-        set_store_folder(stores.path());
-        clear_last_result();
-        window.resize(800, 600);
-        window.statusBar();
-        window.show();
-    }
-    void TearDown() override {
-        stop_running_optimization();
-        EXPECT_TRUE(pump_until([] { return pending_run() == nullptr; }));
-        clear_last_result();
-        set_current_language(LANG_JA);
-        set_store_folder({});
-    }
 
     // A long search of short flights, started in a new window.
     std::unique_ptr<PilotOptimisationDialog> started() {
@@ -61,10 +48,6 @@ protected:
     std::optional<Genome> stored_genome(int64_t id) {
         return aircraft_db::AircraftDB::to_ziri6_genome(*aircraft_db::AircraftDB("glider").get(id));
     }
-
-    halvane::testing::TempDir stores;
-    testing::ScriptedPrompts prompts;
-    QMainWindow window;
 };
 
 TEST_F(PilotStoppedSearch, TheWindowShowsAndSavesTheBestFoundBeforeTheStop) {
