@@ -46,6 +46,7 @@
 #include "app/ui/launcher.h"
 #include "app/ui/window_registry.h"
 #include "app/ui/window_test_support.h"
+#include "register_from_table.h"
 #include "common/data_location.h"
 #include "common/language.h"
 #include "flight/glider_spec.h"
@@ -426,18 +427,7 @@ TEST_F(ApplicationWiring, RegisteringTheModelledAirframeFromAWingTableMarksItSto
     const auto edited = [&] { return HalvaneMainWindowTestAccess::edited_models(window); };
     // The name typed, then the window's own word that the row is stored.
     const auto register_as = [&](const QString& name) {
-        QStringList told;
-        testing::answering(
-            [&](QWidget* modal) {
-                if (auto* dialog = qobject_cast<wing::AirframeRegisterDialog*>(modal)) {
-                    dialog->name_edit->setText(name);
-                    QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
-                } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                    told << box->text();
-                    QMetaObject::invokeMethod(box, &QDialog::accept, Qt::QueuedConnection);
-                }
-            },
-            [&] { table->register_to_database(); });
+        const QStringList told = testing::register_from_table(*table, name);
         ASSERT_EQ(told.size(), 1);
         EXPECT_TRUE(told[0].contains(QStringLiteral("登録しました"))) << told[0].toStdString();
     };

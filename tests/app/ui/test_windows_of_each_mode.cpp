@@ -25,6 +25,7 @@
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/window_test_support.h"
+#include "register_from_table.h"
 #include "app/wired_application_fixture.h"
 #include "common/number_text.h"
 #include "flight/ui/flight_sim_widget.h"
@@ -173,18 +174,7 @@ TEST_F(WindowsOfEachMode, RegisteringFromTheDocksWingTableMarksTheModelStored) {
         ASSERT_EQ(edited(), std::vector<PropellerGLWidget*>{view});
 
         const QString name = mode == AppMode::HpaModel ? QStringLiteral("ドックの人力機") : QStringLiteral("ドックの機体");
-        QStringList told;
-        testing::answering(
-            [&](QWidget* modal) {
-                if (auto* dialog = qobject_cast<wing::AirframeRegisterDialog*>(modal)) {
-                    dialog->name_edit->setText(name);
-                    QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
-                } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                    told << box->text();
-                    QMetaObject::invokeMethod(box, &QDialog::accept, Qt::QueuedConnection);
-                }
-            },
-            [&] { table->register_to_database(); });
+        const QStringList told = testing::register_from_table(*table, name);
         ASSERT_EQ(told.size(), 1);
         ASSERT_TRUE(told[0].contains(QStringLiteral("登録しました"))) << told[0].toStdString();
         const char* kind = mode == AppMode::HpaModel ? aircraft_db::KIND_HPA : aircraft_db::KIND_GLIDER;
