@@ -131,10 +131,11 @@ void register_application_windows() {
             };
         };
         HalvaneMainWindow* w = r.window;
-        // It opens on the aircraft of the mode, as the other windows do.
-        optimisation::OptimizationDialog dialog(airframe_of(w ? w->glider_model : nullptr, aircraft::AircraftKind::Glider),
-                                                airframe_of(w ? w->hpa_model : nullptr, aircraft::AircraftKind::Hpa), w,
-                                                r.argument, flight::glider_spec(),
+        const auto glider = airframe_of(w ? w->glider_model : nullptr, aircraft::AircraftKind::Glider);
+        // It opens on the aircraft of the mode, as the other windows do; the
+        // glider flies its airframe's own flight data, as the simulator does.
+        optimisation::OptimizationDialog dialog(glider, airframe_of(w ? w->hpa_model : nullptr, aircraft::AircraftKind::Hpa),
+                                                w, r.argument, flight::airframe_flight_spec(glider(), "glider"),
                                                 shows_hpa(r.mode) ? QStringLiteral("hpa") : QStringLiteral("glider"));
         dialog.set_send_available(static_cast<bool>(r.show_optimized_path));
         QObject::connect(&dialog, &optimisation::OptimizationDialog::path_ready,

@@ -112,6 +112,30 @@ TEST_F(WindowsOfEachMode, OneAircraftWindowsTakeTheAircraftOnScreen) {
     }
 }
 
+// The optimisation window flies the modelled glider's own flight data, as
+// the simulator does: it flew the preset's whatever the user had set.
+TEST_F(WindowsOfEachMode, TheOptimisationWindowFliesTheGlidersOwnFlightData) {
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    window.build_view(AppMode::GliderModel);
+    aircraft::AircraftSpec* airframe = window.registry().aircraft_view_operations.airframe(*window.glider_model);
+    airframe->wing_airfoil_id = 2;
+    airframe->flight_cd0 = 0.031;
+    airframe->flight_oswald = 0.7;
+    airframe->flight_cl_max = 1.1;
+    airframe->flight_mass_kg = 80.0;
+    window.set_mode(AppMode::GliderModel);
+    for (QAction* entry : {window.act_optimization, window.act_dcnlp_optimization}) {
+        const std::string flown = opened<optimisation::OptimizationDialog>(entry, [](optimisation::OptimizationDialog& d) {
+            const auto p = d.params();
+            return format_g(p.value(QStringLiteral("cd0")).toDouble()) + " " +
+                   format_g(p.value(QStringLiteral("oswald")).toDouble()) + " " +
+                   format_g(p.value(QStringLiteral("cl_max")).toDouble()) + " " +
+                   format_g(p.value(QStringLiteral("mass_kg")).toDouble());
+        });
+        EXPECT_EQ(flown, "0.031 0.7 1.1 80") << entry->text().toStdString();
+    }
+}
+
 // The pilot search flies the modelled airframe, with no stored row chosen, on
 // the simulator's settings only while the simulator flies the kind searched:
 // the human-powered aircraft flew the glider's mass and polar after a glider
