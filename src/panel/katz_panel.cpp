@@ -624,9 +624,13 @@ Points tangential_speed(const KatzModel& model, const VectorXd& mu, const Vec3& 
     // wing of aspect ratio 6, 9 % thick, on 8 points along the chord had its
     // pressure lift 26 % above its circulation lift. A panel with a single
     // neighbour keeps the one-sided difference along the line to it.
-    const Points grad = suscap::fitted_surface_gradient({g.collocation, g.c_hat, g.t_hat, g.n_hat}, stencils,
-                                                        [&g](Index a, Index b) { return shared_edge_midpoint(g, a, b); },
-                                                        mu, 1);
+    // On a fan of triangles at a body's apex and the ring round it, a
+    // quadratic over the rings beyond as well, as SUSCAP fits its potential
+    // there (suscap::refit_on_apex_fans).
+    const suscap::GradientFrames frames{g.collocation, g.c_hat, g.t_hat, g.n_hat};
+    Points grad = suscap::fitted_surface_gradient(frames, stencils,
+                                                  [&g](Index a, Index b) { return shared_edge_midpoint(g, a, b); }, mu, 1);
+    suscap::refit_on_apex_fans(frames, suscap::apex_fan_stencils(g.corners, g.n_hat, g.area, g.patch), mu, grad);
     Points v(n, 3);
     for (Index i = 0; i < n; ++i) {
         const Vec3 nh = row(g.n_hat, i);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <tuple>
 
@@ -133,6 +134,112 @@ Points fitted_surface_gradient(const GradientFrames& f, const std::vector<IndexA
         for (int d = 0; d < 3; ++d) vt(i, d) = g[0] * li[d] + g[1] * mi[d];
     }
     return vt;
+}
+
+std::vector<IndexArray> apex_fan_stencils(const Corners& corners, const Points& normal, const VectorXd& area,
+                                          const IndexArray& patch) {
+    const Index n = corners.rows();
+    std::vector<IndexArray> out(static_cast<size_t>(n));
+    // A panel of (nearly) no area for its size is no piece of the surface:
+    // it belongs to no fan and no ring.
+    const auto corner = [&corners](Index p, int k) {
+        return Vec3(corners(p, 3 * k), corners(p, 3 * k + 1), corners(p, 3 * k + 2));
+    };
+    std::vector<char> sliver(static_cast<size_t>(n), 0);
+    for (Index p = 0; p < n; ++p) {
+        double diam2 = 0.0;
+        for (int a = 0; a < 4; ++a)
+            for (int b = a + 1; b < 4; ++b) diam2 = std::max(diam2, (corner(p, a) - corner(p, b)).squaredNorm());
+        sliver[static_cast<size_t>(p)] = !(area[p] > 1e-14) || !(area[p] > 1e-12 * diam2);
+    }
+    // Nodes by their coordinates, and each panel's distinct nodes.
+    std::map<std::array<double, 3>, Index> ids;
+    std::vector<std::vector<Index>> nodes_of(static_cast<size_t>(n));
+    for (Index p = 0; p < n; ++p) {
+        for (int k = 0; k < 4; ++k) {
+            const std::array<double, 3> c{corners(p, 3 * k), corners(p, 3 * k + 1), corners(p, 3 * k + 2)};
+            const Index id = ids.emplace(c, static_cast<Index>(ids.size())).first->second;
+            std::vector<Index>& list = nodes_of[static_cast<size_t>(p)];
+            if (std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
+        }
+    }
+    std::vector<std::vector<Index>> panels_at(ids.size());
+    for (Index p = 0; p < n; ++p) {
+        if (sliver[static_cast<size_t>(p)]) continue;
+        for (Index id : nodes_of[static_cast<size_t>(p)]) panels_at[static_cast<size_t>(id)].push_back(p);
+    }
+    constexpr size_t FEWEST = 6;
+    constexpr double WITHIN = 0.5;  // cos 60°
+    for (size_t apex = 0; apex < panels_at.size(); ++apex) {
+        const std::vector<Index>& fan = panels_at[apex];
+        if (fan.size() < FEWEST) continue;
+        const bool all_triangles = std::all_of(fan.begin(), fan.end(), [&](Index p) {
+            return nodes_of[static_cast<size_t>(p)].size() == 3 && patch[p] == patch[fan.front()];
+        });
+        if (!all_triangles) continue;
+        // The fan, then three times over every panel of the same patch that
+        // shares a corner with those taken so far: rings 1, 2 and 3, each
+        // ending at ends[ring].
+        std::vector<Index> taken(fan.begin(), fan.end());
+        std::vector<size_t> ends{taken.size()};
+        for (int ring = 1; ring <= 3; ++ring) {
+            for (size_t t = ring == 1 ? 0 : ends[static_cast<size_t>(ring - 2)]; t < ends.back(); ++t) {
+                for (Index id : nodes_of[static_cast<size_t>(taken[t])]) {
+                    for (Index q : panels_at[static_cast<size_t>(id)]) {
+                        if (patch[q] == patch[fan.front()] && std::find(taken.begin(), taken.end(), q) == taken.end())
+                            taken.push_back(q);
+                    }
+                }
+            }
+            ends.push_back(taken.size());
+        }
+        // Within 60° of every triangle's normal up to ring `last`, so that
+        // the offsets in a triangle's plane stay one-to-one with the surface.
+        const auto smooth = [&](size_t last) {
+            for (Index a : fan)
+                for (size_t t = 0; t < ends[last]; ++t)
+                    if (dot3(row3(normal, a), row3(normal, taken[t])) < WITHIN) return false;
+            return true;
+        };
+        if (!smooth(2)) continue;
+        // The triangles fit over the fan and rings 1 and 2; the first ring,
+        // whose own stencils reach into the fan, over the fan and rings 1 to 3.
+        const IndexArray wide = Eigen::Map<const IndexArray>(taken.data(), static_cast<Index>(ends[2]));
+        for (Index p : fan) out[static_cast<size_t>(p)] = wide;
+        if (!smooth(3)) continue;
+        const IndexArray wider = Eigen::Map<const IndexArray>(taken.data(), static_cast<Index>(ends[3]));
+        for (size_t t = ends[0]; t < ends[1]; ++t) out[static_cast<size_t>(taken[t])] = wider;
+    }
+    return out;
+}
+
+void refit_on_apex_fans(const GradientFrames& f, const std::vector<IndexArray>& wide, const VectorXd& value,
+                        Points& gradient) {
+    for (size_t s = 0; s < wide.size(); ++s) {
+        const IndexArray& j = wide[s];
+        const Index k = j.size();
+        if (k < 12) continue;
+        const Index i = static_cast<Index>(s);
+        const Vec3 ci = row3(f.centre, i), li = row3(f.l, i), mi = row3(f.m, i);
+        std::vector<std::pair<double, double>> at(static_cast<size_t>(k));
+        double scale = 0.0;
+        for (Index m = 0; m < k; ++m) {
+            const Vec3 d = row3(f.centre, j[m]) - ci;
+            at[static_cast<size_t>(m)] = {dot3(d, li), dot3(d, mi)};
+            scale = std::max(scale, norm3(d));
+        }
+        if (!(scale > 0.0)) continue;
+        Eigen::MatrixXd A(k, 6);
+        VectorXd rhs(k);
+        for (Index m = 0; m < k; ++m) {
+            const double x = at[static_cast<size_t>(m)].first / scale, y = at[static_cast<size_t>(m)].second / scale;
+            A.row(m) << 1.0, x, y, x * x, x * y, y * y;
+            rhs[m] = value[j[m]];
+        }
+        const LeastSquares fit = least_squares(A, rhs, 1e-8);
+        if (fit.rank < 6) continue;
+        for (int d = 0; d < 3; ++d) gradient(i, d) = (fit.x(1, 0) * li[d] + fit.x(2, 0) * mi[d]) / scale;
+    }
 }
 
 // ---------------------------------------------------------------- Lines

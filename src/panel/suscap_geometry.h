@@ -107,6 +107,27 @@ std::optional<Vec3> shared_side_midpoint(const std::array<Vec3, 4>& a, const std
 Points fitted_surface_gradient(const GradientFrames& frames, const std::vector<IndexArray>& stencils,
                                const SharedEdgeMidpoint& shared_edge, const VectorXd& value, Index fewest = 2);
 
+// The apex of a body closed by a fan of triangles (six or more panels of one
+// patch meet at a corner and every one of them is a triangle): for each
+// triangle of the fan, the fan and the next two rings of panels; for each
+// panel of the first ring, the fan and the next three rings; empty for every
+// other panel. A fan whose rings turn more than 60° from one of its
+// triangles keeps nothing (a pointed nose), and its first ring nothing when
+// the third ring does. Panels of (nearly) no area for their size belong to
+// no fan and no ring. Shared corners are the same coordinates.
+std::vector<IndexArray> apex_fan_stencils(const Corners& corners, const Points& normal, const VectorXd& area,
+                                          const IndexArray& patch);
+
+// On a fan of triangles the potential the panels carry sits a little off the
+// smooth trend of the rings beyond (about 1 % of its value, half that at
+// twice the stations), and a gradient differenced over the short offsets to
+// the fan reads that step as a speed that converges at first order. Each
+// panel with a wide stencil (apex_fan_stencils) takes instead the gradient at
+// its centre of a quadratic fitted by least squares over that stencil, in its
+// own plane; the rest keep theirs.
+void refit_on_apex_fans(const GradientFrames& frames, const std::vector<IndexArray>& wide, const VectorXd& value,
+                        Points& gradient);
+
 // Reads a flat sequence of 3·M numbers as M points; fails when the count is
 // not a multiple of three.
 Points as_points(const std::vector<double>& flat);

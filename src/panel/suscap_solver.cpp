@@ -607,6 +607,30 @@ void Suscap::cut_against_moved_wakes() {
     }
     moved_wake_cuts_ = std::move(cuts);
     sten_.reset();
+    apex_sten_.reset();
+}
+
+const std::vector<IndexArray>& Suscap::apex_stencils() const {
+    if (apex_sten_) return *apex_sten_;
+    const PanelSet& s = surf();
+    std::vector<IndexArray> wide = apex_fan_stencils(s.corners(), s.normal(), s.area(), s.patch());
+    // A wide stencil with a link between two of its panels cut (a sheet or
+    // another part crosses there) is dropped, and its panel keeps its own
+    // stencil: the wide fit would read across the cut.
+    const std::vector<IndexArray>& sten = stencils();
+    const std::vector<IndexArray>& nb = s.neighbors();
+    const auto holds = [](const IndexArray& list, Index j) { return (list.array() == j).any(); };
+    for (IndexArray& w : wide) {
+        bool cut = false;
+        for (Index m = 0; m < w.size() && !cut; ++m) {
+            const size_t j = static_cast<size_t>(w[m]);
+            for (Index q = 0; q < nb[j].size() && !cut; ++q)
+                cut = nb[j][q] != w[m] && holds(w, nb[j][q]) && !holds(sten[j], nb[j][q]);
+        }
+        if (cut) w.resize(0);
+    }
+    apex_sten_ = std::move(wide);
+    return *apex_sten_;
 }
 
 namespace {
@@ -626,8 +650,11 @@ std::optional<Vec3> shared_edge_midpoint(const PanelSet& s, Index a, Index b) {
 
 Points Suscap::surface_gradient(const VectorXd& phi) const {
     const PanelSet& s = surf();
-    return fitted_surface_gradient({s.centroid(), s.lvec(), s.mvec(), s.normal()}, stencils(),
-                                   [&s](Index a, Index b) { return shared_edge_midpoint(s, a, b); }, phi);
+    const GradientFrames frames{s.centroid(), s.lvec(), s.mvec(), s.normal()};
+    Points grad = fitted_surface_gradient(frames, stencils(),
+                                          [&s](Index a, Index b) { return shared_edge_midpoint(s, a, b); }, phi);
+    refit_on_apex_fans(frames, apex_stencils(), phi, grad);
+    return grad;
 }
 
 Points Suscap::physical_velocity(const Points& V) const {

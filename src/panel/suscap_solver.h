@@ -353,7 +353,12 @@ public:
     // for the wakes as given (the model's wake_cut_pairs) are cut no more,
     // and those through the moved sheets are.
     const std::vector<IndexArray>& stencils() const;
-    // Tangential gradient of φ by weighted least squares over each stencil.
+    // For the triangles of a fan at a body's apex, the fan and the next two
+    // rings (apex_fan_stencils); empty for the rest and for a fan with a cut
+    // link.
+    const std::vector<IndexArray>& apex_stencils() const;
+    // Tangential gradient of φ by weighted least squares over each stencil,
+    // on an apex fan by a quadratic fit over its wide stencil.
     Points surface_gradient(const VectorXd& phi) const;
     // Computational velocities of the panels back on the real body, body
     // axes: the transformed velocity's part along each panel's surface.
@@ -435,6 +440,7 @@ private:
 
     mutable std::optional<std::map<Index, std::set<Index>>> cut_;
     mutable std::optional<std::vector<IndexArray>> sten_;
+    mutable std::optional<std::vector<IndexArray>> apex_sten_;
     // The neighbour links (lower panel first) that pass through the wakes as
     // they lie after a relaxation; absent while the wakes are those given.
     std::optional<std::set<std::pair<Index, Index>>> moved_wake_cuts_;

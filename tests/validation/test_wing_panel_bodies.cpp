@@ -36,13 +36,12 @@ constexpr double PI = std::numbers::pi;
 const std::string SUSCAP = "SUSCAP panel method";
 const std::string KATZ = "Katz source–doublet panel method";
 
-// Why the surface speed misses where the stream crosses the apex of a body
-// panelled with a fan of triangles there.
-const std::string APEX_MISS =
-    "where the stream crosses an apex the fan of triangles there carries a potential about 1 % of its local "
-    "value below its neighbours' at 48 stations (0.5 % at 96), and the surface speed from it converges at "
-    "first order (sphere in cross flow: 0.020, 0.0145, 0.0084 at 24, 48, 96 stations); the surface-gradient "
-    "fit given the exact potential is second order there (0.0016 at 48)";
+// Why the surface speed on the ellipsoid 3 : 2 : 1 in a stream along its
+// shortest axis misses at 48 stations.
+const std::string RIM_MISS =
+    "the largest error lies on the rim y = ±b, half way along, where the stream turns round the body's tightest "
+    "bend (radius c²/b = 0.5) over panels 0.13 wide; it converges at second order: 0.233, 0.068, 0.032, 0.018 at "
+    "24, 48, 72, 96 stations";
 
 // The ellipsoid of semi-axes (a, b, c) along x, y, z: the unit sphere of
 // `stations` cosine-spaced stations along x, as many panels round, its nodes
@@ -113,7 +112,7 @@ TEST(WingPanelBodies, TriaxialEllipsoidAlongEachAxis) {
         const auto [es, ek] = body_errors(axes, 48, k).all;
         const std::string name = std::string("ellipsoid 3 : 2 : 1, 48 × 48 panels, stream along ") + along[k];
         const hv::Reference ref = hv::ref(0.0, "closed form 1 − (2/(2 − α_k))²(1 − (ê·n)²), α_k = (2/3)abc R_D, Lamb §114");
-        const std::string miss = k == 0 ? "" : APEX_MISS + "; here " + format_g(es, 3);
+        const std::string miss = k == 2 ? RIM_MISS + "; here " + format_g(es, 3) : "";
         const std::string miss_s = es > 0.05 ? miss : "", miss_k = ek > 0.05 ? miss : "";
         VALIDATE_ABSOLUTE((hv::Case{"wing", SUSCAP, name}), "max |Cp − exact|", es, ref, 0.05, miss_s);
         VALIDATE_ABSOLUTE((hv::Case{"wing", KATZ, name}), "max |Cp − exact|", ek, ref, 0.05, miss_k);
@@ -121,8 +120,8 @@ TEST(WingPanelBodies, TriaxialEllipsoidAlongEachAxis) {
 }
 
 // A sphere with the stream across its apexes, 24 and 48 stations: the
-// surface speed converges at second order away from the apexes and at first
-// order on the triangles there.
+// surface speed converges at second order, away from the apexes and on the
+// fans of triangles there alike.
 TEST(WingPanelBodies, SphereInCrossFlowUnderRefinement) {
     const Vector3d axes(1.0, 1.0, 1.0);
     const std::array<BodyErrors, 2> level{body_errors(axes, 24, 2), body_errors(axes, 48, 2)};
@@ -134,7 +133,7 @@ TEST(WingPanelBodies, SphereInCrossFlowUnderRefinement) {
                           level[1].all[m], exact, 0.05);
         const hv::Case c{"wing", method, "sphere in cross flow, 24 → 48 stations"};
         VALIDATE_AT_LEAST(c, "max |Cp − exact| off the apex triangles, at 24 over that at 48", level[0].off_apex[m] / level[1].off_apex[m], second);
-        VALIDATE_AT_LEAST(c, "max |Cp − exact| at 24 over that at 48", level[0].all[m] / level[1].all[m], second, APEX_MISS);
+        VALIDATE_AT_LEAST(c, "max |Cp − exact| at 24 over that at 48", level[0].all[m] / level[1].all[m], second);
     }
 }
 
