@@ -43,8 +43,8 @@ using ResultPtr = std::shared_ptr<const OptimizationResult>;
 // The twenty settings of a run by name (method, span, chord, pilot_mass, airframe_mass,
 // guess_cl, N, max_iter, aircraft_label, wing_area, aspect_ratio, mass_kg, cd0, oswald, cl_min,
 // cl_max, paper_ar, paper_v0, paper_ground_effect, hold_final_gamma); each method reads its own.
-// The target's polar (cd0, oswald, cl_max) is the same for SCGRA2 and DCNLP: the glider's
-// flight spec for the glider, its own flight data for the human-powered aircraft.
+// The target's polar (cd0, oswald, cl_max) is the same for SCGRA2 and DCNLP: the dialog's
+// glider flight spec for the glider, its own flight data for the human-powered aircraft.
 using OptimizationParams = QVariantMap;
 
 // The runs of every optimisation dialog: a run outlives a closed dialog in here and is asked to
@@ -107,7 +107,8 @@ using AirframeSource = std::function<aircraft::AircraftSpec()>;
 // other value: the glider), the one the user is looking at: SCGRA2 starts
 // with it as its target, and DCNLP, whose target is not chosen in the form,
 // flies it (with the masses of the form's target defaults for the
-// human-powered aircraft). The glider flies `glider_performance`'s polar, the
+// human-powered aircraft). The glider flies `glider_performance`'s polar (the
+// main window hands it the modelled glider's own flight data), the
 // human-powered aircraft the polar and flying mass of its own flight data
 // (`flight::airframe_flight_spec`), as the simulator flies it. SCGRA3 flies
 // the paper's glider whatever it is.
