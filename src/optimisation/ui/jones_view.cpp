@@ -796,6 +796,8 @@ JonesDetailPanel::JonesDetailPanel(QWidget* parent, Prompts* prompts) : QWidget(
     answer->addWidget(panel->result_tabs, 1);
     panel_column->addLayout(answer, 1);
     layout->addWidget(panel, 1);
+    // Tab reaches the plots after the run's text, as they stand right of it.
+    QWidget::setTabOrder(result_view, panel->result_tabs);
     method_pages = {{geometry, panel}};
     // A finished run is brought into view in the window's scrolling page:
     // the plots' lower edge, then the run row above them.
