@@ -4301,6 +4301,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"距離競技", "Distance Competition"},
     {"最適飛行経路", "Optimal Flight Path"},
     {"最終反復の経路（未収束）", "Path of the Last Iterate (Not Converged)"},
+    {"停止時の反復の経路（未収束）", "Path of the Iterate at the Stop (Not Converged)"},
     {"水平距離", "Horizontal Distance"},
     {"解析結果", "Analysis Results"},
     {"解析条件", "Analysis Conditions"},
@@ -4629,6 +4630,14 @@ constexpr TranslationEntry PHRASES[] = {
     {" / 反復 ", " / iterations "},
     {" m (差 ", " m (difference "},
     {" — 飛行距離は表示しません", " — no range is shown"},
+    // A glide optimisation stopped after an accepted iterate, whose path it shows.
+    {"停止しました（未収束） — 反復 ", "stopped (not converged) — showing the path of iteration "},
+    {" の経路を表示しています / ", " / "},
+    {"拘束条件は許容値内です (誤差 ", "the constraints are met within the tolerance (error "},
+    {"拘束条件を満たしていません (誤差 ", "the constraints are not met (error "},
+    {") — 飛行距離は表示しません", ") — no range is shown"},
+    // The polar the direct collocation flies, on its status line.
+    {" / 極曲線 CD0 ", " / drag polar CD0 "},
     {" / 終端経路角 ", " / final path angle "},
     {" m で地面に触れて再上昇しています（途中接地）", " m the path touches the ground and climbs again (a touch mid-flight)"},
     // Why a glide optimisation did not converge (the solvers' convergence records).

@@ -7,6 +7,8 @@
 #include <limits>
 #include <vector>
 
+#include "common/errors.h"
+
 namespace halvane::optimisation {
 
 const std::vector<double>& OptimizationResult::array(std::string_view name) const {
@@ -47,9 +49,15 @@ ConvergenceRecord rejudged(const ConvergenceRecord& solve, double tolerance, boo
 
 namespace {
 
+using StopTest = std::function<bool()>;
+
+void check_stop(const StopTest& stop) {
+    if (stop && stop()) throw Cancelled::for_method("直接コロケーション");
+}
+
 // Lawson and Hanson's non-negative least squares: the w ≥ 0 that minimises ‖A·w − b‖. Written here
 // because Eigen 3.4 has none and NLopt's bounded minimisers do not end on an exact active set.
-Eigen::VectorXd non_negative_least_squares(const Eigen::MatrixXd& A, const Eigen::VectorXd& b) {
+Eigen::VectorXd non_negative_least_squares(const Eigen::MatrixXd& A, const Eigen::VectorXd& b, const StopTest& stop) {
     const Eigen::Index n = A.cols();
     Eigen::VectorXd w = Eigen::VectorXd::Zero(n);
     if (n == 0 || A.rows() == 0) return w;
@@ -69,6 +77,7 @@ Eigen::VectorXd non_negative_least_squares(const Eigen::MatrixXd& A, const Eigen
         return z;
     };
     for (Eigen::Index outer = 0; outer < 3 * n; ++outer) {
+        check_stop(stop);
         const Eigen::VectorXd descent = A.transpose() * (b - A * w);
         Eigen::Index pick = -1;
         double most = tol;
@@ -108,7 +117,7 @@ Eigen::VectorXd non_negative_least_squares(const Eigen::MatrixXd& A, const Eigen
 
 // The residual of first_order_residual with derivatives differenced to one side (+1 forward,
 // −1 backward).
-double one_sided_residual(const vizizi::Transcription& tr, const vizizi::Vector& z, double side) {
+double one_sided_residual(const vizizi::Transcription& tr, const vizizi::Vector& z, double side, const StopTest& stop) {
     constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
     constexpr double ACTIVE = 1e-6;
     const auto bounds = tr.variable_bounds();
@@ -126,6 +135,7 @@ double one_sided_residual(const vizizi::Transcription& tr, const vizizi::Vector&
     Eigen::VectorXd grad(n);
     Eigen::MatrixXd eq(n, c0.size()), in(n, g0.size());
     for (Eigen::Index i = 0; i < n; ++i) {
+        check_stop(stop);
         vizizi::Vector w = z;
         w[i] += side * std::sqrt(std::numeric_limits<double>::epsilon()) * std::max(1.0, std::fabs(z[i]));
         const double step = (w[i] - z[i]) / scale[static_cast<size_t>(i)];
@@ -159,13 +169,16 @@ double one_sided_residual(const vizizi::Transcription& tr, const vizizi::Vector&
     Eigen::MatrixXd C(n, static_cast<Eigen::Index>(active.size()));
     for (size_t j = 0; j < active.size(); ++j) C.col(static_cast<Eigen::Index>(j)) = active[j];
     Eigen::MatrixXd free_directions = Eigen::MatrixXd::Identity(n, n);
+    check_stop(stop);
     if (eq.cols() > 0) {
         const Eigen::ColPivHouseholderQR<Eigen::MatrixXd> qr(eq);
         const Eigen::MatrixXd q = qr.householderQ() * Eigen::MatrixXd::Identity(n, n);
         free_directions = q.rightCols(n - qr.rank());
     }
+    check_stop(stop);
     const Eigen::VectorXd weights =
-        non_negative_least_squares(free_directions.transpose() * C, free_directions.transpose() * grad);
+        non_negative_least_squares(free_directions.transpose() * C, free_directions.transpose() * grad, stop);
+    check_stop(stop);
     const Eigen::VectorXd rest = grad - C * weights;
     const Eigen::VectorXd residual =
         eq.cols() > 0 ? Eigen::VectorXd(rest - eq * eq.completeOrthogonalDecomposition().solve(rest)) : rest;
@@ -175,9 +188,10 @@ double one_sided_residual(const vizizi::Transcription& tr, const vizizi::Vector&
 
 }  // namespace
 
-double first_order_residual(const vizizi::Transcription& transcription, const vizizi::Vector& z) {
-    const double forward = one_sided_residual(transcription, z, 1.0);
-    const double backward = one_sided_residual(transcription, z, -1.0);
+double first_order_residual(const vizizi::Transcription& transcription, const vizizi::Vector& z,
+                            const std::function<bool()>& stop) {
+    const double forward = one_sided_residual(transcription, z, 1.0, stop);
+    const double backward = one_sided_residual(transcription, z, -1.0, stop);
     return std::isnan(forward) || std::isnan(backward) ? std::numeric_limits<double>::quiet_NaN()
                                                         : std::max(forward, backward);
 }

@@ -5,6 +5,7 @@
 // each method adds its own extras. Built once by its producer and then only read (shared as
 // std::shared_ptr<const OptimizationResult>). Units SI, gamma in rad.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ struct OptimizationResult {
     // shows the record's message in place of the range.
     ConvergenceRecord convergence;
     bool converged() const { return convergence.converged(); }
+    // The user's stop ended the run: the path is its last accepted iterate (after `iterations`),
+    // not converged, its constraint error the record's last residual against its tolerance.
+    bool stopped = false;
     int iterations = 0;
     // Where the path touches the ground and climbs away again (m downrange), if it does.
     std::optional<double> ground_touch_x;
@@ -79,7 +83,10 @@ ConvergenceRecord rejudged(const ConvergenceRecord& solve, double tolerance, boo
 // are scaled as the minimiser sees them (by their bound width, else by their magnitude, at least
 // 1). The derivatives are one-sided differences taken forward and backward with the minimiser's
 // steps, and the larger of the two residuals is returned, so that a point on a kink of the
-// problem is not taken for a stationary one. NaN when a value there is not finite.
-double first_order_residual(const vizizi::Transcription& transcription, const vizizi::Vector& z);
+// problem is not taken for a stationary one. NaN when a value there is not finite. `stop` is asked
+// before each variable's differences and each step of the multipliers' fit (a check on a fine grid
+// takes seconds); true ends the check with Cancelled.
+double first_order_residual(const vizizi::Transcription& transcription, const vizizi::Vector& z,
+                            const std::function<bool()>& stop = {});
 
 }  // namespace halvane::optimisation

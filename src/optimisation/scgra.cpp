@@ -860,6 +860,7 @@ std::string num(const char* format, double v) {
 bool Scgra::solve() {
     if (!has_point()) throw Error("set_initial_guess() を先に呼んでください");
     convergence = ConvergenceRecord(SolverControl{max_iter, e1});
+    stopped = false;
     // The shots are checked at the start and before every cycle: on a grid too coarse for them
     // no cycle (nor the restoration) can be trusted, and the point stays where it is.
     std::optional<ShotStability> unstable;
@@ -963,12 +964,22 @@ bool Scgra::solve() {
         if (in_cycle) _pop();
         P = con_err();
         singular = true;
+    } catch (const Cancelled&) {
+        // Stopped before any cycle was accepted: no point of the run's own to keep. Later, the
+        // point of the last accepted cycle, which a cycle under way is taken back to.
+        if (iter_cnt == 0) throw;
+        if (in_cycle) _pop();
+        P = con_err();
+        stopped = true;
+        log_line("  停止の求めにより、反復 " + std::to_string(iter_cnt) + " の点で停止します");
     }
     // What the user can do about a grid that the boundary-value problem cannot be solved on.
     const std::string refine =
         ": 分割数 N = " + std::to_string(N) + " では境界値問題を解けません。" + unsolvable_grid_advice();
     // P is recorded per accepted cycle; the optimality error is the record's second condition.
-    if (unstable)
+    if (stopped)
+        convergence.mark_not_converged("停止しました");
+    else if (unstable)
         convergence.mark_not_converged("境界値問題の射撃が不安定です (最も速い運動が 1 区間に " +
                                        format_real(unstable->turn, 1) + " rad 回り、Runge–Kutta の安定限界 2.8 rad を超えます" +
                                        "): 分割数 N = " + std::to_string(N) + " は経路の変化に対して粗すぎます。" +

@@ -291,6 +291,8 @@ public:
     // converged. The record `convergence` holds P of every accepted cycle against e1, and says why
     // a run did not converge (Q above e2, constraints not restored, a non-finite Q, shots that
     // the grid cannot carry, a singular shooting matrix, a gradient the grid does not follow).
+    // A stop (stop_requested) before the first accepted cycle ends it with Cancelled; after it,
+    // the run ends at the point of the last accepted cycle, `stopped` set, not converged.
     bool solve();
     bool Calc() { return solve(); }
 
@@ -329,6 +331,7 @@ public:
     Mat rho_g;
     std::optional<std::array<double, 4>> Q_terms;
     bool restore_stalled = false;
+    bool stopped = false;  // the last solve ended by a stop, at its last accepted cycle's point
     std::vector<HistoryRecord> history;
     ConvergenceRecord convergence;
 

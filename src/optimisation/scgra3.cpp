@@ -149,20 +149,35 @@ optimisation::OptimizationResult solve(double aspect_ratio, double initial_speed
     // own and are judged alike: a fresh start from the stop point, its curvature estimate reset,
     // goes on from there. Each leg spends what the ones before left of the iteration limit and
     // reports its iterations after theirs; the record holds the whole history of the violation and
-    // the last leg's stop. Any other stop (iteration limit, a failure) has no residual.
-    const auto residual_of = [&tr](const vizizi::TranscriptionResult& leg) {
-        return leg.message == "roundoff limited" || leg.message == "converged"
-                   ? optimisation::first_order_residual(tr, leg.x)
-                   : std::numeric_limits<double>::quiet_NaN();
+    // the last leg's stop. A stop at the iteration limit is judged as the collocation of the
+    // modelled glider judges it: its last iterate may already be the optimum (SLSQP circling it),
+    // and is converged when it meets the first-order conditions; no restart follows it. A failure
+    // has no residual. The user's stop, during a leg, at the start of a restart or during the
+    // check, ends the solve at the last leg's iterate, unjudged.
+    const auto residual_of = [&tr, &stop](vizizi::TranscriptionResult& leg) {
+        if (leg.stopped ||
+            !(leg.message == "roundoff limited" || leg.message == "converged" || leg.message == "iteration limit"))
+            return std::numeric_limits<double>::quiet_NaN();
+        try {
+            return optimisation::first_order_residual(tr, leg.x, stop);
+        } catch (const Cancelled&) {
+            leg.stopped = true;
+            return std::numeric_limits<double>::quiet_NaN();
+        }
     };
     ConvergenceRecord history = sol.convergence;
     int iterations = sol.nit;
     double residual = residual_of(sol);
-    for (int restart = 0; restart < MAX_RESTARTS && residual > FIRST_ORDER_TOLERANCE && iterations < maxiter;
-         ++restart) {
+    for (int restart = 0;
+         restart < MAX_RESTARTS && !sol.stopped && residual > FIRST_ORDER_TOLERANCE && iterations < maxiter; ++restart) {
         if (progress)
             tr.on_progress = [&progress, done = iterations, maxiter](int i, int) { progress(done + i, maxiter); };
-        sol = tr.solve(sol.x, "SLSQP", maxiter - iterations, 1e-11);
+        try {
+            sol = tr.solve(sol.x, "SLSQP", maxiter - iterations, 1e-11);
+        } catch (const Cancelled&) {
+            sol.stopped = true;  // before the restart's first step: the leg before it stands
+            break;
+        }
         history.append(sol.convergence);
         iterations += sol.nit;
         residual = residual_of(sol);
@@ -193,7 +208,10 @@ optimisation::OptimizationResult solve(double aspect_ratio, double initial_speed
     // cut off by the iteration limit, or any other stop short, is a path, not the optimum's range;
     // the minimiser's own reason is kept, and a settled stop, which has none, says it ended early.
     r.convergence = optimisation::rejudged(history, 1e-5, false);
-    if (r.convergence.converged() && !(residual <= FIRST_ORDER_TOLERANCE)) {
+    r.stopped = sol.stopped;
+    if (r.stopped && r.convergence.state() != ConvergenceState::diverged)
+        r.convergence.mark_not_converged(vizizi::STOPPED_REASON);
+    else if (r.convergence.converged() && !(residual <= FIRST_ORDER_TOLERANCE)) {
         const std::string& short_stop = history.reason();
         r.convergence.mark_not_converged(short_stop.empty() ? "最適化が途中で終了しました" : short_stop);
     }

@@ -289,10 +289,18 @@ bool smaller_defect(double defect, double kept) {
     return std::isnan(kept) || defect < kept;
 }
 
-void judge_short_stop(TranscriptionResult& res, const Transcription& tr) {
+void judge_short_stop(TranscriptionResult& res, const Transcription& tr, const std::function<bool()>& stop) {
     if (!res.stopped_short || res.convergence.state() == ConvergenceState::diverged) return;
     if (!(res.convergence.last_residual() <= res.convergence.control().tolerance)) return;  // false for NaN
-    if (!(optimisation::first_order_residual(tr, res.x) <= GLIDE_FIRST_ORDER_TOLERANCE)) return;
+    double residual = std::numeric_limits<double>::quiet_NaN();
+    try {
+        residual = optimisation::first_order_residual(tr, res.x, stop);
+    } catch (const Cancelled&) {
+        // Stopped before the check could tell: the minimiser's last iterate, unjudged.
+        res.stopped = true;
+        return;
+    }
+    if (!(residual <= GLIDE_FIRST_ORDER_TOLERANCE)) return;
     ConvergenceRecord judged(res.convergence.control());
     for (const double violation : res.convergence.residuals()) judged.add(violation);
     res.convergence = judged;
@@ -308,8 +316,22 @@ GlideSolve solve(const GlideCase& c, int n_seg, const std::string& kind, bool mo
     out.tr->on_progress = progress;
     Vector z = initial_guess(*out.tr, c);
     for (int attempt = 0; attempt < restarts; ++attempt) {
-        TranscriptionResult res = out.tr->solve(z, "SLSQP", maxiter, 1e-12);
-        judge_short_stop(res, *out.tr);
+        std::optional<TranscriptionResult> attempted;
+        try {
+            attempted = out.tr->solve(z, "SLSQP", maxiter, 1e-12);
+        } catch (const Cancelled&) {
+            // Stopped at the start of a restart: the attempts before it are what there is.
+            if (!out.best) throw;
+            out.best->stopped = true;
+            break;
+        }
+        TranscriptionResult& res = *attempted;
+        judge_short_stop(res, *out.tr, stop);
+        // A stopped attempt is where the run ended: its iterate, however it compares.
+        if (res.stopped) {
+            out.best = std::move(res);
+            break;
+        }
         const bool better = !out.best || smaller_defect(res.max_defect, out.best->max_defect);
         const bool done = res.max_defect < tol_defect;
         z = res.x;

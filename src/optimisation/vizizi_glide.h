@@ -183,9 +183,12 @@ inline constexpr double GLIDE_FIRST_ORDER_TOLERANCE = 1e-5;
 // are unknowns, and SLSQP gives up at the optimum itself, even when started from it, or circles it
 // until the iteration limit. A feasible point (the last violation within the record's tolerance)
 // that meets the first-order conditions within GLIDE_FIRST_ORDER_TOLERANCE is converged; any other
-// stays as the minimiser left it.
-void judge_short_stop(TranscriptionResult& res, const Transcription& tr);
-// stop, asked once per solver iteration, ends the solve with Cancelled; progress is told the
+// stays as the minimiser left it. `stop` is asked during the first-order check; true ends it
+// unjudged, `res.stopped` set.
+void judge_short_stop(TranscriptionResult& res, const Transcription& tr, const std::function<bool()>& stop = {});
+// stop, asked once per solver iteration and during judge_short_stop, ends the solve: before the
+// first accepted step with Cancelled, after it with `best` the iterate it stopped at (`stopped`
+// set; a stop at the start of a restart marks the attempt before it); progress is told the
 // iterations of the current attempt and their limit after each iteration.
 GlideSolve solve(const GlideCase& c, int n_seg = 30, const std::string& kind = "dcnlp", bool modified = true,
                  int restarts = 4, int maxiter = 800, double tol_defect = 1e-8,

@@ -397,6 +397,8 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
         bool settled = false;
         std::vector<double> best_x;
         bool stopped = false;
+        // The iterate the minimiser had accepted when the stop was heard; empty at its start.
+        std::vector<double> stopped_at;
         nlopt::opt* opt = nullptr;
         std::function<double(const double*, double*)> objective;
         std::function<void(const double*, double*, double*)> equality;
@@ -409,8 +411,11 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
         Vector v = as_vector(x);
         const double f = objective(v);
         if (grad) {
-            if (stop_requested && stop_requested()) {
+            if (!context.stopped && stop_requested && stop_requested()) {
+                // A point whose gradient is asked for is one SLSQP has accepted as its next
+                // iterate; the first is the start itself, which no step has reached.
                 context.stopped = true;
+                if (context.evaluations > 0) context.stopped_at.assign(x, x + m);
                 if (context.opt) context.opt->force_stop();
             }
             // An evaluation past the limit only stops the run; it is no iteration.
@@ -542,19 +547,29 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
         result.message = e.what();
         code = nlopt::INVALID_ARGS;
     }
-    if (context.stopped) throw Cancelled::for_method("直接コロケーション");
-    if (context.settled && context.best_x.size() == z.size()) z = context.best_x;
+    // A stop before the first accepted step leaves nothing to show; one after it ends the solve at
+    // the iterate it stopped at, marked so.
+    if (context.stopped && context.stopped_at.size() != z.size()) throw Cancelled::for_method("直接コロケーション");
+    if (context.stopped) {
+        z = context.stopped_at;
+        result.message = "stopped";
+        result.stopped = true;
+    } else if (context.settled && context.best_x.size() == z.size())
+        z = context.best_x;
     if (verbose) log_message(LogLevel::info, "vizizi", "SLSQP: " + result.message + " (" + std::to_string(static_cast<int>(code)) + ")");
     result.x = as_vector(z.data());
     result.objective = objective(result.x);
     result.nit = std::min(context.evaluations, maxiter);
     const double worst = violation(result.x);
     result.convergence.close_with(std::isfinite(result.objective) ? worst : std::numeric_limits<double>::quiet_NaN());
-    const bool converged = code == nlopt::SUCCESS || code == nlopt::FTOL_REACHED || code == nlopt::XTOL_REACHED ||
-                           code == nlopt::STOPVAL_REACHED;
-    result.stopped_short = !converged;
+    const bool converged = !result.stopped && (code == nlopt::SUCCESS || code == nlopt::FTOL_REACHED ||
+                                               code == nlopt::XTOL_REACHED || code == nlopt::STOPVAL_REACHED);
+    // The caller's stop is no end of the minimiser's own: nothing for a caller's test to judge.
+    result.stopped_short = !converged && !result.stopped;
     if (result.convergence.state() == ConvergenceState::diverged)
         result.convergence.mark_diverged("目的関数または拘束条件が有限値ではありません");
+    else if (result.stopped)
+        result.convergence.mark_not_converged(STOPPED_REASON);
     else if (!converged) {
         const bool own_words = code == nlopt::FAILURE || code == nlopt::INVALID_ARGS;
         result.convergence.mark_not_converged(nlopt_stop_reason(static_cast<int>(code), own_words ? result.message : std::string()));

@@ -94,7 +94,8 @@ public:
     virtual Vector inequality(const Vector& z) const;
     double objective(const Vector& z) const;
 
-    // Asked once per solver iteration; true ends the solve with Cancelled.
+    // Asked once per solver iteration. True at the start ends the solve with Cancelled; after the
+    // first accepted step it ends the solve at the iterate it stopped at, `stopped` set.
     std::function<bool()> stop_requested;
     // Told after each solver iteration that goes on: the iterations so far and their limit.
     std::function<void(int iteration, int limit)> on_progress;
@@ -132,12 +133,18 @@ struct TranscriptionResult {
     // subproblem or line search, or at the iteration limit. The point it hands back may yet be an
     // optimum, which only a test of the caller's own can tell.
     bool stopped_short = false;
+    // The caller's stop ended the solve: x is the last iterate the minimiser accepted, its
+    // constraint violation the one `convergence` closes with, not converged (STOPPED_REASON).
+    bool stopped = false;
     const Transcription* transcription = nullptr;
     Pieces solution;
     double max_defect = 0.0;
 };
 
 int n_nlp_variables(const Transcription& t);
+
+// The reason a convergence record of a solve ended by its caller's stop gives.
+inline constexpr const char* STOPPED_REASON = "停止しました";
 
 // Our own words for why NLopt stopped short, from its result code (nlopt::result as int); the
 // solver's own text, when it gave one, follows only as a parenthesised detail. Empty for the

@@ -139,21 +139,32 @@ TEST(PaperModel, StopEndsTheSolve) {
 
 TEST(PaperModel, ProgressRisesAndAStopEndsTheSolveAtTheNextIteration) {
     // Each report comes after one more iteration, against the limit; a stop asked for after the
-    // k-th report ends the solve at the next iteration, with no report after it and no result.
+    // k-th report ends the solve at the next iteration, with no report after it, and keeps the
+    // iterate SLSQP had accepted there: the path of iteration k + 1, marked stopped, not converged,
+    // its constraint violation the record's last residual.
     struct Row {
         int stop_after;  // reports before the stop is asked for; 0: never
     };
-    for (const Row row : {Row{0}, Row{3}}) {
+    for (const Row row : {Row{0}, Row{1}, Row{3}}) {
         std::vector<std::pair<int, int>> reports;
         const auto stop = [&] { return row.stop_after > 0 && static_cast<int>(reports.size()) >= row.stop_after; };
         const auto progress = [&](int iteration, int limit) { reports.emplace_back(iteration, limit); };
+        const optimisation::OptimizationResult r = solve(22.5, 20.0, false, 10, 40, stop, progress);
         if (row.stop_after == 0) {
-            const optimisation::OptimizationResult r = solve(22.5, 20.0, false, 10, 40, stop, progress);
             ASSERT_FALSE(reports.empty());
             EXPECT_EQ(reports.back().first, r.iterations);
+            EXPECT_FALSE(r.stopped);
         } else {
-            EXPECT_THROW(solve(22.5, 20.0, false, 10, 40, stop, progress), Cancelled);
             EXPECT_EQ(static_cast<int>(reports.size()), row.stop_after);
+            EXPECT_TRUE(r.stopped);
+            EXPECT_FALSE(r.converged());
+            EXPECT_EQ(r.convergence.reason(), "停止しました");
+            EXPECT_EQ(r.iterations, row.stop_after + 1);
+            ASSERT_EQ(r.x.size(), 11u);
+            EXPECT_DOUBLE_EQ(r.h.front(), H0_M);
+            EXPECT_DOUBLE_EQ(r.V.front(), 20.0);
+            EXPECT_TRUE(std::isfinite(r.convergence.last_residual()));
+            EXPECT_TRUE(std::isfinite(*r.max_defect));
         }
         for (size_t i = 0; i < reports.size(); ++i) {
             EXPECT_EQ(reports[i].first, static_cast<int>(i) + 1) << i;
@@ -217,10 +228,47 @@ TEST(PaperModel, ARoundOffStopShortOfTheOptimumIsRestarted) {
     std::iota(counted.begin(), counted.end(), 1);
     EXPECT_EQ(reports, counted);
 
+    // A stop during the restart keeps the restart's iterate.
     reports.clear();
     const auto stop = [&] { return static_cast<int>(reports.size()) >= first.nit + 3; };
-    EXPECT_THROW(solve(22.5, 25.0, true, 20, DEFAULT_ITERATIONS, stop, progress), Cancelled);
+    const optimisation::OptimizationResult stopped = solve(22.5, 25.0, true, 20, DEFAULT_ITERATIONS, stop, progress);
     EXPECT_EQ(static_cast<int>(reports.size()), first.nit + 3);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_FALSE(stopped.converged());
+    EXPECT_EQ(stopped.iterations, first.nit + 4);
+    // A stop asked for after the first leg's last report is heard by the first-order check of its
+    // stop (which decides on the restart): the first leg's path, stopped, with no restart.
+    reports.clear();
+    int asked_after_leg = 0;
+    const auto stop_after_leg = [&] {
+        if (static_cast<int>(reports.size()) < first.nit) return false;
+        ++asked_after_leg;
+        return true;
+    };
+    const optimisation::OptimizationResult checked =
+        solve(22.5, 25.0, true, 20, DEFAULT_ITERATIONS, stop_after_leg, progress);
+    EXPECT_EQ(static_cast<int>(reports.size()), first.nit);
+    EXPECT_EQ(asked_after_leg, 1);
+    EXPECT_TRUE(checked.stopped);
+    EXPECT_FALSE(checked.converged());
+    EXPECT_EQ(checked.iterations, first.nit);
+    EXPECT_DOUBLE_EQ(checked.range, first.solution.X(20, 2));
+}
+
+// SLSQP circles the optimum before its own stop: without ground effect at AR 22.5, 25 m/s on 20
+// segments it stops by round-off after 54 iterations, and from iteration 49 on its iterates meet the
+// first-order conditions (residual 5e-8 or less, 8e-9 off the constraints) at the optimum's range.
+// A run cut off there by its iteration limit is converged, as the collocation of the modelled glider
+// judges such a stop (it was counted not converged whatever its residual); one cut off short of the
+// optimum stays not converged (AnIterationLimitedRunIsNotConverged).
+TEST(PaperModel, AnIterationLimitStopAtTheOptimumIsJudged) {
+    const optimisation::OptimizationResult full = solve(22.5, 25.0, false, 20, DEFAULT_ITERATIONS);
+    ASSERT_TRUE(full.converged()) << full.convergence.message();
+    ASSERT_GT(full.iterations, 52);
+    const optimisation::OptimizationResult cut = solve(22.5, 25.0, false, 20, 50);
+    EXPECT_EQ(cut.iterations, 50);
+    EXPECT_TRUE(cut.converged()) << cut.convergence.message();
+    EXPECT_NEAR(cut.range, full.range, 1e-6 * full.range);
 }
 
 // A stop where the objective settles on a feasible iterate is judged like a round-off stop. With

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -7,10 +8,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/language.h"
 #include "common/number_text.h"
+#include "optimisation/optimization_result.h"
 #include "optimisation/vizizi_glide.h"
 
 using namespace halvane::vizizi;
@@ -335,6 +338,91 @@ TEST(GlideOptimum, AGlideOnItsLiftBoundIsConvergedAtItsOptimum) {
         EXPECT_EQ(res.success, row.converged) << row.what;
         EXPECT_EQ(res.convergence.converged(), row.converged) << row.what;
     }
+}
+
+// A stop after the first accepted step of the collocation keeps the iterate SLSQP accepted when
+// the stop was heard: the path of iteration k + 1 after k reports, marked stopped and not converged,
+// its constraint violation the record's last residual; a stop at the start leaves no path.
+TEST(GlideOptimum, AStopKeepsTheIterateItStoppedAt) {
+    const GlideCase c = make_case(named("stopped"));
+    for (const int stop_after : {1, 3}) {
+        std::vector<int> reports;
+        const auto stop = [&] { return static_cast<int>(reports.size()) >= stop_after; };
+        const auto progress = [&](int iteration, int) { reports.push_back(iteration); };
+        const GlideSolve s = solve(c, 12, "dcnlp", true, 1, 180, 1e-8, stop, progress);
+        ASSERT_TRUE(s.best);
+        const TranscriptionResult& r = *s.best;
+        EXPECT_EQ(static_cast<int>(reports.size()), stop_after);
+        EXPECT_TRUE(r.stopped);
+        EXPECT_FALSE(r.stopped_short);
+        EXPECT_FALSE(r.success);
+        EXPECT_EQ(r.convergence.reason(), STOPPED_REASON);
+        EXPECT_EQ(r.nit, stop_after + 1);
+        ASSERT_EQ(r.solution.X.rows(), 13);
+        EXPECT_NEAR(r.solution.X(0, 3), c.h0, 1e-12 * c.h0);
+        const Vector eq = s.tr->equality(r.x), in = s.tr->inequality(r.x);
+        const double violation = std::max(eq.abs().maxCoeff(), in.size() > 0 ? -in.minCoeff() : 0.0);
+        EXPECT_DOUBLE_EQ(r.convergence.last_residual(), violation);
+    }
+    EXPECT_THROW(solve(c, 12, "dcnlp", true, 1, 180, 1e-8, [] { return true; }), halvane::Cancelled);
+}
+
+// The first-order check of a stop short of settling differences every variable twice and fits
+// multipliers over every active constraint: 0.04 s on 24 segments, 1.2 s on 120 under the
+// sanitisers, after the minimiser has ended. It asks for the stop before each variable's
+// differences and each step of the fit, and a stop ends it there; judge_short_stop then leaves
+// the attempt unjudged, marked stopped, and so does the solve whose stop is heard only there.
+TEST(GlideOptimum, TheFirstOrderCheckListensForTheStop) {
+    GlideCase fields = named("corner");
+    fields.cd0 = 1.0;
+    fields.hold_gamma_f = true;
+    const GlideCase c = make_case(fields);
+    const std::unique_ptr<OCP> ocp = std::make_unique<OCP>(c.to_ocp());
+    const Transcription tr(*ocp, 24, "dcnlp", true);
+    const Vector optimum = steady_glide_vector(tr, c, c.cl_max);
+    const int n = static_cast<int>(tr.n_var);
+    int asks = 0;
+    EXPECT_LE(halvane::optimisation::first_order_residual(tr, optimum, [&] { return ++asks < 0; }),
+              GLIDE_FIRST_ORDER_TOLERANCE);
+    EXPECT_GE(asks, 2 * n);
+    for (const int allowed : {0, n, 2 * n}) {
+        int asked = 0;
+        EXPECT_THROW(halvane::optimisation::first_order_residual(tr, optimum, [&] { return ++asked > allowed; }),
+                     halvane::Cancelled);
+        EXPECT_EQ(asked, allowed + 1);
+    }
+    TranscriptionResult res = tr.solve(optimum, "SLSQP", 400, 1e-12);
+    ASSERT_TRUE(res.stopped_short);
+    TranscriptionResult stopped = res;
+    judge_short_stop(stopped, tr, [] { return true; });
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_FALSE(stopped.success);
+    EXPECT_EQ(stopped.convergence.reason(), res.convergence.reason());
+    judge_short_stop(res, tr);
+    EXPECT_TRUE(res.success) << res.convergence.message();
+
+    // The window's case from the trial, which SLSQP stops on by round-off and the check finds
+    // converged (AGlideOnItsLiftBoundIsConvergedAtItsOptimum): a stop asked for after the attempt's
+    // last report is heard by the check alone.
+    GlideCase window = named("window");
+    window.cd0 = 0.2;
+    const GlideCase w = make_case(window);
+    std::vector<int> reports;
+    const auto progress = [&](int iteration, int) { reports.push_back(iteration); };
+    const GlideSolve whole = solve(w, 8, "dcnlp", true, 1, 180, 1e-8, {}, progress);
+    ASSERT_TRUE(whole.best && whole.best->success);
+    ASSERT_TRUE(whole.best->stopped_short) << whole.best->message;
+    const size_t all = reports.size();
+    reports.clear();
+    int asked_after = 0;
+    const auto stop = [&] { return reports.size() >= all && ++asked_after > 0; };
+    const GlideSolve cut = solve(w, 8, "dcnlp", true, 1, 180, 1e-8, stop, progress);
+    ASSERT_TRUE(cut.best);
+    EXPECT_EQ(reports.size(), all);
+    EXPECT_EQ(asked_after, 1);
+    EXPECT_TRUE(cut.best->stopped);
+    EXPECT_FALSE(cut.best->success);
+    EXPECT_EQ(cut.best->nit, whole.best->nit);
 }
 
 TEST(GlideReference, EnergyIsKeptWithoutDrag) {

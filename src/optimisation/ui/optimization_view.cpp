@@ -74,6 +74,13 @@ QString scgra2_intro(const ModelledPolar& polar) {
            fixed_text(polar.cl_max, 2);
 }
 
+// The polar the collocation flies, as its status line names it: the C_L range is its control's.
+QString polar_text(const ModelledPolar& polar) {
+    return QStringLiteral(" / 極曲線 CD0 ") + fixed_text(polar.cd0, 3) + QStringLiteral(" / e ") +
+           fixed_text(polar.oswald, 2) + QStringLiteral(" / CLmin ") + fixed_text(polar.cl_min, 2) +
+           QStringLiteral(" / CLmax ") + fixed_text(polar.cl_max, 2);
+}
+
 }  // namespace
 
 WorkerCollection& glide_optimisation_runs() {
@@ -142,6 +149,7 @@ OptimizationResult OptimizationWorker::_run_scgra() {
     r.guess = gl.physical(g.x, g.u, g.pi);
     gl.solve();
     r.convergence = gl.convergence;
+    r.stopped = gl.stopped;
     const scgra::PhysicalPath p = gl.physical();
     r.method = "SCGRA2";
     r.t = to_vector(p.t);
@@ -210,6 +218,8 @@ OptimizationResult OptimizationWorker::_run_dcnlp() {
     // The solver's verdict, a largest defect under 1e-6, and a path that the
     // equations of motion fly with its C_L history.
     r.convergence = rejudged(s.best->convergence, 1e-6, true);
+    r.stopped = s.best->stopped;
+    if (r.stopped && r.convergence.converged()) r.convergence.mark_not_converged(vizizi::STOPPED_REASON);
     if (r.convergence.converged())
         if (const auto why = vizizi::unflown_path(sum, integer("N"))) r.convergence.mark_not_converged(*why);
     r.ground_touch_x = mid_flight_ground_touch(r.x, r.h);
@@ -250,9 +260,12 @@ void OptimizationPlot::paintEvent(QPaintEvent*) {
     painter.drawLine(r.bottomLeft(), r.bottomRight());
     painter.drawLine(r.bottomLeft(), r.topLeft());
     painter.setFont(QFont(QStringLiteral("Meiryo"), 10));
-    // A run that did not converge leaves the path it ended on, no optimum.
+    // A run that did not converge leaves the path it ended on, no optimum; a stopped one the path
+    // of the iterate it stopped at.
     const bool last_iterate = result && !result->x.empty() && !result->converged();
-    painter.drawText(8, 20, halvane::tr(last_iterate ? QStringLiteral("最終反復の経路（未収束）") : QStringLiteral("最適飛行経路")));
+    painter.drawText(8, 20, halvane::tr(!last_iterate     ? QStringLiteral("最適飛行経路")
+                                        : result->stopped ? QStringLiteral("停止時の反復の経路（未収束）")
+                                                          : QStringLiteral("最終反復の経路（未収束）")));
     AxesLook look;
     look.text = look.tick = QColor(QStringLiteral("#34495e"));
     const QString x_title = halvane::tr(QStringLiteral("水平距離 x [m]"));
@@ -294,6 +307,20 @@ void OptimizationPlot::paintEvent(QPaintEvent*) {
 QString result_summary(const OptimizationResult& r, const QString& kind) {
     QString text = QString::fromStdString(r.method) + QLatin1Char(' ') +
                    QString::fromStdString(aircraft::kind_label(kind.toStdString())) + QStringLiteral("最適化: ");
+    if (r.stopped) {
+        // Stopped by the user: the path of the last accepted iterate, and whether it meets the
+        // constraints, which the solver's record measures against its own tolerance.
+        const double error = r.convergence.last_residual(), tolerance = r.convergence.control().tolerance;
+        text += QStringLiteral("停止しました（未収束） — 反復 ") + QString::number(r.iterations) +
+                QStringLiteral(" の経路を表示しています / ");
+        if (error <= tolerance)  // false for NaN
+            text += QStringLiteral("拘束条件は許容値内です (誤差 ");
+        else
+            text += QStringLiteral("拘束条件を満たしていません (誤差 ");
+        return text + QString::fromUtf8(std::isfinite(error) ? format_real(error, 1, 'e').c_str() : NO_NUMBER_TEXT) +
+               QStringLiteral("、許容値 ") +
+               QString::fromStdString(format_real(tolerance, 0, 'e')) + QStringLiteral(") — 飛行距離は表示しません");
+    }
     if (!r.converged()) {
         // Not a solution: the path it ended on has no range to claim.
         return text + QString::fromStdString(r.convergence.message()) + QStringLiteral(" / 反復 ") +
@@ -463,7 +490,8 @@ void OptimizationDialog::_method_changed(const QString& m) {
         _show_result((hpa ? QStringLiteral("DCNLP: 人力飛行機モデリング「") : QStringLiteral("DCNLP: グライダーモデリング「")) +
                      LanguageManager::user_part(QString::fromStdString(a.label)) + QStringLiteral("」を使用 — 翼幅 ") +
                      fixed_text(a.span_m, 2) + QStringLiteral(" m / 面積 ") + fixed_text(a.wing_area(), 2) +
-                     QStringLiteral(" m² / AR ") + fixed_text(a.aspect_ratio(), 2) + QStringLiteral(" / 高度10 m / 無風"));
+                     QStringLiteral(" m² / AR ") + fixed_text(a.aspect_ratio(), 2) + QStringLiteral(" / 高度10 m / 無風") +
+                     polar_text(target_polar(_home_target, glider_performance, hpa_view, 0.0)));
     } else {
         run_button->setText(QStringLiteral("10 mから最適化を実行"));
         settings_box->setTitle(QStringLiteral("SCGRA2設定（高度は10 m固定）"));

@@ -53,8 +53,9 @@ WorkerCollection& glide_optimisation_runs();
 
 // Runs one optimisation on the thread it was moved to; ends with exactly one of finished,
 // failed ("kind: message") and stopped. A stop (stop() or the thread's interruption request)
-// ends the run through stopped with the solver's stop text ("SCGRAを停止しました"): a stop
-// is no failure.
+// before the solver's first accepted iterate ends the run through stopped with the solver's stop
+// text ("SCGRAを停止しました"); one after it through finished, with the path of the last accepted
+// iterate in a record marked `stopped` (not converged). A stop is no failure.
 class OptimizationWorker : public QObject {
     Q_OBJECT
 

@@ -178,6 +178,53 @@ TEST(OptimizationWorker, OneSignalPerRun) {
     }
 }
 
+// A stop after the solver's first accepted iterate ends the run through finished with the path of
+// the last accepted iterate, marked stopped (not converged, not failed), its status line saying so
+// and whether that path meets the constraints; the stop is asked for on the progress signal of the
+// iterate (SCGRA2 an accepted cycle, SCGRA3 and DCNLP an SLSQP iteration, whose next one is kept).
+TEST(OptimizationWorker, AStopAfterAnAcceptedIterateKeepsItsPath) {
+    qRegisterMetaType<ResultPtr>();
+    struct Row {
+        const char* method;
+        int stop_at, iterations;
+    };
+    for (const Row row : {Row{"SCGRA2", 1, 1}, Row{"SCGRA2", 2, 2}, Row{"SCGRA3", 1, 2}, Row{"DCNLP", 1, 2}}) {
+        SCOPED_TRACE(std::string(row.method) + " " + std::to_string(row.stop_at));
+        OptimizationDialog d(glider, hpa, nullptr, row.method, flight::glider_spec());
+        d.guess_cl->setValue(1.2);  // SCGRA2 from a constant-C_L glide, some cycles from its optimum
+        OptimizationWorker worker(d.params());
+        int reports = 0;
+        QObject::connect(&worker, &OptimizationWorker::progress, [&](int iteration, int) {
+            ++reports;
+            if (iteration >= row.stop_at) worker.stop();
+        });
+        const Outcome o = run_here(worker);
+        ASSERT_EQ(o.emitted, 1);
+        ASSERT_TRUE(o.result) << o.failure.toStdString() << o.stop.toStdString();
+        const OptimizationResult& r = *o.result;
+        EXPECT_EQ(reports, row.stop_at);
+        EXPECT_TRUE(r.stopped);
+        EXPECT_FALSE(r.converged());
+        EXPECT_EQ(r.iterations, row.iterations);
+        EXPECT_EQ(r.x.size(), static_cast<size_t>(d.nodes->value()) + 1);
+        EXPECT_DOUBLE_EQ(r.h.front(), r.h0);
+        const QString text = result_summary(r, "glider");
+        EXPECT_TRUE(text.startsWith(QString::fromLatin1(row.method) +
+                                    QStringLiteral(" グライダー最適化: 停止しました（未収束） — 反復 ") +
+                                    QString::number(row.iterations) + QStringLiteral(" の経路を表示しています / 拘束条件")))
+            << text.toStdString();
+        const bool met = r.convergence.last_residual() <= r.convergence.control().tolerance;
+        EXPECT_TRUE(text.contains(met ? QStringLiteral("拘束条件は許容値内です") : QStringLiteral("拘束条件を満たしていません")))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral(") — 飛行距離は表示しません"))) << text.toStdString();
+        const std::string english = english_form(text.toStdString());
+        EXPECT_TRUE(english.starts_with(std::string(row.method) +
+                                        " Glider optimization: stopped (not converged) — showing the path of iteration "))
+            << english;
+        EXPECT_FALSE(contains_japanese(english)) << english;
+    }
+}
+
 TEST(OptimizationWorker, CollocationOnTheModelledGlider) {
     const aircraft::AircraftSpec a = glider();
     const OptimizationParams p = {{"method", "DCNLP"}, {"N", 8}, {"max_iter", 2}, {"aircraft_label", "テスト機"},
@@ -315,6 +362,24 @@ TEST(OptimizationDialog, EachAircraftFliesItsOwnPolar) {
         for (const char* method : {"SCGRA2", "DCNLP"}) {
             SCOPED_TRACE(method);
             d.method->setCurrentText(method);
+            if (std::string(method) == "DCNLP") {
+                // The collocation's line names the polar it flies, its C_L range included.
+                const QString line = d.result_label->text();
+                EXPECT_TRUE(line.startsWith(QStringLiteral("DCNLP: "))) << line.toStdString();
+                EXPECT_TRUE(line.endsWith(QStringLiteral(" / 高度10 m / 無風 / 極曲線 CD0 ") + fixed_text(row.cd0, 3) +
+                                          QStringLiteral(" / e ") + fixed_text(row.oswald, 2) +
+                                          QStringLiteral(" / CLmin ") + fixed_text(row.cl_min, 2) +
+                                          QStringLiteral(" / CLmax ") + fixed_text(row.cl_max, 2)))
+                    << line.toStdString();
+                const std::string english = english_form(line.toStdString());
+                EXPECT_TRUE(english.ends_with(" / altitude 10 m / no wind / drag polar CD0 " +
+                                              fixed_text(row.cd0, 3).toStdString() + " / e " +
+                                              fixed_text(row.oswald, 2).toStdString() + " / CLmin " +
+                                              fixed_text(row.cl_min, 2).toStdString() + " / CLmax " +
+                                              fixed_text(row.cl_max, 2).toStdString()))
+                    << english;
+                EXPECT_FALSE(contains_japanese(english)) << english;
+            }
             d.nodes->setValue(8);
             d.iterations->setValue(10);
             const OptimizationParams p = d.params();
@@ -463,6 +528,23 @@ TEST(OptimizationDialog, SummaryLine) {
     r.summary = vizizi::GlideSummary{};
     r.summary->gamma_end_deg = -25.34;
     EXPECT_TRUE(result_summary(r, "glider").endsWith(" / 終端経路角 -25.3°"));
+
+    // Stopped: the iterate's path, within the constraints' tolerance or not, and no range.
+    r.stopped = true;
+    r.iterations = 12;
+    for (const auto& [error, words] : {std::pair{3e-6, "拘束条件は許容値内です (誤差 3.0e-06、許容値 1e-05)"},
+                                       std::pair{2.5e-3, "拘束条件を満たしていません (誤差 2.5e-03、許容値 1e-05)"},
+                                       std::pair{std::nan(""), "拘束条件を満たしていません (誤差 —、許容値 1e-05)"}}) {
+        r.convergence = ConvergenceRecord(SolverControl{300, 1e-5});
+        r.convergence.add(error);
+        r.convergence.mark_not_converged("停止しました");
+        EXPECT_EQ(result_summary(r, "glider"),
+                  QStringLiteral("SCGRA3 グライダー最適化: 停止しました（未収束） — 反復 12 の経路を表示しています / ") +
+                      QString::fromUtf8(words) + QStringLiteral(" — 飛行距離は表示しません"));
+    }
+    EXPECT_EQ(english_form(result_summary(r, "glider").toStdString()),
+              "SCGRA3 Glider optimization: stopped (not converged) — showing the path of iteration 12 / the "
+              "constraints are not met (error —, tolerance 1e-05) — no range is shown");
 }
 
 // The status line names the aircraft kind in the language on show, never the kind's key.
@@ -587,9 +669,22 @@ TEST(OptimizationDialog, PaperRunShowsItsIterationsAndStops) {
     d.stop_button->click();
     ASSERT_TRUE(testing::eventually([&] { return !d.running(); }));
     EXPECT_TRUE(prompts.warnings.isEmpty()) << prompts.warnings.join('\n').toStdString();
-    EXPECT_EQ(d.result_label->text(), "直接コロケーションを停止しました（この計算の経路はありません）");
-    EXPECT_EQ(english_form(d.result_label->text().toStdString()), "Direct collocation stopped (this run has no path)");
+    // The path of the iterate it stopped at is drawn and said to be that, not an optimum: it is not
+    // kept as the aircraft's result, and neither send button offers it.
+    ASSERT_TRUE(d.plot->result);
+    EXPECT_TRUE(d.plot->result->stopped);
+    EXPECT_EQ(d.plot->result->x.size(), static_cast<size_t>(d.nodes->maximum()) + 1);
+    EXPECT_GT(d.plot->result->iterations, first);
+    EXPECT_TRUE(d.result_label->text().startsWith(QStringLiteral("SCGRA3 グライダー最適化: 停止しました（未収束） — 反復 ") +
+                                                  QString::number(d.plot->result->iterations) +
+                                                  QStringLiteral(" の経路を表示しています / 拘束条件")))
+        << d.result_label->text().toStdString();
+    EXPECT_TRUE(english_form(d.result_label->text().toStdString())
+                    .starts_with("SCGRA3 Glider optimization: stopped (not converged) — showing the path of iteration "))
+        << english_form(d.result_label->text().toStdString());
     EXPECT_TRUE(d.latest().empty());
+    EXPECT_FALSE(d.show_glider->isEnabled());
+    EXPECT_FALSE(d.show_hpa->isEnabled());
 }
 
 // While a run ends after Stop, the status line names the method that runs, in either language.
@@ -720,6 +815,9 @@ TEST(OptimizationPlot, TitleMarksTheLastIterateOfARunThatDidNotConverge) {
     auto converged = std::make_shared<OptimizationResult>(*r);
     converged->convergence = ConvergenceRecord(SolverControl{80, 1e-7});
     converged->convergence.add(1e-10);
+    auto stopped = std::make_shared<OptimizationResult>(*r);
+    stopped->stopped = true;
+    stopped->convergence.mark_not_converged("停止しました");
     const auto title = [&](const ResultPtr& result) {
         plot.set_result(result);
         const auto painted = halvane::testing::painted_texts(&plot);
@@ -730,16 +828,22 @@ TEST(OptimizationPlot, TitleMarksTheLastIterateOfARunThatDidNotConverge) {
     };
     struct Row {
         const char* language;
-        QString last_iterate, optimum;
+        QString last_iterate, optimum, at_stop;
     };
-    for (const Row& row : {Row{"ja", QStringLiteral("最終反復の経路（未収束）"), QStringLiteral("最適飛行経路")},
+    for (const Row& row : {Row{"ja", QStringLiteral("最終反復の経路（未収束）"), QStringLiteral("最適飛行経路"),
+                               QStringLiteral("停止時の反復の経路（未収束）")},
                            Row{"en", QStringLiteral("Path of the Last Iterate (Not Converged)"),
-                               QStringLiteral("Optimal Flight Path")}}) {
+                               QStringLiteral("Optimal Flight Path"),
+                               QStringLiteral("Path of the Iterate at the Stop (Not Converged)")}}) {
         LanguageManager* manager = LanguageManager::install(qApp);
         manager->set_language(row.language, false);
-        const QString unconverged = title(r), optimal = title(converged);
+        const QString unconverged = title(r), optimal = title(converged), at_stop = title(stopped);
         manager->set_language("ja", false);
         delete manager;
+        // A stopped run's path is the iterate it stopped at.
+        EXPECT_TRUE(at_stop.contains(row.at_stop)) << row.language << ": " << at_stop.toStdString();
+        EXPECT_FALSE(at_stop.contains(row.last_iterate)) << row.language;
+        EXPECT_FALSE(unconverged.contains(row.at_stop)) << row.language;
         EXPECT_TRUE(unconverged.contains(row.last_iterate)) << row.language << ": " << unconverged.toStdString();
         EXPECT_FALSE(unconverged.contains(row.optimum)) << row.language << ": " << unconverged.toStdString();
         EXPECT_TRUE(optimal.contains(row.optimum)) << row.language << ": " << optimal.toStdString();
