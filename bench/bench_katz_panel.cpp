@@ -125,6 +125,68 @@ void BM_KatzConditionEstimate(benchmark::State& state) {
     state.counters["ratio_svd"] = svd_s / estimate_s;
 }
 
+// The surface speed of a solved model, evaluated again as every further
+// flight condition of the same model evaluates it (arg 0: the default
+// glider, every part; 1: a closed sphere of 48 bands, 48 panels round, whose
+// poles close in fans of triangles). `speed_ms` is one evaluation (the apex
+// fans' stencils kept with the model), `apex_ms` those stencils found once
+// for a new surface, `afresh_ms` an evaluation that finds them again each
+// time (`ratio_afresh`: kept against found), `ratio_lu` one evaluation against an LU factorisation
+// and solve of the same order in the same run (the figure to watch: the
+// evaluation should stay a small part of one flight condition),
+// `fan_panels` the panels that take the wide fit.
+void BM_KatzSurfaceSpeed(benchmark::State& state) {
+    const bool glider = state.range(0) == 0;
+    const katz::KatzModel model = [&] {
+        if (!glider) return katz::model_from_suscap(halvane::suscap::Model(halvane::suscap::testing::sphere(48, 48)));
+        const ac::AircraftSpec spec = ac::glider_airframe();
+        katz::KatzSettings s = all_parts(spec);
+        return katz::analyze(ac::build_aircraft(spec), spec, s).model;
+    }();
+    const double speed = glider ? 12.0 : 1.0, alpha = glider ? 4.0 : 0.0;
+    const katz::KatzPanelResult r = katz::solve(model, speed, alpha, 0.0, 1.225);
+    const double a = alpha * M_PI / 180.0;
+    const katz::Vec3 vinf(speed * std::cos(a), 0.0, speed * std::sin(a));
+    double speed_s = 0.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(katz::tangential_speed(model, r.mu, vinf));
+        speed_s += seconds_since(t0);
+    }
+    speed_s /= static_cast<double>(state.iterations());
+    // The stencils as a model of a new surface finds them, once, and the
+    // evaluation with them found afresh every time.
+    katz::KatzModel fresh = model;
+    fresh.apex_cache = katz::ApexStencilCache();
+    auto t0 = std::chrono::steady_clock::now();
+    const katz::ApexStencilCache::Stencils wide = katz::apex_stencils(fresh);
+    const double apex_s = seconds_since(t0);
+    const int afresh = halvane::bench::smoke_or(1, 20);
+    t0 = std::chrono::steady_clock::now();
+    for (int k = 0; k < afresh; ++k) {
+        fresh.apex_cache = katz::ApexStencilCache();
+        benchmark::DoNotOptimize(katz::tangential_speed(fresh, r.mu, vinf));
+    }
+    const double afresh_s = seconds_since(t0) / afresh;
+    long fan_panels = 0;
+    for (const katz::IndexArray& w : *wide) fan_panels += w.size() > 0 ? 1 : 0;
+    const Eigen::Index n = model.surface.size();
+    Eigen::MatrixXd m = test_matrix(n);
+    const Eigen::VectorXd b = Eigen::VectorXd::Ones(n);
+    t0 = std::chrono::steady_clock::now();
+    const halvane::DenseLu lu(m);
+    benchmark::DoNotOptimize(lu.solve(b));
+    const double lu_s = seconds_since(t0);
+    state.counters["panels"] = static_cast<double>(n);
+    state.counters["fan_panels"] = static_cast<double>(fan_panels);
+    state.counters["speed_ms"] = speed_s * 1e3;
+    state.counters["apex_ms"] = apex_s * 1e3;
+    state.counters["afresh_ms"] = afresh_s * 1e3;
+    state.counters["ratio_afresh"] = speed_s / afresh_s;
+    state.counters["lu_ms"] = lu_s * 1e3;
+    state.counters["ratio_lu"] = speed_s / lu_s;
+}
+
 // The view as far as the tab sees it.
 struct View : QObject {
     explicit View(long index) : airframe(preset(index)), parts(ac::build_aircraft(airframe)) {}
@@ -291,6 +353,7 @@ BENCHMARK(BM_KatzConditionEstimate)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(ITERATIONS)
     ->UseRealTime();
+BENCHMARK(BM_KatzSurfaceSpeed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KatzPreviewRebuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_KatzStopLatency)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(ITERATIONS)->UseRealTime();
 BENCHMARK(BM_KatzPastTheDenseLimit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

@@ -601,21 +601,116 @@ std::optional<Vec3> shared_edge_midpoint(const PanelGeometry& g, Index i, Index 
     return suscap::shared_side_midpoint(corners(i), corners(j), ci, row(g.collocation, j), tolerance);
 }
 
-}  // namespace
-
-Points tangential_speed(const KatzModel& model, const VectorXd& mu, const Vec3& vinf) {
-    const PanelGeometry& g = model.surface;
-    const Index n = g.size();
-    // Each panel's stencil: its neighbours in the four tables, each once.
+// Each panel's stencil: its neighbours in the four tables, each once.
+std::vector<IndexArray> table_stencils(const NeighbourTables& tables, Index n) {
     std::vector<IndexArray> stencils(static_cast<size_t>(n));
     for (Index i = 0; i < n; ++i) {
         std::vector<std::int64_t> list;
-        for (const IndexArray& table : model.neighbours) {
+        for (const IndexArray& table : tables) {
             const std::int64_t j = table[i];
             if (j >= 0 && j != i && std::find(list.begin(), list.end(), j) == list.end()) list.push_back(j);
         }
         stencils[static_cast<size_t>(i)] = to_index(list);
     }
+    return stencils;
+}
+
+// The tables of the surface before any link was cut: panel_neighbours over
+// nodes that are the corners' coordinates (corners at the same place are one
+// node, as the fans are found).
+NeighbourTables uncut_neighbours(const PanelGeometry& g) {
+    const Index n = g.size();
+    std::map<std::array<double, 3>, std::int64_t> ids;
+    suscap::Quads quads(n, 4);
+    for (Index p = 0; p < n; ++p) {
+        for (int k = 0; k < 4; ++k) {
+            const std::array<double, 3> c{g.corners(p, 3 * k), g.corners(p, 3 * k + 1), g.corners(p, 3 * k + 2)};
+            quads(p, k) = ids.emplace(c, static_cast<std::int64_t>(ids.size())).first->second;
+        }
+    }
+    return panel_neighbours(quads, g);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- apex fans
+
+struct ApexStencilCache::Entry {
+    Corners corners;
+    Points n_hat;
+    VectorXd area;
+    IndexArray patch;
+    NeighbourTables tables;
+    Stencils stencils;
+};
+
+ApexStencilCache::ApexStencilCache(const ApexStencilCache& other) {
+    std::lock_guard lock(other.mutex_);
+    entry_ = other.entry_;
+}
+
+ApexStencilCache& ApexStencilCache::operator=(const ApexStencilCache& other) {
+    if (this == &other) return *this;
+    std::shared_ptr<const Entry> entry;
+    {
+        std::lock_guard lock(other.mutex_);
+        entry = other.entry_;
+    }
+    std::lock_guard lock(mutex_);
+    entry_ = std::move(entry);
+    return *this;
+}
+
+namespace {
+
+// The same shape and every coefficient equal (a NaN equals nothing, so a
+// surface with one is found afresh each time).
+template <class A>
+bool same_values(const A& a, const A& b) {
+    return a.rows() == b.rows() && a.cols() == b.cols() && (a.array() == b.array()).all();
+}
+
+}  // namespace
+
+ApexStencilCache::Stencils ApexStencilCache::get(const PanelGeometry& g, const NeighbourTables& tables,
+                                                 const std::function<std::vector<IndexArray>()>& find) const {
+    std::lock_guard lock(mutex_);
+    const auto same_tables = [&tables](const NeighbourTables& kept) {
+        for (size_t t = 0; t < tables.size(); ++t)
+            if (!same_values(kept[t], tables[t])) return false;
+        return true;
+    };
+    if (entry_ && same_values(entry_->corners, g.corners) && same_values(entry_->n_hat, g.n_hat) &&
+        same_values(entry_->area, g.area) && same_values(entry_->patch, g.patch) && same_tables(entry_->tables))
+        return entry_->stencils;
+    auto entry = std::make_shared<Entry>();
+    entry->corners = g.corners;
+    entry->n_hat = g.n_hat;
+    entry->area = g.area;
+    entry->patch = g.patch;
+    entry->tables = tables;
+    entry->stencils = std::make_shared<const std::vector<IndexArray>>(find());
+    entry_ = std::move(entry);
+    return entry_->stencils;
+}
+
+ApexStencilCache::Stencils apex_stencils(const KatzModel& model) {
+    const PanelGeometry& g = model.surface;
+    return model.apex_cache.get(g, model.neighbours, [&] {
+        std::vector<IndexArray> wide = suscap::apex_fan_stencils(g.corners, g.n_hat, g.area, g.patch);
+        const bool any = std::any_of(wide.begin(), wide.end(), [](const IndexArray& w) { return w.size() > 0; });
+        if (any) {
+            suscap::drop_fans_across_cuts(wide, table_stencils(uncut_neighbours(g), g.size()),
+                                          table_stencils(model.neighbours, g.size()));
+        }
+        return wide;
+    });
+}
+
+Points tangential_speed(const KatzModel& model, const VectorXd& mu, const Vec3& vinf) {
+    const PanelGeometry& g = model.surface;
+    const Index n = g.size();
+    const std::vector<IndexArray> stencils = table_stencils(model.neighbours, n);
     // The gradient of μ along the surface, fitted over the neighbours as
     // SUSCAP fits its potential. Differenced over the line between the two
     // neighbours' centres instead, μ's gradient came out far too steep
@@ -630,7 +725,7 @@ Points tangential_speed(const KatzModel& model, const VectorXd& mu, const Vec3& 
     const suscap::GradientFrames frames{g.collocation, g.c_hat, g.t_hat, g.n_hat};
     Points grad = suscap::fitted_surface_gradient(frames, stencils,
                                                   [&g](Index a, Index b) { return shared_edge_midpoint(g, a, b); }, mu, 1);
-    suscap::refit_on_apex_fans(frames, suscap::apex_fan_stencils(g.corners, g.n_hat, g.area, g.patch), mu, grad);
+    suscap::refit_on_apex_fans(frames, *apex_stencils(model), mu, grad);
     Points v(n, 3);
     for (Index i = 0; i < n; ++i) {
         const Vec3 nh = row(g.n_hat, i);

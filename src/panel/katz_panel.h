@@ -27,6 +27,8 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -132,6 +134,28 @@ NeighbourTables cut_by_wake(const PanelGeometry& geometry, const PanelGeometry* 
 NeighbourTables cut_at_trailing_edges(const NeighbourTables& tables, const IndexArray& upper,
                                       const IndexArray& lower);
 
+// The wide fitting stencils of a model's apex fans as apex_stencils last
+// found them, with the surface and the neighbour tables they were found
+// from. A copy of a model shares them; any thread may ask.
+class ApexStencilCache {
+public:
+    using Stencils = std::shared_ptr<const std::vector<IndexArray>>;
+
+    ApexStencilCache() = default;
+    ApexStencilCache(const ApexStencilCache& other);
+    ApexStencilCache& operator=(const ApexStencilCache& other);
+
+    // The stencils kept for exactly this surface and these tables; else
+    // those `find` gives, kept from then on.
+    Stencils get(const PanelGeometry& surface, const NeighbourTables& tables,
+                 const std::function<std::vector<IndexArray>()>& find) const;
+
+private:
+    struct Entry;
+    mutable std::mutex mutex_;
+    mutable std::shared_ptr<const Entry> entry_;
+};
+
 // ---------------------------------------------------------------- model
 
 // The panel model of an aircraft: the surface panels (buried ones removed,
@@ -157,6 +181,8 @@ struct KatzModel {
     double c_ref = 1.0;
     Vec3 x_ref = Vec3::Zero();
     std::string label;
+    // The apex fans' stencils of `surface` and `neighbours` (apex_stencils).
+    ApexStencilCache apex_cache;
 };
 
 // Builds the model of the selected parts with `wake_station_count` wake
@@ -182,12 +208,24 @@ KatzModel model_from_suscap(const suscap::Model& model);
 
 // ---------------------------------------------------------------- solution
 
+// The wide stencils of the fans of triangles that close the surface at an
+// apex (suscap::apex_fan_stencils), one list per panel, empty for the rest
+// and for every fan with a side between two of its panels whose link the
+// neighbour tables have cut (a trailing edge, a wake or another part across
+// it; suscap::drop_fans_across_cuts): the sides are those the tables link
+// before any cut (panel_neighbours over the corners the panels share). Found
+// once for a surface and its tables and kept with the model
+// (KatzModel::apex_cache); found again when either has changed since.
+ApexStencilCache::Stencils apex_stencils(const KatzModel& model);
+
 // Surface velocity of every panel: the tangential free stream plus the
 // gradient of μ along the surface, fitted over the panel's neighbours in the
 // four tables (suscap::fitted_surface_gradient, as SUSCAP takes its
 // potential's gradient; a neighbour across a sharp edge counts over the path
 // along the surface). A panel with one neighbour takes the difference along
-// the line to it; one with none has the tangential free stream alone.
+// the line to it; one with none has the tangential free stream alone. A
+// panel with a wide stencil (apex_stencils) takes the quadratic fit over it
+// instead (suscap::refit_on_apex_fans).
 Points tangential_speed(const KatzModel& model, const VectorXd& mu, const Vec3& freestream);
 
 // Strip circulations (μ lower − μ upper), strip lengths, midpoint y, the

@@ -242,6 +242,26 @@ void refit_on_apex_fans(const GradientFrames& f, const std::vector<IndexArray>& 
     }
 }
 
+void drop_fans_across_cuts(std::vector<IndexArray>& wide, const std::vector<IndexArray>& whole,
+                           const std::vector<IndexArray>& kept) {
+    const auto holds = [](const IndexArray& list, Index j) { return (list.array() == j).any(); };
+    // The panels of the stencil at hand, marked.
+    std::vector<char> in(whole.size(), 0);
+    for (IndexArray& w : wide) {
+        for (Index m = 0; m < w.size(); ++m) in[static_cast<size_t>(w[m])] = 1;
+        bool cut = false;
+        for (Index m = 0; m < w.size() && !cut; ++m) {
+            const size_t j = static_cast<size_t>(w[m]);
+            for (Index q = 0; q < whole[j].size() && !cut; ++q) {
+                const Index k = whole[j][q];
+                cut = k != w[m] && in[static_cast<size_t>(k)] && !holds(kept[j], k);
+            }
+        }
+        for (Index m = 0; m < w.size(); ++m) in[static_cast<size_t>(w[m])] = 0;
+        if (cut) w.resize(0);
+    }
+}
+
 // ---------------------------------------------------------------- Lines
 
 Lines::Lines(Index n_lines, Index n_nodes)

@@ -128,6 +128,15 @@ std::vector<IndexArray> apex_fan_stencils(const Corners& corners, const Points& 
 void refit_on_apex_fans(const GradientFrames& frames, const std::vector<IndexArray>& wide, const VectorXd& value,
                         Points& gradient);
 
+// Empties every wide stencil (apex_fan_stencils) two of whose panels are
+// neighbours on the surface (`whole`: each panel's neighbours before any
+// link was cut) without that link in `kept` (each panel's stencil with the
+// cut links gone): a wake sheet, a trailing edge or another part crosses
+// the fan there, and a fit over the whole stencil would read the jump in the
+// value across it as a surface speed. Its panel keeps its own stencil.
+void drop_fans_across_cuts(std::vector<IndexArray>& wide, const std::vector<IndexArray>& whole,
+                           const std::vector<IndexArray>& kept);
+
 // Reads a flat sequence of 3·M numbers as M points; fails when the count is
 // not a multiple of three.
 Points as_points(const std::vector<double>& flat);

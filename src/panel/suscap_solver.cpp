@@ -617,18 +617,7 @@ const std::vector<IndexArray>& Suscap::apex_stencils() const {
     // A wide stencil with a link between two of its panels cut (a sheet or
     // another part crosses there) is dropped, and its panel keeps its own
     // stencil: the wide fit would read across the cut.
-    const std::vector<IndexArray>& sten = stencils();
-    const std::vector<IndexArray>& nb = s.neighbors();
-    const auto holds = [](const IndexArray& list, Index j) { return (list.array() == j).any(); };
-    for (IndexArray& w : wide) {
-        bool cut = false;
-        for (Index m = 0; m < w.size() && !cut; ++m) {
-            const size_t j = static_cast<size_t>(w[m]);
-            for (Index q = 0; q < nb[j].size() && !cut; ++q)
-                cut = nb[j][q] != w[m] && holds(w, nb[j][q]) && !holds(sten[j], nb[j][q]);
-        }
-        if (cut) w.resize(0);
-    }
+    drop_fans_across_cuts(wide, s.neighbors(), stencils());
     apex_sten_ = std::move(wide);
     return *apex_sten_;
 }

@@ -26,6 +26,12 @@ std::map<Index, int> wide_sizes(const PanelSet& s) {
     return count;
 }
 
+// The same stencils for the same panels.
+bool same_stencils(const std::vector<IndexArray>& a, const std::vector<IndexArray>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const IndexArray& x, const IndexArray& y) { return x.size() == y.size() && x == y; });
+}
+
 TEST(ApexFans, WideStencilsOnlyWhereASmoothBodyClosesInAFan) {
     const auto cone = [] {
         VectorXd x(3), r(3);
@@ -86,6 +92,87 @@ TEST(ApexFans, SphereInCrossFlowAtItsPoles) {
     };
     EXPECT_LT(worst(model.surface.centroid(), r.cp), 0.003);
     EXPECT_LT(worst(km.surface.collocation, kr.cp), 0.003);
+}
+
+// The source–doublet method's wide stencils of a sphere of 24 bands, 24
+// panels round (its poles on x closed by fans of 24 triangles): found once
+// and kept while the surface and the neighbour tables stay as they were,
+// found again for a copy whose surface has changed, the original keeping its
+// own.
+TEST(ApexFans, SourceDoubletKeepsItsStencilsUntilTheSurfaceChanges) {
+    katz::KatzModel km = katz::model_from_suscap(Model(sphere(1.0, 24, 24)));
+    const katz::PanelGeometry& g = km.surface;
+    const auto fans = [](const std::vector<IndexArray>& wide) {
+        return std::count_if(wide.begin(), wide.end(), [](const IndexArray& w) { return w.size() > 0; });
+    };
+    const auto first = katz::apex_stencils(km);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(same_stencils(*first, apex_fan_stencils(g.corners, g.n_hat, g.area, g.patch)));
+    EXPECT_EQ(fans(*first), 96);
+    const VectorXd mu = km.surface.collocation.col(1);
+    const Points speed = katz::tangential_speed(km, mu, Vec3::Zero());
+    EXPECT_EQ(katz::apex_stencils(km).get(), first.get());
+    // The same fit of the same values: equal to the last bit.
+    EXPECT_TRUE(katz::tangential_speed(km, mu, Vec3::Zero()) == speed);
+    // One pole drawn out to a point three radii off: its fan faces apart
+    // and keeps nothing.
+    katz::KatzModel pointed = km;
+    EXPECT_EQ(katz::apex_stencils(pointed).get(), first.get());
+    Corners c = g.corners;
+    for (Index p = 0; p < c.rows(); ++p)
+        for (int k = 0; k < 4; ++k)
+            if (corner_of(c, p, k) == Vec3(1.0, 0.0, 0.0)) c(p, 3 * k) = 3.0;
+    pointed.surface = katz::make_geometry(c, g.patch, g.patch_names);
+    const auto refound = katz::apex_stencils(pointed);
+    const katz::PanelGeometry& h = pointed.surface;
+    EXPECT_TRUE(same_stencils(*refound, apex_fan_stencils(h.corners, h.n_hat, h.area, h.patch)));
+    EXPECT_EQ(fans(*refound), 48);
+    EXPECT_EQ(katz::apex_stencils(km).get(), first.get());
+}
+
+// The same sphere, its stencils found, then cut along z = 0 by hand (every
+// link between panels on the two sides gone from the neighbour tables, as a
+// sheet through both apexes would cut them), carrying μ = y with a jump of 1 across the cut: each fan
+// straddles the cut, keeps no wide stencil, and its panels' speed is the
+// surface gradient of y (that of 1·ŷ less its part along the normal), as
+// their own stencils on their own side find it (within 0.005). Fitted over
+// the whole fan, the quadratic read the jump as a speed: 2.6 off.
+TEST(ApexFans, SourceDoubletFitsNoFanAcrossACut) {
+    katz::KatzModel km = katz::model_from_suscap(Model(sphere(1.0, 24, 24)));
+    const katz::PanelGeometry& g = km.surface;
+    const std::vector<IndexArray> whole = apex_fan_stencils(g.corners, g.n_hat, g.area, g.patch);
+    EXPECT_TRUE(same_stencils(*katz::apex_stencils(km), whole));
+    const auto side = [&g](std::int64_t p) { return g.collocation(p, 2) > 0.0; };
+    for (IndexArray& table : km.neighbours)
+        for (Index i = 0; i < table.size(); ++i)
+            if (table[i] >= 0 && side(i) != side(table[i])) table[i] = -1;
+    VectorXd mu = g.collocation.col(1);
+    for (Index i = 0; i < g.size(); ++i) mu[i] += side(i) ? 1.0 : 0.0;
+    const auto kept = katz::apex_stencils(km);
+    const Points speed = katz::tangential_speed(km, mu, Vec3::Zero());
+    const auto worst = [&](const Points& v) {
+        double e = 0.0;
+        for (Index i = 0; i < g.size(); ++i) {
+            if (whole[static_cast<size_t>(i)].size() == 0) continue;
+            const Vec3 n = row3(g.n_hat, i);
+            const Vec3 exact = Vec3::UnitY() - n.y() * n;
+            e = std::max(e, (row3(v, i) - exact).norm());
+        }
+        return e;
+    };
+    long fan_panels = 0, still_wide = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        fan_panels += whole[i].size() > 0 ? 1 : 0;
+        still_wide += (*kept)[i].size() > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(fan_panels, 96);
+    EXPECT_EQ(still_wide, 0);
+    EXPECT_LT(worst(speed), 0.02);
+    // The fit over the whole fan, as it ran without the check.
+    const GradientFrames frames{g.collocation, g.c_hat, g.t_hat, g.n_hat};
+    Points across = speed;
+    refit_on_apex_fans(frames, whole, mu, across);
+    EXPECT_GT(worst(across), 1.0);
 }
 
 }  // namespace
