@@ -5,6 +5,8 @@
 // design on 20 XFLR5 polars with 2000 divisions.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "propeller/larrabee.h"
@@ -37,17 +39,27 @@ quorvel::QuorvelCondition condition(int n_div, double error = 1e-6) {
 
 // Args: stations, -log10 of the step tolerance. "per_outer" is the time of
 // one outer iteration (the whole design over the outer iterations it took).
+// The reference, timed in the same run: one build of the influence matrices
+// of as many panels (the design builds them at the start and again whenever
+// the wake moves); "ratio_outer_to_matrices" is per_outer over that build.
 static void BM_VortexDesign(benchmark::State& state) {
     const quorvel::QuorvelProp prop(condition(static_cast<int>(state.range(0)), std::pow(10.0, -state.range(1))));
     uint64_t seed = 1;
-    double outer = 0.0;
+    double outer = 0.0, design_s = 0.0, matrices_s = 0.0;
     for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
         const quorvel::QuorvelResult r = prop.design_harada({}, 60, seed++);
+        design_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         outer += r.iterations;
         benchmark::DoNotOptimize(r.thrust);
+        t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(quorvel::QuorvelPropTestAccess::matrices(prop));
+        matrices_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     state.counters["outer"] = benchmark::Counter(outer, benchmark::Counter::kAvgIterations);
-    state.counters["per_outer"] = benchmark::Counter(outer, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds, without the reference's builds.
+    state.counters["per_outer"] = design_s / std::max(outer, 1.0);
+    state.counters["ratio_outer_to_matrices"] = design_s / std::max(outer, 1.0) / (matrices_s / state.iterations());
 }
 BENCHMARK(BM_VortexDesign)->ArgsProduct({{50, 200}, {4, 6}})->Unit(benchmark::kMillisecond);
 

@@ -72,12 +72,27 @@ PolarTable::PolarTable(double reynolds_, std::vector<double> a, std::vector<doub
     cm = sorted(m);
 }
 
+namespace {
+
+// One angle's coefficients of a table, without an array per value (the
+// nonlinear iteration reads every station's at every pass).
+struct Sample {
+    double cl, cd, cm;
+};
+
+Sample sample(const PolarTable& t, double a) {
+    return {held_interp(a, t.alpha_deg, t.cl), held_interp(a, t.alpha_deg, t.cd), held_interp(a, t.alpha_deg, t.cm)};
+}
+
+}  // namespace
+
 PolarTable::Coefficients PolarTable::at_alpha(const ArrayXd& a) const {
     Coefficients out{ArrayXd(a.size()), ArrayXd(a.size()), ArrayXd(a.size())};
     for (Eigen::Index i = 0; i < a.size(); ++i) {
-        out.cl[i] = held_interp(a[i], alpha_deg, cl);
-        out.cd[i] = held_interp(a[i], alpha_deg, cd);
-        out.cm[i] = held_interp(a[i], alpha_deg, cm);
+        const Sample s = sample(*this, a[i]);
+        out.cl[i] = s.cl;
+        out.cd[i] = s.cd;
+        out.cm[i] = s.cm;
     }
     return out;
 }
@@ -140,6 +155,64 @@ std::pair<double, double> XFoilPolarFamily::alpha_range(double reynolds) const {
     return {lo, hi};
 }
 
+namespace {
+
+// The coefficients at angle a between the tables b blends.
+Sample blended(const std::vector<PolarTable>& tables, const Bracket& b, double a) {
+    const Sample lo = sample(tables[b.lo], a);
+    if (b.lo == b.hi) return lo;
+    const Sample hi = sample(tables[b.hi], a);
+    const double f = b.f;
+    return {(1 - f) * lo.cl + f * hi.cl, (1 - f) * lo.cd + f * hi.cd, (1 - f) * lo.cm + f * hi.cm};
+}
+
+// Lookups at fixed Reynolds numbers for angles that change from pass to pass:
+// the tables each station blends (and the share, from ln Re) found once.
+class FixedReynoldsLookup {
+public:
+    FixedReynoldsLookup(const XFoilPolarFamily& family, const ArrayXd& re) : _tables(family.tables) {
+        const ArrayXd R = family.reynolds_values();
+        _brackets.reserve(static_cast<size_t>(re.size()));
+        for (Eigen::Index i = 0; i < re.size(); ++i) _brackets.push_back(bracket(R, re[i]));
+    }
+    // The lift coefficients of family.lookup(alpha_deg, re) alone, alpha_deg
+    // one angle per station: all that a pass of the iteration reads.
+    ArrayXd lift(const ArrayXd& alpha_deg) const {
+        const auto n = static_cast<Eigen::Index>(_brackets.size());
+        ArrayXd out(n);
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const Bracket& b = _brackets[static_cast<size_t>(i)];
+            const PolarTable& lo = _tables[b.lo];
+            const double l = held_interp(alpha_deg[i], lo.alpha_deg, lo.cl);
+            if (b.lo == b.hi) {
+                out[i] = l;
+                continue;
+            }
+            const PolarTable& hi = _tables[b.hi];
+            out[i] = (1 - b.f) * l + b.f * held_interp(alpha_deg[i], hi.alpha_deg, hi.cl);
+        }
+        return out;
+    }
+    // As family.lookup(alpha_deg, re), alpha_deg one angle per station.
+    PolarTable::Coefficients operator()(const ArrayXd& alpha_deg) const {
+        const auto n = static_cast<Eigen::Index>(_brackets.size());
+        PolarTable::Coefficients out{ArrayXd(n), ArrayXd(n), ArrayXd(n)};
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const Sample s = blended(_tables, _brackets[static_cast<size_t>(i)], alpha_deg[i]);
+            out.cl[i] = s.cl;
+            out.cd[i] = s.cd;
+            out.cm[i] = s.cm;
+        }
+        return out;
+    }
+
+private:
+    const std::vector<PolarTable>& _tables;
+    std::vector<Bracket> _brackets;
+};
+
+}  // namespace
+
 PolarTable::Coefficients XFoilPolarFamily::lookup(const ArrayXd& alpha, const ArrayXd& re) const {
     if (alpha.size() != re.size() && alpha.size() != 1 && re.size() != 1)
         throw InvalidValue("operands could not be broadcast together");
@@ -151,22 +224,10 @@ PolarTable::Coefficients XFoilPolarFamily::lookup(const ArrayXd& alpha, const Ar
     for (Eigen::Index i = 0; i < n; ++i) {
         const double a = alpha[alpha.size() == 1 ? 0 : i];
         const double Re = re[re.size() == 1 ? 0 : i];
-        const ArrayXd at = ArrayXd::Constant(1, a);
-        double l, d, m;
-        const Bracket b = bracket(R, Re);
-        const auto c_lo = tables[b.lo].at_alpha(at);
-        if (b.lo == b.hi) {
-            l = c_lo.cl[0], d = c_lo.cd[0], m = c_lo.cm[0];
-        } else {
-            const auto c_hi = tables[b.hi].at_alpha(at);
-            const double f = b.f;
-            l = (1 - f) * c_lo.cl[0] + f * c_hi.cl[0];
-            d = (1 - f) * c_lo.cd[0] + f * c_hi.cd[0];
-            m = (1 - f) * c_lo.cm[0] + f * c_hi.cm[0];
-        }
-        out.cl[i] = l;
-        out.cd[i] = d;
-        out.cm[i] = m;
+        const Sample s = blended(tables, bracket(R, Re), a);
+        out.cl[i] = s.cl;
+        out.cd[i] = s.cd;
+        out.cm[i] = s.cm;
     }
     return out;
 }
@@ -318,31 +379,28 @@ NonlinearResult nonlinear_lifting_line(const wing::WingGeometry& geom, const XFo
         for (int k = 0; k < m; ++k) S(n, k) = std::sin((k + 1) * system.phi[n]);
     const auto coefficients_of = [&](const ArrayXd& G) -> Eigen::VectorXd { return 2.0 / (m + 1) * S * G.matrix(); };
 
-    Eigen::VectorXd a = wing::solve_circulation(geom, alpha_deg, m, M).a_k;
+    Eigen::VectorXd a = wing::solve_circulation(geom, alpha_deg, system, M).a_k;
     ArrayXd G = (S * a).array();
     const ArrayXd alpha_geom = alpha_deg * std::numbers::pi / 180.0 + geom.twist(eta);
     const double y0 = geom.y0;
+    // The chords, and with them the stations' Reynolds numbers and the
+    // tables each blends, stay as they are through the passes.
+    const ArrayXd chord = geom.chord(eta).max(1e-9);
+    const ArrayXd reynolds = rho * U_inf * chord / mu;
+    const FixedReynoldsLookup section_coefficients(polars, reynolds);
 
-    struct Evaluation {
-        ArrayXd c, alpha_eff, Re;
-        PolarTable::Coefficients coefficients;
-    };
-    const auto evaluate = [&](const Eigen::VectorXd& coeffs, const ArrayXd& g) {
-        Evaluation e;
+    // The effective angles (radians) of the circulation G with sine coefficients a.
+    const auto effective_angles = [&](const Eigen::VectorXd& coeffs, const ArrayXd& g) -> ArrayXd {
         const ArrayXd alpha_3d = (system.matrix * coeffs).array();
-        e.c = geom.chord(eta).max(1e-9);
-        const ArrayXd alpha_2d = y0 * g / (std::numbers::pi * e.c);
-        e.alpha_eff = alpha_geom - alpha_3d + alpha_2d;
-        e.Re = rho * U_inf * e.c / mu;
-        e.coefficients = polars.lookup(e.alpha_eff * (180.0 / std::numbers::pi), e.Re);
-        return e;
+        const ArrayXd alpha_2d = y0 * g / (std::numbers::pi * chord);
+        return alpha_geom - alpha_3d + alpha_2d;
     };
 
     int count = 0;
     ConvergenceRecord record(SolverControl{max_iter, tol});
     for (int pass = 1; pass <= max_iter; ++pass) {
-        const Evaluation e = evaluate(a, G);
-        const ArrayXd G_new = e.c / (2.0 * y0) * e.coefficients.cl;
+        const ArrayXd cl = section_coefficients.lift(effective_angles(a, G) * (180.0 / std::numbers::pi));
+        const ArrayXd G_new = chord / (2.0 * y0) * cl;
         const ArrayXd change = (G_new - G).abs() / G.abs().max(1e-8);
         record.add(change.allFinite() ? change.maxCoeff() : NAN);
         if (record.state() == ConvergenceState::diverged) break;
@@ -357,16 +415,17 @@ NonlinearResult nonlinear_lifting_line(const wing::WingGeometry& geom, const XFo
     }
     if (count < consecutive && record.converged())
         record.mark_not_converged("許容値を下回る反復が" + std::to_string(consecutive) + "回続きませんでした");
-    const Evaluation e = evaluate(a, G);
+    const ArrayXd alpha_eff = effective_angles(a, G);
+    const PolarTable::Coefficients coefficients = section_coefficients(alpha_eff * (180.0 / std::numbers::pi));
     NonlinearResult r;
     r.eta = eta;
     r.y = eta * y0;
-    r.chord = e.c;
-    r.reynolds = e.Re;
-    r.alpha_eff_deg = e.alpha_eff * (180.0 / std::numbers::pi);
-    r.cl = e.coefficients.cl;
-    r.cd = e.coefficients.cd;
-    r.cm = e.coefficients.cm;
+    r.chord = chord;
+    r.reynolds = reynolds;
+    r.alpha_eff_deg = alpha_eff * (180.0 / std::numbers::pi);
+    r.cl = coefficients.cl;
+    r.cd = coefficients.cd;
+    r.cm = coefficients.cm;
     r.G = G;
     r.gamma = y0 * U_inf * G;
     r.convergence = std::move(record);

@@ -361,6 +361,14 @@ private:
     ThrustPower _thrust_power(const VectorXd& CPy, const VectorXd& uu, const VectorXd& ww, const VectorXd& GG,
                               const VectorXd& shares, double uinf, double omega, double power0,
                               bool arrays = true) const;
+    // The objective I of _thrust_power at the induced velocities uu + d·kx,
+    // ww + d·kz (one panel's circulation changed by d, its column of the
+    // influence matrices kx, kz), summed as there without forming them: the
+    // design's trial steps.
+    double _objective_after_step(const VectorXd& CPy, const VectorXd& uu, const VectorXd& ww,
+                                 const Eigen::Ref<const VectorXd>& kx, const Eigen::Ref<const VectorXd>& kz, double d,
+                                 const VectorXd& GG, const VectorXd& shares, double uinf, double omega,
+                                 double power0) const;
     // Stations' values at the control points, and back (the end stations
     // extended linearly from the outermost two control points, never across
     // zero).

@@ -204,6 +204,25 @@ VectorXd QuorvelProp::_drag_shares(const VectorXd& GG) const {
     return out;
 }
 
+namespace {
+
+// One panel's share of the blade's thrust T and power P: lift rho Vi G dr
+// and drag rho Vi G (CD / CL) dr (`load` rho G dr) on the inflow Up, Ut, the
+// drag's share CD / CL, at the panel's radius r and the speed of rotation
+// omega. The loads need neither the angle nor the speed of the inflow.
+inline void add_panel_load(double& T, double& P, double load, double Up, double Ut, double share, double r,
+                           double omega) {
+    T += load * (Ut - share * Up);
+    P += load * (Up + share * Ut) * r * omega;
+}
+
+// The design's objective: the thrust, less the weighted square of the power's miss.
+inline double design_objective(double thrust, double power, double w1, double power0) {
+    return -thrust + w1 * (power - power0) * (power - power0);
+}
+
+}  // namespace
+
 QuorvelProp::ThrustPower QuorvelProp::_thrust_power(const VectorXd& CPy, const VectorXd& uu, const VectorXd& ww,
                                                     const VectorXd& GG, const VectorXd& shares, double uinf,
                                                     double omega, double power0, bool arrays) const {
@@ -220,11 +239,7 @@ QuorvelProp::ThrustPower QuorvelProp::_thrust_power(const VectorXd& CPy, const V
         const double Up = uinf - uu[j];
         const double Ut = omega * CPy[j] - ww[j];
         const double G = GG[j];
-        // Lift rho Vi G dr and drag rho Vi G (CD / CL) dr: the loads need
-        // neither the angle nor the speed of the inflow.
-        const double load = rho * G * panel_width_;
-        T += load * (Ut - shares[j] * Up);
-        P += load * (Up + shares[j] * Ut) * CPy[j] * omega;
+        add_panel_load(T, P, rho * G * panel_width_, Up, Ut, shares[j], CPy[j], omega);
         if (arrays) {
             const double Vi = std::hypot(Up, Ut);
             const double CL = foil_cp_.cl[j];
@@ -235,8 +250,24 @@ QuorvelProp::ThrustPower QuorvelProp::_thrust_power(const VectorXd& CPy, const V
     }
     out.T = cond_.n_blades * T;
     out.P = cond_.n_blades * P;
-    out.I = -out.T + cond_.w1 * (out.P - power0) * (out.P - power0);
+    out.I = design_objective(out.T, out.P, cond_.w1, power0);
     return out;
+}
+
+double QuorvelProp::_objective_after_step(const VectorXd& CPy, const VectorXd& uu, const VectorXd& ww,
+                                          const Eigen::Ref<const VectorXd>& kx, const Eigen::Ref<const VectorXd>& kz,
+                                          double d, const VectorXd& GG, const VectorXd& shares, double uinf,
+                                          double omega, double power0) const {
+    const Index n = GG.size();
+    const double rho = cond_.rho;
+    double T = 0.0, P = 0.0;
+    for (Index j = 0; j < n; ++j) {
+        // The stepped speeds rounded as stored ones would be.
+        const double u = uu[j] + kx[j] * d;
+        const double w = ww[j] + kz[j] * d;
+        add_panel_load(T, P, rho * GG[j] * panel_width_, uinf - u, omega * CPy[j] - w, shares[j], CPy[j], omega);
+    }
+    return design_objective(cond_.n_blades * T, cond_.n_blades * P, cond_.w1, power0);
 }
 
 QuorvelResult QuorvelProp::design_harada(const Progress& progress, int max_outer, std::optional<uint64_t> seed) const {
@@ -267,7 +298,7 @@ QuorvelResult QuorvelProp::design_harada(const Progress& progress, int max_outer
     // over after the move, read as "100000.0 W / 100000.0 W").
     double P_checked = 0.0;
     WakeRelaxation relaxation;
-    VectorXd uu(n), ww(n), uu_trial(n), ww_trial(n);
+    VectorXd uu(n), ww(n);
     std::vector<int> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
     for (int outer = 1; outer <= max_outer; ++outer) {
@@ -285,16 +316,12 @@ QuorvelResult QuorvelProp::design_harada(const Progress& progress, int max_outer
                 const double g_up = g0 + d_gamma, share_up = _drag_share(i, g_up);
                 GG[i] = g_up;
                 shares[i] = share_up;
-                uu_trial.noalias() = uu + kx * d_gamma;
-                ww_trial.noalias() = ww + kz * d_gamma;
-                const double I_up = _thrust_power(CPy, uu_trial, ww_trial, GG, shares, V, omega, power0, false).I;
+                const double I_up = _objective_after_step(CPy, uu, ww, kx, kz, d_gamma, GG, shares, V, omega, power0);
                 const double g_dn = std::max(g0 - d_gamma, 0.0), share_dn = _drag_share(i, g_dn);
                 const double d_dn = g_dn - g0;
                 GG[i] = g_dn;
                 shares[i] = share_dn;
-                uu_trial.noalias() = uu + kx * d_dn;
-                ww_trial.noalias() = ww + kz * d_dn;
-                const double I_dn = _thrust_power(CPy, uu_trial, ww_trial, GG, shares, V, omega, power0, false).I;
+                const double I_dn = _objective_after_step(CPy, uu, ww, kx, kz, d_dn, GG, shares, V, omega, power0);
                 const bool up_better = I_up < I, down_better = I_dn < I;
                 if (up_better && (!down_better || I_up < I_dn)) {
                     GG[i] = g_up;

@@ -199,8 +199,12 @@ ArrayXd LiftingLineSolution::local_incidence(const ArrayXd& eta) const {
 }
 
 LiftingLineSolution solve_circulation(const WingGeometry& geom, double alpha0_deg, int m, int M) {
+    return solve_circulation(geom, alpha0_deg, collocation_system(geom, m, M), M);
+}
+
+LiftingLineSolution solve_circulation(const WingGeometry& geom, double alpha0_deg, const CollocationSystem& sys, int M) {
+    const auto m = static_cast<int>(sys.phi.size());
     const double alpha0 = radians(alpha0_deg);
-    const CollocationSystem sys = collocation_system(geom, m, M);
     // The three-quarter-chord condition holds for the thin-plate slope 2π.
     // A section of slope κ 2π carries c κ 2π (α_eff − α0L) with α_eff the
     // incidence less the three-dimensional wash plus the section's own

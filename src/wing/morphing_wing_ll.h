@@ -131,6 +131,10 @@ struct LiftingLineSolution {
 // that a section slope other than 2π enters through the section's lift, not
 // as a factor on the whole circulation (for κ = 1: downwash = α0 + θ − α0L).
 LiftingLineSolution solve_circulation(const WingGeometry& geom, double alpha0_deg, int m = 101, int M = 101);
+// The same on the geometry's collocation system already built with
+// collocation_system(geom, m, M) (m its stations): a caller that also needs
+// the system builds it once.
+LiftingLineSolution solve_circulation(const WingGeometry& geom, double alpha0_deg, const CollocationSystem& sys, int M);
 
 // ------------------------------------------------------------ loads
 

@@ -45,6 +45,21 @@ public:
         auto inf = p._influence_matrices(omega, p._free_stream(uinf), progress);
         return {inf.CPy, inf.K_x, inf.K_z};
     }
+    // The design's objective after panel i's circulation steps by d, from the
+    // circulations GG: summed without the stepped speeds, and from them formed.
+    static std::pair<double, double> stepped_objectives(const QuorvelProp& p, VectorXd GG, Eigen::Index i, double d,
+                                                        double power0) {
+        const double uinf = p.cond().uinf, omega = p.cond().omega();
+        const auto inf = p._influence_matrices(omega, p._free_stream(uinf));
+        const VectorXd uu = inf.K_x * GG, ww = inf.K_z * GG;
+        GG[i] += d;
+        const VectorXd shares = p._drag_shares(GG);
+        const double summed = p._objective_after_step(inf.CPy, uu, ww, inf.K_x.col(i), inf.K_z.col(i), d, GG, shares,
+                                                      uinf, omega, power0);
+        const VectorXd uu_step = uu + inf.K_x.col(i) * d, ww_step = ww + inf.K_z.col(i) * d;
+        const double formed = p._thrust_power(inf.CPy, uu_step, ww_step, GG, shares, uinf, omega, power0, false).I;
+        return {summed, formed};
+    }
 };
 }  // namespace halvane::quorvel
 
@@ -223,6 +238,27 @@ TEST(QuorvelHarada, SeededRunsRepeatAndReportProgress) {
     EXPECT_EQ(std::vector<int>(seen.begin(), seen.begin() + 20), first);
     EXPECT_EQ(seen.back(), 100);
     EXPECT_EQ(seen.size(), 5 + 15 * static_cast<size_t>(a.iterations) + 1);
+}
+
+TEST(QuorvelHarada, TrialStepsWeighTheObjectiveAsTheStoredSpeedsDo) {
+    // The design compares a step's objective with the one kept: summed
+    // without forming the stepped speeds, it must be the same number.
+    QuorvelCondition low_re = small(12);
+    low_re.factor = 0.02;
+    low_re.n_blades = 3;
+    const struct {
+        QuorvelCondition condition;
+        Eigen::Index panel;
+        double step, power0;
+    } cases[] = {{small(12), 0, 0.02, 250.0},   {small(12), 11, -0.2, 250.0}, {small(12), 5, 0.0, 240.0},
+                 {small(12), 6, 1e-6, 1e4},     {low_re, 3, 0.01, 180.0},      {low_re, 9, -0.15, 0.0}};
+    for (const auto& c : cases) {
+        const QuorvelProp p(c.condition);
+        VectorXd GG = VectorXd::LinSpaced(c.condition.n_div, 0.15, 0.35);
+        const auto [summed, formed] = Access::stepped_objectives(p, GG, c.panel, c.step, c.power0);
+        ASSERT_TRUE(std::isfinite(formed));
+        EXPECT_EXACT(summed, formed) << "panel " << c.panel << " step " << c.step;
+    }
 }
 
 TEST(QuorvelHarada, PowerThatCannotBeMatched) {
