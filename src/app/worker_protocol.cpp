@@ -9,6 +9,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
+#include <signal.h>
 #include <thread>
 #include <unistd.h>
 
@@ -227,6 +228,13 @@ void watch_parent() {
 }  // namespace
 
 int worker_main(int /*argc*/, const char* const* /*argv*/) {
+    // Ctrl+C in the terminal that started the application, and that
+    // terminal's hang-up, reach its whole process group: the application
+    // asks the user before it ends, and its workers end with it (its death
+    // signal, the end of their input, the pool's terminate request), not on
+    // their own while the user may still keep the program.
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
     watch_parent();
     std::fflush(stdout);
     const int frames_fd = ::dup(STDOUT_FILENO);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QProcess>
 #include <QtGlobal>
 
 #include <optional>
@@ -16,6 +17,7 @@
 #include "app/worker_jobs.h"
 #include "app/worker_protocol.h"
 #include "common/errors.h"
+#include "support/condition_wait.h"
 #include "support/test_support.h"
 
 namespace halvane::worker {
@@ -205,6 +207,44 @@ TEST(ApplicationWorker, TheExecutableRunsTheEchoJobWithoutAWindow) {
     EXPECT_TRUE(process.running());
     process.stop();
     EXPECT_FALSE(process.running());
+}
+
+// Ctrl+C in the terminal that started the application, and its hang-up,
+// reach the workers too: they leave the end to the application (which asks
+// the user first), answer on and end normally at the end of their input.
+TEST(ApplicationWorker, TerminalSignalsLeaveTheEndToTheApplication) {
+    ScopedEnv env;
+    env.set("DISPLAY", nullptr);
+    env.set("QT_QPA_PLATFORM", "xcb");
+    env.set("ASAN_OPTIONS", "detect_leaks=0");
+    QProcess worker;
+    worker.setProgram(QStringLiteral(HALVANE_EXECUTABLE));
+    worker.setArguments(worker_arguments());
+    worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    worker.start();
+    ASSERT_TRUE(worker.waitForStarted(halvane::testing::EVENTUAL_MS));
+    FrameReader reader;
+    // The echo of `value`, once the worker has answered.
+    auto echo = [&](const Json& value) -> std::optional<Json> {
+        const std::string frame = encode_frame(Json{{"job", std::string(ECHO_JOB)}, {"input", value}}.dump());
+        worker.write(frame.data(), static_cast<qint64>(frame.size()));
+        if (!worker.waitForBytesWritten(halvane::testing::EVENTUAL_MS)) return std::nullopt;
+        for (;;) {
+            if (std::optional<std::string> reply = reader.next()) return Json::parse(*reply).value("result", Json());
+            if (!worker.waitForReadyRead(halvane::testing::EVENTUAL_MS)) return std::nullopt;
+            reader.feed(worker.readAllStandardOutput().toStdString());
+        }
+    };
+    ASSERT_EQ(echo(Json(1)), std::optional<Json>(Json(1)));  // in its loop
+    const auto pid = static_cast<pid_t>(worker.processId());
+    for (int number : {SIGINT, SIGHUP}) {
+        ASSERT_EQ(::kill(pid, number), 0);
+        EXPECT_EQ(echo(Json(number)), std::optional<Json>(Json(number))) << number;
+    }
+    worker.closeWriteChannel();
+    ASSERT_TRUE(worker.waitForFinished(halvane::testing::EVENTUAL_MS));
+    EXPECT_EQ(worker.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(worker.exitCode(), 0);
 }
 
 class FixtureWorker : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include "app/halvane_main.h"
 #include "app/ui/application.h"
 #include "app/ui/base_main_window.h"
+#include "app/ui/end_requests.h"
 #include "app/ui/launcher.h"
 #include "app/worker_jobs.h"
 #include "app/worker_protocol.h"
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
         // ending the catalogue.
         halvane::HalvaneApplication app(argc, argv);
         halvane::wire_application();  // the catalogue's hand-overs and archive
+        // A termination signal or a logout closes the catalogue as its quit
+        // does, asking first about a designed airfoil not yet kept.
+        const halvane::EndRequests end_requests(app);
         return halvane::airfoil_database_main::run_standalone(app);
     }
     return halvane::run_application(argc, argv);

@@ -36,6 +36,13 @@ HalvaneApplication::ErrorReporter HalvaneApplication::set_error_reporter(ErrorRe
 }
 
 bool HalvaneApplication::notify(QObject* receiver, QEvent* event) {
+    struct CloseDelivery {
+        int* count;
+        ~CloseDelivery() {
+            if (count) --*count;
+        }
+    } close_delivery{event && event->type() == QEvent::Close ? &_closes_delivered : nullptr};
+    if (close_delivery.count) ++_closes_delivered;
     try {
         return QApplication::notify(receiver, event);
     } catch (const abi::__forced_unwind&) {

@@ -29,8 +29,14 @@ public:
     using ErrorReporter = std::function<void(const QString& message)>;
     static ErrorReporter set_error_reporter(ErrorReporter reporter);
 
+    // Whether a close event is being delivered to a window: its close may
+    // have a question on screen (end_requests.h holds back then).
+    bool closing_a_window() const { return _closes_delivered > 0; }
+
 private:
     void report(const QString& message);
+
+    int _closes_delivered = 0;
 };
 
 // The default reporter: a critical message box, titled and worded in the

@@ -7,6 +7,7 @@
 #include "app/archive_operations.h"
 #include "app/halvane_main.h"
 #include "app/ui/application.h"
+#include "app/ui/end_requests.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/splash.h"
 #include "app/ui/window_registry.h"
@@ -56,6 +57,9 @@ int run_application(int argc, char** argv) {
     // for the window to be exposed, so the window is shown first).
     window.show();
     splash.finish(&window);
+    // From here a termination signal or a logout closes the window as its
+    // quit does, asking before edits are lost.
+    const EndRequests end_requests(app);
     return app.exec();
 }
 

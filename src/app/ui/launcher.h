@@ -2,8 +2,9 @@
 // application (HalvaneApplication, with its error backstop) with its style,
 // progress-bar style and language manager, the icon, the splash screen kept
 // up for at least SPLASH_MIN_DURATION_SEC while the main window is built, the
-// main window and the event loop. The model code's log goes to the Qt
-// logging categories (common/ui/logging.h).
+// main window and the event loop, from the window's showing on with a
+// termination signal or a logout taken through its quit (end_requests.h).
+// The model code's log goes to the Qt logging categories (common/ui/logging.h).
 #pragma once
 
 namespace halvane {

@@ -1,0 +1,270 @@
+// The program told to end by a termination signal (SIGTERM, SIGHUP, SIGINT,
+// raised in this very process) or by a logout: the main window is closed as
+// its quit closes it, asking before edits are lost; kept by the user, the
+// program goes on with the edit; a second signal while the question is up
+// leaves the question; with nothing edited the application quits.
+//
+// This program has its own main(): the handling needs a HalvaneApplication
+// (it sees through its notify whether a close is asking), and signals
+// handled here hold for the whole process.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QOpenGLWidget>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/ui/application.h"
+#include "app/ui/end_requests.h"
+#include "app/ui/halvane_main_window.h"
+#include "app/ui/main_window_fakes.h"
+#include "app/ui/window_test_support.h"
+#include "propeller/ui/propeller_view.h"
+#include "propeller/ui/view_test_support.h"
+#include "support/condition_wait.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/qt_test_run.h"
+
+namespace halvane {
+namespace {
+
+using testing::full_registry;
+using testing::pump_until;
+using testing::Record;
+
+// The main window of the other window tests, whose save / discard / cancel
+// question at the quit is answered by `answer` (Cancel when not set).
+class Window : public testing::Prompted<HalvaneMainWindow> {
+public:
+    using Prompted::Prompted;
+    std::function<QMessageBox::StandardButton()> answer;
+
+protected:
+    QMessageBox::StandardButton _ask_save_discard_cancel(const QString& title, const QString& text) override {
+        save_questions.push_back({title, text});
+        return answer ? answer() : QMessageBox::Cancel;
+    }
+};
+
+// A session manager that records what it is asked.
+struct FakeSession final : SessionEnd {
+    bool interaction = true;
+    int cancels = 0;
+    int releases = 0;
+    bool allows_interaction() override { return interaction; }
+    void cancel() override { ++cancels; }
+    void release() override { ++releases; }
+};
+
+HalvaneApplication& application() { return *static_cast<HalvaneApplication*>(qApp); }
+
+class EndRequestsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::use_temp_tree_icon_dir();
+        requests = std::make_unique<EndRequests>(application());
+        QObject::connect(requests.get(), &EndRequests::end_requested,
+                         [this](EndOutcome outcome) { outcomes.push_back(outcome); });
+    }
+    void TearDown() override { requests.reset(); }
+
+    // The main window on screen, its propeller edited unless `edited` is false.
+    std::unique_ptr<Window> shown_window(bool edited = true) {
+        auto window = std::make_unique<Window>(full_registry(record));
+        // Shown, but drawn nowhere, its 3-D views left out: the offscreen
+        // platform has no OpenGL for them.
+        window->setAttribute(Qt::WA_DontShowOnScreen);
+        for (QOpenGLWidget* view : window->findChildren<QOpenGLWidget*>()) view->hide();
+        window->show();
+        if (edited) window->glwidget->spec.n_blades = window->glwidget->spec.n_blades == 3 ? 4 : 3;
+        return window;
+    }
+
+    // Runs the event loop until it quits, the signal raised from inside it;
+    // the loop's status, or nothing when the quit did not come.
+    static std::optional<int> exec_raising(int number) {
+        QTimer::singleShot(0, qApp, [number] { ::kill(::getpid(), number); });
+        bool gave_up = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, qApp, [&gave_up] {
+            gave_up = true;
+            QCoreApplication::exit(99);
+        });
+        watchdog.start(testing::EVENTUAL_MS);
+        const int status = QApplication::exec();
+        if (gave_up) return std::nullopt;
+        return status;
+    }
+
+    Record record;
+    std::unique_ptr<EndRequests> requests;
+    std::vector<EndOutcome> outcomes;
+};
+
+// Each signal asks the window's own question; Cancel keeps the window, its
+// edit and the process; Discard lets it close, and the application quits.
+TEST_F(EndRequestsTest, EachSignalAsksTheQuitQuestionAndEndsOnlyWhenLet) {
+    for (int number : END_SIGNALS) {
+        SCOPED_TRACE(::sigabbrev_np(number));
+        outcomes.clear();
+        auto window = shown_window();
+        const int blades = window->glwidget->spec.n_blades;
+        window->answer = [] { return QMessageBox::Cancel; };
+        ASSERT_EQ(::kill(::getpid(), number), 0);
+        ASSERT_TRUE(pump_until([&] { return !outcomes.empty(); }));
+        EXPECT_EQ(outcomes, std::vector<EndOutcome>{EndOutcome::Refused});
+        ASSERT_EQ(window->save_questions.size(), 1u);
+        EXPECT_EQ(window->save_questions[0].title, QStringLiteral("終了の確認"));
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->glwidget->spec.n_blades, blades);
+
+        // Agreed: the window closes and the event loop ends.
+        window->answer = [] { return QMessageBox::Discard; };
+        EXPECT_EQ(exec_raising(number), std::optional<int>(0));
+        EXPECT_EQ(window->save_questions.size(), 2u);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(outcomes.back(), EndOutcome::Ended);
+    }
+}
+
+// A signal while the question is on screen leaves it there: nothing closes
+// unasked, and the answer given is the one that holds.
+TEST_F(EndRequestsTest, ASecondSignalWhileTheQuestionIsUpLeavesIt) {
+    auto window = shown_window();
+    const int blades = window->glwidget->spec.n_blades;
+    window->answer = [&] {
+        if (window->save_questions.size() == 1) {
+            ::kill(::getpid(), SIGTERM);
+            EXPECT_TRUE(pump_until([&] { return outcomes.size() == 1; }));
+        }
+        return QMessageBox::Cancel;
+    };
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    ASSERT_TRUE(pump_until([&] { return outcomes.size() == 2; }));
+    EXPECT_EQ(outcomes, (std::vector<EndOutcome>{EndOutcome::Held, EndOutcome::Refused}));
+    EXPECT_EQ(window->save_questions.size(), 1u);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->glwidget->spec.n_blades, blades);
+
+    // The user's own quit question, too, is left to its answer.
+    window->answer = [&] {
+        ::kill(::getpid(), SIGINT);
+        EXPECT_TRUE(pump_until([&] { return outcomes.size() == 3; }));
+        return QMessageBox::Cancel;
+    };
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(outcomes.back(), EndOutcome::Held);
+    EXPECT_EQ(window->save_questions.size(), 2u);
+    EXPECT_TRUE(window->isVisible());
+}
+
+// Nothing edited: the window closes unasked and the application quits.
+TEST_F(EndRequestsTest, WithNothingEditedTheApplicationQuits) {
+    auto window = shown_window(false);
+    EXPECT_EQ(exec_raising(SIGTERM), std::optional<int>(0));
+    EXPECT_TRUE(window->save_questions.empty());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(outcomes, std::vector<EndOutcome>{EndOutcome::Ended});
+}
+
+// A running job's busy dialog holds the end back until it has gone; then
+// the window is asked as before.
+TEST_F(EndRequestsTest, TheEndWaitsForARunningJobsBusyDialog) {
+    auto window = shown_window();
+    auto busy = std::make_unique<QProgressDialog>(QStringLiteral("保存中"), QString(), 0, 0, window.get());
+    busy->setCancelButton(nullptr);
+    busy->setWindowModality(Qt::WindowModal);
+    busy->show();
+    // A modal window over it too: nothing is closed while the job runs.
+    auto over = std::make_unique<QDialog>(window.get());
+    over->setWindowModality(Qt::ApplicationModal);
+    over->show();
+    ASSERT_EQ(QApplication::activeModalWidget(), over.get());
+    ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+    ASSERT_TRUE(pump_until([&] { return !outcomes.empty(); }));
+    EXPECT_EQ(outcomes.front(), EndOutcome::Waiting);
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_TRUE(over->isVisible());
+    EXPECT_TRUE(window->save_questions.empty());
+
+    busy.reset();  // the job is done
+    ASSERT_TRUE(pump_until([&] { return outcomes.back() != EndOutcome::Waiting; }));
+    EXPECT_EQ(outcomes.back(), EndOutcome::Refused);
+    EXPECT_FALSE(over->isVisible());  // closed as its close button would
+    EXPECT_EQ(window->save_questions.size(), 1u);
+    EXPECT_TRUE(window->isVisible());
+}
+
+// A logout asks where the session manager lets the program ask, and is
+// cancelled when the user keeps the window; without leave nothing closes.
+TEST_F(EndRequestsTest, ALogoutAsksAndIsCancelledWhenTheUserKeepsTheWindow) {
+    struct Case {
+        const char* name;
+        bool interaction;
+        QMessageBox::StandardButton answer;
+        size_t questions;
+        int cancels;
+        int releases;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"no leave to ask", false, QMessageBox::Discard, 0, 0, 0, true},
+        {"kept", true, QMessageBox::Cancel, 1, 1, 1, true},
+        {"let go", true, QMessageBox::Discard, 1, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = shown_window();
+        window->answer = [&c] { return c.answer; };
+        FakeSession session;
+        session.interaction = c.interaction;
+        requests->commit_data(session);
+        EXPECT_EQ(window->save_questions.size(), c.questions);
+        EXPECT_EQ(session.cancels, c.cancels);
+        EXPECT_EQ(session.releases, c.releases);
+        EXPECT_EQ(window->isVisible(), c.stays);
+    }
+}
+
+// A signal ignored at the start (nohup's SIGHUP) stays ignored; the
+// handling is given back as it was once the requests go.
+TEST_F(EndRequestsTest, IgnoredSignalsStayIgnoredAndHandlingIsGivenBack) {
+    requests.reset();
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &before), 0);
+    {
+        EndRequests taken(application());
+        struct sigaction now {};
+        ::sigaction(SIGHUP, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_IGN);
+        ::sigaction(SIGTERM, nullptr, &now);
+        EXPECT_NE(now.sa_handler, SIG_DFL);
+        EXPECT_THROW(EndRequests second(application()), std::runtime_error);
+    }
+    struct sigaction after {};
+    ::sigaction(SIGTERM, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, SIG_DFL);
+    ::sigaction(SIGHUP, &before, nullptr);
+}
+
+}  // namespace
+}  // namespace halvane
+
+int main(int argc, char** argv) {
+    return halvane::testing::run_qt_tests(argc, argv, [](int& count, char** values) -> std::unique_ptr<QApplication> {
+        return std::make_unique<halvane::HalvaneApplication>(count, values);
+    });
+}
