@@ -90,23 +90,31 @@ void check_dihedral(const AircraftSpec& spec) {
 // (the import of another store file says it too): such a section could be
 // typed before typed ones were refused, and the rest of the row (and of an
 // archive) is the user's. So is a row of the table that is no section at all
-// (a value that is no number, too few points).
-void table_problems(const AircraftSpec& spec, std::vector<std::string>& problems) {
+// (a value that is no number, too few points). A table read as the default
+// one is named in `defaulted` (when given); a body read in part is not.
+void table_problems(const AircraftSpec& spec, std::vector<std::string>& problems,
+                    std::vector<std::string>* defaulted = nullptr) {
     // A planform or centreline table of rows read as the default one: the
     // whole of the user's wing or spine would be gone unsaid. The text itself
     // is kept and travels with the row.
-    if (aircraft::planform_table_unread(spec.planform_json))
+    if (aircraft::planform_table_unread(spec.planform_json)) {
         problems.push_back("機体諸元の planform_json の値が使えません（平面形の表の行が折れ点として読めません）");
-    if (aircraft::spine_table_unread(spec.fuselage_spine_json))
+        if (defaulted != nullptr) defaulted->push_back("planform_json");
+    }
+    if (aircraft::spine_table_unread(spec.fuselage_spine_json)) {
         problems.push_back("機体諸元の fuselage_spine_json の値が使えません（中心線の表の行が制御点として読めません）");
+        if (defaulted != nullptr) defaulted->push_back("fuselage_spine_json");
+    }
     for (std::string& problem : aircraft::fuselage_left_out_problems(spec)) problems.push_back(std::move(problem));
 }
 
 // The airframe of a row. `strict`: a value that cannot be used (of another
 // kind than its field, not finite, outside the field's range) raises
 // InvalidValue naming it; otherwise such a value leaves the field at its
-// default, and `problems` (when given) hears of it.
-AircraftSpec read_airframe(const Row& row, bool strict, std::vector<std::string>* problems = nullptr) {
+// default, `problems` (when given) hears of it and `defaulted` (when given)
+// of the field's name.
+AircraftSpec read_airframe(const Row& row, bool strict, std::vector<std::string>* problems = nullptr,
+                           std::vector<std::string>* defaulted = nullptr) {
     AircraftSpec spec;
     for (const auto& field : aircraft::aircraft_spec_fields()) {
         const sqlite::Value* value = row.find(field.name);
@@ -145,6 +153,7 @@ AircraftSpec read_airframe(const Row& row, bool strict, std::vector<std::string>
         }
         if (strict) throw InvalidValue(problem);
         if (problems != nullptr) problems->push_back(problem);
+        if (defaulted != nullptr) defaulted->emplace_back(field.name);
     }
     // A table text that is no table would be read as the default planform,
     // body or centreline, the user's own gone unsaid; the text itself is kept.
@@ -155,8 +164,9 @@ AircraftSpec read_airframe(const Row& row, bool strict, std::vector<std::string>
         const std::string problem = aircraft::table_unreadable_problem(name);
         if (strict) throw InvalidValue(problem);
         if (problems != nullptr) problems->push_back(problem);
+        if (defaulted != nullptr) defaulted->emplace_back(name);
     }
-    if (problems != nullptr) table_problems(spec, *problems);
+    if (problems != nullptr) table_problems(spec, *problems, defaulted);
     if (strict) check_dihedral(spec);
     return spec;
 }
@@ -367,6 +377,10 @@ AircraftSpec AircraftDB::to_spec(const Row& row) { return read_airframe(row, fal
 
 AircraftSpec AircraftDB::to_spec(const Row& row, std::vector<std::string>& problems) {
     return read_airframe(row, false, &problems);
+}
+
+AircraftSpec AircraftDB::to_spec(const Row& row, std::vector<std::string>& problems, std::vector<std::string>& defaulted) {
+    return read_airframe(row, false, &problems, &defaulted);
 }
 
 void AircraftDB::check_row(const Row& row) {

@@ -153,6 +153,10 @@ public:
     // used is described in `problems`, and so is a stored table read as the
     // default or left in part (planform, body sections, centreline).
     static AircraftSpec to_spec(const Row& row, std::vector<std::string>& problems);
+    // As to_spec(row, problems); the name of each field kept at its default
+    // (its column's), and of each table read as the default one, also goes to
+    // `defaulted`, for a figure that rests on it.
+    static AircraftSpec to_spec(const Row& row, std::vector<std::string>& problems, std::vector<std::string>& defaulted);
     // InvalidValue naming the first value of the row that cannot be used:
     // an airframe field of another kind, outside its range or of text that
     // is no UTF-8, a prop_json

@@ -10,6 +10,7 @@
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/dihedral_range.h"
 #include "common/field_range.h"
+#include "common/language.h"
 #include "common/json_text.h"
 #include "common/number_text.h"
 #include "common/text.h"
@@ -472,28 +473,30 @@ AirframeTables::AirframeTables(const AircraftSpec& spec)
 
 std::vector<std::string> AircraftSpec::info_lines() const {
     auto f = [](double v, int decimals) { return format_fixed(v, decimals); };
+    // Items of a line stand apart by a marked gap, in English too.
+    const std::string gap = item_gap(3);
     if (is_hang_glider()) {
         return {
-            "形式: ハンググライダー   翼幅: " + f(span_m, 2) + " m",
-            "翼面積: " + f(wing_area(), 2) + " m²   アスペクト比: " + f(aspect_ratio(), 1),
-            "飛行質量: " + f(flight_mass_kg, 1) + " kg   CD0: " + f(flight_cd0, 4) + "   e: " + f(flight_oswald, 3),
-            "CLtrim/max: " + f(flight_cl_trim, 3) + " / " + f(flight_cl_max, 3) + "   発進速度: " +
+            "形式: ハンググライダー" + gap + "翼幅: " + f(span_m, 2) + " m",
+            "翼面積: " + f(wing_area(), 2) + " m²" + gap + "アスペクト比: " + f(aspect_ratio(), 1),
+            "飛行質量: " + f(flight_mass_kg, 1) + " kg" + gap + "CD0: " + f(flight_cd0, 4) + gap + "e: " + f(flight_oswald, 3),
+            "CLtrim/max: " + f(flight_cl_trim, 3) + " / " + f(flight_cl_max, 3) + gap + "発進速度: " +
                 f(flight_launch_speed_mps, 2) + " m/s",
             "構造: フレキシブル・デルタ翼 / キール / Aフレーム / 張線",
             "平面図: 翼型・翼弦長を編集可能 / 正面図・側面図: 今後実装予定",
         };
     }
     return {
-        "翼幅: " + f(span_m, 2) + " m   主翼面積: " + f(wing_area(), 2) + " m²",
-        "アスペクト比: " + f(aspect_ratio(), 1) + "   テーパ比: " + f(taper_ratio(), 2),
+        "翼幅: " + f(span_m, 2) + " m" + gap + "主翼面積: " + f(wing_area(), 2) + " m²",
+        "アスペクト比: " + f(aspect_ratio(), 1) + gap + "テーパ比: " + f(taper_ratio(), 2),
         "翼根/翼端コード: " + f(root_chord_m, 2) + " / " + f(tip_chord_m, 2) + " m",
         "上反角: 内翼 " + f(dihedral_deg, 1) + "° / 外翼 " + f(dihedral_outer_deg, 1) + "° (折れ点 " +
             f(dihedral_break * 100.0, 0) + "%セミスパン)",
-        "後退角: " + f(sweep_deg, 1) + "°   ねじり下げ: " + f(twist_deg, 1) + "°",
-        "胴体長: " + f(fuselage_len_m, 2) + " m   水平尾翼スパン: " + f(tail_span_m, 2) + " m",
-        "飛行質量: " + f(flight_mass_kg, 1) + " kg   CD0: " + f(flight_cd0, 4) + "   Oswald e: " + f(flight_oswald, 3),
+        "後退角: " + f(sweep_deg, 1) + "°" + gap + "ねじり下げ: " + f(twist_deg, 1) + "°",
+        "胴体長: " + f(fuselage_len_m, 2) + " m" + gap + "水平尾翼スパン: " + f(tail_span_m, 2) + " m",
+        "飛行質量: " + f(flight_mass_kg, 1) + " kg" + gap + "CD0: " + f(flight_cd0, 4) + gap + "Oswald e: " + f(flight_oswald, 3),
         "CLtrim/max/min: " + f(flight_cl_trim, 3) + " / " + f(flight_cl_max, 3) + " / " + f(flight_cl_min, 3) +
-            "   発進速度: " + f(flight_launch_speed_mps, 2) + " m/s",
+            gap + "発進速度: " + f(flight_launch_speed_mps, 2) + " m/s",
     };
 }
 

@@ -241,7 +241,8 @@ struct AircraftSpec {
     double nose_z() const;
     double tail_z() const;
     bool is_hang_glider() const { return model_style == STYLE_HANG_GLIDER; }
-    // Summary lines: six for a hang glider, eight otherwise.
+    // Summary lines: six for a hang glider, eight otherwise. The items of a
+    // line stand apart by marked gaps (item_gap): shown through `tr`.
     std::vector<std::string> info_lines() const;
 };
 

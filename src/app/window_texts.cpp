@@ -30,10 +30,11 @@ std::string stats_summary_text(const geometry::PropellerSpec& spec, bool wirefra
                                std::string_view airfoil_label) {
     const std::string mode = wireframe ? "ワイヤーサーフェス" : "ソリッド";
     const std::string spin = spin_enabled ? format_fixed(rpm, 0) + " rpm" : "停止";
-    return "直径: " + format_fixed(spec.diameter_mm, 1) + " mm    ピッチ: " + format_fixed(spec.pitch_mm, 1) +
-           " mm    P/D: " + format_fixed(spec.pitch_diameter_ratio(), 2) + "    ブレード: " +
-           std::to_string(spec.n_blades) + "枚    翼型: " + std::string(airfoil_label) + "    回転: " + spin +
-           "    表示モード: " + mode;
+    const std::string gap = item_gap(4);
+    return "直径: " + format_fixed(spec.diameter_mm, 1) + " mm" + gap + "ピッチ: " + format_fixed(spec.pitch_mm, 1) +
+           " mm" + gap + "P/D: " + format_fixed(spec.pitch_diameter_ratio(), 2) + gap + "ブレード: " +
+           std::to_string(spec.n_blades) + "枚" + gap + "翼型: " + std::string(airfoil_label) + gap + "回転: " + spin +
+           gap + "表示モード: " + mode;
 }
 
 std::string spec_info_text(const geometry::PropellerSpec& spec, double rpm) {
@@ -41,15 +42,16 @@ std::string spec_info_text(const geometry::PropellerSpec& spec, double rpm) {
     const double p = spec.pitch_mm;
     const double tip = d / 2.0;
     const double root = 0.8 * spec.hub_radius_mm;
+    const std::string gap = item_gap(3);
     std::vector<std::string> lines = {
-        "表記: " + spec.label() + "  (= " + format_fixed(d / geometry::INCH_MM, 1) + " x " +
+        "表記: " + spec.label() + item_gap(2) + "(= " + format_fixed(d / geometry::INCH_MM, 1) + " x " +
             format_fixed(p / geometry::INCH_MM, 1) + " inch)",
-        "直径: " + format_fixed(d, 1) + " mm   半径: " + format_fixed(tip, 1) + " mm",
-        "ピッチ: " + format_fixed(p, 1) + " mm   P/D: " + format_fixed(spec.pitch_diameter_ratio(), 3),
-        "ブレード枚数: " + std::to_string(spec.n_blades) + " 枚   ハブ半径: " + format_fixed(spec.hub_radius_mm, 1) +
-            " mm",
-        "回転数: " + format_fixed(rpm, 0) + " rpm   翼端周速: " + format_fixed(geometry::tip_speed_mps(spec, rpm), 1) +
-            " m/s",
+        "直径: " + format_fixed(d, 1) + " mm" + gap + "半径: " + format_fixed(tip, 1) + " mm",
+        "ピッチ: " + format_fixed(p, 1) + " mm" + gap + "P/D: " + format_fixed(spec.pitch_diameter_ratio(), 3),
+        "ブレード枚数: " + std::to_string(spec.n_blades) + " 枚" + gap + "ハブ半径: " +
+            format_fixed(spec.hub_radius_mm, 1) + " mm",
+        "回転数: " + format_fixed(rpm, 0) + " rpm" + gap + "翼端周速: " +
+            format_fixed(geometry::tip_speed_mps(spec, rpm), 1) + " m/s",
         "",
         "半径方向の分布 (r / コード長 / 幾何ピッチ角):",
     };
@@ -59,7 +61,8 @@ std::string spec_info_text(const geometry::PropellerSpec& spec, double rpm) {
         const double beta =
             geometry::pitch_angle(r * geometry::MM, p * geometry::MM, spec.pitch_offset_deg) * 180.0 / std::numbers::pi;
         const std::string share = tip != 0.0 ? cformat("%4.0f", r / tip * 100.0) : std::string("   -");
-        lines.push_back(cformat("  r = %6.1f mm (", r) + share + cformat("%%R)   コード %5.1f mm   ピッチ角 %5.1f°", chord, beta));
+        lines.push_back(cformat("  r = %6.1f mm (", r) + share + "%R)" + gap + cformat("コード %5.1f mm", chord) + gap +
+                        cformat("ピッチ角 %5.1f°", beta));
     }
     return join_lines(lines);
 }

@@ -18,13 +18,15 @@ namespace halvane {
 // ------------------------------------------------ propeller viewer window
 
 // The permanent status-bar summary: diameter, pitch, P/D, blades, airfoil,
-// rotation and display mode, groups separated by four spaces.
+// rotation and display mode, groups separated by marked gaps of four spaces
+// (item_gap), which English keeps.
 std::string stats_summary_text(const geometry::PropellerSpec& spec, bool wireframe, bool spin_enabled, double rpm,
                                std::string_view airfoil_label);
 
 // The twelve lines of the specification box, joined by line breaks: the
 // designation, diameter, pitch, blades, speed and the radial table of the
-// parametric outline at five stations from 0.8 x hub radius to the tip. A
+// parametric outline at five stations from 0.8 x hub radius to the tip, the
+// items of a line set apart by marked gaps (item_gap). A
 // propeller of zero diameter shows "-" for its stations' share of the
 // radius instead of dividing by zero.
 std::string spec_info_text(const geometry::PropellerSpec& spec, double rpm);

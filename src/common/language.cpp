@@ -230,6 +230,8 @@ struct NumberBetween {
 constexpr NumberBetween NUMBERS_BETWEEN[] = {
     {"ほか ", " 件", "and ", " more"},
     {"半スパンの ", "%", "", "% of the semi-span"},
+    // A flight record's place in the ranking.
+    {"第", "位", "Rank ", ""},
 };
 
 void numbers_between(std::string& text) {
@@ -326,6 +328,10 @@ struct TrailingCounter {
 };
 constexpr TrailingCounter TRAILING_COUNTERS[] = {
     {"段", " panels", " panel"},
+    // A propeller's blades closing an item of a summary ("ブレード: 2枚",
+    // "ブレード枚数: 1 枚").
+    {" 枚", " blades", " blade"},
+    {"枚", " blades", " blade"},
 };
 
 void trailing_counts(std::string& text) {
@@ -556,7 +562,40 @@ std::string tighten_line_feeds(std::string_view text) {
     return out;
 }
 
+// The mark of an item gap in UTF-8.
+const std::string& gap_mark() {
+    static const std::string mark = utf8_encode(std::u32string(1, ITEM_GAP_MARK));
+    return mark;
+}
+
+// A text with marked item gaps: each item in its English form, each gap's
+// blanks as the composer wrote them, which no pass folds.
+std::string english_of_items(std::string_view text) {
+    const std::string& mark = gap_mark();
+    std::string out;
+    size_t from = 0;
+    while (true) {
+        const size_t at = text.find(mark, from);
+        out += english_form(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        if (at == std::string_view::npos) break;
+        size_t end = at + mark.size();
+        while (end < text.size() && (text[end] == ' ' || text[end] == '\t')) ++end;
+        out.append(text.substr(at + mark.size(), end - at - mark.size()));
+        from = end;
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string item_gap(int blanks) { return gap_mark() + std::string(static_cast<size_t>(std::max(blanks, 0)), ' '); }
+
+std::string without_gap_marks(std::string_view text) {
+    std::string out(text);
+    const std::string& mark = gap_mark();
+    for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at)) out.erase(at, mark.size());
+    return out;
+}
 
 bool is_english() { return g_english.load(std::memory_order_relaxed); }
 
@@ -598,6 +637,7 @@ std::vector<TranslationEntry> longest_key_first(std::span<const TranslationEntry
 }
 
 std::string english_form(std::string_view text) {
+    if (text.find(gap_mark()) != std::string_view::npos) return english_of_items(text);
     if (!contains_japanese(text)) return std::string(text);
     const Passes& p = passes();
     if (auto it = p.exact.find(text); it != p.exact.end()) return std::string(it->second);
@@ -633,7 +673,7 @@ std::string user_part(std::string_view user) {
 }
 
 std::string tr(std::string_view text) {
-    if (!is_english()) return std::string(text);
+    if (!is_english()) return without_gap_marks(text);
     return english_form(text);
 }
 

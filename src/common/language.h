@@ -3,7 +3,8 @@
 // Window texts are written in Japanese. While English is selected, `tr` turns
 // such a text into English with four tables: whole texts, phrases, single
 // words and particles (endings and separators). In Japanese mode `tr` gives
-// every text back unchanged, so the Japanese interface is the authored one.
+// every text back unchanged (less the marks of item gaps, ITEM_GAP_MARK), so
+// the Japanese interface is the authored one.
 // Texts that widgets hold are switched by the language manager; texts that
 // are painted or composed at run time go through `tr` each time they are
 // shown.
@@ -37,8 +38,9 @@ bool is_japanese_char(char32_t c);
 // Whether any character of the UTF-8 text is Japanese; false for "".
 bool contains_japanese(std::string_view text);
 
-// The English form of a text in English mode, the text itself otherwise.
-// A text without Japanese always comes back unchanged. Corner brackets that
+// The English form of a text in English mode, the text itself otherwise
+// (less its item gap marks, see ITEM_GAP_MARK). A text without Japanese
+// always comes back unchanged but for those marks. Corner brackets that
 // no table entry takes (「NACA 4412」) become English double quotes.
 std::string tr(std::string_view text);
 std::string tr(const char* text);
@@ -72,6 +74,20 @@ inline constexpr char32_t USER_PART_CLOSE = 0xE001;
 // The user's text between the marks (any marks within it removed), for model
 // code that composes texts without Qt.
 std::string user_part(std::string_view user);
+
+// The gap between two items of one line of a summary ("直径: 254.0 mm",
+// "ピッチ: 127.0 mm"): a private-use mark followed by the gap's blanks. The
+// mark tells the gap from blanks that a phrase holds or that only align
+// figures: `tr` keeps the blanks of a marked gap in both languages, where
+// English otherwise folds every run of blanks into one space, and translates
+// the items on either side of it each on its own. The mark itself is never
+// shown: `tr` takes it out in Japanese too, so a composer's marked text is
+// shown through `tr` (or the language manager's compose) in either language.
+inline constexpr char32_t ITEM_GAP_MARK = 0xE002;
+// The mark and `blanks` spaces.
+std::string item_gap(int blanks = 3);
+// The text with every gap mark taken out, the gaps' blanks kept.
+std::string without_gap_marks(std::string_view text);
 
 // One entry of a translation table: a Japanese key and its English value.
 struct TranslationEntry {

@@ -6392,6 +6392,14 @@ constexpr TranslationEntry PHRASES[] = {
     {" を超えています。翼はこの揚力を出せません（速度を ", ": the wing cannot carry this lift (raise the speed to "},
     {" m/s 以上に上げるか、目標揚力を ", " m/s or more, or lower the target lift to "},
     {" kgf 以下に下げてください）", " kgf or less)"},
+    // Items of the summaries' lines, each translated on its own beside a
+    // marked gap (item_gap): the propeller's and a flight record's.
+    {"ブレード: ", "Blades: "},
+    {"ハブ半径: ", "Hub radius: "},
+    {"翼端周速: ", "Tip speed: "},
+    {"ピッチ角 ", "Pitch angle "},
+    {"スキュー: ", "Skew: "},
+    {"プロペラ: φ", "Propeller: φ"},
 };
 
 constexpr TranslationEntry WORDS[] = {

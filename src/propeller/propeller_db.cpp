@@ -98,16 +98,18 @@ bool design_within_field_ranges(const BladeDesign& design) {
 
 // Reads one field of the row into the propeller. A value that cannot be used
 // raises InvalidValue when `strict` (and a blade count that is no whole
-// number always); otherwise it leaves the field at its default and
-// `problems` (when given) hears of it.
+// number always); otherwise it leaves the field at its default,
+// `problems` (when given) hears of it and `defaulted` (when given) of the
+// field's name.
 void read_field(PropellerSpec& spec, const Row& row, const geometry::PropellerFieldInfo& field, bool strict,
-                std::vector<std::string>* problems) {
+                std::vector<std::string>* problems, std::vector<std::string>* defaulted) {
     const sqlite::Value* value = row.find(field.name);
     if (value == nullptr || std::holds_alternative<std::monostate>(*value)) return;
     const std::string name(field.name);
     auto refuse = [&](const std::string& why) {
         if (strict) throw InvalidValue(why);
         if (problems != nullptr) problems->push_back(why);
+        if (defaulted != nullptr) defaulted->push_back(name);
     };
     auto set_number = [&](double number, const Json& json) {
         if (auto problem = geometry::propeller_field_problem(field.name, number)) return refuse(*problem);
@@ -152,9 +154,10 @@ void read_field(PropellerSpec& spec, const Row& row, const geometry::PropellerFi
     }
 }
 
-PropellerSpec read_spec(const Row& row, bool strict, std::vector<std::string>* problems = nullptr) {
+PropellerSpec read_spec(const Row& row, bool strict, std::vector<std::string>* problems = nullptr,
+                        std::vector<std::string>* defaulted = nullptr) {
     PropellerSpec spec = geometry::default_propeller_spec();
-    for (const auto& field : propeller_spec_fields()) read_field(spec, row, field, strict, problems);
+    for (const auto& field : propeller_spec_fields()) read_field(spec, row, field, strict, problems, defaulted);
     return spec;
 }
 
@@ -257,6 +260,11 @@ PropellerSpec PropellerDB::to_spec(const Row& row) { return read_spec(row, false
 
 PropellerSpec PropellerDB::to_spec(const Row& row, std::vector<std::string>& problems) {
     return read_spec(row, false, &problems);
+}
+
+PropellerSpec PropellerDB::to_spec(const Row& row, std::vector<std::string>& problems,
+                                   std::vector<std::string>& defaulted) {
+    return read_spec(row, false, &problems, &defaulted);
 }
 
 PropellerSpec PropellerDB::checked_spec(const Row& row) {

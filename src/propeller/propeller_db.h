@@ -120,6 +120,9 @@ public:
     // As to_spec; every value that kept its default because it could not be
     // used is described in `problems`.
     static PropellerSpec to_spec(const Row& row, std::vector<std::string>& problems);
+    // As to_spec(row, problems); the name of each such field (its column's)
+    // also goes to `defaulted`, for a figure that rests on it.
+    static PropellerSpec to_spec(const Row& row, std::vector<std::string>& problems, std::vector<std::string>& defaulted);
     // The propeller as save() and to_spec() give it back (the design's values
     // rounded to 6 decimals).
     static PropellerSpec stored_form(const PropellerSpec& spec);

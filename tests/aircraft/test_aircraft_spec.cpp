@@ -190,9 +190,15 @@ TEST(WingQueries, DefaultRecord) {
     EXPECT_TRUE(std::isfinite(spec.taper_ratio()));
 }
 
+// The summary lines as shown in Japanese: their item gaps' marks taken out.
+std::vector<std::string> shown_lines(std::vector<std::string> lines) {
+    for (std::string& line : lines) line = without_gap_marks(line);
+    return lines;
+}
+
 TEST(WingQueries, SummaryLines) {
     AircraftSpec spec;
-    EXPECT_EQ(spec.info_lines(), (std::vector<std::string>{
+    EXPECT_EQ(shown_lines(spec.info_lines()), (std::vector<std::string>{
                                      "翼幅: 13.40 m   主翼面積: 12.73 m²",
                                      "アスペクト比: 14.1   テーパ比: 0.41",
                                      "翼根/翼端コード: 1.35 / 0.55 m",
@@ -205,7 +211,7 @@ TEST(WingQueries, SummaryLines) {
     spec.model_style = "something else";
     EXPECT_EQ(spec.info_lines().size(), 8u);
     AircraftSpec hang = hang_glider_airframe();
-    EXPECT_EQ(hang.info_lines(), (std::vector<std::string>{
+    EXPECT_EQ(shown_lines(hang.info_lines()), (std::vector<std::string>{
                                      "形式: ハンググライダー   翼幅: 9.60 m",
                                      "翼面積: 18.09 m²   アスペクト比: 5.1",
                                      "飛行質量: 107.0 kg   CD0: 0.0550   e: 0.830",

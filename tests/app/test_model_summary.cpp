@@ -7,6 +7,7 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "app/model_summary.h"
+#include "app/window_texts.h"
 #include "common/language.h"
 
 namespace halvane {
@@ -48,6 +49,70 @@ TEST(AirframeSummary, SectionsWithTheirOwnAirfoils) {
     EXPECT_EQ(lines[6 + info], "  点1: セミスパン   0.0% / コード 1.200 m / 翼型DB ID 12");
     EXPECT_EQ(lines[7 + info], "  点2: セミスパン  50.0% / コード 0.900 m / 主翼翼型に従う");
     EXPECT_EQ(lines[8 + info], "  点3: セミスパン 100.0% / コード 0.400 m / 主翼翼型に従う");
+}
+
+// The summaries that lay a line's items out in blanks, shown in English:
+// every item stands apart from the next by the blanks of its Japanese line,
+// where English once ran them together ("Diameter: 254.0 mm Pitch: ..."),
+// and the Japanese shows as before.
+TEST(SummariesInEnglish, EveryItemStandsApartAsInJapanese) {
+    const geometry::PropellerSpec propeller;
+    const aircraft::AircraftSpec glider = aircraft::preset_airframe(aircraft::AircraftKind::Glider);
+    struct Row {
+        const char* summary;
+        std::string composed;
+        size_t line;
+        std::string japanese;
+        std::string english;
+    };
+    const Row rows[] = {
+        {"propeller status", stats_summary_text(propeller, true, false, 1200.0, "内蔵"), 0,
+         "直径: 254.0 mm    ピッチ: 127.0 mm    P/D: 0.50    ブレード: 2枚    翼型: 内蔵    回転: 停止    "
+         "表示モード: ワイヤーサーフェス",
+         "Diameter: 254.0 mm    Pitch: 127.0 mm    P/D: 0.50    Blades: 2 blades    Airfoil: built-in    "
+         "Rotation: stopped    Display Mode: Wire Surface"},
+        {"propeller specification", spec_info_text(propeller, 1200.0), 0, "表記: 10.0x5.0 (2枚)  (= 10.0 x 5.0 inch)",
+         "Designation: 10.0x5.0 (2 blades)  (= 10.0 x 5.0 inch)"},
+        {"propeller specification", spec_info_text(propeller, 1200.0), 1, "直径: 254.0 mm   半径: 127.0 mm",
+         "Diameter: 254.0 mm   Radius: 127.0 mm"},
+        {"propeller specification", spec_info_text(propeller, 1200.0), 2, "ピッチ: 127.0 mm   P/D: 0.500",
+         "Pitch: 127.0 mm   P/D: 0.500"},
+        {"propeller specification", spec_info_text(propeller, 1200.0), 3, "ブレード枚数: 2 枚   ハブ半径: 15.0 mm",
+         "Blade count: 2 blades   Hub radius: 15.0 mm"},
+        {"propeller specification", spec_info_text(propeller, 1200.0), 4, "回転数: 1200 rpm   翼端周速: 16.0 m/s",
+         "Rotational speed: 1200 rpm   Tip speed: 16.0 m/s"},
+        {"propeller specification", spec_info_text(propeller, 1200.0), 11,
+         "  r =  127.0 mm ( 100%R)   コード  10.6 mm   ピッチ角   9.0°",
+         "r = 127.0 mm ( 100%R)   Chord 10.6 mm   Pitch angle 9.0°"},
+        {"airframe", airframe_summary_text(glider), 2, "翼幅: 13.40 m   主翼面積: 12.73 m²",
+         "Span: 13.40 m   Main wing area: 12.73 m²"},
+        {"airframe", airframe_summary_text(glider), 3, "アスペクト比: 14.1   テーパ比: 0.41",
+         "Aspect ratio: 14.1   Taper Ratio: 0.41"},
+        {"airframe", airframe_summary_text(glider), 6, "後退角: 2.0°   ねじり下げ: -2.5°",
+         "Sweep Angle: 2.0°   Washout: -2.5°"},
+        {"airframe", airframe_summary_text(glider), 7, "胴体長: 7.80 m   水平尾翼スパン: 3.40 m",
+         "Fuselage Length: 7.80 m   Horizontal Tail Span: 3.40 m"},
+        {"airframe", airframe_summary_text(glider), 8, "飛行質量: 95.0 kg   CD0: 0.0220   Oswald e: 0.900",
+         "Flight Mass: 95.0 kg   CD0: 0.0220   Oswald e: 0.900"},
+        {"airframe", airframe_summary_text(glider), 9, "CLtrim/max/min: 0.850 / 1.450 / 0.150   発進速度: 7.60 m/s",
+         "CLtrim/max/min: 0.850 / 1.450 / 0.150   Launch Speed: 7.60 m/s"},
+        {"hang glider", airframe_summary_text(aircraft::hang_glider_airframe()), 2, "形式: ハンググライダー   翼幅: 9.60 m",
+         "Format: Hang Glider   Span: 9.60 m"},
+        {"hang glider", airframe_summary_text(aircraft::hang_glider_airframe()), 4,
+         "飛行質量: 107.0 kg   CD0: 0.0550   e: 0.830", "Flight Mass: 107.0 kg   CD0: 0.0550   e: 0.830"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.summary) + ", line " + std::to_string(row.line));
+        set_current_language("ja");
+        const std::vector<std::string> japanese = lines_of(tr(row.composed));
+        set_current_language("en");
+        const std::vector<std::string> english = lines_of(tr(row.composed));
+        set_current_language("ja");
+        ASSERT_GT(japanese.size(), row.line);
+        ASSERT_GT(english.size(), row.line);
+        EXPECT_EQ(japanese[row.line], row.japanese);
+        EXPECT_EQ(english[row.line], row.english);
+    }
 }
 
 }  // namespace

@@ -22,14 +22,14 @@ std::vector<std::string> lines_of(const std::string& text) { return split(text, 
 
 TEST(StatsSummary, DefaultPropellerInTheFixedLayout) {
     const geometry::PropellerSpec spec;
-    EXPECT_EQ(stats_summary_text(spec, true, false, 1200.0, "内蔵"),
+    EXPECT_EQ(without_gap_marks(stats_summary_text(spec, true, false, 1200.0, "内蔵")),
               "直径: 254.0 mm    ピッチ: 127.0 mm    P/D: 0.50    ブレード: 2枚    翼型: 内蔵    回転: 停止    "
               "表示モード: ワイヤーサーフェス");
 }
 
 TEST(StatsSummary, SpinSpeedAndDegenerateDiameter) {
     geometry::PropellerSpec spec;
-    EXPECT_NE(stats_summary_text(spec, false, true, 120.6, "NACA").find("回転: 121 rpm    表示モード: ソリッド"),
+    EXPECT_NE(without_gap_marks(stats_summary_text(spec, false, true, 120.6, "NACA")).find("回転: 121 rpm    表示モード: ソリッド"),
               std::string::npos);
     spec.diameter_mm = 0.0;
     EXPECT_NE(stats_summary_text(spec, true, false, 0.0, "内蔵").find("P/D: 0.00"), std::string::npos);
@@ -44,7 +44,7 @@ TEST(StatsSummary, NumbersStayPointSeparatedUnderADecimalCommaLocale) {
 
 TEST(SpecInfo, DefaultPropellerHeadAndRadialTable) {
     const geometry::PropellerSpec spec;
-    const auto lines = lines_of(spec_info_text(spec, 1200.0));
+    const auto lines = lines_of(without_gap_marks(spec_info_text(spec, 1200.0)));
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[0], "表記: 10.0x5.0 (2枚)  (= 10.0 x 5.0 inch)");
     EXPECT_EQ(lines[1], "直径: 254.0 mm   半径: 127.0 mm");
@@ -77,7 +77,7 @@ TEST(SpecInfo, DefaultPropellerHeadAndRadialTable) {
 TEST(SpecInfo, HubLargerThanTheTipRadiusStillGivesATable) {
     geometry::PropellerSpec spec;
     spec.hub_radius_mm = 200.0;  // 0.8 x 200 > 127
-    const auto lines = lines_of(spec_info_text(spec, 1200.0));
+    const auto lines = lines_of(without_gap_marks(spec_info_text(spec, 1200.0)));
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[7].rfind("  r =  160.0 mm ( 126%R)", 0), 0u) << lines[7];
     EXPECT_EQ(lines[11].rfind("  r =  127.0 mm ( 100%R)", 0), 0u) << lines[11];
@@ -86,7 +86,7 @@ TEST(SpecInfo, HubLargerThanTheTipRadiusStillGivesATable) {
 TEST(SpecInfo, ZeroDiameterDoesNotDivideByZero) {
     geometry::PropellerSpec spec;
     spec.diameter_mm = 0.0;
-    const std::string text = spec_info_text(spec, 1200.0);
+    const std::string text = without_gap_marks(spec_info_text(spec, 1200.0));
     const auto lines = lines_of(text);
     ASSERT_EQ(lines.size(), 12u);
     EXPECT_EQ(lines[2], "ピッチ: 127.0 mm   P/D: 0.000");

@@ -175,6 +175,44 @@ TEST_F(English, ComposedSummariesKeepTheirSeparatorsAndCounts) {
     for (const auto& c : cases) EXPECT_EQ(tr(c.text), c.english) << c.text;
 }
 
+// Items of a summary line set apart by a marked gap read apart in English
+// too, each in its own English, the gap's blanks as written; unmarked blanks
+// still fold. The marks never show, in either language.
+TEST_F(English, MarkedItemGapsKeepTheirBlanks) {
+    const std::string g3 = item_gap(3);
+    const std::string g4 = item_gap(4);
+    struct Marked {
+        std::string text;
+        std::string english;
+        std::string japanese;
+    };
+    const Marked cases[] = {
+        {"直径: 254.0 mm" + g4 + "ピッチ: 127.0 mm" + g4 + "ブレード: 2枚",
+         "Diameter: 254.0 mm    Pitch: 127.0 mm    Blades: 2 blades",
+         "直径: 254.0 mm    ピッチ: 127.0 mm    ブレード: 2枚"},
+        {"ブレード枚数: 1 枚" + g3 + "ハブ半径: 15.0 mm", "Blade count: 1 blade   Hub radius: 15.0 mm",
+         "ブレード枚数: 1 枚   ハブ半径: 15.0 mm"},
+        // A line break inside an item, and an item without Japanese, which
+        // keeps its own blanks.
+        {"機体: A\n翼幅: 13.40 m" + g3 + "CD0:  0.0220", "Aircraft: A\nSpan: 13.40 m   CD0:  0.0220",
+         "機体: A\n翼幅: 13.40 m   CD0:  0.0220"},
+        {"P/D: 0.50" + g3 + "AR: 14.1", "P/D: 0.50   AR: 14.1", "P/D: 0.50   AR: 14.1"},
+        {"レーキ: 0.0°" + g3 + "スキュー: 1.5°", "Rake: 0.0°   Skew: 1.5°", "レーキ: 0.0°   スキュー: 1.5°"},
+        // A flight record's head: its place, its number and its name.
+        {"第3位" + item_gap(2) + "#5" + item_gap(2) + "試技3", "Rank 3  #5  Attempt 3", "第3位  #5  試技3"},
+    };
+    for (const Marked& c : cases) {
+        EXPECT_EQ(tr(c.text), c.english) << c.text;
+        EXPECT_EQ(without_gap_marks(c.text), c.japanese);
+        set_current_language("ja");
+        EXPECT_EQ(tr(c.text), c.japanese);
+        set_current_language("en");
+    }
+    // Blanks without the mark fold as before.
+    EXPECT_EQ(tr("直径: 254.0 mm    ピッチ: 127.0 mm"), "Diameter: 254.0 mm Pitch: 127.0 mm");
+    EXPECT_EQ(item_gap(2), "\uE002  ");
+}
+
 // One of a counted thing reads in the singular; any other count, "11", "0.1"
 // or "2,001" included, keeps the plural.
 TEST_F(English, ACountOfOneTakesTheSingular) {

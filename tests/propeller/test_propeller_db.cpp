@@ -252,6 +252,11 @@ TEST_F(PropellerStore, AWholeNumberFieldThatIsNoneIsReadAsItsDefault) {
         ASSERT_EQ(problems.size(), 1u);
         EXPECT_NE(problems.front().find(c.field), std::string::npos);
         EXPECT_EQ(snapshot_text(PropellerDB::to_spec(row)), snapshot_text(defaults));
+        // The field kept at its default is named, for the figures resting on it.
+        std::vector<std::string> told, defaulted;
+        (void)PropellerDB::to_spec(row, told, defaulted);
+        EXPECT_EQ(told, problems);
+        EXPECT_EQ(defaulted, std::vector<std::string>{c.field});
     }
 }
 

@@ -19,7 +19,25 @@ namespace {
 QString q(const std::string& text) { return QString::fromStdString(text); }
 QString fixed(double value, int decimals) { return q(format_fixed(value, decimals)); }
 
+// Whether the planform is the plain taper between the root and tip chords
+// (no usable table, or one of just those two stations).
+bool plain_taper(const aircraft::AircraftSpec& spec) {
+    const std::vector<aircraft::PlanformStation> stations = spec.planform_stations();
+    return stations == std::vector<aircraft::PlanformStation>{{0.0, spec.root_chord_m, 0}, {1.0, spec.tip_chord_m, 0}};
+}
+
 }  // namespace
+
+QStringList airframe_row_figures(const sqlite::Row& row) {
+    std::vector<std::string> problems, defaulted;
+    const aircraft::AircraftSpec spec = AircraftDB::to_spec(row, problems, defaulted);
+    const std::initializer_list<std::string_view> wing = {"span_m", "planform_json"};
+    const std::initializer_list<std::string_view> taper = {"span_m", "planform_json", "root_chord_m", "tip_chord_m"};
+    const auto& area_rests_on = plain_taper(spec) ? taper : wing;
+    return {stored_figure(fixed(spec.span_m, 2), defaulted, {"span_m"}),
+            stored_figure(fixed(spec.wing_area(), 2), defaulted, area_rests_on),
+            stored_figure(fixed(spec.aspect_ratio(), 1), defaulted, area_rests_on)};
+}
 
 LibraryPanelTexts AircraftLibraryPanel::TEXTS() {
     LibraryPanelTexts t;
@@ -180,9 +198,7 @@ void AircraftLibraryPanel::_show_kind() {
 }
 
 QStringList AircraftLibraryPanel::row_cells(const sqlite::Row& row) const {
-    const aircraft::AircraftSpec spec = AircraftDB::to_spec(row);
-    return {q(row.text("name")), fixed(spec.span_m, 2), fixed(spec.wing_area(), 2), fixed(spec.aspect_ratio(), 1),
-            short_time(q(row.text("updated_at")))};
+    return QStringList{q(row.text("name"))} << airframe_row_figures(row) << short_time(q(row.text("updated_at")));
 }
 
 QStringList AircraftLibraryPanel::detail_lines(const sqlite::Row& row) const {
@@ -203,16 +219,18 @@ QStringList AircraftLibraryPanel::detail_lines(const sqlite::Row& row) const {
             problems.push_back(std::move(problem));
         }
     }
-    QStringList lines{QStringLiteral("#%1  ").arg(*row.integer("id")) + LanguageManager::user_part(q(row.text("name"))),
+    // The items of a line stand apart by marked gaps, in English too.
+    QStringList lines{QStringLiteral("#%1").arg(*row.integer("id")) + item_gap_text(2) +
+                          LanguageManager::user_part(q(row.text("name"))),
                       QStringLiteral("種別: ") + q(aircraft_db::kind_label(row.text("kind"))),
-                      QStringLiteral("登録: ") + q(row.text("created_at")) + QStringLiteral("   更新: ") +
+                      QStringLiteral("登録: ") + q(row.text("created_at")) + item_gap_text(3) + QStringLiteral("更新: ") +
                           q(row.text("updated_at"))};
     lines << defaults_shown_lines(problems) << QString();
     for (const auto& line : spec.info_lines()) lines << q(line);
     if (prop) {
         lines << QString()
-              << QStringLiteral("プロペラ: φ") + fixed(spec.prop_diameter_m, 2) +
-                     QStringLiteral(" m  %1 枚  ").arg(prop->n_blades) + q(prop->label());
+              << QStringLiteral("プロペラ: φ") + fixed(spec.prop_diameter_m, 2) + QStringLiteral(" m") + item_gap_text(2) +
+                     QStringLiteral("%1 枚").arg(prop->n_blades) + item_gap_text(2) + q(prop->label());
     }
     const QString note = q(row.text("note"));
     if (!note.isEmpty()) lines << QString() << QStringLiteral("メモ:") << LanguageManager::user_part(note);

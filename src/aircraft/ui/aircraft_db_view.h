@@ -25,6 +25,14 @@ namespace halvane {
 
 class AircraftGLWidget;
 
+// The figures a list of stored airframes shows of a row, after its name: the
+// span and the wing area (two decimals) and the aspect ratio (one), "—" for
+// each that rests on a stored value the row's reading kept at its default
+// (stored_figure): the area and the aspect ratio on the span and the
+// planform table, and on the root and tip chords where the plain taper
+// between them is the planform.
+QStringList airframe_row_figures(const sqlite::Row& row);
+
 class AircraftLibraryPanel : public LibraryPanelBase {
     Q_OBJECT
 

@@ -556,6 +556,14 @@ QStringList defaults_shown_lines(const std::vector<std::string>& problems) {
     return lines;
 }
 
+QString stored_figure(const QString& text, const std::vector<std::string>& defaulted,
+                      std::initializer_list<std::string_view> rests_on) {
+    for (std::string_view field : rests_on) {
+        if (std::find(defaulted.begin(), defaulted.end(), field) != defaulted.end()) return QString::fromUtf8(NO_NUMBER_TEXT);
+    }
+    return text;
+}
+
 // ------------------------------------------------------------ store actions
 
 bool LibraryPanelBase::_refused(const QString& name) {

@@ -26,8 +26,10 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -72,6 +74,14 @@ void warn_defaults_used(QWidget* parent, Prompts& prompts, const QString& name,
 // an empty line, "次の保存値は使えないため、既定値で表示しています:" and one
 // line per value (none when there were none). What is stored is kept as it is.
 QStringList defaults_shown_lines(const std::vector<std::string>& problems);
+
+// A figure of a stored row in a list: `text`, or "—" (NO_NUMBER_TEXT, as the
+// flight records' list shows a value it cannot read) when the figure rests
+// on a stored value that could not be used, one of the fields `rests_on`
+// among `defaulted` (what the row's reading kept at its default). A list has
+// no room to say so; the default's figure would pass for the stored one.
+QString stored_figure(const QString& text, const std::vector<std::string>& defaulted,
+                      std::initializer_list<std::string_view> rests_on);
 
 // Why an airframe may not be saved under the built-in row `name`: the next
 // start would put the row back to its preset without a word.

@@ -10,12 +10,21 @@
 
 namespace halvane {
 
-// The English form in English mode, the text itself otherwise; a null text
-// comes back null.
+// The English form in English mode, the text itself otherwise (less its
+// item gap marks); a null text comes back null.
 inline QString tr(const QString& text) {
-    if (text.isNull() || !is_english()) return text;
+    if (text.isNull()) return text;
+    if (!is_english()) {
+        const QChar mark(static_cast<char16_t>(ITEM_GAP_MARK));
+        if (!text.contains(mark)) return text;
+        return QString(text).remove(mark);
+    }
     return QString::fromStdString(tr(text.toStdString()));
 }
+
+// The gap between two items of a line of a summary (item_gap): shown as
+// `blanks` spaces in either language.
+inline QString item_gap_text(int blanks = 3) { return QString::fromStdString(item_gap(blanks)); }
 
 // Items of one line (a figure with its words each) in the language on show:
 // Japanese joins them with an ideographic space; English translates each on

@@ -21,6 +21,7 @@
 #include <limits>
 #include <functional>
 
+#include "aircraft/ui/aircraft_db_view.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
@@ -31,6 +32,7 @@
 #include "common/ui/qt_tr.h"
 #include "common/ui/table_columns.h"
 #include "flight/sim_hud_text.h"
+#include "propeller/ui/propeller_db_view.h"
 
 namespace halvane {
 
@@ -253,8 +255,7 @@ QString AircraftSelector::header_text(size_t n) const {
 }
 
 QStringList AircraftSelector::cells(const sqlite::Row& row) const {
-    const aircraft::AircraftSpec spec = AircraftDB::to_spec(row);
-    return {q(row.text("name")), fixed_text(spec.span_m, 2), fixed_text(spec.wing_area(), 2), fixed_text(spec.aspect_ratio(), 1)};
+    return QStringList{q(row.text("name"))} << airframe_row_figures(row);
 }
 
 namespace {
@@ -335,9 +336,7 @@ QString PropellerSelector::header_text(size_t n) const {
 }
 
 QStringList PropellerSelector::cells(const sqlite::Row& row) const {
-    const geometry::PropellerSpec spec = PropellerDB::to_spec(row);
-    return {q(row.text("name")), fixed_text(spec.diameter_mm, 1), fixed_text(spec.pitch_mm, 1),
-            fixed_text(spec.pitch_mm / std::max(spec.diameter_mm, 1e-06), 2), QString::number(spec.n_blades)};
+    return QStringList{q(row.text("name"))} << propeller_row_figures(row);
 }
 
 QString PropellerSelector::detail_text(const sqlite::Row& row) const {
@@ -903,20 +902,23 @@ void SimulationLibraryPanel::_on_selection() {
     const QString track = samples != 0 ? QStringLiteral("再生用時系列: ") + real("sample_rate_hz", 1) +
                                              QStringLiteral(" Hz / %1 サンプル").arg(samples)
                                        : QStringLiteral("再生用時系列: なし（旧形式の記録）");
+    // The items of a line stand apart by marked gaps, in English too.
+    const QString gap = item_gap_text(3);
     const QStringList lines{
-        halvane::tr(QStringLiteral("第%1位  #%2  ")).arg(_rank_for(*id)).arg(*id) +
+        QStringLiteral("第%1位").arg(_rank_for(*id)) + item_gap_text(2) + QStringLiteral("#%1").arg(*id) +
+            item_gap_text(2) +
             (is_users_attempt_name(r->text("attempt_name")) ? LanguageManager::user_part(text("attempt_name"))
                                                             : text("attempt_name")),
-        QStringLiteral("飛距離: ") + real("distance_m", 2) + QStringLiteral(" m   飛行時間: ") + real("flight_time_s", 1) +
-            QStringLiteral(" s"),
+        QStringLiteral("飛距離: ") + real("distance_m", 2) + QStringLiteral(" m") + gap + QStringLiteral("飛行時間: ") +
+            real("flight_time_s", 1) + QStringLiteral(" s"),
         result,
         QStringLiteral("日時: ") + text("created_at"),
         QString(),
         QStringLiteral("機体モデリングDB: ") + source(r->text("aircraft_source_name")),
         QStringLiteral("プロペラモデリングDB: ") + source(r->text("propeller_source_name")),
-        QStringLiteral("翼幅: ") + real("span_m", 3) + QStringLiteral(" m   主翼面積: ") + real("wing_area_m2", 3) +
-            QStringLiteral(" m²"),
-        QStringLiteral("AR: ") + real("aspect_ratio", 3) + QStringLiteral("   質量: ") + real("mass_kg", 2) +
+        QStringLiteral("翼幅: ") + real("span_m", 3) + QStringLiteral(" m") + gap + QStringLiteral("主翼面積: ") +
+            real("wing_area_m2", 3) + QStringLiteral(" m²"),
+        QStringLiteral("AR: ") + real("aspect_ratio", 3) + gap + QStringLiteral("質量: ") + real("mass_kg", 2) +
             QStringLiteral(" kg"),
         QStringLiteral("風: ") + real("wind_speed_mps", 2) + QStringLiteral(" m/s  方位 ") + real("wind_dir_deg", 1) +
             QStringLiteral("°"),

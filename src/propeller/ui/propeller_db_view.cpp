@@ -47,6 +47,15 @@ QScrollArea* analysis_pane(QWidget* analysis) {
 
 }  // namespace
 
+QStringList propeller_row_figures(const sqlite::Row& row) {
+    std::vector<std::string> problems, defaulted;
+    const PropellerSpec spec = PropellerDB::to_spec(row, problems, defaulted);
+    return {stored_figure(fixed_text(spec.diameter_mm, 1), defaulted, {"diameter_mm"}),
+            stored_figure(fixed_text(spec.pitch_mm, 1), defaulted, {"pitch_mm"}),
+            stored_figure(fixed_text(pitch_ratio(spec), 2), defaulted, {"diameter_mm", "pitch_mm"}),
+            stored_figure(QString::number(spec.n_blades), defaulted, {"n_blades"})};
+}
+
 LibraryPanelTexts PropellerLibraryPanel::TEXTS() {
     LibraryPanelTexts t;
     t.columns = {QStringLiteral("名称"), QStringLiteral("直径 [mm]"), QStringLiteral("ピッチ [mm]"), QStringLiteral("P/D"),
@@ -137,9 +146,7 @@ QString PropellerLibraryPanel::header_text(int64_t n) const {
 }
 
 QStringList PropellerLibraryPanel::row_cells(const sqlite::Row& row) const {
-    const PropellerSpec spec = PropellerDB::to_spec(row);
-    return {q(row.text("name")), fixed_text(spec.diameter_mm, 1), fixed_text(spec.pitch_mm, 1), fixed_text(pitch_ratio(spec), 2),
-            QString::number(spec.n_blades), short_time(q(row.text("updated_at")))};
+    return QStringList{q(row.text("name"))} << propeller_row_figures(row) << short_time(q(row.text("updated_at")));
 }
 
 QStringList PropellerLibraryPanel::detail_lines(const sqlite::Row& row) const {
@@ -148,25 +155,29 @@ QStringList PropellerLibraryPanel::detail_lines(const sqlite::Row& row) const {
     // what the row holds.
     std::vector<std::string> problems;
     const PropellerSpec s = PropellerDB::to_spec(row, problems);
+    // The items of a line stand apart by marked gaps, in English too.
+    const QString gap = item_gap_text(3);
     QStringList lines{
-        QStringLiteral("#%1  ").arg(*row.integer("id")) + LanguageManager::user_part(q(row.text("name"))),
-        QStringLiteral("登録: ") + q(row.text("created_at")) + QStringLiteral("   更新: ") + q(row.text("updated_at")),
+        QStringLiteral("#%1").arg(*row.integer("id")) + item_gap_text(2) + LanguageManager::user_part(q(row.text("name"))),
+        QStringLiteral("登録: ") + q(row.text("created_at")) + gap + QStringLiteral("更新: ") + q(row.text("updated_at")),
     };
     lines << defaults_shown_lines(problems);
     lines << QStringList{
         QString(),
         QStringLiteral("呼び径: ") + q(s.label()),
-        QStringLiteral("直径: ") + fixed_text(s.diameter_mm, 1) + QStringLiteral(" mm   ピッチ: ") + fixed_text(s.pitch_mm, 1) +
-            QStringLiteral(" mm   P/D: ") + fixed_text(pitch_ratio(s), 2),
-        QStringLiteral("ブレード: %1 枚   ハブ半径: ").arg(s.n_blades) + fixed_text(s.hub_radius_mm, 1) + QStringLiteral(" mm"),
-        QStringLiteral("スピナ長: ") + fixed_text(s.spinner_len_mm, 1) + QStringLiteral(" mm   バックプレート: ") +
-            fixed_text(s.backplate_len_mm, 1) + QStringLiteral(" mm"),
+        QStringLiteral("直径: ") + fixed_text(s.diameter_mm, 1) + QStringLiteral(" mm") + gap + QStringLiteral("ピッチ: ") +
+            fixed_text(s.pitch_mm, 1) + QStringLiteral(" mm") + gap + QStringLiteral("P/D: ") + fixed_text(pitch_ratio(s), 2),
+        QStringLiteral("ブレード: %1 枚").arg(s.n_blades) + gap + QStringLiteral("ハブ半径: ") + fixed_text(s.hub_radius_mm, 1) +
+            QStringLiteral(" mm"),
+        QStringLiteral("スピナ長: ") + fixed_text(s.spinner_len_mm, 1) + QStringLiteral(" mm") + gap +
+            QStringLiteral("バックプレート: ") + fixed_text(s.backplate_len_mm, 1) + QStringLiteral(" mm"),
         QStringLiteral("コード(根元/最大/翼端): ") + fixed_text(s.root_chord_mm, 1) + QStringLiteral(" / ") +
             fixed_text(s.max_chord_mm, 1) + QStringLiteral(" / ") + fixed_text(s.tip_chord_mm, 1) + QStringLiteral(" mm"),
         QStringLiteral("厚み比(根元/翼端): ") + fixed_text(s.thickness_root, 3) + QStringLiteral(" / ") + fixed_text(s.thickness_tip, 3),
         QStringLiteral("キャンバー比(根元/翼端): ") + fixed_text(s.camber_root, 3) + QStringLiteral(" / ") + fixed_text(s.camber_tip, 3),
-        QStringLiteral("レーキ: ") + fixed_text(s.rake_deg, 1) + QStringLiteral("°   スキュー: ") + fixed_text(s.skew_deg, 1) +
-            QStringLiteral("°   ピッチ角オフセット: ") + fixed_text(s.pitch_offset_deg, 1) + QStringLiteral("°"),
+        QStringLiteral("レーキ: ") + fixed_text(s.rake_deg, 1) + QStringLiteral("°") + gap + QStringLiteral("スキュー: ") +
+            fixed_text(s.skew_deg, 1) + QStringLiteral("°") + gap + QStringLiteral("ピッチ角オフセット: ") +
+            fixed_text(s.pitch_offset_deg, 1) + QStringLiteral("°"),
     };
     const QString note = q(row.text("note"));
     if (!note.isEmpty()) lines << QString() << QStringLiteral("メモ:") << LanguageManager::user_part(note);

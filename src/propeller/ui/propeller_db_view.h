@@ -23,6 +23,13 @@ namespace halvane {
 class PropellerAnalysisPanel;
 class PropellerGLWidget;
 
+// The figures a list of stored propellers shows of a row, after its name:
+// diameter and pitch (mm, one decimal), P/D (two decimals) and the blade
+// count, "—" for each that rests on a stored value the row's reading kept at
+// its default (stored_figure). A blade count that is no whole number raises
+// InvalidValue, as the reading does.
+QStringList propeller_row_figures(const sqlite::Row& row);
+
 class PropellerLibraryPanel : public LibraryPanelBase {
     Q_OBJECT
 

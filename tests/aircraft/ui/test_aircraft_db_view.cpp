@@ -3,6 +3,8 @@
 // saving the view's airframe, when the analysis tabs are built (on their first
 // showing) and when they are handed the airframe again.
 #include <QApplication>
+#include <array>
+#include <map>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -129,7 +131,7 @@ TEST_F(AircraftPanel, TheDockListsTheGlidersWithTheirFigures) {
     for (int c = 0; c < 5; ++c) EXPECT_EQ(panel.table->item(0, c)->text(), cells[c]);
     const QStringList lines = panel.detail->toPlainText().split('\n');
     EXPECT_EQ(lines[1], "種別: グライダー");
-    EXPECT_EQ(lines[4], QString::fromStdString(standard.info_lines()[0]));
+    EXPECT_EQ(lines[4], QString::fromStdString(without_gap_marks(standard.info_lines()[0])));
     EXPECT_EQ(lines[lines.size() - 2], "メモ:");
 
     // Without a factory an analysis tab says it is not available yet.
@@ -160,7 +162,12 @@ TEST_F(AircraftPanel, TheUsersAirframeKeepsItsNameAndNoteInEnglish) {
     // A stored example keeps the program's own words, in English.
     EXPECT_EQ(panel.table->item(1, 0)->text().toStdString(), english_form(cells[1].toStdString()));
     const QStringList lines = panel.detail->toPlainText().split('\n');
-    EXPECT_EQ(lines.front(), QStringLiteral("#%1 試作機").arg(id));
+    EXPECT_EQ(lines.front(), QStringLiteral("#%1  試作機").arg(id));
+    // The items of a line stand apart as in Japanese.
+    EXPECT_EQ(lines[2], "Registered: " + detail.split('\n')[2].section(QStringLiteral(": "), 1).section(' ', 0, 1) +
+                            "   Updated: 2099-05-06 07:08:09");
+    EXPECT_EQ(lines[4], "Span: 13.40 m   Main wing area: 12.73 m²");
+    EXPECT_EQ(lines[10], "Flight Mass: 95.0 kg   CD0: 0.0220   Oswald e: 0.900");
     EXPECT_EQ(lines.back(), "山田の翼");
     EXPECT_EQ(lines[lines.size() - 2].toStdString(), english_form("メモ:"));
     EXPECT_EQ(lines[1].toStdString(), english_form("種別: グライダー"));
@@ -268,6 +275,90 @@ TEST_F(AircraftPanel, TheSpecificationNamesTheStoredValuesShownAsTheirDefaults) 
         }
         const std::string english = english_form(heading.toStdString());
         EXPECT_FALSE(contains_japanese(english)) << english;
+    }
+}
+
+// A figure of the list that rests on a stored value that cannot be used (a
+// text, an infinity, a table that is no table) shows "—", as the flight
+// records' list does: the list showed the figure of the default, which passed
+// for the stored one. The area and the aspect ratio rest on the span and the
+// planform table, and on the root and tip chords only where the planform is
+// the plain taper between them. The row's other figures, and the other rows,
+// show as stored; the load says which values it takes as their defaults.
+TEST_F(AircraftPanel, TheListShowsNoFigureForAStoredValueThatCannotBeUsed) {
+    AircraftLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Glider, log);
+    panel.set_target(view.get(), "glider");
+    aircraft::AircraftSpec taper = aircraft::glider_airframe();
+    taper.planform_json.clear();
+    taper.root_chord_m = 1.0;
+    taper.tip_chord_m = 0.5;
+    aircraft::AircraftSpec tabled = aircraft::glider_airframe();
+    tabled.set_planform_sections({{0.0, 1.2, 0}, {0.5, 1.0, 0}, {1.0, 0.4, 0}});
+    auto listed = [&] {
+        std::map<qlonglong, QStringList> rows;
+        for (int r = 0; r < panel.table->rowCount(); ++r) {
+            QStringList& cells = rows[panel.table->item(r, 0)->data(Qt::UserRole).toLongLong()];
+            for (int c = 0; c < 4; ++c) cells << panel.table->item(r, c)->text();
+        }
+        return rows;
+    };
+    const std::map<qlonglong, QStringList> seeded = listed();
+    ASSERT_EQ(seeded.size(), 5u);
+    const QString dash = QStringLiteral("—");
+    struct Case {
+        const char* what;
+        const aircraft::AircraftSpec* stored;
+        std::string set;              // written through SQLite's own interface
+        std::array<bool, 3> damaged;  // span, area, aspect ratio
+        const char* named;            // in the load's warning
+    };
+    const Case cases[] = {
+        {"a sound taper", &taper, "", {false, false, false}, nullptr},
+        {"a sound table", &tabled, "", {false, false, false}, nullptr},
+        {"text for the span", &taper, "span_m = 'wide'", {true, true, true}, "span_m"},
+        {"an infinite span", &tabled, "span_m = 9e999", {true, true, true}, "span_m"},
+        {"an infinite root chord of a taper", &taper, "root_chord_m = 9e999", {false, true, true}, "root_chord_m"},
+        {"text for the tip chord of a taper", &taper, "tip_chord_m = 'NaN'", {false, true, true}, "tip_chord_m"},
+        {"text for the root chord beside a table", &tabled, "root_chord_m = 'x'", {false, false, false}, "root_chord_m"},
+        {"a planform that is no table", &tabled, "planform_json = '[[0, 1.2'", {false, true, true}, "planform_json"},
+        {"planform rows that are no stations", &tabled, "planform_json = '[[0, \"x\"], [1, 0.4]]'", {false, true, true},
+         "planform_json"},
+        {"a value the list does not show", &taper, "tail_span_m = 'x'", {false, false, false}, "tail_span_m"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int64_t id = panel.store().save(c.what, *c.stored);
+        const aircraft::AircraftSpec as_stored = AircraftDB::to_spec(*panel.store().get(id));
+        const QStringList sound{QString::fromStdString(format_fixed(as_stored.span_m, 2)),
+                                QString::fromStdString(format_fixed(as_stored.wing_area(), 2)),
+                                QString::fromStdString(format_fixed(as_stored.aspect_ratio(), 1))};
+        if (!c.set.empty()) {
+            halvane::testing::write_by_hand(panel.store().path(),
+                                            "UPDATE aircraft SET " + c.set + " WHERE id = " + std::to_string(id));
+        }
+        panel.refresh(id);
+        ASSERT_EQ(panel.selected_row(), id);
+        const int row = panel.table->currentRow();
+        ASSERT_EQ(panel.table->item(row, 0)->text(), c.what);
+        for (int f = 0; f < 3; ++f) {
+            EXPECT_EQ(panel.table->item(row, f + 1)->text(), c.damaged[f] ? dash : sound[f]) << "column " << f + 1;
+        }
+        const std::map<qlonglong, QStringList> now = listed();
+        for (const auto& [seed, cells] : seeded) EXPECT_EQ(now.at(seed), cells) << seed;
+        prompts.shown.clear();
+        panel.load_selected();
+        if (c.named == nullptr) {
+            EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(prompts.shown.size(), 1) << prompts.shown.join('\n').toStdString();
+        const QString said = LanguageManager::compose(prompts.shown.front());
+        EXPECT_TRUE(said.startsWith(QStringLiteral("使えない値を既定値にしました|「") + c.what + "」の次の値は"))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(c.named)) << said.toStdString();
     }
 }
 

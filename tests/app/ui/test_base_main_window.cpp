@@ -18,6 +18,7 @@
 #include "app/ui/menu_text.h"
 #include "app/ui/window_test_support.h"
 #include "app/window_texts.h"
+#include "common/language.h"
 #include "common/text.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
@@ -91,7 +92,7 @@ TEST_F(BaseWindowTest, FrameMenusAndToolbar) {
 
 TEST_F(BaseWindowTest, SummaryAndCheckMarksFollowTheView) {
     EXPECT_EQ(window->stats_label->text().toStdString(),
-              stats_summary_text(window->glwidget->spec, true, false, 1200.0, "内蔵"));
+              without_gap_marks(stats_summary_text(window->glwidget->spec, true, false, 1200.0, "内蔵")));
     EXPECT_TRUE(window->act_wireframe->isChecked());
     EXPECT_FALSE(window->act_solid->isChecked());
     EXPECT_TRUE(window->act_statusbar->isChecked());
@@ -193,7 +194,7 @@ TEST_F(BaseWindowTest, InformationBoxes) {
     WindowAccess::show_spec_info(*window);
     ASSERT_EQ(window->informs.size(), 1u);
     EXPECT_EQ(window->informs[0].title, "現在の諸元情報");
-    EXPECT_EQ(window->informs[0].text.toStdString(), spec_info_text(window->glwidget->spec, 1200.0));
+    EXPECT_EQ(window->informs[0].text.toStdString(), without_gap_marks(spec_info_text(window->glwidget->spec, 1200.0)));
 
     WindowAccess::show_library_versions(*window);
     const QStringList lines = window->informs[1].text.split('\n');

@@ -443,8 +443,8 @@ TEST_F(LanguageTest, EnglishSavedKeepsEveryMenuAndTheWayBack) {
     EXPECT_EQ(window->act_spec_info->text().toStdString(), tr("プロペラの諸元情報を表示..."));
     WindowAccess::refresh_ui_state(*window);
     EXPECT_EQ(window->stats_label->text(),
-              "Diameter: 254.0 mm Pitch: 127.0 mm P/D: 0.50 Blades: 2 blades Airfoil: built-in Rotation: stopped "
-              "Display Mode: Wire Surface");
+              "Diameter: 254.0 mm    Pitch: 127.0 mm    P/D: 0.50    Blades: 2 blades    Airfoil: built-in    "
+              "Rotation: stopped    Display Mode: Wire Surface");
 
     // Settings entries are still recognised in English.
     window->set_mode(AppMode::Walk);

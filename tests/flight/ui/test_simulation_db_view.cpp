@@ -27,12 +27,14 @@
 #include "common/data_location.h"
 #include "common/errors.h"
 #include "common/language.h"
+#include "common/number_text.h"
 #include "common/sqlite_db.h"
 #include "common/ui/language_manager.h"
 #include "flight/simulation_db.h"
 #include "common/ui/load_progress.h"
 #include "flight/flight_record_support.h"
 #include "flight/ui/simulation_db_view.h"
+#include "support/sqlite_by_hand.h"
 #include "support/ui/held_store.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
@@ -198,6 +200,12 @@ TEST_F(FlightPanel, TheStoredAirframesNameStaysAsTypedInEnglish) {
     const QString english_detail = panel.detail->toPlainText();
     const QString source_line = QString::fromStdString(english_form("機体モデリングDB: NAME")).replace("NAME", "山田の試作機");
     EXPECT_TRUE(english_detail.contains(source_line + "\n")) << english_detail.toStdString();
+    // The items of a line stand apart as in Japanese, each in English.
+    const QStringList english_lines = english_detail.split('\n');
+    EXPECT_TRUE(english_lines[0].startsWith(QStringLiteral("Rank 1  #"))) << english_lines[0].toStdString();
+    for (const char* items : {" m   Flight Time: ", " m   Main wing area: ", "   Mass: "}) {
+        EXPECT_TRUE(english_detail.contains(QString::fromUtf8(items))) << items << "\n" << english_detail.toStdString();
+    }
     EXPECT_EQ(column(panel, 4), (QStringList{"山田の試作機", QString::fromStdString(english_form(simulation_db::UNSAVED_NAME)),
                                              QString::fromStdString(english_form(simulation_db::UNCHECKED_NAME))}));
     for (int r = 0; r < 3; ++r) {
@@ -1015,15 +1023,18 @@ TEST_F(FlightPanel, ThePickersLoadDeleteAndShowTheirRows) {
     EXPECT_EQ(gliders.selected_id(), gliders.table->item(0, 0)->data(Qt::UserRole).toLongLong());
 
     // The propeller picker: a stored zero diameter (save refuses one; a file
-    // from elsewhere may hold it) is shown and loaded as the default one,
-    // and the user is told so.
+    // from elsewhere may hold it) is loaded as the default one, and the user
+    // is told so; the list shows no diameter and no P/D for it (the default's
+    // figures passed for the stored ones).
     panel.set_kind("hpa");
     PropellerSelector& propellers = *panel.propeller_selector;
     propellers.prompts = &prompts;
     const int64_t flat = propellers.db->save("flat", geometry::PropellerSpec{});
     sqlite::Connection(propellers.db->path()).exec("UPDATE propeller SET diameter_mm = 0.0 WHERE id = " + std::to_string(flat));
     propellers.refresh();
-    EXPECT_EQ(propellers.table->item(0, 3)->text(), "0.50");
+    EXPECT_EQ(propellers.table->item(0, 0)->text(), "flat");
+    EXPECT_EQ(propellers.table->item(0, 1)->text(), "—");
+    EXPECT_EQ(propellers.table->item(0, 3)->text(), "—");
     propellers.table->selectRow(0);
     std::vector<QString> received;
     panel.propeller_apply_callback = [&](const geometry::PropellerSpec&, const QString& name) { received.push_back(name); };
@@ -1098,6 +1109,40 @@ TEST_F(FlightPanel, ThePickerTellsWhichStoredValuesFlyAsTheirDefaults) {
             << shown.toStdString();
         EXPECT_TRUE(shown.contains("span_m")) << shown.toStdString();
     }
+}
+
+// The pickers' lists show "—" for a figure that rests on a stored value that
+// cannot be used (they showed the default's figure, which passed for the
+// stored one), as the library docks' lists do; the rest as stored.
+TEST_F(FlightPanel, ThePickersListsShowNoFigureForAStoredValueThatCannotBeUsed) {
+    SimulationLibraryPanel panel;
+    AircraftSelector& gliders = *panel.glider_selector;
+    PropellerSelector& propellers = *panel.propeller_selector;
+    geometry::PropellerSpec propeller;
+    propeller.diameter_mm = 300.0;
+    propeller.pitch_mm = 150.0;
+    propeller.n_blades = 3;
+    const int64_t glider = gliders.db->save("damaged", aircraft::glider_airframe());
+    const int64_t prop = propellers.db->save("damaged", propeller);
+    halvane::testing::write_by_hand(gliders.db->path(), "UPDATE aircraft SET span_m = 'wide' WHERE id = " + std::to_string(glider));
+    halvane::testing::write_by_hand(propellers.db->path(),
+                                    "UPDATE propeller SET pitch_mm = 9e999 WHERE id = " + std::to_string(prop));
+    gliders.refresh();
+    propellers.refresh();
+    auto cells_of = [](const QTableWidget& table, const QString& name) {
+        QStringList cells;
+        for (int r = 0; r < table.rowCount(); ++r) {
+            if (table.item(r, 0)->text() != name) continue;
+            for (int c = 1; c < table.columnCount(); ++c) cells << table.item(r, c)->text();
+        }
+        return cells;
+    };
+    EXPECT_EQ(cells_of(*gliders.table, "damaged"), (QStringList{"—", "—", "—"}));
+    EXPECT_EQ(cells_of(*propellers.table, "damaged"), (QStringList{"300.0", "—", "—", "3"}));
+    const aircraft::AircraftSpec standard = aircraft::glider_airframe();
+    EXPECT_EQ(cells_of(*gliders.table, QString::fromUtf8(aircraft_db::STANDARD_GLIDER_NAME)),
+              (QStringList{"13.40", QString::fromStdString(format_fixed(standard.wing_area(), 2)),
+                           QString::fromStdString(format_fixed(standard.aspect_ratio(), 1))}));
 }
 
 // The propeller picker's description shows a stored value that cannot be

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <map>
 #include <numbers>
 
 #include "common/data_location.h"
@@ -29,6 +30,7 @@
 #include "propeller/ui/prop_planform_editor.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
+#include "support/sqlite_by_hand.h"
 #include "support/test_support.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/table_columns.h"
@@ -84,8 +86,9 @@ TEST_F(PropellerPanel, TheListAndTheSpecificationOfStoredPropellers) {
     EXPECT_EQ(panel.export_default_name(), "propeller_backup.db");
 
     // A stored row with no diameter (save refuses one; a file from elsewhere
-    // may hold it) is listed with the default diameter, as it loads; its
-    // description says that the diameter shown is the default.
+    // may hold it) lists no diameter and no P/D: the default's figures would
+    // pass for the stored ones. Its description says that the diameter
+    // shown is the default, as it loads.
     PropellerSpec flat;
     flat.pitch_mm = 100.0;
     const int64_t id = panel.store->save("flat", flat, "first\nsecond");
@@ -94,7 +97,7 @@ TEST_F(PropellerPanel, TheListAndTheSpecificationOfStoredPropellers) {
               "created_at = '2024-01-02 03:04:05' WHERE id = " +
               std::to_string(id));
     panel.refresh(id);
-    const QStringList cells{"flat", "254.0", "100.0", "0.39", "2", "05-06 07:08"};
+    const QStringList cells{"flat", "—", "100.0", "—", "2", "05-06 07:08"};
     for (int c = 0; c < 6; ++c) EXPECT_EQ(panel.table->item(0, c)->text(), cells[c]);
     const QStringList lines = panel.detail->toPlainText().split('\n');
     // Eleven lines, with the three that name the value shown as its default
@@ -110,6 +113,49 @@ TEST_F(PropellerPanel, TheListAndTheSpecificationOfStoredPropellers) {
     EXPECT_EQ(lines[15], "メモ:");
     panel.refresh(panel.store->save("bare", {}));  // a row without a note
     EXPECT_EQ(panel.detail->toPlainText().split('\n').size(), 11);
+}
+
+// The specification's lines set their items apart by blanks: in English the
+// items stand as far apart as in Japanese, each in English (they once ran
+// together, "Diameter: 254.0 mm Pitch: 127.0 mm P/D: 0.50"), and Japanese
+// shows as it did.
+TEST_F(PropellerPanel, TheSpecificationsItemsStandApartInEnglish) {
+    PropellerLibraryPanel panel;
+    PropellerSpec spec;
+    spec.n_blades = 1;
+    spec.skew_deg = 12.0;
+    const int64_t id = panel.store->save("flat", spec, "");
+    sqlite::Connection(dir / "propeller.db")
+        .exec("UPDATE propeller SET updated_at = '2099-05-06 07:08:09', created_at = '2024-01-02 03:04:05' WHERE id = " +
+              std::to_string(id));
+    panel.refresh(id);
+    panel.show();
+    const QString japanese = panel.detail->toPlainText();
+    LanguageManager* manager = LanguageManager::install(qApp);
+    manager->set_language("en", false);
+    const QStringList english = panel.detail->toPlainText().split('\n');
+    manager->set_language("ja", false);
+    EXPECT_EQ(panel.detail->toPlainText(), japanese);
+    const QStringList lines = japanese.split('\n');
+    const struct {
+        int line;
+        const char* japanese;
+        const char* english;
+    } rows[] = {
+        {0, "#%1  flat", "#%1  flat"},
+        {1, "登録: 2024-01-02 03:04:05   更新: 2099-05-06 07:08:09", "Registered: 2024-01-02 03:04:05   Updated: 2099-05-06 07:08:09"},
+        {4, "直径: 254.0 mm   ピッチ: 127.0 mm   P/D: 0.50", "Diameter: 254.0 mm   Pitch: 127.0 mm   P/D: 0.50"},
+        {5, "ブレード: 1 枚   ハブ半径: 15.0 mm", "Blades: 1 blade   Hub radius: 15.0 mm"},
+        {10, "レーキ: 2.0°   スキュー: 12.0°   ピッチ角オフセット: 0.0°", "Rake: 2.0°   Skew: 12.0°   Pitch Angle Offset: 0.0°"},
+    };
+    ASSERT_EQ(lines.size(), english.size());
+    for (const auto& row : rows) {
+        ASSERT_LT(row.line, lines.size());
+        EXPECT_EQ(lines[row.line], QString::fromUtf8(row.japanese).arg(id));
+        EXPECT_EQ(english[row.line], QString::fromUtf8(row.english).arg(id));
+    }
+    // Spinner and backplate: two items, one gap.
+    EXPECT_TRUE(english[6].contains(QStringLiteral(" mm   "))) << english[6].toStdString();
 }
 
 // A stored value that cannot be used is shown as its default in the
@@ -164,6 +210,79 @@ TEST_F(PropellerPanel, TheSpecificationNamesTheStoredValuesShownAsTheirDefaults)
     for (const QString& text : {heading, PropellerAnalysisPanel::DEFAULTS_NOTE}) {
         const std::string english = english_form(text.toStdString());
         EXPECT_FALSE(contains_japanese(english)) << english;
+    }
+}
+
+// A figure of the list that rests on a stored value that cannot be used (a
+// text, an infinity, a number out of range, as another program may leave
+// them) shows "—", as the flight records' list does: the list showed the
+// default's figure, which passed for the stored one. The row's other
+// figures, and the other rows, show as stored; the load says which values
+// it takes as their defaults.
+TEST_F(PropellerPanel, TheListShowsNoFigureForAStoredValueThatCannotBeUsed) {
+    PropellerLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.prompts = &prompts;
+    std::unique_ptr<PropellerGLWidget> view(PropellerGLWidget::create());
+    panel.set_target(view.get());
+    PropellerSpec stored;
+    stored.diameter_mm = 300.0;
+    stored.pitch_mm = 150.0;
+    stored.n_blades = 3;
+    const QStringList sound{"300.0", "150.0", "0.50", "3"};
+    // The seeded rows' cells, by id.
+    auto listed = [&] {
+        std::map<qlonglong, QStringList> rows;
+        for (int r = 0; r < panel.table->rowCount(); ++r) {
+            QStringList& cells = rows[panel.table->item(r, 0)->data(Qt::UserRole).toLongLong()];
+            for (int c = 0; c < 5; ++c) cells << panel.table->item(r, c)->text();
+        }
+        return rows;
+    };
+    const std::map<qlonglong, QStringList> seeded = listed();
+    ASSERT_EQ(seeded.size(), 6u);
+    struct Case {
+        const char* what;
+        std::string set;  // written through SQLite's own interface
+        QStringList figures;
+        const char* named;  // in the load's warning
+    };
+    const Case cases[] = {
+        {"sound", "", sound, nullptr},
+        {"text for the diameter", "diameter_mm = 'wide'", {"—", "150.0", "—", "3"}, "diameter_mm"},
+        {"an infinite pitch", "pitch_mm = 9e999", {"300.0", "—", "—", "3"}, "pitch_mm"},
+        {"a text NaN for the pitch", "pitch_mm = 'NaN'", {"300.0", "—", "—", "3"}, "pitch_mm"},
+        {"too many blades", "n_blades = 99", {"300.0", "150.0", "0.50", "—"}, "n_blades"},
+        {"a value the list does not show", "hub_radius_mm = 'x'", sound, "hub_radius_mm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int64_t id = panel.store->save(c.what, stored);
+        if (!c.set.empty()) {
+            halvane::testing::write_by_hand(dir / "propeller.db",
+                                            "UPDATE propeller SET " + c.set + " WHERE id = " + std::to_string(id));
+        }
+        panel.refresh(id);
+        ASSERT_EQ(panel.selected_row(), id);
+        const int row = panel.table->currentRow();
+        ASSERT_EQ(panel.table->item(row, 0)->text(), c.what);
+        QStringList figures;
+        for (int col = 1; col <= 4; ++col) figures << panel.table->item(row, col)->text();
+        EXPECT_EQ(figures, c.figures);
+        // The seeded rows are listed as before.
+        const std::map<qlonglong, QStringList> now = listed();
+        for (const auto& [seed, cells] : seeded) EXPECT_EQ(now.at(seed), cells) << seed;
+        prompts.shown.clear();
+        panel.load_selected();
+        if (c.named == nullptr) {
+            EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(prompts.shown.size(), 1);
+        const QString said = LanguageManager::compose(prompts.shown.front());
+        EXPECT_TRUE(said.startsWith(QStringLiteral("使えない値を既定値にしました|「") + c.what + "」の次の値は"))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(c.named)) << said.toStdString();
     }
 }
 
