@@ -16,16 +16,6 @@
 namespace halvane::jones {
 namespace {
 
-wing::WingGeometry planform(const StationGeometry& stations) {
-    const StationGeometry::Functions f = stations.functions();
-    wing::WingGeometry g;
-    g.y0 = f.s;
-    g.quarter_chord = f.quarter_chord;
-    g.chord = f.chord;
-    g.twist = f.twist;
-    return g;
-}
-
 void BM_ChordDesign(benchmark::State& state) {
     const double k = calibrate_k_from_elliptical_reference(95 * GRAVITY, 15 * GRAVITY, 6.7);
     const JonesCase c{95 * GRAVITY, 15 * GRAVITY, 6.7, k, FlightCondition{}};
@@ -36,7 +26,7 @@ void BM_ChordDesign(benchmark::State& state) {
     o.m = static_cast<int>(state.range(0));
     o.M = static_cast<int>(state.range(1));
     o.outer_max_iter = static_cast<int>(state.range(2));
-    const wing::WingGeometry linear_wing = planform(initial);
+    const wing::WingGeometry linear_wing = initial.wing();
     constexpr int LINEAR_SOLVES = 5;
     AutoChordResult r;
     double design_s = 0.0, linear_s = 0.0;

@@ -434,9 +434,8 @@ NonlinearResult nonlinear_lifting_line(const wing::WingGeometry& geom, const XFo
 
 // ---- Chord design -------------------------------------------------------------------------
 
-namespace {
-
-wing::WingGeometry wing_of(const StationGeometry::Functions& f) {
+wing::WingGeometry StationGeometry::wing() const {
+    const Functions f = functions();
     wing::WingGeometry g;
     g.y0 = f.s;
     g.quarter_chord = f.quarter_chord;
@@ -444,8 +443,6 @@ wing::WingGeometry wing_of(const StationGeometry::Functions& f) {
     g.twist = f.twist;
     return g;
 }
-
-}  // namespace
 
 AutoChordResult auto_chord_for_jones(const JonesCase& c, const XFoilPolarFamily& polars, double alpha_deg,
                                      const StationGeometry& initial, const AutoChordOptions& o) {
@@ -460,7 +457,7 @@ AutoChordResult auto_chord_for_jones(const JonesCase& c, const XFoilPolarFamily&
     ArrayXd chord = to_array(initial.chord).max(o.min_chord).min(o.max_chord);
     const FlightCondition& flight = c.flight;
     const auto inner = [&](const StationGeometry& geometry) {
-        return nonlinear_lifting_line(wing_of(geometry.functions()), polars, alpha_deg, flight.velocity, flight.rho,
+        return nonlinear_lifting_line(geometry.wing(), polars, alpha_deg, flight.velocity, flight.rho,
                                       flight.mu, o.m, o.M, o.nonlinear_D, o.nonlinear_tol);
     };
     ConvergenceRecord outer(SolverControl{o.outer_max_iter, o.outer_tol});

@@ -103,6 +103,8 @@ struct StationGeometry {
         wing::AngleFn twist;  // radians
     };
     Functions functions() const;
+    // The wing of these stations, as the lifting lines take it.
+    wing::WingGeometry wing() const;
 };
 
 struct NonlinearResult {
