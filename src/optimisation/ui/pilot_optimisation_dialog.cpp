@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "common/number_text.h"
+#include "common/ui/db_panel_base.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
@@ -272,9 +273,10 @@ std::optional<sqlite::Row> PilotOptimisationDialog::_current_record() const {
 }
 
 PilotOptimisationDialog::Flight PilotOptimisationDialog::_row_flight(const sqlite::Row& row, const std::string& kind) {
-    aircraft::AircraftSpec frame = AircraftDB::to_spec(row);
+    std::vector<std::string> defaults_used;
+    aircraft::AircraftSpec frame = AircraftDB::to_spec(row, defaults_used);
     flight::GliderSpec spec = flight::airframe_flight_spec(frame, kind == aircraft_db::KIND_HPA ? "prop" : "glider");
-    return Flight{std::move(frame), std::move(spec), false};
+    return Flight{std::move(frame), std::move(spec), false, std::move(defaults_used)};
 }
 
 std::optional<PilotOptimisationDialog::Flight> PilotOptimisationDialog::_current_flight() const {
@@ -283,8 +285,8 @@ std::optional<PilotOptimisationDialog::Flight> PilotOptimisationDialog::_current
     // to whatever it flies now, and a 60 kg row flew at their 95 kg.
     if (const auto row = _current_record()) return _row_flight(*row, _kind);
     if (!_gui_airframe) return std::nullopt;
-    if (_flight_spec) return Flight{*_gui_airframe, *_flight_spec, true};
-    return Flight{*_gui_airframe, flight::airframe_flight_spec(*_gui_airframe, engine_kind), false};
+    if (_flight_spec) return Flight{*_gui_airframe, *_flight_spec, true, {}};
+    return Flight{*_gui_airframe, flight::airframe_flight_spec(*_gui_airframe, engine_kind), false, {}};
 }
 
 std::string PilotOptimisationDialog::_flight_line(const Flight& flown) {
@@ -298,7 +300,22 @@ std::string PilotOptimisationDialog::_flight_line(const Flight& flown) {
                 format_fixed(s.oswald, 2) + " / CLtrim " + format_fixed(s.cl_trim, 2) + " / CLmax " +
                 format_fixed(s.cl_max, 2);
     }
+    const QStringList defaults = defaults_shown_lines(flown.defaults_used);
+    if (!defaults.isEmpty()) line += "\n" + defaults.join(QLatin1Char('\n')).toStdString();
     return line;
+}
+
+void PilotOptimisationDialog::_tell_defaults_used(const sqlite::Row& row, const Flight& flown) {
+    if (flown.defaults_used.empty()) return;
+    std::string key = _kind + '\n' + std::to_string(row.integer("id").value_or(0));
+    for (const std::string& problem : flown.defaults_used) key += '\n' + problem;
+    if (!_defaults_told.insert(key).second) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, name = QString::fromStdString(row.text("name")), problems = flown.defaults_used] {
+            warn_defaults_used(this, _prompts, name, problems);
+        },
+        Qt::QueuedConnection);
 }
 
 Genome PilotOptimisationDialog::_db_genome() const {
@@ -333,6 +350,7 @@ void PilotOptimisationDialog::_on_aircraft_changed() {
         return;
     }
     aircraft_info->setText(QString::fromStdString(_flight_line(*flown)));
+    if (row) _tell_defaults_used(*row, *flown);
     _set_column(1, genome);
     // Stored parameters that cannot be read would otherwise vanish into a
     // start from zeros without a word.

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,13 +117,21 @@ private:
         aircraft::AircraftSpec airframe;
         flight::GliderSpec spec;
         bool simulator_settings = false;
+        // The row's stored values that could not be used (text in a number's
+        // column, an infinity, one out of range): flown as their defaults.
+        std::vector<std::string> defaults_used;
     };
     std::optional<Flight> _current_flight() const;
     // A stored row of the kind flown with its own flight data.
     static Flight _row_flight(const sqlite::Row& row, const std::string& kind);
-    // The information line of what is flown: the mass is the one flown.
+    // The information line of what is flown: the mass is the one flown, and
+    // the stored values flown as their defaults are named.
     static std::string _flight_line(const Flight& flown);
     void _on_aircraft_changed();
+    // Tells the user, once for each row as it is stored, which of its values
+    // are shown and flown as their defaults (after the events already due,
+    // so that the window opening with such a row is shown first).
+    void _tell_defaults_used(const sqlite::Row& row, const Flight& flown);
     Genome _db_genome() const;
     void _update_estimate();
     void _set_column(int column, const std::vector<double>& values);
@@ -167,6 +176,7 @@ private:
     std::map<std::string, std::unique_ptr<aircraft_db::AircraftDB>> _dbs;
     std::optional<aircraft::AircraftSpec> _gui_airframe;
     std::vector<double> _history;
+    std::set<std::string> _defaults_told;  // kind, id and what was told of the row
     QStringList _status_marked;
     QString _estimate_note;
     QString _attach_note;  // marked: names the run's aircraft

@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <gtest/gtest.h>
 
+#include "common/data_location.h"
 #include "common/language.h"
 #include "optimisation/ui/pilot_optimisation_dialog.h"
 #include "support/test_support.h"
