@@ -568,6 +568,16 @@ const std::string& gap_mark() {
     return mark;
 }
 
+// An item in its English form, the line feeds it starts or ends with kept
+// (an item may close one line, the gap opening the next: an indentation).
+std::string english_item(std::string_view item) {
+    size_t begin = 0, end = item.size();
+    while (begin < end && item[begin] == '\n') ++begin;
+    while (end > begin && item[end - 1] == '\n') --end;
+    return std::string(item.substr(0, begin)) + english_form(item.substr(begin, end - begin)) +
+           std::string(item.substr(end));
+}
+
 // A text with marked item gaps: each item in its English form, each gap's
 // blanks as the composer wrote them, which no pass folds.
 std::string english_of_items(std::string_view text) {
@@ -576,7 +586,7 @@ std::string english_of_items(std::string_view text) {
     size_t from = 0;
     while (true) {
         const size_t at = text.find(mark, from);
-        out += english_form(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        out += english_item(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
         if (at == std::string_view::npos) break;
         size_t end = at + mark.size();
         while (end < text.size() && (text[end] == ' ' || text[end] == '\t')) ++end;

@@ -200,6 +200,9 @@ TEST_F(English, MarkedItemGapsKeepTheirBlanks) {
         {"レーキ: 0.0°" + g3 + "スキュー: 1.5°", "Rake: 0.0°   Skew: 1.5°", "レーキ: 0.0°   スキュー: 1.5°"},
         // A flight record's head: its place, its number and its name.
         {"第3位" + item_gap(2) + "#5" + item_gap(2) + "試技3", "Rank 3  #5  Attempt 3", "第3位  #5  試技3"},
+        // An indentation: the item before the gap ends a line, which stays.
+        {"機体:\n{\n" + item_gap(2) + "\"翼幅\": 1,\n" + item_gap(2) + "\"a\": 2\n}",
+         "Aircraft:\n{\n  \"Span\": 1,\n  \"a\": 2\n}", "機体:\n{\n  \"翼幅\": 1,\n  \"a\": 2\n}"},
     };
     for (const Marked& c : cases) {
         EXPECT_EQ(tr(c.text), c.english) << c.text;

@@ -92,6 +92,22 @@ QString pretty_json(const std::optional<std::string>& text) {
     return q(dump_json(value, {.ensure_ascii = false, .indent = 2}));
 }
 
+namespace {
+
+// A block of lines whose indentation is a marked gap (item_gap), so that
+// English keeps it as Japanese does (a record's parameters as indented JSON).
+QString indents_kept(const QString& block) {
+    QStringList lines = block.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        qsizetype blanks = 0;
+        while (blanks < line.size() && line[blanks] == QLatin1Char(' ')) ++blanks;
+        if (blanks > 0) line = item_gap_text(static_cast<int>(blanks)) + line.mid(blanks);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- sort item
 
 SortItem::SortItem(const QString& text) : QTableWidgetItem(text), key(text.toCaseFolded()) {}
@@ -928,26 +944,26 @@ void SimulationLibraryPanel::_on_selection() {
         QString(),
         QStringLiteral("計算エンジン: ") + text("calculation_engine"),
         QStringLiteral("【計算エンジン諸元】"),
-        pretty_json(r->optional_text("engine_profile_json")),
+        indents_kept(pretty_json(r->optional_text("engine_profile_json"))),
         QString(),
         QStringLiteral("主翼型: ") + or_else("wing_airfoils", QStringLiteral("内蔵翼型")),
         QStringLiteral("尾翼型: ") + or_else("tail_airfoils", QStringLiteral("内蔵翼型")),
         QStringLiteral("プロペラ翼型: ") + or_else("propeller_airfoils", QStringLiteral("なし")),
         QString(),
         QStringLiteral("【全翼型（段別）】"),
-        pretty_json(r->optional_text("airfoils_json")),
+        indents_kept(pretty_json(r->optional_text("airfoils_json"))),
         QString(),
         QStringLiteral("【機体の全パラメータ】"),
-        pretty_json(r->optional_text("aircraft_json")),
+        indents_kept(pretty_json(r->optional_text("aircraft_json"))),
         QString(),
         QStringLiteral("【プロペラの全パラメータ】"),
-        pretty_json(r->optional_text("propeller_json")),
+        indents_kept(pretty_json(r->optional_text("propeller_json"))),
         QString(),
         QStringLiteral("【飛行モデルの全パラメータ】"),
-        pretty_json(r->optional_text("flight_model_json")),
+        indents_kept(pretty_json(r->optional_text("flight_model_json"))),
         QString(),
         QStringLiteral("【会場・発進条件】"),
-        pretty_json(r->optional_text("scene_json")),
+        indents_kept(pretty_json(r->optional_text("scene_json"))),
     };
     _set_detail(lines.join(QLatin1Char('\n')));
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <QRegularExpression>
 #include <QApplication>
 
 #include <QComboBox>
@@ -206,6 +207,12 @@ TEST_F(FlightPanel, TheStoredAirframesNameStaysAsTypedInEnglish) {
     for (const char* items : {" m   Flight Time: ", " m   Main wing area: ", "   Mass: "}) {
         EXPECT_TRUE(english_detail.contains(QString::fromUtf8(items))) << items << "\n" << english_detail.toStdString();
     }
+    // The record's parameters (indented JSON) keep their indentation.
+    const auto indented = [](const QString& text) {
+        return static_cast<int>(text.split('\n').filter(QRegularExpression(QStringLiteral("^  +\""))).size());
+    };
+    EXPECT_GT(indented(detail), 20);
+    EXPECT_EQ(indented(english_detail), indented(detail));
     EXPECT_EQ(column(panel, 4), (QStringList{"山田の試作機", QString::fromStdString(english_form(simulation_db::UNSAVED_NAME)),
                                              QString::fromStdString(english_form(simulation_db::UNCHECKED_NAME))}));
     for (int r = 0; r < 3; ++r) {
