@@ -297,14 +297,7 @@ TEST_F(AircraftPanel, TheListShowsNoFigureForAStoredValueThatCannotBeUsed) {
     taper.tip_chord_m = 0.5;
     aircraft::AircraftSpec tabled = aircraft::glider_airframe();
     tabled.set_planform_sections({{0.0, 1.2, 0}, {0.5, 1.0, 0}, {1.0, 0.4, 0}});
-    auto listed = [&] {
-        std::map<qlonglong, QStringList> rows;
-        for (int r = 0; r < panel.table->rowCount(); ++r) {
-            QStringList& cells = rows[panel.table->item(r, 0)->data(Qt::UserRole).toLongLong()];
-            for (int c = 0; c < 4; ++c) cells << panel.table->item(r, c)->text();
-        }
-        return rows;
-    };
+    auto listed = [&] { return halvane::testing::rows_by_id(panel.table, 4); };
     const std::map<qlonglong, QStringList> seeded = listed();
     ASSERT_EQ(seeded.size(), 5u);
     const QString dash = QStringLiteral("—");

@@ -231,14 +231,7 @@ TEST_F(PropellerPanel, TheListShowsNoFigureForAStoredValueThatCannotBeUsed) {
     stored.n_blades = 3;
     const QStringList sound{"300.0", "150.0", "0.50", "3"};
     // The seeded rows' cells, by id.
-    auto listed = [&] {
-        std::map<qlonglong, QStringList> rows;
-        for (int r = 0; r < panel.table->rowCount(); ++r) {
-            QStringList& cells = rows[panel.table->item(r, 0)->data(Qt::UserRole).toLongLong()];
-            for (int c = 0; c < 5; ++c) cells << panel.table->item(r, c)->text();
-        }
-        return rows;
-    };
+    auto listed = [&] { return halvane::testing::rows_by_id(panel.table, 5); };
     const std::map<qlonglong, QStringList> seeded = listed();
     ASSERT_EQ(seeded.size(), 6u);
     struct Case {

@@ -3,8 +3,11 @@
 // The checks of a list's columns: every column as wide as its title, and
 // each that does not stretch (a name or a note takes what is left) as its
 // cells, or every cell of a list that may cut none; a stretched cell cut
-// short shows its whole text as a tooltip.
+// short shows its whole text as a tooltip. And a list's rows by the id its
+// first cell holds.
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -14,6 +17,17 @@
 #include <QToolTip>
 
 namespace halvane::testing {
+
+// The texts of a list's first `columns` cells, row by row, keyed by the id
+// (Qt::UserRole) of its first cell.
+inline std::map<qlonglong, QStringList> rows_by_id(const QTableWidget* table, int columns) {
+    std::map<qlonglong, QStringList> rows;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        QStringList& cells = rows[table->item(r, 0)->data(Qt::UserRole).toLongLong()];
+        for (int c = 0; c < columns; ++c) cells << table->item(r, c)->text();
+    }
+    return rows;
+}
 
 namespace detail {
 
