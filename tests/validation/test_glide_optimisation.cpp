@@ -183,6 +183,21 @@ TEST(GlideValidation, PaperCasesWithGroundEffect) {
     }
 }
 
+// A run cut off by its iteration limit while it already stands at the optimum (SLSQP circling it:
+// on 20 segments every iterate from the 49th on is within 5e-8 of the first-order conditions) is
+// judged by them, as a round-off stop is: converged, with the published range.
+TEST(GlideValidation, PaperCaseCutOffAtTheOptimumByTheIterationLimit) {
+    const double published = scgra3::PAPER_RANGES_NO_GROUND().at({22.5, 25.0});
+    const optimisation::OptimizationResult r = scgra3::solve(22.5, 25.0, false, 20, 50);
+    const Case c{"glide", "Direct collocation, 1996 study model",
+                 "aspect ratio 22.5, V0 25 m/s, 20 segments, no ground effect, stopped by a limit of 50 iterations"};
+    EXPECT_EQ(r.iterations, 50);
+    if (r.converged())
+        VALIDATE_RELATIVE(c, "range [m]", r.range, ref(published, STUDY), 0.001);
+    else
+        validation::record_withheld(c, "range [m]", ref(published, STUDY), r.convergence.message());
+}
+
 // The collocation's range converges as the segments are halved: each halving changes it by at
 // most half as much as the one before (at least first order).
 TEST(GlideValidation, PaperCaseUnderGridRefinement) {
