@@ -234,7 +234,11 @@ private:
             lasting_thread().run([&] {
                 pid = ::fork();
                 if (pid == 0) {
-                    // The child: async-signal-safe calls only.
+                    // The child: async-signal-safe calls only. Its own
+                    // process group, so that Ctrl+C in the terminal that
+                    // started the application (which may then ask about
+                    // unsaved edits and stay) does not end the server.
+                    ::setpgid(0, 0);
                     end_with_us();
                     sigset_t none;
                     ::sigemptyset(&none);

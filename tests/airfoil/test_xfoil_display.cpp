@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <thread>
@@ -56,6 +57,9 @@ TEST_F(PrivateDisplay, OutlivesTheThreadThatStartedItAndAnswersTheCheck) {
     EXPECT_TRUE(display_answers(display, DISPLAY_CHECK_TIMEOUT));
     EXPECT_EQ(private_display(), display);  // checked and kept
     EXPECT_EQ(private_display_pid(), pid);
+    // Out of the terminal's foreground group: Ctrl+C reaches the application
+    // (which asks about edits) but not its server.
+    EXPECT_EQ(::getpgid(static_cast<pid_t>(pid)), static_cast<pid_t>(pid));
 
     ::kill(pid, SIGSTOP);
     EXPECT_FALSE(display_answers(display, 200ms));
