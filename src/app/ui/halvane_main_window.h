@@ -364,6 +364,11 @@ private:
     bool _may_reaim_aircraft_dock(AppMode mode);
     // Lets Ctrl+Q quit also while a modal window is open.
     void _quit_through_modal_windows();
+    // Last of a quit's questions: the modal windows open over this one (the
+    // quit typed in one of them) are closed as their own close closes them,
+    // the one on top first, each asking about its own edits; false when one
+    // stays, which keeps this window and the quit with it.
+    bool _close_modal_windows();
 
     // ---- model exports
     void _export_panel_coordinates();

@@ -1,11 +1,11 @@
 // The status-bar panels of the long background jobs (the batch analysis of
 // all airfoils and the automatic-calculation search) and the close of the
 // main window, which asks before it drops wing-table edits not yet applied
-// (the docks' and the open method windows'), offers to save edited models
-// and stops running jobs only after asking.
+// (the docks' and the open method windows'), offers to save edited models,
+// stops running jobs only after asking, and last closes the modal windows
+// open over it, each asking as its own close does.
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -48,9 +48,10 @@ namespace {
 constexpr int CLOSE_WAIT_MS = 20000;
 
 // Ctrl+Q typed in a modal window over the main window, where the window's
-// own quit entry cannot be reached: the window is closed as from its menu
-// (asking as usual); once it has closed, the modal windows are closed too,
-// so that their event loops end and the application quits.
+// own quit entry cannot be reached: the window is closed as from its menu,
+// asking as usual; its close ends by closing the modal windows as their own
+// close does, each asking about its edits, so that their event loops end
+// and the application quits, or one kept keeps the main window too.
 class QuitFromModalWindows : public QObject {
 public:
     explicit QuitFromModalWindows(QWidget* window) : QObject(window), window_(window) {}
@@ -66,17 +67,8 @@ protected:
         pending_ = true;
         QTimer::singleShot(0, window_, [this] {
             // Ctrl+Q in the quit's own questions does nothing more.
-            const bool closed = window_ && window_->close();
+            if (window_) window_->close();
             pending_ = false;
-            if (!closed) return;
-            while (QWidget* open = QApplication::activeModalWidget()) {
-                if (auto* dialog = qobject_cast<QDialog*>(open)) {
-                    dialog->reject();
-                } else {
-                    open->close();
-                }
-                if (QApplication::activeModalWidget() == open) break;
-            }
         });
         return true;
     }
@@ -518,8 +510,26 @@ void HalvaneMainWindow::closeEvent(QCloseEvent* event) {
         }
         _stop_running_optimization(CLOSE_WAIT_MS);
     }
+    // A modal window kept open with its edits keeps the held flights too.
+    if (!_close_modal_windows()) {
+        event->ignore();
+        return;
+    }
     if (flight_records) flight_records->drop_agreed_flights();
     MainWindow::closeEvent(event);
+}
+
+bool HalvaneMainWindow::_close_modal_windows() {
+    // Closed after this window's questions, not before them: a modal window
+    // is closed only once the quit has been let go on here.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal == this) break;
+        if (!modal->close() || QApplication::activeModalWidget() == modal) {
+            qCInfo(lc_app) << "the quit was refused: a modal window stays open";
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace halvane

@@ -29,11 +29,14 @@
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/main_window_fakes.h"
 #include "app/ui/window_test_support.h"
+#include "propeller/ui/propeller_dialogs.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/condition_wait.h"
+#include "support/ui/closing_asks.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/qt_test_run.h"
+#include "support/ui/scripted_prompts.h"
 
 namespace halvane {
 namespace {
@@ -203,6 +206,46 @@ TEST_F(EndRequestsTest, TheEndWaitsForARunningJobsBusyDialog) {
     EXPECT_EQ(outcomes.back(), EndOutcome::Refused);
     EXPECT_FALSE(over->isVisible());  // closed as its close button would
     EXPECT_EQ(window->save_questions.size(), 1u);
+    EXPECT_TRUE(window->isVisible());
+}
+
+// A modal window holding changed values is asked first, with its own
+// question (the one its Cancel asks): kept, it stays with its change and the
+// main window stays unasked; the program goes on.
+TEST_F(EndRequestsTest, AModalWindowWithChangesAsksItsOwnQuestionAndKeepsTheProgram) {
+    auto window = shown_window(false);
+    const int blades = window->glwidget->spec.n_blades;
+    const int typed = blades == 3 ? 4 : 3;
+    testing::ScriptedPrompts prompts;
+    PropellerDialog dialog(window->glwidget->spec, window.get(), QStringLiteral("プロペラ諸元を編集"), 1.0, &prompts);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    struct Seen {
+        std::vector<EndOutcome> outcomes;
+        bool dialog_open = false;
+        bool window_open = false;
+        int blades = 0;
+        QStringList asked;
+    };
+    std::optional<Seen> seen;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.blades->setValue(typed);
+        prompts.answers = {QMessageBox::No};
+        ::kill(::getpid(), SIGTERM);
+        pump_until([&] { return !outcomes.empty(); });
+        seen = Seen{outcomes, dialog.isVisible(), window->isVisible(), dialog.blades->value(), prompts.shown};
+        prompts.answers = {QMessageBox::Yes};
+        dialog.reject();
+    });
+    // A guard only: a dialog left open fails the test instead of hanging it.
+    QTimer::singleShot(2 * testing::EVENTUAL_MS, &dialog, [&] { dialog.done(-1); });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->outcomes, std::vector<EndOutcome>{EndOutcome::Refused});
+    EXPECT_EQ(seen->asked, QStringList{testing::DROP_CHANGES_QUESTION});
+    EXPECT_TRUE(seen->dialog_open);
+    EXPECT_TRUE(seen->window_open);
+    EXPECT_EQ(seen->blades, typed);
+    EXPECT_TRUE(window->save_questions.empty());
     EXPECT_TRUE(window->isVisible());
 }
 

@@ -1,0 +1,132 @@
+// The quit of the main window over the other windows it has open: each window
+// holding edits of its own asks its own question before it goes, the one the
+// window's own close asks; kept, the window keeps the main window and the quit
+// with it, everything open and edited; let go, both close. A window without
+// edits closes unasked.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QOpenGLWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+#include "aircraft/ui/aircraft_view.h"
+#include "app/ui/halvane_main_window.h"
+#include "app/ui/main_window_fakes.h"
+#include "app/ui/window_registry.h"
+#include "app/ui/window_test_support.h"
+#include "app/wired_application_fixture.h"
+#include "propeller/ui/propeller_dialogs.h"
+#include "propeller/ui/propeller_view.h"
+#include "propeller/ui/view_test_support.h"
+#include "support/ui/closing_asks.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/main_window_access.h"
+#include "support/ui/scripted_prompts.h"
+#include "wing/ui/vlm_methods_panel.h"
+#include "wing/ui/wing_analysis_geometry.h"
+#include "wing/ui/wing_method_dialogs.h"
+
+namespace halvane {
+namespace {
+
+using testing::DROP_CHANGES_QUESTION;
+using testing::pump_until;
+
+// Ctrl+Q typed in a modal window that holds changed values: the main window
+// asks its own questions, then the modal window asks its own (the question
+// its Cancel and close button ask). No keeps the modal window with its change
+// and the main window on screen; Yes closes both, the change dropped.
+TEST(QuitOverOpenWindows, CtrlQInAModalWindowWithChangesAsksItsQuestionAndNoKeepsEverything) {
+    testing::use_temp_tree_icon_dir();
+    testing::Record record;
+    testing::Prompted<HalvaneMainWindow> window{testing::full_registry(record)};
+    // Shown, but drawn nowhere, its 3-D views left out: the offscreen
+    // platform has no OpenGL for them.
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    for (QOpenGLWidget* view : window.findChildren<QOpenGLWidget*>()) view->hide();
+    window.show();
+    const int blades = window.glwidget->spec.n_blades;
+
+    testing::ScriptedPrompts prompts;
+    PropellerDialog dialog(window.glwidget->spec, &window, QStringLiteral("プロペラ諸元を編集"), 1.0, &prompts);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    struct Seen {
+        bool dialog_open = false;
+        bool window_open = false;
+        int typed_blades = 0;
+        QStringList asked;
+    };
+    std::optional<Seen> after_no;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.blades->setValue(blades == 3 ? 4 : 3);
+        prompts.answers = {QMessageBox::No};
+        QTest::keyClick(&dialog, Qt::Key_Q, Qt::ControlModifier);
+        pump_until([&] { return !prompts.shown.isEmpty(); });
+        after_no = Seen{dialog.isVisible(), window.isVisible(), dialog.blades->value(), prompts.shown};
+        // Let go: the modal window closes, and the main window with it.
+        prompts.answers = {QMessageBox::Yes};
+        QTest::keyClick(&dialog, Qt::Key_Q, Qt::ControlModifier);
+    });
+    // A guard only: a dialog left open fails the test instead of hanging it.
+    QTimer::singleShot(120000, &dialog, [&] { dialog.done(-1); });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+
+    ASSERT_TRUE(after_no.has_value());
+    EXPECT_EQ(after_no->asked, QStringList{DROP_CHANGES_QUESTION});
+    EXPECT_TRUE(after_no->dialog_open) << "the modal window kept";
+    EXPECT_TRUE(after_no->window_open) << "the main window kept with it";
+    EXPECT_EQ(after_no->typed_blades, blades == 3 ? 4 : 3) << "the change kept";
+    EXPECT_EQ(prompts.shown, (QStringList{DROP_CHANGES_QUESTION, DROP_CHANGES_QUESTION}));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.glwidget->spec.n_blades, blades) << "the change dropped as agreed";
+    EXPECT_TRUE(window.save_questions.empty());
+}
+
+class QuitOverMethodWindows : public testing::WiredApplication {};
+
+// A method window opened from the menu, a value typed in its wing table and
+// not applied: closing the main window asks the window's own question about
+// the table. No keeps both windows and the typed value; Yes closes.
+TEST_F(QuitOverMethodWindows, ATableValueNotAppliedInAMethodWindowIsAskedAboutAtTheQuit) {
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    window.set_mode(AppMode::GliderModel);
+    QAction* vlm = nullptr;
+    for (QAction* action : HalvaneMainWindowTestAccess::wing_method_actions(window)) {
+        if (action->text().startsWith(QStringLiteral("渦格子法"))) vlm = action;
+    }
+    ASSERT_NE(vlm, nullptr);
+    vlm->trigger();
+    QPointer<QWidget> opened = HalvaneMainWindowTestAccess::wing_method_windows(window).at({"vlm", AppMode::GliderModel});
+    auto* method = qobject_cast<wing::WingMethodDialog*>(opened.data());
+    ASSERT_NE(method, nullptr);
+    ASSERT_TRUE(method->isVisible());
+    wing::WingAnalysisGeometryEditor* table =
+        static_cast<wing::VLMMethodsPanel*>(method->analysis_panel)->geometries.at("QVLM");
+    QTableWidgetItem* twist = table->table->item(wing::ROW_TWIST, table->table->columnCount() - 2);
+    twist->setText(QStringLiteral("-5.00"));
+    ASSERT_TRUE(table->has_unapplied_edits());
+
+    window.yes_no_answers = {QMessageBox::No};
+    EXPECT_FALSE(window.close());
+    ASSERT_EQ(window.questions.size(), 1u);
+    EXPECT_EQ(window.questions[0].title + QLatin1Char('|') + window.questions[0].text, DROP_CHANGES_QUESTION);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(method->isVisible());
+    EXPECT_EQ(twist->text(), QStringLiteral("-5.00"));
+    EXPECT_TRUE(table->has_unapplied_edits());
+
+    window.yes_no_answers = {QMessageBox::Yes};
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(window.questions.size(), 2u);
+    EXPECT_TRUE(window.save_questions.empty());
+}
+
+}  // namespace
+}  // namespace halvane
