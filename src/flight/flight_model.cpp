@@ -166,8 +166,20 @@ FlightModel::EngineStep FlightModel::_engine_step() const {
 
 void FlightModel::_takeoff_step(double dt) {
     vel = Vec3(0.0, 0.0, -spec.launch_speed * std::min(1.0, time_s / 1.1));
+    const Vec3 start = pos;
     pos += vel * dt;
     if (pos.z() <= launch_pos.z()) {
+        // The frame carried the aircraft over the launch line, by up to its
+        // whole travel (76 cm in a frame of 0.1 s): the flight starts on the
+        // line, where the run crossed it, so that its distance counts from
+        // the launch point the buoys are laid from and the same flight lands
+        // at the same place at any frame rate. (The clock keeps the frame's
+        // time: the samples of the flight stay on the frames' grid.)
+        if (start.z() > launch_pos.z()) {
+            const double beyond = (launch_pos.z() - pos.z()) / (start.z() - pos.z());  // share of the frame
+            pos = start + (1.0 - beyond) * (pos - start);
+            pos.z() = launch_pos.z();
+        }
         state = FLYING;
         launch_pos = pos;
         vel = _launch_velocity();

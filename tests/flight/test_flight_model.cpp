@@ -135,6 +135,80 @@ TEST(FlightModel, TakeoffRun) {
     EXPECT_EXACT(m.distance_m, 0.0);
 }
 
+// The take-off run hands the aircraft over on the launch line, at the instant
+// it crossed it, whatever the frame time: the flight, and the distance the
+// buoys mark, start from the launch point itself. (The frame that crossed it
+// ended up to its whole travel beyond, 5.7 cm in frames of 1/60 s, 12 to
+// 38 cm in frames of 1/30 to 0.1 s, and the distance counted from there.)
+TEST(FlightModel, TheTakeoffRunEndsOnTheLaunchLineAtAnyFrameTime) {
+    const SceneConfig cfg;
+    const Vec3 L = cfg.launch_point();
+    for (const double dt : {1.0 / 60.0, 1.0 / 30.0, 0.05, 0.07, 0.1}) {
+        SCOPED_TRACE(::testing::Message() << "frame " << dt << " s");
+        FlightModel m(cfg, glider_spec());
+        m.launch();
+        run_while(m, FlightModel::TAKEOFF, 100000, dt);
+        ASSERT_EQ(m.state, FlightModel::FLYING);
+        EXPECT_EXACT(m.pos, L);
+        EXPECT_EXACT(m.launch_pos, L);
+        ASSERT_EQ(m.track.size(), 1u);
+        EXPECT_EXACT(m.track.front(), L);
+        EXPECT_EXACT(m.distance_m, 0.0);
+        EXPECT_EXACT(m.vel, Vec3(0.0, -0.35, -7.6));
+    }
+}
+
+// The same flight, flown at the frame rates of a fast and a slow machine,
+// comes down where frames of 4 ms bring it down, with each engine, level and
+// banked, and reads the distance of that point from the launch point, as the
+// buoys laid from it read it. It started where the take-off frame ended
+// (5.7 cm beyond the launch point at 60 frames a second, 12 cm at 30 and at
+// 10), came down that much further on and read its distance from there,
+// short of the buoys by as much. The waves are held still, so that the
+// surface met does not move with the time taken. What is left between frame
+// rates is the engines' own: their sub-steps differ in length (8.3 ms at 60
+// and 30 frames a second, 10 ms at 10), the wing's downwash reaches the tail
+// of the rigid bodies after a whole number of them, and the nonlinear
+// engine's strip wing is solved to its iteration tolerance from the last
+// sub-step's solution (5.5 cm in 100 m).
+TEST(FlightModel, TheSameFlightLandsAndReadsAlikeAtAnyFrameRate) {
+    const Vec3 L = SceneConfig().launch_point();
+    const auto from_launch = [&](const Vec3& p) { return std::hypot(p.x() - L.x(), p.z() - L.z()); };
+    const auto fly = [](const std::string& engine, double bank_cmd, double dt) {
+        FlightModel m(SceneConfig(), glider_spec());
+        m.set_nonlinear_cases(synthetic_cases());
+        m.set_engine(engine);
+        m.launch();
+        for (int n = 0; m.state == FlightModel::TAKEOFF || m.state == FlightModel::FLYING; ++n) {
+            if (n == 200000) break;
+            m.bank_cmd = bank_cmd;
+            m.set_water_time(0.0);
+            m.update(dt, water());
+        }
+        EXPECT_EQ(m.state, FlightModel::SPLASH) << engine << ": " << m.crash_reason;
+        return m;
+    };
+    struct Engine {
+        const char* name;
+        double tolerance_m;  // of the landing point between frame rates
+    };
+    for (const Engine& e : {Engine{"point_mass", 0.02}, Engine{"zephrim3dof", 0.02}, Engine{"zephrim6dof", 0.02},
+                            Engine{"game6dof", 0.02}, Engine{"ziri6dof", 0.02}, Engine{"nonlinear6dof", 0.08}}) {
+        for (const double bank_cmd : {0.0, 0.15}) {
+            const FlightModel fine = fly(e.name, bank_cmd, 0.004);
+            EXPECT_NEAR(fine.distance_m, from_launch(fine.pos), 1e-9) << e.name;
+            for (const double dt : {1.0 / 60.0, 1.0 / 30.0, 0.1}) {
+                SCOPED_TRACE(::testing::Message() << e.name << ", bank command " << bank_cmd << ", frame " << dt << " s");
+                const FlightModel f = fly(e.name, bank_cmd, dt);
+                EXPECT_EQ(f.crash_reason, fine.crash_reason);
+                EXPECT_NEAR(f.distance_m, from_launch(f.pos), 1e-9);
+                EXPECT_NEAR((f.pos - fine.pos).norm(), 0.0, e.tolerance_m);
+                EXPECT_NEAR(f.distance_m, fine.distance_m, e.tolerance_m);
+            }
+        }
+    }
+}
+
 // A launch speed that no spin box gives but a stored setting or a caller can
 // (not a number, infinite, zero or below) is set to the aircraft kind's
 // preset before the take-off run, and a wind that is not a number to calm

@@ -132,3 +132,60 @@ TEST(FlightDistanceCases, SteadyGlideOfThePointMassAgainstItsClosedForm) {
         }
     }
 }
+
+// The distance the competition credits runs from the launch point, where the
+// distance buoys are centred, whatever frames the take-off run was cut into:
+// the same steady glide released 120 m ahead of the launch point (the model
+// keeping the origin its take-off run gave it) reads the horizontal distance
+// from the launch point to where its straight line meets the waves 0.35 m
+// up. Counted from where the take-off frame ended, it read short by that
+// frame's travel beyond the launch point: 5.5 cm at 60 frames a second and
+// 35 cm in frames of 0.07 s (in frames of 0.1 s the take-off frame ends
+// 12 cm beyond, within what the waves allow over such a frame's travel).
+TEST(FlightDistanceCases, TheDistanceRunsFromTheLaunchPoint) {
+    const hv::FlightAircraft& glider = hv::default_flight_aircraft().front();
+    const GliderSpec spec = airframe_flight_spec(glider.frame, glider.kind);
+    for (const double frame : {1.0 / 60.0, 0.07, 0.1}) {
+        FlightModel m(halvane::lake_scene::SceneConfig(), spec);
+        m.set_airframe(glider.frame, glider.kind);
+        m.spec = spec;
+        m.wind_speed = 0.0;
+        m.power_cmd = 0.0;
+        m.launch();
+        while (m.state == FlightModel::TAKEOFF) {
+            m.set_water_time(WATER_T);
+            m.update(frame, hv::calm_water());
+        }
+        ASSERT_EQ(m.state, FlightModel::FLYING);
+        const Vec3 L = m.cfg.launch_point();
+        const Vec3 ground = steady_glide(m.spec, m.wind_vector());
+        m.pos = Vec3(L.x(), RELEASE_M, L.z() - 120.0);
+        m.vel = ground;
+        m.alpha_deg = m.spec.alpha_trim_deg();
+        m.elevator = m.bank_cmd = m.bank_deg = 0.0;
+        m.stalled = false;
+        const Vec3 release = m.pos;
+        for (int n = 0; m.state == FlightModel::FLYING && n < 100000; ++n) {
+            m.set_water_time(WATER_T);
+            m.update(frame, hv::calm_water());
+        }
+        ASSERT_EQ(m.state, FlightModel::SPLASH);
+        EXPECT_FALSE(m.crashed);
+        const double along = closed_form_distance(release, ground);
+        const Vec3 met = release + along * ground / std::hypot(ground.x(), ground.z());
+        const double reference = std::hypot(met.x() - L.x(), met.z() - L.z());
+        const double travel = ground.norm() * frame;
+        const double fall = -(clearance_along(release, ground, along + 0.01) -
+                              clearance_along(release, ground, along - 0.01)) / 0.02;
+        ASSERT_GT(fall, 0.0);
+        const double tolerance = wave_curvature() * travel * travel / 8.0 / fall + 1e-3;
+        char name[160];
+        std::snprintf(name, sizeof name, "still air, released 120 m ahead of the launch point at %.0f m, take-off and "
+                      "flight in frames of %.4g s", RELEASE_M, frame);
+        const hv::Case c{"flight", "point-mass engine", name};
+        VALIDATE_ABSOLUTE(c, "distance from the launch point [m]", m.distance_m,
+                          hv::ref(reference, "120 m plus (h − 0.35 − η)·L/D along the ground track: the launch "
+                                             "point to where the straight glide line meets the waves 0.35 m up"),
+                          tolerance);
+    }
+}
