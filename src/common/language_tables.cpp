@@ -4596,6 +4596,10 @@ constexpr TranslationEntry PHRASES[] = {
     {" mm (ケース ", " mm (case "},
     {"、捩りと剪断の流れ、終極) / ボックスウェブ t2 ≥ ", ", torsion and shear flows, ultimate) / box web t2 ≥ "},
     {"、捩り、終極)", ", torsion, ultimate)"},
+    {"桁ウェブ t1 採用 ", "Spar web t1 adopted "},
+    {" mm（入力の ", " mm (the input's "},
+    {" mm では終極の剪断と捩りの流れに薄すぎるため厚くしました）", " mm is too thin for the ultimate shear and torsion flows, so it was thickened)"},
+    {" mm（入力のまま）", " mm (as input)"},
     // Aeroelastic wing window: composed texts.
     {"ねじれ発散: 動圧が発散動圧を超えています (q/q_D ≈ ", "torsional divergence: the dynamic pressure exceeds the divergence pressure (q/q_D ≈ "},
     {"有効迎角が計算の上下限に達しました: ねじれ発散か失速で、上下限の内に釣り合いがありません", "the effective angle of attack reached the calculation's limits: the wing diverged in torsion or stalled, with no balance within the limits"},

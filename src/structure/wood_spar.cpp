@@ -265,6 +265,8 @@ const char* const W8 =
 const char* const PANEL_OVER = "ステーション間で許容応力を超えるパネルが残っています";
 // Rounds of strengthening the stations of panels over their allowables.
 constexpr int STRENGTHENING_ROUNDS = 50;
+// Rounds of thickening the spar web and sizing the box again round it.
+constexpr int WEB_SIZING_ROUNDS = 50;
 // Gauss points of the integrals over each panel between two stations.
 constexpr int BAY_POINTS = 6;
 
@@ -353,22 +355,6 @@ void check_inputs(const SparInputs& in, const ArrayXd& station, const ArrayXd& c
         require(section_ratio(in, i) * chord[i] - in.spar_height_margin_mm - 2.0 * in.box_web_thickness_mm >
                     2.0 * in.flange_min_mm,
                 "ボックスウェブを上下に除いた桁高さ (H − 2·t2) が最小フランジ厚みの 2 倍より低い断面があります");
-}
-
-// The mid-line of the torsion box's walls. The box's outline is the spar
-// height H by the box width b: b runs from the front face of the spar web
-// (thickness t1) to the back face of the rear web (t2), and the two box webs
-// (t2) lie inside H at its top and bottom. Bredt–Batho's q = T/(2A) and the
-// wall lengths of the twist are those of this mid-line, (H − t2) deep and
-// b − (t1 + t2)/2 wide, not of the outline: the outline's area is larger and
-// would understate the flows.
-struct BoxMidLine {
-    ArrayXd depth, width;
-    ArrayXd area() const { return depth * width; }
-};
-BoxMidLine box_mid_line(const ArrayXd& height, const ArrayXd& box_width, const SparInputs& in) {
-    return {height - in.box_web_thickness_mm,
-            box_width - 0.5 * (in.web_thickness_mm + in.box_web_thickness_mm)};
 }
 
 // The shares of a panel's load that lie outboard of the fraction f of it
@@ -792,16 +778,23 @@ SparResult solve_spar(const SparInputs& in) {
     // flanges lying within the box plywood.
     const ArrayXd centroid_gap = flange_depth - 0.5 * (upper + lower);
 
-    // 19. Least box width for the ultimate torque; the box is widened to it.
+    // 19–20. The torsion box and the spar web, every case at its ultimate
+    // load. The box's outline is the spar height H by the box width b: b runs
+    // from the front face of the spar web (t1) to the back face of the rear
+    // web (t2), and the two box webs (t2) lie inside H at its top and bottom.
+    // Bredt–Batho's q = T/(2A) and the wall lengths of the twist are those of
+    // the walls' mid-line, (H − t2) deep and b − (t1 + t2)/2 wide, not of the
+    // outline, whose larger area would understate the flows; so the
+    // mid-line narrows as the spar web thickens. The spar web is sized like
+    // the flanges and the box: the input's t1 is the least it may be, raised
+    // where the flows of the spar need more, and the box is then sized again
+    // round the thicker web, until the web holds the flows of the box it
+    // stands in (the mid-line narrows by half of each increase, a small share
+    // of its width, so a few rounds settle it).
     const double tau_allow = in.web_shear_allowable;
-    // The box web's flow qT = T/(2A) over t2 reaches the allowable where the
-    // mid-line's width is T/(2·t2·τ·(H − t2)); the outline is wider by half
-    // of each vertical web.
-    const double half_webs = 0.5 * (in.web_thickness_mm + in.box_web_thickness_mm);
-    r.box_width_min = sf * r.max_torque * 1000.0 /
-                          (2.0 * in.box_web_thickness_mm * tau_allow * (height - in.box_web_thickness_mm)) +
-                      half_webs;
-    box_width = box_width.max(r.box_width_min);
+    const ArrayXd planned_box_width = box_width;
+    double web_thickness = in.web_thickness_mm;
+    double half_webs = 0.5 * (web_thickness + in.box_web_thickness_mm);
     // Between the stations the height and the width of the box run
     // linearly, and the torque, spread along the span as the chord squared
     // (each panel's torque is q·Cm·∫c² ds), grows towards the root faster
@@ -819,47 +812,6 @@ SparResult solve_spar(const SparInputs& in) {
             torque = std::max(torque, std::fabs(loads.torque[i + 1] + share * (loads.torque[i] - loads.torque[i + 1])));
         return sf * torque * 1000.0 / (2.0 * depth * width * in.box_web_thickness_mm * tau_allow);
     };
-    for (Eigen::Index i = 0; i + 1 < n; ++i) {
-        const double worst = interval_peak([&](double f) { return box_ratio(i, f); });
-        if (!(worst > 1.0)) continue;
-        for (const Eigen::Index j : {i, i + 1}) {
-            box_width[j] = (box_width[j] - half_webs) * worst * (1.0 + 1e-9) + half_webs;
-            r.box_width_min[j] = std::max(r.box_width_min[j], box_width[j]);
-        }
-    }
-    r.box_width_mm = box_width;
-
-    // 20. Shear flows and web thicknesses, every case at its ultimate load.
-    // The spar web is the front wall of the box (the box webs run aft from it
-    // to the rear web) and alone carries the shear, qF = V/h. The torque about
-    // it, nose-up positive, runs round the box as qT = T/(2A); a nose-up
-    // couple lifts the front wall, so in the spar web qT has the sense of an
-    // upward shear's qF and the two add: the spar web carries qF + qT, the
-    // box walls qT. The twist below combines them alike.
-    const BoxMidLine mid_line = box_mid_line(height, box_width, in);
-    const ArrayXd enclosed = mid_line.area();
-    ArrayXd web_flow = ArrayXd::Zero(n);  // largest |qF + qT| of the spar web, kgf/mm
-    r.box_web_thickness_min = ArrayXd::Zero(n);
-    r.web_case.assign(static_cast<size_t>(n), design->load_case.key);
-    r.box_case.assign(static_cast<size_t>(n), design->load_case.key);
-    for (const auto& [key, loads] : r.cases) {
-        const ArrayXd flow_torque = sf * loads.torque * 1000.0 / (2.0 * enclosed);
-        const ArrayXd flow_shear = sf * loads.net_shear / floor_at(centroid_gap, 1e-9);
-        const ArrayXd web = (flow_torque + flow_shear).abs();
-        const ArrayXd box = flow_torque.abs() / tau_allow;
-        for (Eigen::Index i = 0; i < n; ++i) {
-            if (web[i] > web_flow[i]) {
-                web_flow[i] = web[i];
-                r.web_case[static_cast<size_t>(i)] = key;
-            }
-            if (box[i] > r.box_web_thickness_min[i]) {
-                r.box_web_thickness_min[i] = box[i];
-                r.box_case[static_cast<size_t>(i)] = key;
-            }
-        }
-    }
-    r.web_thickness_min = web_flow / tau_allow;
-
     // The spar web's largest |qF + qT| over the cases at the fraction f of
     // panel i, the flanges, the height and the box running linearly and the
     // shear and the torque spread as the chord and as the chord squared.
@@ -876,6 +828,76 @@ SparResult solve_spar(const SparInputs& in) {
         }
         return flow;
     };
+    ArrayXd web_flow = ArrayXd::Zero(n);  // largest |qF + qT| of the spar web, kgf/mm
+    for (int round = 0; round < WEB_SIZING_ROUNDS; ++round) {
+        half_webs = 0.5 * (web_thickness + in.box_web_thickness_mm);
+        // 19. Least box width for the ultimate torque; the box is widened to
+        // it. The box web's flow qT = T/(2A) over t2 reaches the allowable
+        // where the mid-line's width is T/(2·t2·τ·(H − t2)); the outline is
+        // wider by half of each vertical web.
+        r.box_width_min = sf * r.max_torque * 1000.0 /
+                              (2.0 * in.box_web_thickness_mm * tau_allow * (height - in.box_web_thickness_mm)) +
+                          half_webs;
+        // A spar web thickened past what the planned box holds besides its
+        // rear web widens the box's outline to hold both walls; the flanges
+        // that then find no room inside are warned of below (W8).
+        box_width = planned_box_width.max(r.box_width_min).max(web_thickness + in.box_web_thickness_mm);
+        for (Eigen::Index i = 0; i + 1 < n; ++i) {
+            const double worst = interval_peak([&](double f) { return box_ratio(i, f); });
+            if (!(worst > 1.0)) continue;
+            for (const Eigen::Index j : {i, i + 1}) {
+                box_width[j] = (box_width[j] - half_webs) * worst * (1.0 + 1e-9) + half_webs;
+                r.box_width_min[j] = std::max(r.box_width_min[j], box_width[j]);
+            }
+        }
+
+        // 20. Shear flows and web thicknesses. The spar web is the front wall
+        // of the box (the box webs run aft from it to the rear web) and alone
+        // carries the shear, qF = V/h. The torque about it, nose-up positive,
+        // runs round the box as qT = T/(2A); a nose-up couple lifts the front
+        // wall, so in the spar web qT has the sense of an upward shear's qF
+        // and the two add: the spar web carries qF + qT, the box walls qT.
+        // The twist below combines them alike.
+        const ArrayXd enclosed = (height - in.box_web_thickness_mm) * (box_width - half_webs);
+        web_flow = ArrayXd::Zero(n);
+        r.box_web_thickness_min = ArrayXd::Zero(n);
+        r.web_case.assign(static_cast<size_t>(n), design->load_case.key);
+        r.box_case.assign(static_cast<size_t>(n), design->load_case.key);
+        for (const auto& [key, loads] : r.cases) {
+            const ArrayXd flow_torque = sf * loads.torque * 1000.0 / (2.0 * enclosed);
+            const ArrayXd flow_shear = sf * loads.net_shear / floor_at(centroid_gap, 1e-9);
+            const ArrayXd web = (flow_torque + flow_shear).abs();
+            const ArrayXd box = flow_torque.abs() / tau_allow;
+            for (Eigen::Index i = 0; i < n; ++i) {
+                if (web[i] > web_flow[i]) {
+                    web_flow[i] = web[i];
+                    r.web_case[static_cast<size_t>(i)] = key;
+                }
+                if (box[i] > r.box_web_thickness_min[i]) {
+                    r.box_web_thickness_min[i] = box[i];
+                    r.box_case[static_cast<size_t>(i)] = key;
+                }
+            }
+        }
+        r.web_thickness_min = web_flow / tau_allow;
+        // The spar web is one plywood thickness t1 along the span, and its
+        // flow can go on rising past a station into the panel beyond it
+        // (where the flanges thin faster than the height falls, or the box
+        // narrows faster than the torque falls): it must carry the largest
+        // flow at the stations and inside the panels.
+        double need = r.web_thickness_min.allFinite() ? r.web_thickness_min.maxCoeff() : NaN;
+        for (Eigen::Index i = 0; i + 1 < n && std::isfinite(need); ++i) {
+            const double peak = interval_peak([&](double f) { return panel_web_flow(i, f) / tau_allow; });
+            need = std::isfinite(peak) ? std::max(need, peak) : NaN;
+        }
+        // A web that holds, or flows that are no number, or the rounds run
+        // out: the web stays as it is, and the check below tells of any
+        // shortfall.
+        if (!(need > web_thickness) || round + 1 == WEB_SIZING_ROUNDS) break;
+        web_thickness = need * (1.0 + 1e-9);
+    }
+    r.box_width_mm = box_width;
+    r.web_thickness_mm = web_thickness;
 
     // Glue joints between the flanges and the web. Each flange is a corner
     // of the cell: the whole flow of the spar web, qF + qT of its worst case,
@@ -906,10 +928,11 @@ SparResult solve_spar(const SparInputs& in) {
     // than the torque falls): a web that holds at every station is checked
     // inside every panel too.
     const auto web_short = [&] {
-        if ((r.web_thickness_min > in.web_thickness_mm + 1e-9).any()) return true;
-        const double carried = in.web_thickness_mm * tau_allow;
+        // Flows that are no number never hold.
+        if (!r.web_thickness_min.allFinite() || (r.web_thickness_min > web_thickness + 1e-9).any()) return true;
+        const double carried = web_thickness * tau_allow;
         for (Eigen::Index i = 0; i + 1 < n; ++i)
-            if (interval_peak([&](double f) { return panel_web_flow(i, f) / carried; }) > 1.0 + 1e-9) return true;
+            if (!(interval_peak([&](double f) { return panel_web_flow(i, f) / carried; }) <= 1.0 + 1e-9)) return true;
         return false;
     };
     if (web_short()) r.warnings.emplace_back(W3);
@@ -918,7 +941,7 @@ SparResult solve_spar(const SparInputs& in) {
     // and the rear web t2 at its back, so a flange wider than b − t1 − t2 is
     // a part that cannot be built: its sizing holds on paper only. Both
     // widths run linearly between the stations, so the stations decide.
-    const double webs = in.web_thickness_mm + in.box_web_thickness_mm;
+    const double webs = web_thickness + in.box_web_thickness_mm;
     if ((flange_width > box_width - webs + 1e-9).any()) r.warnings.emplace_back(W8);
 
     // 21. Second moment of area of the flange pair.
@@ -987,7 +1010,7 @@ SparResult solve_spar(const SparInputs& in) {
     // running linearly between the stations and the torque and the shear
     // spread as the chord squared and as the chord, so that a few stations
     // give the twist of the tapered box and do not understate it.
-    const double web_stiffness = in.web_shear_modulus * in.web_thickness_mm;
+    const double web_stiffness = in.web_shear_modulus * web_thickness;
     const double box_stiffness = in.box_shear_modulus * in.box_web_thickness_mm;
     for (const auto& [key, loads] : r.cases) {
         const auto rate = [&](Eigen::Index i, double f) {
@@ -1032,7 +1055,7 @@ SparResult solve_spar(const SparInputs& in) {
         box_area += step * (2.0 * (box_width[i] + box_width[i + 1]) + height[i] + height[i + 1]) / 2000000.0;
     }
     r.flange_mass_kg = material.gravity * flange_volume / 1000.0;
-    r.web_mass_kg = web_area * plywood_weight(in.web_thickness_mm) / 1000.0;
+    r.web_mass_kg = web_area * plywood_weight(web_thickness) / 1000.0;
     r.box_mass_kg = box_area * plywood_weight(in.box_web_thickness_mm) / 1000.0;
     return r;
 }

@@ -182,9 +182,17 @@ struct SparResult {
     // that depth, at a station or between the stations, is warned of.
     ArrayXd glue_shear, glue_required_mm;
     // The least box width and web thicknesses at the stations. The spar web
-    // t1 is warned of where it is short at a station or, its flow rising
-    // past a station into a panel, anywhere between the stations.
+    // is sized to them (web_thickness_mm); it is warned of only where the
+    // sizing could not settle it (flows that are no number) and it is short
+    // at a station or, its flow rising past a station into a panel, anywhere
+    // between the stations.
     ArrayXd box_width_min, web_thickness_min, box_web_thickness_min;
+    // The spar web t1 adopted [mm]: the input's thickness as the least, raised
+    // where the ultimate flows qF + qT need more at a station or between the
+    // stations, so that it holds the allowable all along the span. The box
+    // widths, flows, twist, mass and the checks above are those of this web;
+    // the inputs keep the thickness typed.
+    double web_thickness_mm = 0.0;
     // Key of the case whose ultimate shear flows need the thickest spar web,
     // and of the case whose ultimate torque needs the widest box.
     std::vector<std::string> web_case, box_case;
@@ -290,7 +298,9 @@ FlangeSection flange_section(double width, double height, double upper, double l
 // the shears, the torques and the twist stay those of the span (the torque
 // about the swept spar, cos Λ of the spanwise one, is not taken lower). The
 // spar web carries the torsion and shear flows of each case combined as the
-// twist does, the box the torque. The shear and bending
+// twist does, the box the torque; the spar web t1 of the inputs is the
+// least it may be, thickened to what those flows need, and the box is sized
+// round the thicker web (SparResult::web_thickness_mm). The shear and bending
 // moment along the T axis (the chordwise, in-plane load) are worked out and
 // returned with each case but size nothing: no flange, web or box is sized
 // for the in-plane bending. The torsion box's shear flows and

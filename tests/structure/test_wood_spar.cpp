@@ -88,6 +88,10 @@ struct MidLine {
 MidLine mid_line(const SparInputs& in, double H, double b) {
     return {H - in.box_web_thickness_mm, b - 0.5 * (in.web_thickness_mm + in.box_web_thickness_mm)};
 }
+// The same round the spar web the sizing adopted, the input's t1 or thicker.
+MidLine mid_line(const SparInputs& in, const SparResult& r, double H, double b) {
+    return {H - in.box_web_thickness_mm, b - 0.5 * (r.web_thickness_mm + in.box_web_thickness_mm)};
+}
 
 }  // namespace
 
@@ -713,7 +717,7 @@ TEST(WoodSparSolve, WebsCarryTheWorstCaseAtUltimateLoad) {
         double worst_web = 0.0, worst_box = 0.0;
         std::string worst_case;
         for (const auto& [key, loads] : r.cases) {
-            const double qT = in.safety_factor * loads.torque[i] * 1000.0 / (2.0 * mid_line(in, H, b).area());
+            const double qT = in.safety_factor * loads.torque[i] * 1000.0 / (2.0 * mid_line(in, r, H, b).area());
             const double qF = in.safety_factor * loads.net_shear[i] / gap;
             if (std::fabs(qF + qT) > worst_web) worst_case = key;
             worst_web = std::max(worst_web, std::fabs(qF + qT));
@@ -734,12 +738,15 @@ TEST(WoodSparSolve, WebsCarryTheWorstCaseAtUltimateLoad) {
     const double H = r.height_mm[0], gap = flange_room(in, H) - 0.5 * (r.flange_upper[0] + r.flange_lower[0]);
     const double shear_only = in.safety_factor * a.net_shear[0] / gap / in.web_shear_allowable;
     const double both = shear_only + in.safety_factor * a.torque[0] * 1000.0 /
-                                         (2.0 * mid_line(in, H, r.box_width_mm[0]).area()) / in.web_shear_allowable;
+                                         (2.0 * mid_line(in, r, H, r.box_width_mm[0]).area()) / in.web_shear_allowable;
     EXPECT_GE(r.web_thickness_min[0], both * (1 - 1e-12));
     EXPECT_GT(both, shear_only * 1.01);
-    // Both exceed a 1 mm web.
+    // Both exceed the 1 mm web of the inputs: the web is sized, thickened to
+    // the largest need along the span, here the root's, and is not warned of.
     EXPECT_GT(r.web_thickness_min[0], in.web_thickness_mm);
-    EXPECT_NE(std::find(r.warnings.begin(), r.warnings.end(), "桁ウェブの板厚が足りない断面があります。"),
+    EXPECT_NEAR(r.web_thickness_mm, r.web_thickness_min.maxCoeff(), 1e-8 * r.web_thickness_mm);
+    EXPECT_GE(r.web_thickness_mm, r.web_thickness_min.maxCoeff());
+    EXPECT_EQ(std::find(r.warnings.begin(), r.warnings.end(), "桁ウェブの板厚が足りない断面があります。"),
               r.warnings.end());
 }
 
@@ -794,20 +801,19 @@ TEST(WoodSparSolve, TheHighSpeedCornerOfTheEnvelopeIsSized) {
             const double M = sf * p * out * out / 2.0 * 1000.0, V = sf * p * out;  // kgf·mm, kgf
             const double T = sf * torque_per_m * out * 1000.0;                     // kgf·mm
             const double H = r.height_mm[i], gap = flange_room(in, H) - 0.5 * (r.flange_upper[i] + r.flange_lower[i]);
-            const double A = mid_line(in, H, r.box_width_mm[i]).area();
+            const double A = mid_line(in, r, H, r.box_width_mm[i]).area();
             const FibreStress f =
                 fibre_stress_per_moment(r.flange_width_mm[i], flange_room(in, H), r.flange_upper[i], r.flange_lower[i]);
             fibre = std::max({fibre, std::fabs(M * f.top) / (M >= 0 ? m.compress : m.tensile),
                               std::fabs(M * f.bottom) / (M >= 0 ? m.tensile : m.compress)});
             box = std::max(box, std::fabs(T) / (2.0 * A * in.box_web_thickness_mm * tau));
-            web = std::max(web, std::fabs(V / gap + T / (2.0 * A)) / (in.web_thickness_mm * tau));
+            web = std::max(web, std::fabs(V / gap + T / (2.0 * A)) / (r.web_thickness_mm * tau));
         }
         EXPECT_LE(fibre, 1.0 + 1e-9) << row.name;
         EXPECT_LE(box, 1.0 + 1e-9) << row.name;
+        EXPECT_LE(web, 1.0 + 1e-9) << row.name;
         EXPECT_GT(row.governed == Part::flanges ? fibre : box, 0.999) << row.name << ": the corner sizes it";
-        if (web > 1.0 + 1e-9) {
-            EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), thin_spar_web), 1) << row.name << " " << web;
-        }
+        EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), thin_spar_web), 0) << row.name << " " << web;
     }
 }
 
@@ -857,7 +863,7 @@ TEST(WoodSparSolve, TorsionBoxHoldsItsUltimateTorqueAtTheWallMidLine) {
             double torque = 0.0, web = 0.0;
             const double gap = flange_room(in, H) - 0.5 * (r.flange_upper[i] + r.flange_lower[i]);
             for (const auto& [key, loads] : r.cases) {
-                const double qT = v.safety * loads.torque[i] * 1000.0 / (2.0 * mid_line(in, H, b).area());
+                const double qT = v.safety * loads.torque[i] * 1000.0 / (2.0 * mid_line(in, r, H, b).area());
                 torque = std::max(torque, std::fabs(qT));
                 web = std::max(web, std::fabs(qT + v.safety * loads.net_shear[i] / gap));
             }
@@ -874,7 +880,7 @@ TEST(WoodSparSolve, TorsionBoxHoldsItsUltimateTorqueAtTheWallMidLine) {
                 for (const auto& [key, loads] : r.cases)
                     largest = std::max(largest, std::fabs(loads.torque[0] * G(at(r.station_mm)) / G(0.0)));
                 const double ratio = v.safety * largest * 1000.0 /
-                                     (2.0 * mid_line(in, at(r.height_mm), at(r.box_width_mm)).area() * v.t2 *
+                                     (2.0 * mid_line(in, r, at(r.height_mm), at(r.box_width_mm)).area() * v.t2 *
                                       in.web_shear_allowable);
                 EXPECT_LE(ratio, 1.0 + 1e-9) << v.name << " " << i << " " << f;
                 peak = std::max(peak, ratio);
@@ -923,7 +929,7 @@ TEST(WoodSparSolve, GlueLineCarriesTheWholeWebFlow) {
             for (const auto& [key, loads] : r.cases)
                 worst = std::max(worst, std::fabs(safety * loads.net_shear[i] / gap +
                                                   safety * loads.torque[i] * 1000.0 /
-                                                      (2.0 * mid_line(in, H, b).area())));
+                                                      (2.0 * mid_line(in, r, H, b).area())));
             const double need = worst / in.flange_material.shear;
             EXPECT_NEAR(r.glue_required_mm[i], need, 1e-9 * need) << safety << " " << i;
             EXPECT_NEAR(r.glue_shear[i] * r.flange_lower[i], worst, 1e-9 * worst) << safety << " " << i;
@@ -984,7 +990,7 @@ TEST(WoodSparSolve, BothGlueLinesAreCheckedAtAndBetweenTheStations) {
                 const double f = q / 64.0;
                 const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
                 const double y = at(r.station_mm), H = at(r.height_mm), hu = at(r.flange_upper), hl = at(r.flange_lower);
-                const double gap = flange_room(in, H) - 0.5 * (hu + hl), area = mid_line(in, H, at(r.box_width_mm)).area();
+                const double gap = flange_room(in, H) - 0.5 * (hu + hl), area = mid_line(in, r, H, at(r.box_width_mm)).area();
                 double flow = 0.0;
                 for (const auto& [key, loads] : r.cases)
                     flow = std::max(flow, std::fabs(in.safety_factor * loads.net_shear[0] * load(y) / load(0.0) / gap +
@@ -1009,18 +1015,21 @@ TEST(WoodSparSolve, BothGlueLinesAreCheckedAtAndBetweenTheStations) {
     }
 }
 
-TEST(WoodSparSolve, TheSparWebIsCheckedAtAndBetweenTheStations) {
+TEST(WoodSparSolve, TheSparWebIsSizedAtAndBetweenTheStations) {
     // The spar web of thickness t1 carries qF + qT = V/h + T/(2A), every case
     // at the ultimate factor, h the gap of the flange centroids and A the box
     // wall's mid-line area, all running linearly between the stations. On the
     // linear taper V(y) = V(0)·∫_y^L c ds / ∫_0^L c ds and
     // T(y) = T(0)·∫_y^L c² ds / ∫_0^L c² ds. Its shear stress is held against
-    // the plywood's allowable at 64 points of every panel, and the web is
-    // warned of exactly where it is over somewhere. On three stations of a
-    // thin section whose flanges thin to their least thickness at the middle
-    // station, a box widened for a nose-up torque sends the web's flow on
-    // rising past the middle station: a web that holds at every station is
-    // over inside the outer panel.
+    // the plywood's allowable at 64 points of every panel. The input's t1 is
+    // the least the web may be: a web the flows overload somewhere is
+    // thickened until it holds everywhere and reaches the allowable where it
+    // is worst, a web that holds keeps its thickness, and neither is warned
+    // of. On three stations of a thin section whose flanges thin to their
+    // least thickness at the middle station, a box widened for a nose-up
+    // torque sends the web's flow on rising past the middle station: a web
+    // that holds at every station is over inside the outer panel, and is
+    // thickened past every station's least thickness.
     const char* const thin_spar_web = "桁ウェブの板厚が足りない断面があります。";
     const auto peaking = [](SparInputs& s, double t1) {
         s.stations = {{0.0, 1270.0}, {2050.0, 1100.0}, {4100.0, 930.0}};
@@ -1068,14 +1077,14 @@ TEST(WoodSparSolve, TheSparWebIsCheckedAtAndBetweenTheStations) {
         const auto chord = [&](double y) { return c0 + (cL - c0) * y / L; };
         const auto load = [&](double y) { return (chord(y) + cL) * (L - y) / 2.0; };
         const auto squares = [&](double y) { return (std::pow(chord(y), 3) - std::pow(cL, 3)) / (3.0 * (c0 - cL) / L); };
-        double at_stations = 0.0, between = 0.0;
+        double at_stations = 0.0, between = 0.0, adopted = 0.0;
         for (Eigen::Index i = 0; i + 1 < n; ++i)
             for (int q = 0; q < 64; ++q) {
                 const double f = q / 64.0;
                 const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
                 const double y = at(r.station_mm), H = at(r.height_mm);
                 const double gap = flange_room(in, H) - 0.5 * (at(r.flange_upper) + at(r.flange_lower));
-                const double area = mid_line(in, H, at(r.box_width_mm)).area();
+                const double area = mid_line(in, r, H, at(r.box_width_mm)).area();
                 double flow = 0.0;
                 for (const auto& [key, loads] : r.cases)
                     flow = std::max(flow, std::fabs(in.safety_factor * loads.net_shear[0] * load(y) / load(0.0) / gap +
@@ -1083,14 +1092,22 @@ TEST(WoodSparSolve, TheSparWebIsCheckedAtAndBetweenTheStations) {
                                                         1000.0 / (2.0 * area)));
                 double& worst = q == 0 ? at_stations : between;
                 worst = std::max(worst, flow / (in.web_thickness_mm * in.web_shear_allowable));
+                adopted = std::max(adopted, flow / (r.web_thickness_mm * in.web_shear_allowable));
             }
         const double web = std::max(at_stations, between);
         EXPECT_GT(std::fabs(web - 1.0), 0.002) << v.name << " " << web;
         if (v.over_between_only) {
             EXPECT_TRUE(at_stations < 1.0 && between > 1.0) << v.name << " " << at_stations << " " << between;
+            EXPECT_GT(r.web_thickness_mm, r.web_thickness_min.maxCoeff() * 1.001) << v.name;
         }
-        EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), thin_spar_web), web > 1.0 ? 1 : 0)
-            << v.name << ": spar web at " << web;
+        EXPECT_LE(adopted, 1.0 + 1e-9) << v.name;
+        if (web > 1.0) {
+            EXPECT_GT(r.web_thickness_mm, in.web_thickness_mm) << v.name;
+            EXPECT_GT(adopted, 1.0 - 1e-3) << v.name << ": the thickened web reaches the allowable";
+        } else {
+            EXPECT_EXACT(r.web_thickness_mm, in.web_thickness_mm) << v.name;
+        }
+        EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), thin_spar_web), 0) << v.name << ": spar web at " << web;
     }
 }
 

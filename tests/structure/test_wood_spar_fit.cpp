@@ -82,21 +82,24 @@ TEST(WoodSparSectionDepth, DepthAtAChordFractionIsUpperLessLowerSurface) {
 }
 
 // The flanges lie inside the box, between the spar web t1 at its front and
-// the rear web t2 at its back. A flange wider than b − t1 − t2 at any station
-// does not fit, and the result says so, in both languages; one that fits,
-// to the last hair, raises nothing.
+// the rear web t2 at its back, t1 being the spar web as sized (the input's
+// 1 mm thickened to at most 1.30 mm by the record defaults' flows here). A flange wider
+// than b − t1 − t2 at any station does not fit, and the result says so, in
+// both languages; one that fits, to the last hair, raises nothing.
 TEST(WoodSparFit, FlangeWiderThanTheInsideOfTheBoxIsWarned) {
     struct Case {
         const char* name;
         double flange_root, flange_tip, box_root, box_tip;
         bool warned;
     };
-    // Default webs: t1 = t2 = 1 mm, so the box holds b − 2 mm of flange.
+    // Default webs: t1 sized to at most 1.30 mm, t2 = 1 mm, so the box holds at
+    // least b − 2.30 mm of flange.
     const Case cases[] = {
-        {"the defaults, 36 mm in 98 mm and 10 mm in 18 mm", 36.0, 10.0, 100.0, 20.0, false},
+        {"the defaults, 36 mm in 97.7 mm and 10 mm in 17.7 mm", 36.0, 10.0, 100.0, 20.0, false},
         {"a 120 mm root flange in a 100 mm box", 120.0, 10.0, 100.0, 20.0, true},
         {"a 19 mm tip flange in a 20 mm box", 36.0, 19.0, 100.0, 20.0, true},
-        {"an 18 mm tip flange in a 20 mm box, just fitting", 36.0, 18.0, 100.0, 20.0, false},
+        {"an 18 mm tip flange in a 20 mm box round the thickened spar web", 36.0, 18.0, 100.0, 20.0, true},
+        {"a 17.7 mm tip flange in a 20 mm box, just fitting", 36.0, 17.7, 100.0, 20.0, false},
     };
     for (const Case& c : cases) {
         SparInputs in;
@@ -106,7 +109,9 @@ TEST(WoodSparFit, FlangeWiderThanTheInsideOfTheBoxIsWarned) {
         in.box_width_root_mm = c.box_root;
         in.box_width_tip_mm = c.box_tip;
         const SparResult r = solve_spar(in);
-        const bool fits = ((r.flange_width_mm - (r.box_width_mm - 2.0)) <= 1e-9).all();
+        ASSERT_TRUE(r.web_thickness_mm > 1.1 && r.web_thickness_mm <= 1.3) << c.name << " " << r.web_thickness_mm;
+        const bool fits =
+            ((r.flange_width_mm - (r.box_width_mm - r.web_thickness_mm - in.box_web_thickness_mm)) <= 1e-9).all();
         EXPECT_EQ(fits, !c.warned) << c.name;  // the case is what its name says
         EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), DOES_NOT_FIT), c.warned ? 1 : 0) << c.name;
     }

@@ -80,6 +80,11 @@ double worst_fibre_ratio(const SparInputs& in, const SparResult& r) {
 double mid_line_area(const SparInputs& in, double H, double b) {
     return (H - in.box_web_thickness_mm) * (b - 0.5 * (in.web_thickness_mm + in.box_web_thickness_mm));
 }
+// The same round the spar web the sizing adopted: the input's t1, or
+// thicker where the flows need it.
+double mid_line_area(const SparInputs& in, const SparResult& r, double H, double b) {
+    return (H - in.box_web_thickness_mm) * (b - 0.5 * (r.web_thickness_mm + in.box_web_thickness_mm));
+}
 
 // The loads of the envelope's seven points, built from the inputs alone: the
 // stall speed √(16·W/(S·CLmax)), VA = Vs·√n1, VD and VC as given (1.87 and
@@ -274,7 +279,7 @@ TEST(StructureWoodSpar, WebShearInTheWorstCase) {
     const double gap = flange_room(in, H) - 0.5 * (r.flange_upper[0] + r.flange_lower[0]);
     double web = 0.0, box = 0.0;
     for (const auto& [key, loads] : r.cases) {
-        const double qT = in.safety_factor * loads.torque[0] * 1000.0 / (2.0 * mid_line_area(in, H, b));
+        const double qT = in.safety_factor * loads.torque[0] * 1000.0 / (2.0 * mid_line_area(in, r, H, b));
         const double qF = in.safety_factor * loads.net_shear[0] / gap;
         web = std::max(web, std::fabs(qF + qT));
         box = std::max(box, std::fabs(qT));
@@ -284,6 +289,41 @@ TEST(StructureWoodSpar, WebShearInTheWorstCase) {
                      hv::ref(in.web_shear_allowable * (1 + 1e-12), "plywood allowable, worst of the seven cases"));
     VALIDATE_AT_MOST(c, "box web shear stress at t2 min [kgf/mm²]", box / r.box_web_thickness_min[0],
                      hv::ref(in.web_shear_allowable * (1 + 1e-12), "plywood allowable, worst of the seven cases"));
+}
+
+TEST(StructureWoodSpar, SparWebSizedForItsShearAndTorsionFlows) {
+    // The panel's defaults: an 18-station taper from 1320 to 480 mm chord,
+    // 8.5 m semi-span, safety factor 2.5, a 1 mm spar web typed. By hand at
+    // the root, from the envelope's loads built here: H = 0.15·1320 − 30 =
+    // 168 mm; the box widened until its 1 mm webs carry the largest torque
+    // (case Do, 12.77 kgf·m limit) at the ultimate factor, its mid-line
+    // (H − t2) = 167 mm deep and w = 2.5·T/(2·t2·τ·(H − t2)) = 119.5 mm wide;
+    // the spar web carries q = V/h + T/(2A), h = 83 mm between the flange
+    // centroids, worst in case A (V = 77.8 kgf, T = 4.30 kgf·m limit):
+    // 2.343 + 0.269 = 2.613 kgf/mm, so t1 = q/τ = 3.27 mm, over three times
+    // the 1 mm typed. The sized spar adopts it and is not warned of.
+    SparInputs in;
+    in.stations = tapered(18);
+    in.safety_factor = 2.5;
+    const SparResult r = solve_spar(in);
+    const EnvelopeLoads loads(in);
+    const double sf = in.safety_factor, t2 = in.box_web_thickness_mm, tau = in.web_shear_allowable;
+    const double H = in.thickness_ratio * ROOT_CHORD - in.spar_height_margin_mm;
+    double largest_torque = 0.0;
+    for (const EnvelopeLoads::Loading& k : loads.cases())
+        largest_torque = std::max(largest_torque, std::fabs(loads.torque(k, 0.0)));
+    const double depth = H - t2, width = sf * largest_torque / (2.0 * t2 * tau * depth);
+    const double gap = flange_room(in, H) - 0.5 * (r.flange_upper[0] + r.flange_lower[0]);
+    double flow = 0.0;
+    for (const EnvelopeLoads::Loading& k : loads.cases())
+        flow = std::max(flow, std::fabs(sf * loads.shear(k, 0.0) / gap + sf * loads.torque(k, 0.0) / (2.0 * depth * width)));
+    const hv::Case c{"structure", "wooden box spar", "tapered, 18 stations, panel defaults, spar web typed 1 mm"};
+    VALIDATE_RELATIVE(c, "sized spar web t1 [mm]", r.web_thickness_mm,
+                      hv::ref(flow / tau, "t1 = (V/h + T/(2A))/τ at the root, worst of the seven cases, by hand"), 1e-6);
+    VALIDATE_AT_MOST(c, "root spar web shear stress at the sized t1 [kgf/mm²]", flow / r.web_thickness_mm,
+                     hv::ref(tau * (1 + 1e-9), "τ = q/t1 ≤ the plywood allowable"));
+    EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), std::string("桁ウェブの板厚が足りない断面があります。")), 0);
+    EXPECT_EXACT(in.web_thickness_mm, 1.0);  // the inputs keep the thickness typed
 }
 
 TEST(StructureWoodSpar, TorsionBoxWidenedForItsTorque) {
@@ -319,7 +359,7 @@ TEST(StructureWoodSpar, TorsionBoxWidenedForItsTorque) {
                 double stress = 0.0;
                 for (const auto& [key, loads] : r.cases)
                     stress = std::max(stress, std::fabs(v.safety * loads.torque[0] * G(y) / G(0.0) * 1000.0) /
-                                                  (2.0 * mid_line_area(in, at(r.height_mm), at(r.box_width_mm)) * v.t2));
+                                                  (2.0 * mid_line_area(in, r, at(r.height_mm), at(r.box_width_mm)) * v.t2));
                 (q == 0 ? at_stations : between) = std::max(q == 0 ? at_stations : between, stress);
             }
         const hv::Case c{"structure", "wooden box spar", std::string("tapered, 18 stations, ") + v.name};
@@ -396,7 +436,7 @@ TEST(StructureWoodSpar, EveryPartHoldsOnPlanformsThatAreNotOneTaper) {
                 const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
                 const double y = at(r.station_mm), H = at(r.height_mm), hu = at(r.flange_upper), hl = at(r.flange_lower);
                 const TwoRectangles sec = two_rectangles(at(r.flange_width_mm), flange_room(in, H), hu, hl);
-                const double gap = flange_room(in, H) - 0.5 * (hu + hl), A = mid_line_area(in, H, at(r.box_width_mm));
+                const double gap = flange_room(in, H) - 0.5 * (hu + hl), A = mid_line_area(in, r, H, at(r.box_width_mm));
                 for (const EnvelopeLoads::Loading& k : loads.cases()) {
                     const double M = sf * loads.moment(k, y), V = sf * loads.shear(k, y), T = sf * loads.torque(k, y);
                     fibre = std::max({fibre, std::fabs(M * sec.top / sec.inertia) / (M >= 0 ? m.compress : m.tensile),
@@ -452,9 +492,12 @@ std::vector<LimitLoads> envelope_cases(const EnvelopeLoads& loads) {
 // linearly), the least flanges at the stations, the box webs of the widened
 // box (Bredt–Batho T/(2·A·t2), at and between the stations), and at the
 // stations the spar web at its least thickness t1 min ((V/h + T/(2A))/t1),
-// the box web at t2 min (T/(2A)/t2) and the glue line at its least depth.
+// the box web at t2 min (T/(2A)/t2) and the glue line at its least depth;
+// and the spar web as adopted, one thickness along the span, at and between
+// the stations.
 struct SizedRatios {
     double flanges = 0.0, least_flanges = 0.0, box_webs = 0.0, spar_web_min = 0.0, box_web_min = 0.0, glue_min = 0.0;
+    double spar_web = 0.0;
 };
 
 SizedRatios sized_ratios(const SparInputs& in, const SparResult& r, const std::vector<LimitLoads>& cases) {
@@ -472,13 +515,14 @@ SizedRatios sized_ratios(const SparInputs& in, const SparResult& r, const std::v
             const double y = at(r.station_mm), H = at(r.height_mm), B = at(r.flange_width_mm);
             const double hu = at(r.flange_upper), hl = at(r.flange_lower);
             const TwoRectangles adopted = two_rectangles(B, flange_room(in, H), hu, hl);
-            const double gap = flange_room(in, H) - 0.5 * (hu + hl), A = mid_line_area(in, H, at(r.box_width_mm));
+            const double gap = flange_room(in, H) - 0.5 * (hu + hl), A = mid_line_area(in, r, H, at(r.box_width_mm));
             for (const LimitLoads& k : cases) {
                 const double M = sf * k.moment(y), V = sf * k.shear(y), T = sf * k.torque(y);
                 out.flanges = std::max(out.flanges, fibre(adopted, M));
                 out.box_webs = std::max(out.box_webs, std::fabs(T) / (2.0 * A * t2 * tau));
-                if (q != 0) continue;  // the least sizes are given at the stations only
                 const double flow = std::fabs(V / gap + T / (2.0 * A));
+                out.spar_web = std::max(out.spar_web, flow / (r.web_thickness_mm * tau));
+                if (q != 0) continue;  // the least sizes are given at the stations only
                 out.least_flanges =
                     std::max(out.least_flanges, fibre(two_rectangles(B, flange_room(in, H), r.flange_upper_min[i], r.flange_lower_min[i]), M));
                 out.spar_web_min = std::max(out.spar_web_min, flow / (r.web_thickness_min[i] * tau));
@@ -498,6 +542,8 @@ void validate_sized(const hv::Case& c, const SizedRatios& s, const std::string& 
                      s.least_flanges, hv::ref(bound, "σ = M·y/I of the two-rectangle section ≤ σc or σt; " + loads));
     VALIDATE_AT_MOST(c, "sized part: box webs of the box as widened, largest shear stress / allowable, at and between the stations",
                      s.box_webs, hv::ref(bound, "Bredt–Batho τ = T/(2·A·t2), A of the walls' mid-line; " + loads));
+    VALIDATE_AT_MOST(c, "sized part: spar web as adopted, largest shear stress / allowable, at and between the stations",
+                     s.spar_web, hv::ref(bound, "(V/h + T/(2A))/t1, h between the flange centroids; " + loads));
     VALIDATE_AT_MOST(c, "sized part: spar web at t1 min, largest shear stress / allowable, at the stations",
                      s.spar_web_min, hv::ref(bound, "(V/h + T/(2A))/t1, h between the flange centroids; " + loads));
     VALIDATE_AT_MOST(c, "sized part: box web at t2 min, largest shear stress / allowable, at the stations",
@@ -730,9 +776,11 @@ TEST(StructureWoodSpar, BredtBathoTwistConvergesWithStations) {
     // alone: T(x) = q·Cm·∫ₓᴸ c² ds. Bredt–Batho: θ' = T/(4A²)·Σ s/(G·t)
     // round the mid-line of the box wall, (H − t2) deep and b − (t1 + t2)/2
     // wide: the spar web h and the rest 2w + h, integrated here with
-    // Simpson's rule on 4000 intervals. Thick box webs keep the planned box.
+    // Simpson's rule on 4000 intervals. Thick box webs keep the planned box,
+    // and a spar web thicker than the other cases' flows need keeps its t1.
     SparInputs base;
     base.box_web_thickness_mm = 2.5;
+    base.web_thickness_mm = 2.0;
     base.area_m2 = (ROOT_CHORD + TIP_CHORD) * SEMI_SPAN / 1e6;  // the stations' own planform
     const double q = base.speed_dive * base.speed_dive / LIFT_CONSTANT;  // kgf/m²
     const double k = (TIP_CHORD - ROOT_CHORD) / SEMI_SPAN;              // chord slope
@@ -761,6 +809,7 @@ TEST(StructureWoodSpar, BredtBathoTwistConvergesWithStations) {
         in.stations = tapered(n);
         const SparResult r = solve_spar(in);
         ASSERT_TRUE((r.box_width_min < r.box_width_mm).all());
+        ASSERT_EXACT(r.web_thickness_mm, in.web_thickness_mm);
         ASSERT_NEAR(r.cases.at("Do").net_shear.abs().maxCoeff(), 0.0, 1e-12);
         const double tip = r.twist_deg.at("Do")[n - 1];
         errors.push_back(std::fabs(tip / reference - 1.0));

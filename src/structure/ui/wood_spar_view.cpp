@@ -860,6 +860,13 @@ void WoodSparPanel::_fill_summary(const SparInputs& in, const SparResult& r) {
             q(r.web_case.front()) + QStringLiteral("、捩りと剪断の流れ、終極) / ボックスウェブ t2 ≥ ") +
             fixed_text_up(r.box_web_thickness_min[0], 2) + QStringLiteral(" mm (ケース ") + q(r.box_case.front()) +
             QStringLiteral("、捩り、終極)"),
+        // The spar web is sized as the flanges and the box are: the typed t1
+        // is the least, and a thicker web the flows need is said so here.
+        QStringLiteral("桁ウェブ t1 採用 ") + fixed_text_up(r.web_thickness_mm, 2) +
+            (r.web_thickness_mm > in.web_thickness_mm
+                 ? QStringLiteral(" mm（入力の ") + fixed_text(in.web_thickness_mm, 1) +
+                       QStringLiteral(" mm では終極の剪断と捩りの流れに薄すぎるため厚くしました）")
+                 : QStringLiteral(" mm（入力のまま）")),
         QStringLiteral("最低ボックス幅(翼根) ") + fixed_text_up(r.box_width_min[0], 1) + QStringLiteral(" mm\u3000翼端たわみ ") +
             fixed_text(r.deflection_mm[tip], 0) + QStringLiteral(" mm （") + short_general(in.deflection_load_factor) +
             QStringLiteral(" G, 半スパンの ") +

@@ -260,8 +260,8 @@ TEST(WoodSparPanel, CalculatesAndFillsEverything) {
     EXPECT_EQ(w.table->item(0, 17)->text(), QString("+0.00"));
     EXPECT_TRUE(w.csv_button->isEnabled());
     const QStringList lines = w.summary->text().split('\n');
-    EXPECT_EQ(lines.size(), w.result->warnings.empty() ? 9 : 10);
-    EXPECT_TRUE(lines[5].contains(" mm （1 G, 半スパンの "));
+    EXPECT_EQ(lines.size(), w.result->warnings.empty() ? 10 : 11);
+    EXPECT_TRUE(lines[6].contains(" mm （1 G, 半スパンの "));
     // Which check sized each part: at the defaults the root flanges fill the
     // spar height and are widened, the tip flanges keep the smallest
     // thickness, case A's flows size the root web and the dive case's torque
@@ -349,6 +349,26 @@ TEST(WoodSparPanel, SizedPartsAreShownRoundedUp) {
     const QStringList lines = w.summary->text().split('\n');
     const QString t1 = fixed_text_up(r.web_thickness_min[0], 2);
     EXPECT_TRUE(lines[4].startsWith(QStringLiteral("翼根の板厚: 桁ウェブ t1 ≥ ") + t1 + " mm")) << lines[4].toStdString();
+    // The spar web the sizing adopts: at the panel's defaults the 1 mm typed
+    // is over three times too thin for case A's flows at the root, and the
+    // summary says which thickness the spar has and why, in both languages;
+    // the form keeps the thickness typed.
+    EXPECT_GT(r.web_thickness_mm, 3.0 * w.web_thickness->value());
+    const QString adopted = fixed_text_up(r.web_thickness_mm, 2);
+    EXPECT_EQ(lines[5], QStringLiteral("桁ウェブ t1 採用 ") + adopted +
+                            QStringLiteral(" mm（入力の 1.0 mm では終極の剪断と捩りの流れに薄すぎるため厚くしました）"));
+    EXPECT_EQ(halvane::english_form(lines[5].toStdString()),
+              "Spar web t1 adopted " + adopted.toStdString() +
+                  " mm (the input's 1.0 mm is too thin for the ultimate shear and torsion flows, so it was thickened)");
+    EXPECT_NEAR(w.web_thickness->value(), 1.0, 1e-12);
+    EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), std::string("桁ウェブの板厚が足りない断面があります。")), 0);
+    // A web typed thick enough is kept as typed.
+    w.web_thickness->setValue(4.0);
+    w.run_button->click();
+    ASSERT_TRUE(w.result.has_value());
+    EXPECT_EXACT(w.result->web_thickness_mm, 4.0);
+    EXPECT_EQ(w.summary->text().split('\n')[5], QStringLiteral("桁ウェブ t1 採用 4.00 mm（入力のまま）"));
+    EXPECT_EQ(halvane::english_form("桁ウェブ t1 採用 4.00 mm（入力のまま）"), "Spar web t1 adopted 4.00 mm (as input)");
 }
 
 // Sizings whose strengthening rounds run out with a panel still over its
