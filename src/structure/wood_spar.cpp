@@ -60,6 +60,10 @@ double plywood_weight(double thickness_mm) {
         t.push_back(g.thickness_mm);
         w.push_back(g.weight_g_m2);
     }
+    // A web thicker than the thickest grade (the sizing thickens the spar
+    // web to its flows) is laminated from that grade: its weight grows with
+    // its thickness, not held at the grade's, which would weigh it light.
+    if (thickness_mm > t.back()) return w.back() * thickness_mm / t.back();
     return clamped_interp(thickness_mm, t, w);
 }
 

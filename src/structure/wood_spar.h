@@ -59,7 +59,8 @@ struct PlywoodGrade {
 extern const std::vector<PlywoodGrade> PLYWOOD_GRADES;
 
 // Weight per area [g/m²] of plywood of the given thickness: linear between
-// the grades, the end values outside them, NaN for NaN.
+// the grades, the thinnest grade's below it, in proportion to the thickness
+// above the thickest (laminated from it), NaN for NaN.
 double plywood_weight(double thickness_mm);
 
 // One point of the flight envelope; cl set by flight_envelope, the rest by

@@ -99,7 +99,10 @@ TEST(WoodSparTables, PlywoodWeightAndMaterials) {
     EXPECT_DOUBLE_EQ(plywood_weight(1.0), 900.0);
     EXPECT_DOUBLE_EQ(plywood_weight(1.25), 1100.0);
     EXPECT_DOUBLE_EQ(plywood_weight(0.3), 540.0);
-    EXPECT_DOUBLE_EQ(plywood_weight(4.0), 2100.0);
+    // Thicker than the thickest grade (a sized spar web): laminated from the
+    // 2.5 mm grade, 2100 g/m² for each 2.5 mm, not the grade's own weight.
+    EXPECT_NEAR(plywood_weight(4.0), 3360.0, 1e-9);
+    EXPECT_NEAR(plywood_weight(3.27), 2746.8, 1e-9);
     EXPECT_TRUE(std::isnan(plywood_weight(NAN)));
 
     ASSERT_EQ(FLANGE_MATERIALS.size(), 6u);

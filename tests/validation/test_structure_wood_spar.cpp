@@ -75,13 +75,9 @@ double worst_fibre_ratio(const SparInputs& in, const SparResult& r) {
 }
 
 // Bredt–Batho's enclosed area of the torsion box, that of the mid-line of
-// its walls: the outline H × b holds the spar web t1 and the rear web t2
-// across b and the two box webs t2 across H.
-double mid_line_area(const SparInputs& in, double H, double b) {
-    return (H - in.box_web_thickness_mm) * (b - 0.5 * (in.web_thickness_mm + in.box_web_thickness_mm));
-}
-// The same round the spar web the sizing adopted: the input's t1, or
-// thicker where the flows need it.
+// its walls: the outline H × b holds the spar web t1 (the one the sizing
+// adopted: the input's, or thicker where the flows need it) and the rear web
+// t2 across b and the two box webs t2 across H.
 double mid_line_area(const SparInputs& in, const SparResult& r, double H, double b) {
     return (H - in.box_web_thickness_mm) * (b - 0.5 * (r.web_thickness_mm + in.box_web_thickness_mm));
 }
