@@ -480,8 +480,10 @@ inline constexpr std::string_view STATED_POLAR_NAME = "薄翼理論の断面ポ�
 // Section cases of the main wing on a stated section polar, for the nonlinear
 // engine when no catalogue airfoil can be prepared: one case per planform
 // panel (airfoil id 0, named STATED_POLAR_NAME), every degree from -12 to 20
-// degrees. Lift: the thin-airfoil slope 2 pi per radian from the flight spec's
-// zero-lift angle up to its maximum lift coefficient, falling by 0.05 a degree
+// degrees. Lift: the thin-airfoil slope 2 pi per radian from the sections'
+// zero-lift angle (aircraft::sections_zero_lift_deg of the airframe; the
+// strips add the twist) up to the flight spec's maximum lift coefficient,
+// falling by 0.05 a degree
 // beyond that angle. Drag: the wing's share of the zero-lift drag as the
 // longitudinal engine splits it (the nonlinear engine adds the rest as the
 // airframe's), plus 0.02 a degree beyond the stall.

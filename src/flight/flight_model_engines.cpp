@@ -7,6 +7,7 @@
 #include <memory>
 #include <numbers>
 
+#include "aircraft/section_zero_lift.h"
 #include "common/errors.h"
 #include "common/numeric.h"
 #include "flight/flight_model.h"
@@ -53,7 +54,10 @@ std::vector<StripSection> strip_sections(const SectionCaseList& cases) {
 SectionCaseList stated_section_cases(const aircraft::AircraftSpec& airframe, const GliderSpec& spec) {
     constexpr int ANGLES = 33;
     const double slope = 2.0 * std::numbers::pi * D2R;
-    const double stall_deg = spec.alpha0_deg + spec.cl_max / slope;
+    // Each strip adds the twist to its angle, so its section lifts from the
+    // sections' zero-lift angle, not from the whole wing's spec.alpha0_deg.
+    const double zero_lift_deg = aircraft::sections_zero_lift_deg(airframe);
+    const double stall_deg = zero_lift_deg + spec.cl_max / slope;
     const double profile = params_from_airframe(airframe, engine_flight_spec(spec)).wcd0;
     auto polar = std::make_shared<wing::XfoilPolar>();
     polar->name = STATED_POLAR_NAME;
@@ -63,7 +67,7 @@ SectionCaseList stated_section_cases(const aircraft::AircraftSpec& airframe, con
     for (int i = 0; i < ANGLES; ++i) {
         const double a = polar->alpha_deg[i];
         const double beyond = std::max(a - stall_deg, 0.0);
-        polar->cl[i] = beyond > 0.0 ? spec.cl_max - 0.05 * beyond : slope * (a - spec.alpha0_deg);
+        polar->cl[i] = beyond > 0.0 ? spec.cl_max - 0.05 * beyond : slope * (a - zero_lift_deg);
         polar->cd[i] = profile + 0.02 * beyond;
     }
     // The stated polar stands for every panel's section: no catalogue airfoil.

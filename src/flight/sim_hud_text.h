@@ -214,7 +214,7 @@ std::string engine_activated_text(std::string_view engine_kind, std::size_t case
 std::string nonlinear_progress_text(int current, int total, std::string_view message);
 // The nonlinear engine without a catalogue airfoil to prepare.
 inline constexpr std::string_view STATED_POLAR_NOTICE =
-    "非線形6DOF: 翼型データベースに主翼の翼型がないため、薄翼理論の断面ポーラ（揚力傾斜2π、零揚力角と最大揚力係数は飛行データ）で飛行します";
+    "非線形6DOF: 翼型データベースに主翼の翼型がないため、薄翼理論の断面ポーラ（揚力傾斜2π、零揚力角は主翼断面のキャンバー、最大揚力係数は飛行データ）で飛行します";
 // The weight-shift switch.
 std::string weight_shift_text(bool on);
 // What the simulator adds to the status line when the selected engine's tail

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "aircraft/section_zero_lift.h"
 #include "common/numeric.h"
 #include "wing/span_loading.h"
 
@@ -35,9 +36,10 @@ WingGeometry wing_geometry(const aircraft::AircraftSpec& airframe) {
 }
 
 WingGeometry linear_run_geometry(const aircraft::AircraftSpec& airframe) {
-    require_finite_angles(airframe, {airframe.flight_alpha0_deg});
+    const double sections = aircraft::sections_zero_lift_deg(airframe);
+    require_finite_angles(airframe, {sections});
     WingGeometry g = wing_geometry(airframe);
-    const double zero_lift = radians(airframe.flight_alpha0_deg);
+    const double zero_lift = radians(sections);
     g.alpha0L = [zero_lift](const Eigen::ArrayXd& eta) -> Eigen::ArrayXd {
         return Eigen::ArrayXd::Constant(eta.size(), zero_lift);
     };

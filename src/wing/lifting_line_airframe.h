@@ -22,12 +22,14 @@ namespace halvane::wing {
 WingGeometry wing_geometry(const aircraft::AircraftSpec& airframe);
 
 // The geometry of the extended lifting-line tab's linear run: wing_geometry
-// with every section at the airframe's zero-lift angle flight_alpha0_deg
-// (thin-airfoil sections, slope 2π, cambered as the airframe states), the
-// angle that the other span-loading tabs start their zero-lift boxes with.
+// with every section at the sections' zero-lift angle
+// aircraft::sections_zero_lift_deg (slope 2π; the built-in section's
+// thin-airfoil angle, or the wing airfoil's own), the angle that the other
+// span-loading tabs start their zero-lift boxes with; not flight_alpha0_deg,
+// the whole wing's angle of the flight model.
 // A cambered wing lifts at a root angle of 0°: on the default glider at 3°
-// this run gives CL 0.459 and the linear Weissinger tab 0.461, where
-// flat-plate sections gave 0.180.
+// this run meets the linear Weissinger tab to within 3 %, where flat-plate
+// sections gave CL 0.180.
 // Throws InvalidValue(ANGLES_NOT_FINITE) for a zero-lift angle or twist that
 // is not finite.
 WingGeometry linear_run_geometry(const aircraft::AircraftSpec& airframe);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
+#include "aircraft/section_zero_lift.h"
 #include "common/dense_solver.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
@@ -94,13 +95,13 @@ int multhopp_sample_count(int samples) { return std::max(samples, 81); }
 
 MulthoppResult analyze_multhopp(const aircraft::AircraftSpec& airframe, const MulthoppSettings& settings) {
     const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho);
-    require_finite_angles(airframe, {settings.alpha_deg, settings.lift_curve_slope,
-                                     settings.zero_lift_deg.value_or(airframe.flight_alpha0_deg)});
+    const double alpha0 =
+        settings.zero_lift_deg.has_value() ? *settings.zero_lift_deg : aircraft::sections_zero_lift_deg(airframe);
+    require_finite_angles(airframe, {settings.alpha_deg, settings.lift_curve_slope, alpha0});
     const double b = f.span, S = f.area, s = f.semispan, V = f.speed, rho = f.rho, AR = f.aspect_ratio();
     const double a = std::max(settings.lift_curve_slope, 0.1);
     int m = std::max(settings.station_count, 3);
     if (m % 2 == 0) ++m;
-    const double alpha0 = settings.zero_lift_deg.value_or(airframe.flight_alpha0_deg);
 
     // A ten-millionth of the span (1 µm on a 10 m wing): a floor in metres
     // would widen the pointed tip of a wing of a few millimetres.

@@ -28,7 +28,7 @@ struct MulthoppSettings {
     double lift_curve_slope = 6.283185307179586;  // per radian, at least 0.1
     int station_count = 31;                       // m, at least 3 and made odd
     int samples = 361;                            // display stations, at least 81
-    std::optional<double> zero_lift_deg;          // the airframe's flight_alpha0_deg when absent
+    std::optional<double> zero_lift_deg;          // aircraft::sections_zero_lift_deg when absent
 };
 
 struct MulthoppResult {

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "aircraft/aircraft_spec.h"
+#include "aircraft/section_zero_lift.h"
 #include "airfoil/airfoil_polar.h"
 #include "airfoil/airfoil_source.h"
 #include "common/dense_solver.h"
@@ -87,12 +88,13 @@ SectionProperties section_properties(const aircraft::AircraftSpec& airframe, con
 
 PrandtlResult analyze_prandtl(const aircraft::AircraftSpec& airframe, const PrandtlSettings& settings) {
     const FlightCondition f = flight_condition(airframe, settings.speed_mps, settings.rho, settings.kinematic_viscosity);
-    require_finite_angles(airframe, {settings.alpha_deg, settings.fallback_lift_slope,
-                                     settings.fallback_zero_lift_deg.value_or(airframe.flight_alpha0_deg)});
+    const double fallback_zero_lift = settings.fallback_zero_lift_deg.has_value()
+                                          ? *settings.fallback_zero_lift_deg
+                                          : aircraft::sections_zero_lift_deg(airframe);
+    require_finite_angles(airframe, {settings.alpha_deg, settings.fallback_lift_slope, fallback_zero_lift});
     const double b = f.span, S = f.area, s = f.semispan, V = f.speed, rho = f.rho;
     const int N = std::clamp(settings.term_count, 2, 127);
     const int samples = std::max(settings.samples, 81);
-    const double fallback_zero_lift = settings.fallback_zero_lift_deg.value_or(airframe.flight_alpha0_deg);
     const double fallback_slope = std::max(settings.fallback_lift_slope, 0.1);
 
     PrandtlResult r;

@@ -32,7 +32,7 @@ struct PrandtlSettings {
     int term_count = 31;                   // odd terms and collocation stations, clamped to 2 .. 127
     int samples = 361;                     // display stations, at least 81
     double fallback_lift_slope = 6.283185307179586;  // per radian without catalogue data, at least 0.1
-    // Degrees, without catalogue data; the airframe's flight_alpha0_deg when absent.
+    // Degrees, without catalogue data; aircraft::sections_zero_lift_deg when absent.
     std::optional<double> fallback_zero_lift_deg;
     // False: every section takes the fallback values, whatever the catalogue holds.
     bool catalogue_sections = true;

@@ -7,6 +7,7 @@
 
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
+#include "aircraft/section_zero_lift.h"
 #include "airfoil/airfoil_polar.h"
 #include "airfoil/airfoil_source.h"
 #include "common/dense_solver.h"
@@ -123,7 +124,9 @@ SectionData::SectionData(int64_t airfoil_id, const aircraft::AircraftSpec& airfr
     }
     source_ = Source::approximation;
     label_ = SIVELLS_APPROXIMATION_LABEL;
-    zero_lift_deg_ = airframe.flight_alpha0_deg;
+    // The section flown: its outline's thin-airfoil angle, or the built-in
+    // section's; flight_alpha0_deg is the whole wing's angle, not a section's.
+    zero_lift_deg_ = aircraft::airfoil_zero_lift(airframe, airfoil_id).deg;
     positive_limit_ = std::max(airframe.flight_cl_max, 0.2);
     negative_limit_ = std::max(std::abs(airframe.flight_cl_min), 0.65 * positive_limit_);
 }

@@ -18,7 +18,9 @@
 // Section data, in this order of precedence: a common linear section when
 // both zero_lift_deg and lift_curve_slope are given; the catalogue's stored
 // polars of the station's airfoil, linear in angle and in ln Re (end values
-// held); otherwise a smooth approximation from the airframe's flight data.
+// held); otherwise a smooth approximation from the airframe's flight data
+// (its lift limits) about the zero-lift angle of the section flown
+// (aircraft::airfoil_zero_lift).
 //
 // Iteration: a linear section is solved directly. Otherwise every iteration
 // takes a Newton step on cl = f(alpha_eff(cl)) with the sections' local lift

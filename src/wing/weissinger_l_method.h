@@ -115,7 +115,7 @@ struct WeissingerLSettings {
     std::string sweep = "local";  // series: "local" or "equivalent"
     int n_panels = 62;            // biot
     std::string spacing = "cosine";  // biot
-    std::optional<double> zero_lift_deg;  // the airframe's flight_alpha0_deg when absent
+    std::optional<double> zero_lift_deg;  // aircraft::sections_zero_lift_deg when absent
     double lift_curve_slope = TWO_PI;     // reaches only the wing's stations
 };
 

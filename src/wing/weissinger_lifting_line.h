@@ -113,7 +113,7 @@ struct WeissingerSettings {
     double rho = 1.225;   // kg/m³
     int n_panels = 62;
     std::string spacing = "cosine";
-    std::optional<double> zero_lift_deg;  // the airframe's flight_alpha0_deg when absent
+    std::optional<double> zero_lift_deg;  // aircraft::sections_zero_lift_deg when absent
     double lift_curve_slope = TWO_PI;     // 1/rad
     bool finite_slope = false;
     double wake_length_spans = 100.0;

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "aircraft/section_zero_lift.h"
 #include "common/dense_solver.h"
 #include "common/field_range.h"
 #include "common/number_text.h"
@@ -17,7 +18,7 @@ std::vector<AirframeBreak> airframe_breaks(const aircraft::AircraftSpec& airfram
     const double half = 0.5 * airframe.span_m;
     const double tan_sweep = std::tan(radians(airframe.sweep_deg));
     const double root_quarter = 0.25 * rows.front().chord_m;
-    const double alpha0 = zero_lift_deg.value_or(airframe.flight_alpha0_deg);
+    const double alpha0 = zero_lift_deg.has_value() ? *zero_lift_deg : aircraft::sections_zero_lift_deg(airframe);
     std::vector<AirframeBreak> out;
     out.reserve(rows.size());
     for (const aircraft::PlanformStation& row : rows) {
@@ -37,7 +38,7 @@ std::vector<AirframeBreak> airframe_breaks(const aircraft::AircraftSpec& airfram
 void check_inputs(const aircraft::AircraftSpec& airframe, double alpha_deg, double speed, double rho,
                   std::optional<double> zero_lift_deg, double lift_curve_slope) {
     flight_condition(airframe, speed, rho);
-    const double alpha0 = zero_lift_deg.value_or(airframe.flight_alpha0_deg);
+    const double alpha0 = zero_lift_deg.has_value() ? *zero_lift_deg : aircraft::sections_zero_lift_deg(airframe);
     require_finite_angles(airframe, {alpha_deg, alpha0, lift_curve_slope, airframe.sweep_deg});
     if (!(std::abs(airframe.sweep_deg) < 90.0)) throw InvalidValue(SWEEP_NOT_BELOW_90);
 }

@@ -115,7 +115,7 @@ struct AirframeBreak {
 };
 // The breaks of the airframe's planform rows: y = η·b/2, the quarter-chord
 // line swept by sweep_deg with the root's leading edge at 0, twist η·twist_deg,
-// the zero-lift angle `zero_lift_deg` (the airframe's flight_alpha0_deg when
+// the zero-lift angle `zero_lift_deg` (aircraft::sections_zero_lift_deg when
 // absent) and the lift slope of every section.
 std::vector<AirframeBreak> airframe_breaks(const aircraft::AircraftSpec& airframe,
                                            std::optional<double> zero_lift_deg, double lift_curve_slope);

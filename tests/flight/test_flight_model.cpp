@@ -1626,8 +1626,10 @@ TEST(FlightEngines, NonlinearCases) {
 }
 
 // Without a catalogue airfoil the nonlinear engine flies a stated polar: one
-// case per panel, the thin-airfoil slope from the flight spec's zero-lift
-// angle up to its maximum lift coefficient, which it does not exceed.
+// case per panel, the thin-airfoil slope from the sections' zero-lift angle
+// (the built-in section's -2f; each strip adds the twist, so not the flight
+// spec's whole-wing angle) up to its maximum lift coefficient, which it does
+// not exceed.
 TEST(FlightEngines, StatedSectionPolar) {
     aircraft::AircraftSpec frame = aircraft::glider_airframe();
     frame.set_planform_sections({{0.0, 1.35, 0}, {0.5, 1.0, 0}, {1.0, 0.55, 0}});
@@ -1638,7 +1640,9 @@ TEST(FlightEngines, StatedSectionPolar) {
     EXPECT_EQ(cases[1].airfoil_id, 0);
     EXPECT_EQ(cases[0].airfoil_name, STATED_POLAR_NAME);
     const wing::XfoilPolar& p = *cases[0].polar;
-    EXPECT_NEAR(p.coefficients(spec.alpha0_deg).first, 0.0, 1e-12);
+    const double sections = -2.0 * frame.camber * 180.0 / std::numbers::pi;
+    EXPECT_NEAR(p.coefficients(sections).first, 0.0, 1e-12);
+    EXPECT_GT(std::abs(sections - spec.alpha0_deg), 0.1);
     EXPECT_NEAR(p.coefficients(2.0).first - p.coefficients(1.0).first, 2.0 * std::numbers::pi * std::numbers::pi / 180.0,
                 1e-12);
     EXPECT_NEAR(p.cl.maxCoeff(), spec.cl_max, 0.11);

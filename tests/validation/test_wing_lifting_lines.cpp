@@ -286,7 +286,7 @@ TEST(WingLiftingLines, ExtendedLiftingLineOnSlenderWings) {
 }
 
 // The extended lifting-line tab's linear run on slender elliptic wings of
-// cambered sections (the airframe's zero-lift angle −3°, no twist), at the
+// cambered sections (the built-in section's zero-lift angle −3°, no twist), at the
 // tab's 101 terms: Prandtl's lifting line gives CL = a(α − α0), Helmbold's
 // a = 2πA/(2 + √(A² + 4)) tending to 2πA/(A + 2) as the span grows, and
 // no lift at all at the root angle α0.
@@ -295,7 +295,7 @@ TEST(WingLiftingLines, ExtendedLiftingLineRunOnCamberedEllipticWings) {
     const double alpha0_deg = -3.0;
     for (double AR : {20.0, 40.0}) {
         AircraftSpec a = flat(elliptic_wing(AR));
-        a.flight_alpha0_deg = alpha0_deg;
+        a.camber = -alpha0_deg * pi / 360.0;  // the built-in section's -2f: sections at α0
         const wing::WingGeometry g = wing::linear_run_geometry(a);
         const hv::Case k{"wing", "extended lifting line, linear run",
                          "elliptic, aspect ratio " + std::to_string(static_cast<int>(AR)) +

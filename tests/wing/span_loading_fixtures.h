@@ -11,8 +11,10 @@
 
 namespace halvane::testing {
 
-// A wing of the given span and root and tip chords; no twist, no sweep, a
-// zero-lift angle of 0 unless set afterwards.
+// A wing of the given span and root and tip chords; no twist, no sweep, the
+// wing's zero-lift angle flight_alpha0_deg 0 unless set afterwards (its
+// sections', which a method takes when given none, is the built-in section's
+// of the default camber).
 inline aircraft::AircraftSpec tapered_wing(double span_m, double root_chord_m, double tip_chord_m,
                                            double sweep_deg = 0.0) {
     aircraft::AircraftSpec a;

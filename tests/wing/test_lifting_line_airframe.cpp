@@ -124,20 +124,30 @@ TEST(WingGeometryFromAirframe, StronglySweptWingsOnTheDefaultGrid) {
     }
 }
 
-// The tab's linear run gives every section the airframe's zero-lift angle,
-// the rest of the geometry as wing_geometry makes it; an angle that is no
-// number is refused. A cambered wing then lifts at 0°, and on the default
-// glider at 3° the run meets the linear Weissinger tab (flat-plate sections
-// gave CL 0.180 there, against that tab's 0.461).
-TEST(WingGeometryFromAirframe, LinearRunSectionsTakeTheAirframesZeroLiftAngle) {
+// The tab's linear run gives every section the zero-lift angle of the
+// airframe's sections (here the built-in section's thin-airfoil -2f), not
+// flight_alpha0_deg, the whole wing's angle of the flight model; the rest of
+// the geometry as wing_geometry makes it; an angle that is no number is
+// refused. A cambered wing then lifts at 0°, and on the default glider at 3°
+// the run meets the linear Weissinger tab (flat-plate sections gave CL 0.180
+// there).
+TEST(WingGeometryFromAirframe, LinearRunSectionsTakeTheSectionsZeroLiftAngle) {
     const Eigen::ArrayXd e = etas({-1.0, -0.3, 0.0, 0.6, 1.0});
-    for (double zero_lift : {-3.0, 0.0, 2.5, -15.0}) {
+    struct Case {
+        double camber;
+        double zero_lift_deg;  // -2 f in degrees
+    };
+    for (const Case& c : {Case{0.045, -5.156620156177409}, Case{0.0, 0.0}, Case{-0.02, 2.291831180523293},
+                          Case{0.13, -14.896902673401405}}) {
         AircraftSpec a = tapered(10.0, 1.0, 0.5, 10.0, -3.0);
-        a.flight_alpha0_deg = zero_lift;
+        a.camber = c.camber;
+        a.flight_alpha0_deg = -3.0;  // the wing's, which washout sets apart from the sections'
         const WingGeometry g = linear_run_geometry(a), plain = wing_geometry(a);
         const Eigen::ArrayXd a0 = g.alpha0L(e);
         ASSERT_EQ(a0.size(), e.size());
-        for (Eigen::Index i = 0; i < e.size(); ++i) EXPECT_NEAR(a0[i], zero_lift * std::numbers::pi / 180.0, 1e-15);
+        for (Eigen::Index i = 0; i < e.size(); ++i) {
+            EXPECT_NEAR(a0[i], c.zero_lift_deg * std::numbers::pi / 180.0, 1e-15) << c.camber;
+        }
         EXPECT_DOUBLE_EQ(g.y0, plain.y0);
         EXPECT_TRUE((g.chord(e) == plain.chord(e)).all());
         EXPECT_TRUE((g.twist(e) == plain.twist(e)).all());
@@ -146,7 +156,7 @@ TEST(WingGeometryFromAirframe, LinearRunSectionsTakeTheAirframesZeroLiftAngle) {
     }
     for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
         AircraftSpec a = tapered(10.0, 1.0, 0.5);
-        a.flight_alpha0_deg = bad;
+        a.camber = bad;
         try {
             linear_run_geometry(a);
             ADD_FAILURE() << bad << " taken";
@@ -156,7 +166,7 @@ TEST(WingGeometryFromAirframe, LinearRunSectionsTakeTheAirframesZeroLiftAngle) {
     }
 
     AircraftSpec cambered = tapered(10.0, 1.0, 1.0);
-    cambered.flight_alpha0_deg = -3.0;
+    cambered.camber = 0.025;
     EXPECT_GT(analyze_wing(linear_run_geometry(cambered), 0.0, 12.0, 1.225, 51, 51, 180).CL, 0.1);
 
     const AircraftSpec glider;

@@ -9,6 +9,7 @@
 #include "airfoil/catalogue_fixture.h"
 #include "airfoil/naca_coordinates.h"
 #include "common/numeric.h"
+#include "aircraft/builtin_section.h"
 #include "wing/prandtl_lifting_line.h"
 #include "wing/span_loading_fixtures.h"
 
@@ -37,9 +38,11 @@ TEST(Prandtl, CountsAreClampedAndTheTipsCarryNothing) {
     EXPECT_NEAR(r.circulation[0], 0.0, 1e-12);
     EXPECT_NEAR(r.lift_per_length[360], 0.0, 1e-9);
     EXPECT_DOUBLE_EQ(r.induced_angle_deg[0], r.induced_angle_deg[1]);
-    // Stations without catalogue data use the fallbacks (the airframe's own
-    // zero-lift angle when none is given).
-    EXPECT_DOUBLE_EQ(r.zero_lift_deg[7], wing.flight_alpha0_deg);
+    // Stations without catalogue data use the fallbacks: when none is given,
+    // the zero-lift angle of the section flown, the built-in one's -2f, not
+    // the wing's flight_alpha0_deg (0 here).
+    EXPECT_NEAR(r.zero_lift_deg[7], aircraft::builtin_section_zero_lift_deg(wing.camber), 1e-12);
+    EXPECT_NEAR(r.zero_lift_deg[7], -2.8647889756541165, 1e-12);
     EXPECT_DOUBLE_EQ(r.lift_slope_per_rad[7], 2.0 * pi);
     EXPECT_EQ(r.airfoil_summary, "内蔵翼型 (既定値)");
     EXPECT_EQ(r.segment_count, 1);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "aircraft/aircraft_spec.h"
+#include "aircraft/builtin_section.h"
 #include "airfoil/airfoil_polar.h"
 #include "airfoil/catalogue_fixture.h"
 #include "airfoil/naca_coordinates.h"
@@ -322,19 +323,23 @@ TEST(SivellsSections, DihedralAirfoilsAndSectionModels) {
     EXPECT_EQ(sivells::airfoil_id_at(b, 0.41), 3);
     EXPECT_EQ(sivells::airfoil_id_at(b, 1.0), 3);
 
-    // The approximation of the flight data.
+    // The approximation of the flight data, about the zero-lift angle of the
+    // built-in section (-2f), not the wing's flight_alpha0_deg.
     aircraft::AircraftSpec c;
-    c.flight_alpha0_deg = -3.0;
+    c.camber = 0.03;
+    c.flight_alpha0_deg = -1.0;
     c.flight_cl_max = 1.45;
     c.flight_cl_min = 0.15;
     c.flight_cd0 = 0.0;
-    const auto zero = sivells::polar_coefficients(0, 1e5, -3.0, c);
+    const double a0 = aircraft::builtin_section_zero_lift_deg(c.camber);
+    EXPECT_NEAR(a0, -0.06 * 180.0 / pi, 1e-12);
+    const auto zero = sivells::polar_coefficients(0, 1e5, a0, c);
     EXPECT_EXACT(zero.cl, 0.0);
     EXPECT_EXACT(zero.cd, 0.001);
     EXPECT_EQ(zero.label, SIVELLS_APPROXIMATION_LABEL);
     EXPECT_NEAR(sivells::polar_coefficients(0, 1e5, -90.0, c).cl, -0.65 * 1.45, 1e-5);
     EXPECT_NEAR(sivells::polar_coefficients(0, 1e5, 90.0, c).cl, 1.45, 1e-5);
-    const double small = sivells::polar_coefficients(0, 1e5, -2.9, c).cl;
+    const double small = sivells::polar_coefficients(0, 1e5, a0 + 0.1, c).cl;
     EXPECT_NEAR(small, 2.0 * pi * radians(0.1), 1e-5);
     // The linear section has no limit and ignores the airfoil.
     const auto lin = sivells::polar_coefficients(5, 1e5, 90.0, c, sivells::LinearSection{0.0, 2.0 * pi});
@@ -363,8 +368,11 @@ TEST(SivellsSections, CatalogueCurvesInAngleAndLogReynolds) {
     EXPECT_NEAR(sivells::polar_coefficients(a, 1.0, 3.0, glider).cl, 0.5, 1e-12);
     EXPECT_NEAR(sivells::polar_coefficients(a, 1e7, 20.0, glider).cl, 1.2, 1e-12);
     EXPECT_NEAR(sivells::polar_coefficients(a, -5.0, -10.0, glider).cl, -0.2, 1e-12);
-    // No stored curve: the flight-data approximation.
+    // No stored curve: the flight-data approximation, lifting from the
+    // zero-lift angle of the airfoil's own outline (0° for NACA 0012, where the
+    // glider's flight_alpha0_deg is -3° and its built-in section's -2.86°).
     EXPECT_EQ(sivells::polar_coefficients(bare, 2e5, 3.0, glider).label, SIVELLS_APPROXIMATION_LABEL);
+    EXPECT_NEAR(sivells::polar_coefficients(bare, 2e5, 0.0, glider).cl, 0.0, 1e-6);
 
     // The solver on two panels: labels by first appearance from the root.
     aircraft::AircraftSpec wing = flat(tapered_wing(12.0, 1.0, 0.6));

@@ -241,14 +241,16 @@ TEST(WeissingerLAnalysis, EllipticWingConvergenceAndRecords) {
 
 TEST(WeissingerLAnalysis, ZeroLiftCentreOfPressureAndBadInput) {
     aircraft::AircraftSpec a = tapered_wing(10.0, 1.0, 0.5, 10.0);
-    a.flight_alpha0_deg = -2.5;
+    a.camber = 0.03;
+    a.flight_alpha0_deg = -2.5;  // the wing's; the sections' is the built-in section's
+    const double sections = -0.06 * 180.0 / std::numbers::pi;
     lm::WeissingerLSettings s;
-    s.alpha_deg = -2.5;
+    s.alpha_deg = sections;
     for (const char* mode : {lm::SERIES, lm::BIOT}) {
         s.mode = mode;
         const auto r = lm::analyze(a, s);
         EXPECT_NEAR(r->cl, 0.0, 1e-15) << mode;
-        EXPECT_NEAR(r->alpha_zero_deg, -2.5, 1e-10);
+        EXPECT_NEAR(r->alpha_zero_deg, sections, 1e-10);
         EXPECT_TRUE(std::isnan(r->span_efficiency));
         EXPECT_TRUE(std::isnan(r->center_of_pressure));
     }

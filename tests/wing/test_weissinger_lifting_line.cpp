@@ -95,7 +95,9 @@ TEST(StationsFromAirframe, BreaksSweepAndTwist) {
     ASSERT_EQ(l.stations().size(), 2u);
     EXPECT_EXACT(l.stations()[1].y, 6.7);
     EXPECT_EXACT(l.stations()[1].twist_deg, -2.5);
-    EXPECT_EXACT(l.stations()[1].alpha0_deg, -3.0);
+    // The sections' zero-lift angle, the built-in section's -2f, not the
+    // wing's flight_alpha0_deg (-3°).
+    EXPECT_NEAR(l.stations()[1].alpha0_deg, -0.05 * 180.0 / std::numbers::pi, 1e-12);
     EXPECT_NEAR(l.equivalent_quarter_chord_sweep_deg(), 2.0, 1e-12);
     EXPECT_EXACT(l.stations()[0].x_le(), 0.0);
     const ll::PiecewiseWing w = ll::stations_from_airframe(a, 0.0, 5.0);
@@ -214,7 +216,9 @@ TEST(WeissingerAnalysis, ConvergesUnderRefinementToTheLatticeSlope) {
 
 TEST(WeissingerAnalysis, LinearInAlphaWithNanAtZeroLift) {
     aircraft::AircraftSpec a = tapered_wing(12.0, 1.2, 0.6, 5.0);
-    a.flight_alpha0_deg = -2.0;
+    a.camber = 0.035;
+    a.flight_alpha0_deg = -2.0;  // the wing's; the sections' is the built-in section's
+    const double sections = -0.07 * 180.0 / std::numbers::pi;
     ll::WeissingerSettings s;
     s.alpha_deg = 0.0;
     const auto r0 = ll::analyze(a, s);
@@ -222,21 +226,24 @@ TEST(WeissingerAnalysis, LinearInAlphaWithNanAtZeroLift) {
     const auto r6 = ll::analyze(a, s);
     EXPECT_NEAR(r6->cl_alpha, r0->cl_alpha, 1e-12 * r0->cl_alpha);
     EXPECT_NEAR(r0->cl, r6->cl_zero, 1e-12);
-    EXPECT_NEAR(r6->alpha_zero_deg, -2.0, 1e-10);
+    EXPECT_NEAR(r6->alpha_zero_deg, sections, 1e-10);
     EXPECT_NEAR(r6->lift, 0.5 * 1.225 * 144.0 * r6->area * r6->cl, 1e-9 * r6->lift);
     EXPECT_NEAR(r6->induced_drag / (0.5 * 1.225 * 144.0 * r6->area), r6->cdi, 1e-15);
     EXPECT_TRUE((r6->ccl * 12.0 / 2.0).isApprox(r6->gamma, 1e-14));
     EXPECT_TRUE((r6->x_control - r6->x_quarter).isApprox(0.5 * r6->chord, 1e-14));
 
-    s.alpha_deg = -2.0;
+    s.alpha_deg = sections;
     const auto zero = ll::analyze(a, s);
     EXPECT_NEAR(zero->gamma.cwiseAbs().maxCoeff(), 0.0, 1e-14);
     EXPECT_TRUE(std::isnan(zero->span_efficiency));
     EXPECT_TRUE(std::isnan(zero->center_of_pressure));
-    EXPECT_NEAR(zero->alpha_zero_deg, -2.0, 1e-10);
+    EXPECT_NEAR(zero->alpha_zero_deg, sections, 1e-10);
 
-    // Unswept and untwisted: downwash everywhere, effective angles below the geometric ones.
-    const auto plain = ll::analyze(tapered_wing(12.0, 1.2, 0.6));
+    // Unswept, untwisted, symmetric sections: downwash everywhere, effective
+    // angles below the geometric ones.
+    aircraft::AircraftSpec symmetric = tapered_wing(12.0, 1.2, 0.6);
+    symmetric.camber = 0.0;
+    const auto plain = ll::analyze(symmetric);
     EXPECT_TRUE((plain->alpha_induced_deg.array() > 0.0).all());
     EXPECT_TRUE((plain->alpha_effective_deg.array() < 3.0).all());
 }

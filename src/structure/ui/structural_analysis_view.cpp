@@ -26,6 +26,7 @@
 #include <optional>
 
 #include "aircraft/builtin_section.h"
+#include "aircraft/section_zero_lift.h"
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/dock_analysis_tabs.h"
 #include "common/error_message.h"
@@ -322,7 +323,10 @@ bool StructuralAnalysisPanel::set_target(wing::TargetPtr target, const wing::Tar
         // The moment of the built-in section of the airframe's camber.
         cm0->setValue(std::max(std::min(aircraft::builtin_section_cm_quarter(airframe->camber), 0.0),
                                cm0->minimum()));
-        const double alpha0 = std::isfinite(airframe->flight_alpha0_deg) ? airframe->flight_alpha0_deg : 0.0;
+        // The sections' zero-lift angle, to which the lifting lines add the
+        // twist; not flight_alpha0_deg, the whole wing's.
+        const double sections = aircraft::sections_zero_lift_deg(*airframe);
+        const double alpha0 = std::isfinite(sections) ? sections : 0.0;
         zero_lift->setValue(std::clamp(alpha0, zero_lift->minimum(), zero_lift->maximum()));
     }
     LanguageManager::show_composed(status_, QStringLiteral("解析対象: ") + label +

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <optional>
 
+#include "aircraft/section_zero_lift.h"
 #include "common/csv.h"
 #include "common/eigen_values.h"
 #include "common/error_message.h"
@@ -339,7 +340,8 @@ void WingAeroelasticPanel::set_target(wing::TargetPtr target) {
     const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;
     if (airframe) {
         spin("speed")->setValue(airframe->flight_launch_speed_mps);
-        spin("alpha_l0")->setValue(airframe->flight_alpha0_deg);
+        // The sections' zero-lift angle, not the whole wing's flight_alpha0_deg.
+        spin("alpha_l0")->setValue(aircraft::sections_zero_lift_deg(*airframe));
         const double c = std::fabs(airframe->flight_cl_max);
         spin("cl_min")->setValue(-c);
         spin("cl_max")->setValue(c);

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 
+#include "aircraft/section_zero_lift.h"
 #include "airfoil/airfoil_source.h"
 #include "common/csv.h"
 #include "common/eigen_values.h"
@@ -614,8 +615,10 @@ SectionPolar WoodSparPanel::_polar() {
             return polar_from_table(to_vector(stored->alpha_deg), to_vector(stored->cl), to_vector(stored->cd));
         }
     }
-    double zero_lift = spec ? spec->flight_alpha0_deg : 0.0;
-    if (!std::isfinite(zero_lift) || zero_lift == 0.0) zero_lift = -3.0;
+    // The sections' zero-lift angle (that of a symmetric section is a true 0);
+    // flight_alpha0_deg is the whole wing's, which washout sets apart.
+    double zero_lift = spec ? aircraft::sections_zero_lift_deg(*spec) : -3.0;
+    if (!std::isfinite(zero_lift)) zero_lift = -3.0;
     polar_label = QStringLiteral("簡易式（零揚力角 ") + fixed_text(zero_lift, 1) + QStringLiteral("°）");
     return simple_polar(zero_lift);
 }

@@ -21,6 +21,7 @@
 #include <exception>
 #include <limits>
 
+#include "aircraft/section_zero_lift.h"
 #include "common/ui/language_manager.h"
 #include "common/error_message.h"
 #include "common/errors.h"
@@ -451,8 +452,8 @@ void LiftingLinePanel::_completed(WingLoadsPtr loads) {
         }
         _show_result(linear_text(*loads));
         // The sections' zero-lift angle that the run took from the airframe.
-        progress_label->setText(qs("線形解析: 各断面の零揚力角 " + format_real(view_->airframe()->flight_alpha0_deg, 2) +
-                                   "°（機体の零揚力迎角）"));
+        progress_label->setText(qs("線形解析: 各断面の零揚力角 " +
+                                   format_real(aircraft::sections_zero_lift_deg(*view_->airframe()), 2) + "°"));
         plot->set_loads(loads);
         const double ld = lift_to_drag(loads->CL, loads->CD);
         publish_overlay(overlay_callback, view_->airframe(), loads_fields(*loads), "線形Weissinger 揚力線",

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "aircraft/aircraft_geometry.h"
+#include "aircraft/section_zero_lift.h"
 #include "common/eigen_values.h"
 #include "common/number_text.h"
 #include "common/ui/spin_boxes.h"
@@ -89,7 +90,7 @@ FlightInputs add_flight_rows(QFormLayout& form) {
 }
 
 void take_zero_lift(QDoubleSpinBox& box, const aircraft::AircraftSpec& airframe) {
-    box.setValue(airframe.flight_alpha0_deg);
+    box.setValue(aircraft::sections_zero_lift_deg(airframe));
 }
 
 void explain_angle(QFormLayout& form, QDoubleSpinBox& box, const char* tip) {

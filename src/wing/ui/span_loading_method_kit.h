@@ -58,9 +58,10 @@ struct FlightInputs {
     QDoubleSpinBox* rho = nullptr;
 };
 FlightInputs add_flight_rows(QFormLayout& form);
-// On a new target: sets a method's zero-lift box to the airframe's
-// flight_alpha0_deg, which the box clamps to its range and rounds to its
-// decimals. The fuselage angle of every method is then taken from the same
+// On a new target: sets a method's zero-lift box to the zero-lift angle of
+// the airframe's sections (aircraft::sections_zero_lift_deg; not
+// flight_alpha0_deg, the whole wing's angle of the flight model), which the
+// box clamps to its range and rounds to its decimals. The fuselage angle of every method is then taken from the same
 // zero-lift angle of the airframe's sections; a value typed after that stays
 // until the next target.
 void take_zero_lift(QDoubleSpinBox& box, const aircraft::AircraftSpec& airframe);

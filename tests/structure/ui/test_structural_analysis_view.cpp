@@ -216,10 +216,13 @@ TEST(StructuralAnalysisPanel, TargetFieldsAndRefusals) {
     EXPECT_EQ(panel.status()->text(),
               "解析対象: 試験機 — LLT荷重と構造条件を設定してください。（「1 G」ボタンで、つり合う迎角が入ります）");
     // Thin-airfoil theory for the built-in parabolic mean line of camber h:
-    // Cm about c/4 = −π·h (A1 = 4h, A2 = 0), shown to three decimals.
+    // Cm about c/4 = −π·h (A1 = 4h, A2 = 0), shown to three decimals, and the
+    // zero-lift angle −2h to two (not the glider's flight_alpha0_deg of −3°,
+    // the whole wing's, to which the lifting lines would add the twist).
     panel.set_target(glider());
     EXPECT_NEAR(panel.cm0->value(), -std::numbers::pi * 0.025, 0.0005);
-    EXPECT_DOUBLE_EQ(panel.zero_lift->value(), -3.0);
+    EXPECT_NEAR(panel.zero_lift->value(), -2.0 * 0.025 * 180.0 / std::numbers::pi, 0.005);
+    EXPECT_NE(panel.zero_lift->value(), glider()->airframe()->flight_alpha0_deg);
     panel.set_target(nullptr);
     EXPECT_TRUE(panel.status()->text().startsWith("解析対象: 機体 — "));
     panel.set_all(true);

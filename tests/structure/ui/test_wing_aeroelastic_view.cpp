@@ -66,7 +66,9 @@ TEST(WingAeroelasticPanel, TargetPrefillAndValidation) {
 
     w.set_target(glider());
     EXPECT_DOUBLE_EQ(w.spin("speed")->value(), 7.6);
-    EXPECT_DOUBLE_EQ(w.spin("alpha_l0")->value(), -3.0);
+    // The sections' zero-lift angle, the built-in section's -2f in two
+    // decimals, not the glider's flight_alpha0_deg (-3°), the whole wing's.
+    EXPECT_DOUBLE_EQ(w.spin("alpha_l0")->value(), -2.86);
     EXPECT_DOUBLE_EQ(w.spin("cl_min")->value(), -1.45);
     EXPECT_DOUBLE_EQ(w.spin("cl_max")->value(), 1.45);
     EXPECT_DOUBLE_EQ(w.spin("wing_mass")->value(), 19.0);

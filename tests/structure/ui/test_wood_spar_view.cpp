@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 
 #include "airfoil/catalogue_fixture.h"
@@ -192,10 +193,14 @@ TEST(WoodSparPanel, SettingsChooseStationsAndPolar) {
     const int64_t id = catalogue.add_airfoil("DAE-11", (Eigen::MatrixX2d(4, 2) << 1, 0, 0, 0.05, 0, -0.02, 1, 0).finished());
     aircraft::AircraftSpec spec;
     spec.wing_airfoil_id = static_cast<int>(id);
-    spec.flight_alpha0_deg = 0.0;
+    spec.flight_alpha0_deg = -3.0;
     w.set_target(target(spec));
-    in = w.settings();  // no stored run: the simple polar, a 0° zero-lift angle read as -3°
-    EXPECT_EQ(w.polar_label, QString("簡易式（零揚力角 -3.0°）"));
+    // No stored run: the simple polar at the zero-lift angle of the airfoil's
+    // own outline, whose mean line is straight (0°), not the wing's
+    // flight_alpha0_deg nor the built-in section's -2.86°.
+    in = w.settings();
+    EXPECT_EQ(w.polar_label, QString("簡易式（零揚力角 0.0°）"));
+    EXPECT_NEAR(in.alpha_of_cl(0.0), 0.0, 1e-9);
     EXPECT_NEAR(in.stations.front().second, spec.chord_at(0.0) * 1000.0, 1e-9);
     catalogue.add_run(id, 300000, halvane::testing::linear_polar(-2, 0));  // three points
     airfoil_source::clear_airfoil_caches(id);
@@ -404,7 +409,7 @@ TEST(WoodSparPanel, AnUnconvergedSizingIsReportedAndNeverShownAsASizedSpar) {
             const size_t flange_lines = w.plot_flange->series.size();
 
             aircraft::AircraftSpec spec;
-            spec.flight_alpha0_deg = f.zero_lift;
+            spec.camber = -f.zero_lift * std::numbers::pi / 360.0;  // sections at f.zero_lift
             // Straight: the forms were found to leave a panel over its
             // allowables on a wing without sweep, whose couples bend nothing.
             spec.sweep_deg = 0.0;

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <functional>
+#include <numbers>
 #include <optional>
 #include <thread>
 
@@ -72,8 +73,9 @@ TEST(LiftingLineSweepDialog, StartsIdleAndRefusesARunWithoutMethods) {
     EXPECT_EXACT(s.alpha_deg, 3.0);
     EXPECT_EXACT(s.speed_mps, 12.0);
     EXPECT_EXACT(s.rho, 1.225);
-    // The airframe's zero-lift angle, as the methods' own tabs take it.
-    EXPECT_NEAR(s.zero_lift_deg, airframe.flight_alpha0_deg, 1e-12);
+    // The zero-lift angle of the airframe's sections (the built-in section's
+    // -2f, in the box's two decimals), as the methods' own tabs take it.
+    EXPECT_NEAR(s.zero_lift_deg, -2.86, 1e-12);
     EXPECT_EXACT(s.slope_per_rad, 6.283);
     EXPECT_EQ(s.samples, 181);
     ASSERT_EQ(s.keys->size(), 12u);
@@ -93,11 +95,14 @@ TEST(LiftingLineSweepDialog, StartsIdleAndRefusesARunWithoutMethods) {
 
 // Every method is handed the zero-lift angle of the airframe's sections, as
 // each method's own tab takes it: at 0 the comparison showed CL about 0.18
-// for the default glider, whose tabs show about 0.47. The box's range holds.
-TEST(LiftingLineSweepDialog, TheZeroLiftAngleIsTheAirframes) {
+// for the default glider, whose tabs show about 0.47. It is the sections'
+// (here the built-in section's -2f), not the wing's flight_alpha0_deg. The
+// box's range holds.
+TEST(LiftingLineSweepDialog, TheZeroLiftAngleIsTheSections) {
     for (const auto& [given, held] : {std::pair{-2.5, -2.5}, std::pair{-20.0, -15.0}}) {
         aircraft::AircraftSpec airframe = halvane::testing::rectangular_wing(8.0);
-        airframe.flight_alpha0_deg = given;
+        airframe.camber = -given * std::numbers::pi / 360.0;
+        airframe.flight_alpha0_deg = 1.0;
         ScriptedPrompts prompts;
         LiftingLineSweepDialog d(airframe, nullptr, &prompts);
         EXPECT_NEAR(LiftingLineSweepDialogTestAccess::settings(d).zero_lift_deg, held, 1e-12) << given;

@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <fstream>
 #include <limits>
 
@@ -217,18 +218,21 @@ TEST(LiftingLinePanel, AnUnconvergedNonlinearRunEmptiesThePlot) {
     EXPECT_EQ(overlays.size(), 1u);
 }
 
-// The linear run's sections carry the airframe's zero-lift angle, as every
-// other linear tab's do: an untwisted cambered wing lifts at 0° through its
-// own zero-lift angle (flat-plate sections gave no lift at all), and the
-// progress line says which angle the run took, in either language.
-TEST(LiftingLinePanel, ALinearRunTakesTheAirframesZeroLiftAngle) {
+// The linear run's sections carry the zero-lift angle of the airframe's
+// sections (here the built-in section's -2f, not the wing's
+// flight_alpha0_deg), as every other linear tab's do: an untwisted cambered
+// wing lifts at 0° through its own zero-lift angle (flat-plate sections gave
+// no lift at all), and the progress line says which angle the run took, in
+// either language.
+TEST(LiftingLinePanel, ALinearRunTakesTheSectionsZeroLiftAngle) {
     LiftingLinePanel tab;
     tab.terms->setValue(51);
     tab.alpha->setValue(0.0);
     double per_degree = 0.0;
     for (double zero_lift : {-4.5, 0.0, 2.0}) {
         aircraft::AircraftSpec a = rectangle();
-        a.flight_alpha0_deg = zero_lift;
+        a.camber = -zero_lift * std::numbers::pi / 360.0;
+        a.flight_alpha0_deg = 1.0;
         tab.set_target(target_of(a));
         tab.run_analysis();
         wait_idle(tab);
@@ -238,7 +242,7 @@ TEST(LiftingLinePanel, ALinearRunTakesTheAirframesZeroLiftAngle) {
         EXPECT_GT(per_degree, 0.05);
         EXPECT_NEAR(cl, -zero_lift * per_degree, 1e-3 * std::abs(zero_lift * per_degree) + 1e-12) << zero_lift;
         const std::string line = tab.progress_label->text().toStdString();
-        EXPECT_EQ(line, "線形解析: 各断面の零揚力角 " + format_real(zero_lift, 2) + "°（機体の零揚力迎角）");
+        EXPECT_EQ(line, "線形解析: 各断面の零揚力角 " + format_real(zero_lift, 2) + "°");
         const std::string english = english_form(line);
         EXPECT_FALSE(contains_japanese(english)) << english;
     }

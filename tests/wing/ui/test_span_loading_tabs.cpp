@@ -22,6 +22,7 @@
 #include <map>
 #include <numbers>
 
+#include "aircraft/section_zero_lift.h"
 #include "common/number_text.h"
 #include "common/language.h"
 #include "support/failing_saves.h"
@@ -74,6 +75,12 @@ struct Expectation {
     std::function<double(const SpanLoadingOutcome&)> run_cl;
 };
 
+// The zero-lift box's value on a new target: the sections' angle in its two
+// decimals.
+double box_zero_lift(const aircraft::AircraftSpec& a) {
+    return std::round(aircraft::sections_zero_lift_deg(a) * 100.0) / 100.0;
+}
+
 const std::map<std::string, Expectation>& expectations() {
     static const std::map<std::string, Expectation> all{
         {"prandtl",
@@ -81,7 +88,7 @@ const std::map<std::string, Expectation>& expectations() {
           [](const aircraft::AircraftSpec& a) {
               PrandtlSettings s;
               s.fallback_lift_slope = 6.2832;
-              s.fallback_zero_lift_deg = a.flight_alpha0_deg;
+              s.fallback_zero_lift_deg = box_zero_lift(a);
               return analyze_prandtl(a, s).cl;
           },
           [](const SpanLoadingOutcome& o) { return o.record_as<PrandtlResult>()->cl; }}},
@@ -90,7 +97,7 @@ const std::map<std::string, Expectation>& expectations() {
           [](const aircraft::AircraftSpec& a) {
               MulthoppSettings s;
               s.lift_curve_slope = 6.2832;
-              s.zero_lift_deg = a.flight_alpha0_deg;
+              s.zero_lift_deg = box_zero_lift(a);
               return analyze_multhopp(a, s).cl;
           },
           [](const SpanLoadingOutcome& o) { return o.record_as<MulthoppResult>()->cl; }}},
@@ -99,7 +106,7 @@ const std::map<std::string, Expectation>& expectations() {
           [](const aircraft::AircraftSpec& a) {
               LotzSettings s;
               s.c1 = 3.1416;
-              s.zero_lift_deg = a.flight_alpha0_deg;
+              s.zero_lift_deg = box_zero_lift(a);
               return analyze_lotz(a, s).cl;
           },
           [](const SpanLoadingOutcome& o) { return o.record_as<LotzResult>()->cl; }}},
@@ -108,7 +115,7 @@ const std::map<std::string, Expectation>& expectations() {
           [](const aircraft::AircraftSpec& a) {
               SchrenkSettings s;
               s.slope_2d_per_rad = 6.283;
-              s.zero_lift_deg = a.flight_alpha0_deg;
+              s.zero_lift_deg = box_zero_lift(a);
               return analyze_schrenk(a, s).cl;
           },
           [](const SpanLoadingOutcome& o) { return o.record_as<SchrenkResult>()->cl; }}},
@@ -116,7 +123,7 @@ const std::map<std::string, Expectation>& expectations() {
          {"谷 平均値法・逐次近似", "Tani 揚力線理論", "tani_lifting_line.csv",
           [](const aircraft::AircraftSpec& a) {
               TaniSettings s;
-              s.zero_lift_deg = a.flight_alpha0_deg;
+              s.zero_lift_deg = box_zero_lift(a);
               return analyze_tani(a, s).cl;
           },
           [](const SpanLoadingOutcome& o) { return o.record_as<TaniResult>()->cl; }}},
@@ -128,7 +135,7 @@ const std::map<std::string, Expectation>& expectations() {
          {"Falkner R&M 1910  Layout 3 — 96渦", "Falkner 渦格子(揚力面)", "falkner_loading.csv",
           [](const aircraft::AircraftSpec& a) {
               FalknerSettings s;
-              s.zero_lift_deg = a.flight_alpha0_deg;
+              s.zero_lift_deg = box_zero_lift(a);
               return analyze_falkner(a, s).cl;
           },
           [](const SpanLoadingOutcome& o) { return o.record_as<FalknerResult>()->cl; }}},
@@ -426,7 +433,9 @@ TEST(SpanLoadingTabs, FalknerSaysWhenItsCoreMovesTheLift) {
 // spans brings it below that bound and the note goes.
 TEST(SpanLoadingTabs, FalknersAdviceOnTheCoreCanBeFollowed) {
     HostedTab tab("falkner");
-    tab.set_target(target_of(halvane::testing::flat(halvane::testing::rectangular_wing(400.0))));
+    aircraft::AircraftSpec wing = halvane::testing::flat(halvane::testing::rectangular_wing(400.0));
+    wing.camber = 0.0;  // symmetric sections: the box at 0°, the angle measured from zero lift
+    tab.set_target(target_of(wing));
     const double thin_aerofoil_cl = 2.0 * std::numbers::pi * 3.0 * std::numbers::pi / 180.0;  // at the default 3°
     tab.run_analysis();
     ASSERT_TRUE(wait_idle(tab));
@@ -567,7 +576,7 @@ TEST(SpanLoadingTabs, HostHelpersClearTheTabAndTakeItsConditions) {
 
 TEST(SpanLoadingTabs, InputsTakenFromTheAirframeAndTheAirframeLine) {
     aircraft::AircraftSpec wing = halvane::testing::tapered_wing(10.0, 1.0, 0.5);
-    wing.flight_alpha0_deg = -20.0;
+    wing.camber = 20.0 * std::numbers::pi / 360.0;  // sections at -20°
     wing.wing_airfoil_id = 5;
     wing.set_planform_sections({{0.0, 1.0, 3}, {0.5, 0.8, 0}, {1.0, 0.5, 3}});
 
@@ -578,7 +587,7 @@ TEST(SpanLoadingTabs, InputsTakenFromTheAirframeAndTheAirframeLine) {
     EXPECT_EXACT(field<QDoubleSpinBox>(prandtl, "翼型DBなし時の揚力傾斜:")->value(), 6.2832);
 
     HostedTab multhopp("multhopp");
-    wing.flight_alpha0_deg = 12.0;
+    wing.camber = -12.0 * std::numbers::pi / 360.0;  // sections at +12°
     multhopp.set_target(target_of(wing));
     EXPECT_EXACT(field<QDoubleSpinBox>(multhopp, "零揚力迎角:")->value(), 10.0);
     EXPECT_TRUE(multhopp.airframe_label->text().endsWith("  平面形2段"));
@@ -595,18 +604,18 @@ TEST(SpanLoadingTabs, InputsTakenFromTheAirframeAndTheAirframeLine) {
     EXPECT_FALSE(lotz.run_button->isEnabled());
 }
 
-// Every tab with a zero-lift box flies the airframe's sections at the
-// airframe's zero-lift angle: on a new target the box takes
-// flight_alpha0_deg, clamped to its range and rounded to its decimals, and a
-// value typed after that is the one the run takes. On the default glider and
-// the human-powered preset (both -3°) at the tabs' defaults the lifting lines
-// then agree with Prandtl's to the spread of their methods (figures: glider
-// Prandtl 0.4700, Schrenk +0.5 %, Lotz -0.04 %, Falkner -2.4 %, Weissinger
-// -1.9 %, Weissinger-L -2.3 %; Tani, whose sections have the slope 2π σ with
-// σ = 0.875, +1.6 % over Prandtl's times the lifting-line ratio
-// a(σ)/a(1), a(σ) = 2πσ/(1 + 2σ/A)); with the box at 0 the first four gave
-// 0.17 to 0.18, a lift a third of the others'.
-TEST(SpanLoadingTabs, ZeroLiftBoxesFollowTheAirframe) {
+// Every tab with a zero-lift box flies the airframe's sections at their own
+// zero-lift angle: on a new target the box takes the sections' angle
+// (aircraft::sections_zero_lift_deg, here the built-in section's -2f), not
+// flight_alpha0_deg, the whole wing's angle of the flight model (-3° on both
+// presets, against their sections' -2.86° and -5.16°), clamped to its range
+// and rounded to its decimals, and a value typed after that is the one the
+// run takes. On the default glider and the human-powered preset at the tabs'
+// defaults the lifting lines then agree with Prandtl's to the spread of their
+// methods (Tani's sections have the slope 2π σ with σ = 0.875: Prandtl's
+// times the lifting-line ratio a(σ)/a(1), a(σ) = 2πσ/(1 + 2σ/A)); with the
+// box at 0 the lift falls to less than half of it.
+TEST(SpanLoadingTabs, ZeroLiftBoxesFollowTheSections) {
     const struct {
         const char* key;
         const char* label;
@@ -630,6 +639,9 @@ TEST(SpanLoadingTabs, ZeroLiftBoxesFollowTheAirframe) {
     for (const aircraft::AircraftSpec& preset : {aircraft::glider_airframe(), aircraft::human_powered_airframe()}) {
         SCOPED_TRACE(preset.label);
         ASSERT_NEAR(preset.flight_alpha0_deg, -3.0, 1e-12);
+        const double own = -2.0 * preset.camber * 180.0 / std::numbers::pi;
+        const double own_shown = std::round(own * 100.0) / 100.0;
+        ASSERT_GT(std::abs(own_shown - preset.flight_alpha0_deg), 0.1);
         const double span_ratio = 2.0 / preset.aspect_ratio();
         double prandtl_cl = std::nan("");
         for (const auto& t : tabs) {
@@ -639,8 +651,8 @@ TEST(SpanLoadingTabs, ZeroLiftBoxesFollowTheAirframe) {
             ASSERT_TRUE(box);
             aircraft::AircraftSpec airframe = preset;
             for (const auto& [alpha0, shown] : {std::pair{-2.374, -2.37}, std::pair{-20.0, t.minimum},
-                                               std::pair{14.0, t.maximum}, std::pair{-3.0, -3.0}}) {
-                airframe.flight_alpha0_deg = alpha0;
+                                               std::pair{14.0, t.maximum}, std::pair{own, own_shown}}) {
+                airframe.camber = -alpha0 * std::numbers::pi / 360.0;  // the built-in section's -2f
                 tab.set_target(target_of(airframe));
                 EXPECT_NEAR(box->value(), shown, 1e-9) << alpha0;
             }

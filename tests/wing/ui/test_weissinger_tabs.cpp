@@ -20,9 +20,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <set>
 #include <utility>
 
+#include "aircraft/section_zero_lift.h"
 #include "common/language.h"
 #include "common/number_text.h"
 #include "support/test_support.h"
@@ -77,7 +79,7 @@ TEST(WeissingerTabs, LinearTabRunsShowsExportsAndPublishes) {
     EXPECT_EXACT(field<QDoubleSpinBox>(tab, "2次元揚力傾斜:")->value(), 6.2832);
 
     aircraft::AircraftSpec glider = aircraft::glider_airframe();
-    glider.flight_alpha0_deg = -20.0;
+    glider.camber = 20.0 * std::numbers::pi / 360.0;  // sections at -20°: the box holds its -15°
     tab.set_target(target_of(glider));
     auto* zero_lift = field<QDoubleSpinBox>(tab, "零揚力迎角:");
     EXPECT_EXACT(zero_lift->value(), -15.0);
@@ -170,7 +172,8 @@ TEST(WeissingerTabs, LTabModesSettingsAndSortedStations) {
     lm::WeissingerLSettings s;
     s.mode = lm::BIOT;
     s.stations = 40;
-    s.zero_lift_deg = glider.flight_alpha0_deg;
+    // The box's value: the sections' angle in two decimals.
+    s.zero_lift_deg = std::round(aircraft::sections_zero_lift_deg(glider) * 100.0) / 100.0;
     EXPECT_EXACT(biot->cl, lm::analyze(glider, s)->cl);
     mode->setCurrentIndex(0);
     EXPECT_TRUE(stations->isEnabled());
