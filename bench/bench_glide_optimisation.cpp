@@ -4,7 +4,10 @@
 // time per accepted cycle and "ms_per_bvp" one boundary-value solve. Direct collocation of the
 // same airframe at 24 and 50 segments beside it (goal for gradient restoration: below 1 s). The
 // seven cases of the 1996 paper model at the window's segment count (40), without and with ground effect: cases
-// converged and the largest error against the published ranges (m and per cent).
+// converged and the largest error against the published ranges (m and per cent). The time of an
+// iteration at a segment count where SLSQP's stacked inequalities would lie a multiple of 128
+// apart (the collocation on 50 segments, the paper model on 24) against its reference, the mean
+// of the counts either side in the same run: "ratio_to_neighbours".
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -54,7 +57,7 @@ void BM_ScgraBoundaryValueSolve(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(gl.solve_ltpbvp(1, 0));
 }
 
-void BM_DcnlpSameAirframe(benchmark::State& state) {
+vizizi::GlideCase default_glider() {
     vizizi::GlideCase c;
     c.name = "default glider";
     c.h0 = 10.0;
@@ -66,13 +69,51 @@ void BM_DcnlpSameAirframe(benchmark::State& state) {
     c.k = 1.0 / (M_PI * 20.0);
     c.cl_min = 0.15;
     c.cl_max = 1.5;
-    const vizizi::GlideCase glide = vizizi::make_case(c);
+    return vizizi::make_case(c);
+}
+
+void BM_DcnlpSameAirframe(benchmark::State& state) {
+    const vizizi::GlideCase glide = default_glider();
     double range = 0.0;
     for (auto _ : state) {
         const vizizi::GlideSolve s = vizizi::solve(glide, static_cast<int>(state.range(0)), "dcnlp", true, 1, 300);
         range = s.best->solution.X(s.best->solution.X.rows() - 1, 2);
     }
     state.counters["range_m"] = range;
+}
+
+// Milliseconds per iteration of solve(segments) -> iterations, for segments - 1, segments and
+// segments + 1, and the middle one over the mean of the other two.
+template <class Solve>
+void per_iteration_against_neighbours(benchmark::State& state, int segments, Solve solve) {
+    double ms[3] = {0.0, 0.0, 0.0};
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k) {
+            const auto start = std::chrono::steady_clock::now();
+            const int iterations = solve(segments - 1 + k);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            ms[k] = iterations > 0 ? 1e3 * seconds / iterations : 0.0;
+        }
+    }
+    state.counters["ms_per_iteration_below"] = ms[0];
+    state.counters["ms_per_iteration"] = ms[1];
+    state.counters["ms_per_iteration_above"] = ms[2];
+    state.counters["ratio_to_neighbours"] = ms[0] + ms[2] > 0.0 ? ms[1] / (0.5 * (ms[0] + ms[2])) : 0.0;
+}
+
+void BM_DcnlpIterationAt50AgainstNeighbours(benchmark::State& state) {
+    const vizizi::GlideCase glide = default_glider();
+    // The smoke run only checks that it runs: the window's 24 segments and those beside them.
+    per_iteration_against_neighbours(state, bench::smoke_or(24, 50), [&](int segments) {
+        const vizizi::GlideSolve s = vizizi::solve(glide, segments, "dcnlp", true, 1, 300);
+        return s.best->nit;
+    });
+}
+
+void BM_PaperIterationAt24AgainstNeighbours(benchmark::State& state) {
+    per_iteration_against_neighbours(state, 24, [](int segments) {
+        return scgra3::solve(22.5, 25.0, false, segments).iterations;
+    });
 }
 
 void BM_PaperCases(benchmark::State& state) {
@@ -105,3 +146,5 @@ BENCHMARK(BM_ScgraFromSteadyPathAtCl12)->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_ScgraBoundaryValueSolve)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DcnlpSameAirframe)->Arg(24)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PaperCases)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DcnlpIterationAt50AgainstNeighbours)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PaperIterationAt24AgainstNeighbours)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -523,6 +523,16 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
                 },
                 &context, std::vector<double>(static_cast<size_t>(n_in), 1e-10));
     }
+    // Rows that keep SLSQP's stacked inequalities off a spacing that its subproblem walks slowly
+    // (slsqp_spacer_rows): each is 1 ≥ 0 with no derivative, met everywhere and never binding.
+    const int spacers = slsqp && _spacer_rows ? slsqp_spacer_rows(n_in, static_cast<Eigen::Index>(m)) : 0;
+    if (spacers > 0)
+        opt.add_inequality_mconstraint(
+            [](unsigned rows, double* result, unsigned cols, const double*, double* grad, void*) {
+                std::fill(result, result + rows, -1.0);
+                if (grad) std::fill(grad, grad + static_cast<size_t>(rows) * cols, 0.0);
+            },
+            nullptr, std::vector<double>(static_cast<size_t>(spacers), 1e-10));
     // The objective tolerance is tested above together with feasibility.
     (void)ftol;
     opt.set_maxeval(std::max(1, 20 * maxiter));
@@ -580,6 +590,10 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
     const Vector d = n_seg == 0 ? Vector() : defects(result.x);
     result.max_defect = d.size() == 0 ? 0.0 : (d.allFinite() ? d.abs().maxCoeff() : std::numeric_limits<double>::quiet_NaN());
     return result;
+}
+
+int slsqp_spacer_rows(Eigen::Index inequalities, Eigen::Index variables) {
+    return (inequalities + 2 * variables) % 128 == 0 ? 1 : 0;
 }
 
 std::string nlopt_stop_reason(int code, const std::string& detail) {

@@ -113,6 +113,9 @@ public:
 private:
     friend struct TranscriptionTestAccess;
 
+    // Whether the SLSQP route is given the spacer rows of slsqp_spacer_rows.
+    bool _spacer_rows = true;
+
     // Where each piece ("X", "XC", "U", "UC", "TF") lies in z.
     std::map<std::string, Slice> _slices;
     // The controls at the collocation points, N × (k·n_u).
@@ -142,6 +145,20 @@ struct TranscriptionResult {
 };
 
 int n_nlp_variables(const Transcription& t);
+
+// How many inert inequality rows (1 ≥ 0, no derivative) the SLSQP route adds to a problem of
+// `inequalities` inequalities in `variables` unknowns: one where SLSQP's subproblem would hold
+// those and both bounds of every unknown in a matrix whose columns lie a multiple of 128 values
+// (1 KiB) apart, none elsewhere. Its Householder steps walk that matrix along its rows, and at
+// such a spacing the walk falls into a few cache sets and its loads wait on the stores before
+// them: an iteration of the glide on 50 segments (256 unknowns, columns 512 apart) took 100 ms
+// against 15 to 20 ms on 49 or 51, and the row takes back half of it (the rest is the same walk
+// over the unknowns' own square matrix, 256 apart, which no row moves); the paper model's on 24
+// segments (columns 4 + 2 · 126 apart) 6.7 ms against 2 to 3 ms on 23 or 25, all of which the row
+// takes back; on 88 (896 apart) its solve takes 26 s without the row and 16 s with it. The row is
+// met at every point and never binds: the solve's iterates, and so its every figure, are those it
+// has without it.
+int slsqp_spacer_rows(Eigen::Index inequalities, Eigen::Index variables);
 
 // The reason a convergence record of a solve ended by its caller's stop gives.
 inline constexpr const char* STOPPED_REASON = "停止しました";

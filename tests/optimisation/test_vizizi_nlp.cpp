@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/errors.h"
 #include "common/language.h"
+#include "optimisation/scgra3.h"
 #include "optimisation/vizizi_nlp.h"
 #include "support/vizizi_transcription_access.h"
 
@@ -244,4 +246,46 @@ TEST(CollocationTranscription, AnInfeasibleProblemFailsInOurOwnWords) {
         for (const char* raw : {"nlopt", "failure", "bug", "roundoff"})
             EXPECT_EQ(english.find(raw), std::string::npos) << method << ": " << english;
     }
+}
+
+// SLSQP's stacked inequalities (the problem's and both bounds of every unknown) take one inert
+// row where they would lie a multiple of 128 apart, and none elsewhere.
+TEST(CollocationTranscription, SpacerRowsOnlyWhereTheInequalitiesWouldLieAMultipleOf128Apart) {
+    const struct {
+        Eigen::Index inequalities, variables;
+        int rows;
+    } cases[] = {
+        {0, 256, 1},  // the glide on 50 segments: 512 apart
+        {4, 126, 1},  // the paper model on 24 segments: 256 apart
+        {0, 64, 1},   {64, 32, 1}, {0, 192, 1},
+        {4, 206, 0},  // the paper model on its 40 segments
+        {0, 126, 0},  // the glide on the window's 24
+        {0, 251, 0},  {0, 261, 0}, {1, 256, 0}, {0, 32, 0}, {4, 62, 1}, {4, 60, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(slsqp_spacer_rows(c.inequalities, c.variables), c.rows)
+            << c.inequalities << " + 2 × " << c.variables;
+}
+
+// The spacer row is met everywhere and never binds: the paper model on 24 segments, whose
+// inequalities lie 4 + 2 · 126 apart, takes the same iterates with it as without it.
+TEST(CollocationTranscription, ASpacerRowLeavesTheSolveAsItWas) {
+    const auto [ocp, model] = halvane::scgra3::paper_glider_problem(22.5, 25.0, false);
+    ASSERT_EQ(slsqp_spacer_rows(4, 5 * 25 + 1), 1);
+    halvane::scgra3::PaperTranscription spaced(ocp, 24, "dcnlp", true), plain(ocp, 24, "dcnlp", true);
+    ASSERT_EQ(spaced.n_var, 5 * 25 + 1);
+    TranscriptionTestAccess::set_spacer_rows(plain, false);
+    const Vector z0 = halvane::scgra3::paper_glider_initial_guess(spaced, 22.5, 25.0);
+    const TranscriptionResult a = spaced.solve(z0, "SLSQP", 1000, 1e-11), b = plain.solve(z0, "SLSQP", 1000, 1e-11);
+    EXPECT_EQ(a.nit, b.nit);
+    EXPECT_EQ(a.message, b.message);
+    EXPECT_EQ(a.success, b.success);
+    ASSERT_EQ(a.x.size(), b.x.size());
+    for (Eigen::Index i = 0; i < a.x.size(); ++i)
+        EXPECT_NEAR(a.x[i], b.x[i], 1e-12 * std::max(1.0, std::fabs(b.x[i]))) << i;
+    ASSERT_EQ(a.convergence.residuals().size(), b.convergence.residuals().size());
+    for (size_t i = 0; i < a.convergence.residuals().size(); ++i)
+        EXPECT_NEAR(a.convergence.residuals()[i], b.convergence.residuals()[i],
+                    1e-12 * std::max(1.0, std::fabs(b.convergence.residuals()[i])))
+            << i;
 }

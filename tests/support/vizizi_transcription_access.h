@@ -1,4 +1,4 @@
-// The tests' way to where a transcription lays out its pieces.
+// The tests' way to where a transcription lays out its pieces, and to its SLSQP spacer rows.
 #pragma once
 
 #include <map>
@@ -10,6 +10,7 @@ namespace halvane::vizizi {
 
 struct TranscriptionTestAccess {
     static const std::map<std::string, Slice>& slices(const Transcription& t) { return t._slices; }
+    static void set_spacer_rows(Transcription& t, bool on) { t._spacer_rows = on; }
 };
 
 }  // namespace halvane::vizizi
