@@ -69,6 +69,21 @@ double closed_form_distance(const Vec3& p0, const Vec3& ground) {
     return 0.5 * (clear + met);
 }
 
+// Puts the flying model at `at` in the steady glide (velocity `ground`, the
+// trim angle, controls centred) and flies it in frames of `frame` seconds,
+// the waves held still, until it stops flying.
+void glide_to_the_water(FlightModel& m, const Vec3& at, const Vec3& ground, double frame) {
+    m.pos = at;
+    m.vel = ground;
+    m.alpha_deg = m.spec.alpha_trim_deg();
+    m.elevator = m.bank_cmd = m.bank_deg = 0.0;
+    m.stalled = false;
+    for (int n = 0; m.state == FlightModel::FLYING && n < 100000; ++n) {
+        m.set_water_time(WATER_T);
+        m.update(frame, hv::calm_water());
+    }
+}
+
 // The wave curvature bound Σ a k² of the surface.
 double wave_curvature() {
     double sum = 0.0;
@@ -100,17 +115,9 @@ TEST(FlightDistanceCases, SteadyGlideOfThePointMassAgainstItsClosedForm) {
             ASSERT_EQ(m.state, FlightModel::FLYING);
             // Released 120 m out, clear of the deck and the pier, in the steady glide.
             const Vec3 ground = steady_glide(m.spec, m.wind_vector());
-            m.pos = Vec3(m.pos.x(), RELEASE_M, m.pos.z() - 120.0);
-            m.launch_pos = m.pos;
-            m.vel = ground;
-            m.alpha_deg = m.spec.alpha_trim_deg();
-            m.elevator = m.bank_cmd = m.bank_deg = 0.0;
-            m.stalled = false;
-            const Vec3 release = m.pos;
-            for (int n = 0; m.state == FlightModel::FLYING && n < 100000; ++n) {
-                m.set_water_time(WATER_T);
-                m.update(frame, hv::calm_water());
-            }
+            const Vec3 release(m.pos.x(), RELEASE_M, m.pos.z() - 120.0);
+            m.launch_pos = release;
+            glide_to_the_water(m, release, ground, frame);
             ASSERT_EQ(m.state, FlightModel::SPLASH) << w.name;
             EXPECT_FALSE(m.crashed) << w.name;
             const double reference = closed_form_distance(release, ground);
@@ -159,16 +166,8 @@ TEST(FlightDistanceCases, TheDistanceRunsFromTheLaunchPoint) {
         ASSERT_EQ(m.state, FlightModel::FLYING);
         const Vec3 L = m.cfg.launch_point();
         const Vec3 ground = steady_glide(m.spec, m.wind_vector());
-        m.pos = Vec3(L.x(), RELEASE_M, L.z() - 120.0);
-        m.vel = ground;
-        m.alpha_deg = m.spec.alpha_trim_deg();
-        m.elevator = m.bank_cmd = m.bank_deg = 0.0;
-        m.stalled = false;
-        const Vec3 release = m.pos;
-        for (int n = 0; m.state == FlightModel::FLYING && n < 100000; ++n) {
-            m.set_water_time(WATER_T);
-            m.update(frame, hv::calm_water());
-        }
+        const Vec3 release(L.x(), RELEASE_M, L.z() - 120.0);
+        glide_to_the_water(m, release, ground, frame);
         ASSERT_EQ(m.state, FlightModel::SPLASH);
         EXPECT_FALSE(m.crashed);
         const double along = closed_form_distance(release, ground);
