@@ -29,6 +29,18 @@ namespace {
 // lock, sets the count it needs and puts the previous count back before it
 // lets go, so two callers never race on the count and code outside the
 // service sees it unchanged.
+//
+// That build starts a pool of threads, one fewer than the processors, when it
+// is loaded, and starts it again at the first setting of the count after each
+// fork (its fork handler ends the pool; every child process the program
+// starts, XFOIL and the workers, is forked from it). A new pool's threads poll
+// for work (sched_yield) for about a tenth of a second before they sleep:
+// measured on 16 processors, 0.9-1.5 processor-seconds each time, which a
+// small solve after an XFOIL run paid in full. So the count stays at one
+// between calls (set when the program is loaded, below), a call sets it only
+// when it needs another, and the pool started at load is ended at once: only
+// a call that runs OpenBLAS on several threads (the singular-value routines
+// on large problems) starts a pool.
 std::mutex& blas_mutex() {
     static std::mutex m;
     return m;
@@ -36,17 +48,40 @@ std::mutex& blas_mutex() {
 
 class BlasThreads {
 public:
-    explicit BlasThreads(int threads) : lock_(blas_mutex()), previous_(openblas_get_num_threads()) {
-        openblas_set_num_threads(std::max(1, threads));
+    explicit BlasThreads(int threads)
+        : lock_(blas_mutex()), previous_(openblas_get_num_threads()), wanted_(std::max(1, threads)) {
+        if (wanted_ != previous_) openblas_set_num_threads(wanted_);
     }
-    ~BlasThreads() { openblas_set_num_threads(previous_); }
+    ~BlasThreads() {
+        if (wanted_ != previous_) openblas_set_num_threads(previous_);
+    }
     BlasThreads(const BlasThreads&) = delete;
     BlasThreads& operator=(const BlasThreads&) = delete;
 
 private:
     std::lock_guard<std::mutex> lock_;
     int previous_;
+    int wanted_;
 };
+
+}  // namespace
+
+// The pthreads build's own end of its pool (what its fork handler calls); weak,
+// so that a serial or OpenMP build of the library, which may lack it, still
+// loads. A later count above one starts the pool afresh.
+extern "C" int blas_thread_shutdown_(void) __attribute__((weak));
+
+namespace {
+
+// Runs when the program (or the library holding this service) is loaded,
+// after OpenBLAS has started its pool: one thread at rest, and no pool.
+struct OneBlasThreadAtRest {
+    OneBlasThreadAtRest() {
+        openblas_set_num_threads(1);
+        if (blas_thread_shutdown_ != nullptr) blas_thread_shutdown_();
+    }
+};
+const OneBlasThreadAtRest one_blas_thread_at_rest;
 
 lapack_int as_lapack(Index n) {
     if (n > std::numeric_limits<lapack_int>::max()) throw InvalidValue("行列が大きすぎます");

@@ -11,7 +11,10 @@
 // The least-squares and singular-value routines run on a thread count fixed
 // by the size of the problem (see dense_solver.cpp), never by the caller.
 // OpenBLAS's thread count is one setting for the whole process, so the calls
-// of this service run one at a time; the count is put back after each.
+// of this service run one at a time; the count is put back after each. It is
+// one between calls, set when the program is loaded, and OpenBLAS's own pool
+// of threads (which polls for work a tenth of a second after it starts, at
+// load and again after every fork) runs only once a call has asked for more.
 #pragma once
 
 #include <Eigen/Core>

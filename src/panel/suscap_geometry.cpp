@@ -1,11 +1,16 @@
 #include "panel/suscap_geometry.h"
 
+#include <Eigen/QR>
+#include <Eigen/SVD>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <numeric>
 #include <tuple>
+#include <vector>
 
 #include "common/dense_solver.h"
 #include "common/errors.h"
@@ -29,6 +34,81 @@ Vec3 map_point(const Vec3& x, const Vec3& scale, const std::optional<Mat3>& R) {
         for (int i = 0; i < 3; ++i) y[i] = x[0] * r(i, 0) + x[1] * r(i, 1) + x[2] * r(i, 2);
     }
     return Vec3(scale[0] * y[0], scale[1] * y[1], scale[2] * y[2]);
+}
+
+// A row (a0, a1, r) of a fit A·g ≈ r over two unknowns.
+using FitRow = std::array<double, 3>;
+
+// The minimum-norm least-squares solution of A·g ≈ r over the rows, with
+// singular values of A at or below cutoff·σmax counting as zero, as
+// least_squares (dgelsd) defines it, from the 2 × 2 normal matrix
+// AᵀA = V·diag(σ²)·Vᵀ: a direction is kept while σ² > cutoff²·σmax², so the
+// normal matrix solved has a condition of at most 1/cutoff² and the solution
+// agrees with dgelsd's to rounding. The fit of every panel's gradient is of
+// this size; dgelsd's set-up cost 2 µs a panel, three quarters of an
+// evaluation of the surface speeds. A neighbour at no offset (a row of
+// zeros whose difference is weighted by the floor's 1e12) adds exactly
+// nothing here, where dgelsd's rounding of that row moved the fit of the
+// others by up to 1e-4 of the gradient. Sums that overflow, or a value that
+// is not finite, go to least_squares as before (which refuses the latter).
+Eigen::Vector2d two_column_fit(const std::vector<FitRow>& rows, double cutoff) {
+    double p = 0.0, q = 0.0, s = 0.0, c0 = 0.0, c1 = 0.0;
+    for (const FitRow& row : rows) {
+        p += row[0] * row[0];
+        q += row[0] * row[1];
+        s += row[1] * row[1];
+        c0 += row[0] * row[2];
+        c1 += row[1] * row[2];
+    }
+    if (!std::isfinite(p + q + s + c0 + c1)) {
+        Eigen::MatrixXd A(static_cast<Index>(rows.size()), 2);
+        VectorXd rhs(static_cast<Index>(rows.size()));
+        for (size_t m = 0; m < rows.size(); ++m) {
+            A(static_cast<Index>(m), 0) = rows[m][0];
+            A(static_cast<Index>(m), 1) = rows[m][1];
+            rhs[static_cast<Index>(m)] = rows[m][2];
+        }
+        return least_squares(A, rhs, cutoff).x.col(0);
+    }
+    // The eigenvalues λ1 ≥ λ2 ≥ 0 of [[p, q], [q, s]]; λ2 as det/λ1.
+    const double lambda1 = 0.5 * (p + s) + std::hypot(0.5 * (p - s), q);
+    if (!(lambda1 > 0.0)) return Eigen::Vector2d::Zero();
+    const double det = p * s - q * q;
+    const double lambda2 = std::max(0.0, det / lambda1);
+    if (lambda2 > cutoff * cutoff * lambda1) return Eigen::Vector2d(s * c0 - q * c1, p * c1 - q * c0) / det;
+    // One direction: along v1, the eigenvector of λ1, which both
+    // (λ1 − s, q) and (q, λ1 − p) are where not zero; the longer is taken.
+    Eigen::Vector2d v(lambda1 - s, q);
+    const Eigen::Vector2d w(q, lambda1 - p);
+    if (w.squaredNorm() > v.squaredNorm()) v = w;
+    v.normalize();
+    return v * ((v[0] * c0 + v[1] * c1) / lambda1);
+}
+
+// The minimum-norm least-squares solution of a small fit A·x ≈ b (a few
+// tens of rows, no more columns than rows), singular values at or below
+// cutoff·σmax counting as zero, as least_squares defines it: A = Q·R by
+// Householder reflections, then R (whose singular values are A's) by
+// Eigen's Jacobi SVD. For a problem this small dgelsd's set-up (its
+// workspace query, checks and allocations) costs several times the
+// decomposition. Any other shape, or a value that is not finite, goes to
+// least_squares as before (which refuses the latter).
+LeastSquares small_fit(const Eigen::MatrixXd& A, const VectorXd& b, double cutoff) {
+    const Index n = A.cols();
+    if (n == 0 || A.rows() < n || !A.allFinite() || !b.allFinite()) return least_squares(A, b, cutoff);
+    const Eigen::HouseholderQR<Eigen::MatrixXd> qr(A);
+    const VectorXd qtb = qr.householderQ().transpose() * b;
+    const Eigen::MatrixXd R = qr.matrixQR().topRows(n).triangularView<Eigen::Upper>();
+    const Eigen::JacobiSVD<Eigen::MatrixXd> svd(R, Eigen::ComputeFullU | Eigen::ComputeFullV);
+    LeastSquares out;
+    out.singular_values = svd.singularValues();
+    out.x = Eigen::MatrixXd::Zero(n, 1);
+    const double floor = cutoff * out.singular_values[0];
+    for (Index r = 0; r < n && out.singular_values[r] > floor; ++r) {
+        out.x.col(0) += svd.matrixV().col(r) * (svd.matrixU().col(r).dot(qtb.head(n)) / out.singular_values[r]);
+        out.rank = r + 1;
+    }
+    return out;
 }
 
 }  // namespace
@@ -78,13 +158,13 @@ Points fitted_surface_gradient(const GradientFrames& f, const std::vector<IndexA
                                const SharedEdgeMidpoint& shared_edge, const VectorXd& phi, Index fewest) {
     const Index N = f.centre.rows();
     Points vt = Points::Zero(N, 3);
+    std::vector<FitRow> rows;
     for (Index i = 0; i < N; ++i) {
         const IndexArray& j = sten[static_cast<size_t>(i)];
         const Index k = j.size();
         if (k < std::max<Index>(fewest, 1)) continue;
         const Vec3 ci = row3(f.centre, i), li = row3(f.l, i), mi = row3(f.m, i);
-        Eigen::MatrixXd A = Eigen::MatrixXd::Zero(k, 2);
-        VectorXd rhs = VectorXd::Zero(k);
+        rows.clear();
         for (Index m = 0; m < k; ++m) {
             const Vec3 d = row3(f.centre, j[m]) - ci;
             double xi = dot3(d, li), eta = dot3(d, mi);
@@ -121,16 +201,14 @@ Points fitted_surface_gradient(const GradientFrames& f, const std::vector<IndexA
                 }
             }
             const double w = 1.0 / std::max(std::sqrt(xi * xi + eta * eta), 1e-12);
-            A(m, 0) = w * xi;
-            A(m, 1) = w * eta;
-            rhs[m] = w * (phi[j[m]] - phi[i]);
+            rows.push_back({w * xi, w * eta, w * (phi[j[m]] - phi[i])});
         }
         // Offsets within about 6° of one line (two neighbours either side
         // of a panel on a curved surface, once the other parts have cut the
         // rest) fix the gradient along that line only: the relative cut-off
         // 0.1 drops the other direction, whose tiny singular value would turn
         // the potential's curvature into a spurious huge gradient across.
-        const Eigen::Vector2d g = least_squares(A, rhs, 0.1).x.col(0);
+        const Eigen::Vector2d g = two_column_fit(rows, 0.1);
         for (int d = 0; d < 3; ++d) vt(i, d) = g[0] * li[d] + g[1] * mi[d];
     }
     return vt;
@@ -236,7 +314,7 @@ void refit_on_apex_fans(const GradientFrames& f, const std::vector<IndexArray>& 
             A.row(m) << 1.0, x, y, x * x, x * y, y * y;
             rhs[m] = value[j[m]];
         }
-        const LeastSquares fit = least_squares(A, rhs, 1e-8);
+        const LeastSquares fit = small_fit(A, rhs, 1e-8);
         if (fit.rank < 6) continue;
         for (int d = 0; d < 3; ++d) gradient(i, d) = (fit.x(1, 0) * li[d] + fit.x(2, 0) * mi[d]) / scale;
     }

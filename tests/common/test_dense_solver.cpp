@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cblas.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -126,6 +131,44 @@ TEST(DenseLu, ConcurrentCallersGetTheirOwnThreadCountAndLeaveOpenBlasAsFound) {
     for (auto& th : threads) th.join();
     for (const MatrixXd& f : out) EXPECT_TRUE(same_bits(f, ref));
     EXPECT_EQ(openblas_get_num_threads(), before);
+}
+
+// The threads of this process.
+int process_threads() {
+    int n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) n += task.is_directory() ? 1 : 0;
+    return n;
+}
+
+// Small problems of each kind the service solves (all on one thread).
+void small_solves() {
+    const MatrixXd a = test_matrix(120);
+    EXPECT_TRUE(solve_copy(a, VectorXd::Ones(120)).allFinite());
+    EXPECT_EQ(least_squares(MatrixXd::Random(20, 2), VectorXd::Ones(20), 0.1).rank, 2);
+    EXPECT_TRUE(std::isfinite(condition_number(a)));
+}
+
+TEST(DenseSolverThreads, SmallSolvesRunNoOpenBlasPoolAfterLoadOrAfterAFork) {
+    // A pool of OpenBLAS threads, started when the library is loaded and at
+    // the first thread-count setting after a fork (XFOIL, the workers), polls
+    // for work for a tenth of a second on every processor but one. In a
+    // process of its own (the libraries loaded afresh): no pool is left
+    // from the load, and small solves after a fork start none.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            small_solves();
+            const int at_load = process_threads();
+            const pid_t child = fork();
+            if (child == 0) _exit(0);
+            int status = 0;
+            waitpid(child, &status, 0);
+            small_solves();
+            const int after_fork = process_threads();
+            std::fprintf(stderr, "threads: %d after the load, %d after a fork\n", at_load, after_fork);
+            std::_Exit(at_load == 1 && after_fork == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "threads: 1 after the load, 1 after a fork");
 }
 
 TEST(DenseLu, ReportsSingularity) {

@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
+#include "common/dense_solver.h"
 #include "common/errors.h"
+#include "common/pcg64.h"
 #include "panel/suscap_geometry.h"
 #include "panel/suscap_test_bodies.h"
 
@@ -288,6 +293,123 @@ TEST(Shapes, TestBodiesFaceOutward) {
         const Vec3 inside(std::clamp(c[0], 0.3, 0.7), std::clamp(c[1], -1.9, 1.9), 0.0);
         EXPECT_GT(n.dot(c - inside), 0.0) << i;
     }
+}
+
+// Panel 0 at the origin of the plane z = 0 and its neighbours at `offsets`,
+// every panel's axes x and y: the frames of the surface-gradient fits.
+struct PlaneStencil {
+    explicit PlaneStencil(const std::vector<std::array<double, 2>>& offsets)
+        : centre(Points::Zero(static_cast<Index>(offsets.size()) + 1, 3)),
+          l(Points::Zero(centre.rows(), 3)),
+          m(Points::Zero(centre.rows(), 3)),
+          normal(Points::Zero(centre.rows(), 3)) {
+        for (size_t k = 0; k < offsets.size(); ++k) {
+            centre(static_cast<Index>(k) + 1, 0) = offsets[k][0];
+            centre(static_cast<Index>(k) + 1, 1) = offsets[k][1];
+        }
+        l.col(0).setOnes();
+        m.col(1).setOnes();
+        normal.col(2).setOnes();
+        stencils.assign(static_cast<size_t>(centre.rows()), IndexArray());
+        stencils[0] = IndexArray::LinSpaced(centre.rows() - 1, 1, centre.rows() - 1);
+    }
+    GradientFrames frames() const { return {centre, l, m, normal}; }
+    Points centre, l, m, normal;
+    std::vector<IndexArray> stencils;
+};
+
+// The fits of a panel's surface gradient against the minimum-norm least
+// squares of the service (dgelsd) over the same rows and the same cut-off:
+// the differences to the neighbours weighted by their inverse offsets
+// (relative cut-off 0.1, so two offsets within about 6° of one line fix the
+// gradient along that line alone), and the quadratic over an apex fan's
+// stencil (relative cut-off 1e-8, a rank below six keeping the gradient).
+TEST(SurfaceGradientFit, MatchesTheMinimumNormLeastSquaresOfItsStencil) {
+    const double deg = M_PI / 180.0;
+    const auto at = [](double angle, double r) {
+        return std::array<double, 2>{r * std::cos(angle), r * std::sin(angle)};
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::array<double, 2>> offsets;
+    };
+    const std::vector<Case> cases{
+        {"four around", {{1, 0}, {-0.8, 0}, {0, 1.3}, {0, -0.7}}},
+        {"two 15° apart: both directions", {at(0, 1.0), at(15 * deg, 0.6)}},
+        {"two 8° apart: one direction", {at(0, 1.0), at(8 * deg, 0.6)}},
+        {"either side, nearly in line", {{1, 0}, {-1, 0.05}}},
+        {"one", {{0.3, 0.4}}},
+        {"one at no offset", {{0, 0}, {1, 0}, {0, 1}}},
+        {"eight about", {at(10 * deg, 1), at(50 * deg, 0.9), at(95 * deg, 1.2), at(140 * deg, 0.8),
+                         at(190 * deg, 1.1), at(230 * deg, 0.7), at(280 * deg, 1.3), at(330 * deg, 1.0)}},
+    };
+    Pcg64 random(11);
+    for (const Case& c : cases) {
+        const PlaneStencil plane(c.offsets);
+        VectorXd value(plane.centre.rows());
+        for (Index i = 0; i < value.size(); ++i) value[i] = random.uniform(-1.0, 1.0);
+        const Points g = fitted_surface_gradient(plane.frames(), plane.stencils,
+                                                 [](Index, Index) { return std::optional<Vec3>(); }, value, 1);
+        // A neighbour at no offset fixes no direction and is left out here:
+        // its difference, weighted by the inverse of the offset's floor
+        // (1e12), would only add its rounding to the others' fit.
+        std::vector<Index> with_offset;
+        for (Index r = 0; r < static_cast<Index>(c.offsets.size()); ++r) {
+            const auto& o = c.offsets[static_cast<size_t>(r)];
+            if (std::hypot(o[0], o[1]) > 0.0) with_offset.push_back(r);
+        }
+        const Index k = static_cast<Index>(with_offset.size());
+        Eigen::MatrixXd A(k, 2);
+        VectorXd rhs(k);
+        for (Index r = 0; r < k; ++r) {
+            const Index n = with_offset[static_cast<size_t>(r)];
+            const double x = c.offsets[static_cast<size_t>(n)][0], y = c.offsets[static_cast<size_t>(n)][1];
+            const double w = 1.0 / std::hypot(x, y);
+            A.row(r) << w * x, w * y;
+            rhs[r] = w * (value[n + 1] - value[0]);
+        }
+        const VectorXd want = least_squares(A, rhs, 0.1).x.col(0);
+        const double size = std::max(want.norm(), 1.0);
+        EXPECT_NEAR(g(0, 0), want[0], 1e-13 * size) << c.name;
+        EXPECT_NEAR(g(0, 1), want[1], 1e-13 * size) << c.name;
+        EXPECT_TRUE(g(0, 2) == 0.0) << c.name;  // no normal part, exactly
+    }
+    // The quadratic over a wide stencil: scattered, then all on one line.
+    for (const bool in_line : {false, true}) {
+        std::vector<std::array<double, 2>> offsets;
+        for (int p = 0; p < 17; ++p) {
+            const double x = random.uniform(-1.0, 1.0);
+            offsets.push_back({x, in_line ? 0.5 * x : random.uniform(-1.0, 1.0)});
+        }
+        const PlaneStencil plane(offsets);
+        std::vector<IndexArray> wide(plane.stencils.size());
+        wide[0] = IndexArray::LinSpaced(plane.centre.rows(), 0, plane.centre.rows() - 1);
+        VectorXd value(plane.centre.rows());
+        for (Index i = 0; i < value.size(); ++i) value[i] = random.uniform(-1.0, 1.0);
+        Points g = Points::Constant(plane.centre.rows(), 3, 7.0);
+        refit_on_apex_fans(plane.frames(), wide, value, g);
+        double scale = 0.0;
+        for (const auto& o : offsets) scale = std::max(scale, std::hypot(o[0], o[1]));
+        Eigen::MatrixXd A(plane.centre.rows(), 6);
+        for (Index r = 0; r < A.rows(); ++r) {
+            const double x = plane.centre(r, 0) / scale, y = plane.centre(r, 1) / scale;
+            A.row(r) << 1.0, x, y, x * x, x * y, y * y;
+        }
+        const LeastSquares fit = least_squares(A, value, 1e-8);
+        ASSERT_EQ(fit.rank < 6, in_line);
+        const Eigen::Vector2d want =
+            in_line ? Eigen::Vector2d(7.0, 7.0) : Eigen::Vector2d(fit.x.col(0).segment(1, 2) / scale);
+        const double size = std::max(want.norm(), 1.0);
+        EXPECT_NEAR(g(0, 0), want[0], 1e-12 * size) << (in_line ? "in line" : "scattered");
+        EXPECT_NEAR(g(0, 1), want[1], 1e-12 * size) << (in_line ? "in line" : "scattered");
+        EXPECT_TRUE(g(1, 0) == 7.0) << "a panel without a wide stencil keeps its gradient";
+    }
+    // A value that is not finite is refused, as the dense solver refuses it.
+    const PlaneStencil plane({{1, 0}, {0, 1}});
+    const VectorXd bad = (VectorXd(3) << 0.0, std::numeric_limits<double>::quiet_NaN(), 1.0).finished();
+    EXPECT_THROW(fitted_surface_gradient(plane.frames(), plane.stencils,
+                                         [](Index, Index) { return std::optional<Vec3>(); }, bad, 1),
+                 InvalidValue);
 }
 
 }  // namespace
