@@ -5,6 +5,7 @@
 
 #include "aircraft/ui/aircraft_view.h"
 #include "wing/ui/aircraft_analysis_panel.h"
+#include "wing/ui/span_loading_tab.h"
 #include "wing/ui/wing_analysis_geometry.h"
 
 namespace halvane {
@@ -52,11 +53,14 @@ public:
     // change of its values but its name takes the shown results down (their
     // CSV with them), saying why, as the modelling view drops its overlay;
     // on the page in front or behind another tab, whatever part changed
-    // (the tab coming to the front retakes only a changed wing).
+    // (the tab coming to the front retakes only a changed wing). A box whose
+    // default comes from the sections (their zero-lift angle) takes the
+    // changed sections' value at once, as at a hand-over.
     void follow_airframe() override {
         if (!page_) return;
         for (wing::WingAnalysisGeometryEditor* table : page_->findChildren<wing::WingAnalysisGeometryEditor*>())
             table->follow_airframe();
+        for (wing::SpanLoadingTab* tab : page_->findChildren<wing::SpanLoadingTab*>()) tab->follow_airframe();
         const aircraft::AircraftSpec* now = page_target_ ? page_target_->airframe() : nullptr;
         if (!now || !analysed_ || same_analysed_airframe(*now, *analysed_)) return;
         analysed_ = *now;

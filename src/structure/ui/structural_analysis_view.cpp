@@ -320,19 +320,42 @@ bool StructuralAnalysisPanel::set_target(wing::TargetPtr target, const wing::Tar
     QString label = QStringLiteral("機体");
     if (airframe) {
         if (!airframe->label.empty()) label = LanguageManager::user_part(qs(airframe->label));
-        // The moment of the built-in section of the airframe's camber.
-        cm0->setValue(std::max(std::min(aircraft::builtin_section_cm_quarter(airframe->camber), 0.0),
-                               cm0->minimum()));
-        // The sections' zero-lift angle, to which the lifting lines add the
-        // twist; not flight_alpha0_deg, the whole wing's.
-        const double sections = aircraft::sections_zero_lift_deg(*airframe);
-        const double alpha0 = std::isfinite(sections) ? sections : 0.0;
-        zero_lift->setValue(std::clamp(alpha0, zero_lift->minimum(), zero_lift->maximum()));
+        take_section_defaults(*airframe);
+    } else {
+        taken_section_.reset();
     }
     LanguageManager::show_composed(status_, QStringLiteral("解析対象: ") + label +
                      QStringLiteral(" — LLT荷重と構造条件を設定してください。（「1 G」ボタンで、つり合う迎角が入ります）"));
     if (progress) progress(1, 1, TITLE);
     return true;
+}
+
+std::pair<double, double> StructuralAnalysisPanel::section_defaults(const aircraft::AircraftSpec& airframe) const {
+    // The moment of the built-in section of the airframe's camber.
+    const double moment = std::max(std::min(aircraft::builtin_section_cm_quarter(airframe.camber), 0.0), cm0->minimum());
+    // The sections' zero-lift angle, to which the lifting lines add the
+    // twist; not flight_alpha0_deg, the whole wing's.
+    const double sections = aircraft::sections_zero_lift_deg(airframe);
+    const double alpha0 = std::isfinite(sections) ? sections : 0.0;
+    return {moment, std::clamp(alpha0, zero_lift->minimum(), zero_lift->maximum())};
+}
+
+void StructuralAnalysisPanel::take_section_defaults(const aircraft::AircraftSpec& airframe) {
+    taken_section_ = section_defaults(airframe);
+    cm0->setValue(taken_section_->first);
+    zero_lift->setValue(taken_section_->second);
+}
+
+void StructuralAnalysisPanel::follow_section() {
+    const aircraft::AircraftSpec* airframe = target_ ? target_->airframe() : nullptr;
+    if (!airframe || !taken_section_) return;
+    // Called at each rebuild of the view: a catalogue that cannot be read
+    // leaves the fields as they are (it is told when the next run reads it).
+    try {
+        if (section_defaults(*airframe) != *taken_section_) take_section_defaults(*airframe);
+    } catch (const std::exception& e) {
+        qCWarning(lc_app) << "follow_section" << e.what();
+    }
 }
 
 bool StructuralAnalysisPanel::drop_outdated_results(const QString& why) {

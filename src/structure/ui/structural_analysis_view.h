@@ -114,6 +114,12 @@ public:
     // dropped and the status line says `why`; true when there were any. The
     // fields keep what they hold.
     bool drop_outdated_results(const QString& why);
+    // The airframe handed over changed in place: where its section's Cm0 or
+    // the sections' zero-lift angle is no longer the one the fields last took
+    // (an edit of the camber, of a stretched airfoil's thickness, of the
+    // airfoil), those two fields take it again; after any other edit they
+    // keep what the user typed.
+    void follow_section();
 
     // The settings of the fields; throws InvalidValue without a ticked method
     // or without a target.
@@ -165,8 +171,14 @@ private:
     // ticked methods reads them, and says so in their tooltips.
     void show_read_fields();
     Prompts& prompts() const;
+    // Cm0 and the zero-lift angle of `airframe`'s section, as the fields
+    // take them.
+    std::pair<double, double> section_defaults(const aircraft::AircraftSpec& airframe) const;
+    void take_section_defaults(const aircraft::AircraftSpec& airframe);
 
     QLabel* status_;
+    // What take_section_defaults last put into the fields.
+    std::optional<std::pair<double, double>> taken_section_;
     wing::TargetPtr target_;
     quint64 target_serial_ = 0;
     // The target's airframe as the running calculation took it.
@@ -194,6 +206,7 @@ public:
     void set_target(const wing::TargetPtr& target);
     // The beam analysis's (the spar sizing shows results of its own fields).
     bool drop_outdated_results(const QString& why) { return beam->drop_outdated_results(why); }
+    void follow_section() { beam->follow_section(); }
     StructureWorker* worker() const { return beam->worker(); }
     QLabel* status() const { return beam->status(); }
 
@@ -267,6 +280,8 @@ public:
         if (!panel_ || !now || !analysed_ || same_analysed_airframe(*now, *analysed_)) return;
         analysed_ = *now;
         panel_->drop_outdated_results(QString::fromUtf8(AIRFRAME_CHANGED_NOTE));
+        // Fields whose defaults come from the section follow it.
+        if constexpr (requires(Panel& p) { p.follow_section(); }) panel_->follow_section();
     }
 
 private:

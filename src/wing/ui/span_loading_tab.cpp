@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "aircraft/section_zero_lift.h"
 #include "common/csv.h"
 #include "common/number_text.h"
 #include "common/ui/logging.h"
@@ -163,7 +164,20 @@ void SpanLoadingTab::set_target(TargetPtr target) {
             const std::string tail = method_->take_target(*airframe);
             show_airframe_line(airframe_label, airframe_line(*airframe) + tail, airframe->label);
         }
+        taken_zero_lift_deg_.reset();
+        if (airframe) taken_zero_lift_deg_ = aircraft::sections_zero_lift_deg(*airframe);
         update_notice();
+    });
+}
+
+void SpanLoadingTab::follow_airframe() {
+    guarded("follow_airframe", [&] {
+        const aircraft::AircraftSpec* airframe = target_airframe();
+        if (!airframe || !taken_zero_lift_deg_) return;
+        const double now = aircraft::sections_zero_lift_deg(*airframe);
+        const double taken = *taken_zero_lift_deg_;
+        if (now == taken || (std::isnan(now) && std::isnan(taken))) return;
+        set_target(target_);
     });
 }
 

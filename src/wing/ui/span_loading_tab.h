@@ -230,6 +230,12 @@ public:
     // Results stay.
     void set_target(TargetPtr target) override;
     const TargetPtr& target() const { return target_; }
+    // The target's airframe was edited in place: where the sections' zero-lift
+    // angle it flies is no longer the one the inputs were last taken at (an
+    // edit of the camber, the thickness of a stretched airfoil, the airfoil),
+    // the inputs are taken from it again as by set_target; after any other
+    // edit they keep what the user typed. Results stay.
+    void follow_airframe();
     // The target's airframe now; null without one.
     const aircraft::AircraftSpec* target_airframe() const;
     bool running() const { return worker_ != nullptr; }
@@ -292,6 +298,9 @@ private:
     std::vector<double> run_other_inputs_;
     // The conditions the running job was prepared from.
     std::optional<QStringList> run_conditions_;
+    // The sections' zero-lift angle of the airframe when the inputs were
+    // last taken from it; none without a target.
+    std::optional<double> taken_zero_lift_deg_;
 };
 
 }  // namespace halvane::wing
