@@ -27,8 +27,11 @@ std::string airframe_summary_text(const aircraft::AircraftSpec& airframe) {
     for (const aircraft::PlanformStation& station : stations) {
         const std::string airfoil =
             station.airfoil_id != 0 ? "翼型DB ID " + std::to_string(station.airfoil_id) : std::string("主翼翼型に従う");
-        lines.push_back("  点" + std::to_string(number++) + ": セミスパン " + cformat("%5.1f", station.s * 100.0) +
-                        "% / コード " + format_fixed(station.chord_m, 3) + " m / " + airfoil);
+        // The indentation and the share's padding are marked gaps, which
+        // English keeps as Japanese does: the shares stay right-aligned.
+        lines.push_back(item_gap(2) + "点" + std::to_string(number++) + ": セミスパン " + item_gap(0) +
+                        cformat("%5.1f", station.s * 100.0) + "% / コード " + format_fixed(station.chord_m, 3) + " m / " +
+                        airfoil);
     }
     std::string text;
     for (size_t i = 0; i < lines.size(); ++i) {

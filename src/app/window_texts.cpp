@@ -22,6 +22,17 @@ std::string join_lines(const std::vector<std::string>& lines) {
     return out;
 }
 
+// The lines joined, each closed by a marked gap of no blanks: each line an
+// item, laid out in English as in Japanese.
+std::string lines_as_items(const std::vector<std::string>& lines) {
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) out += item_gap(0) + "\n";
+        out += lines[i];
+    }
+    return out;
+}
+
 }  // namespace
 
 // ------------------------------------------------ propeller viewer window
@@ -61,8 +72,11 @@ std::string spec_info_text(const geometry::PropellerSpec& spec, double rpm) {
         const double beta =
             geometry::pitch_angle(r * geometry::MM, p * geometry::MM, spec.pitch_offset_deg) * 180.0 / std::numbers::pi;
         const std::string share = tip != 0.0 ? cformat("%4.0f", r / tip * 100.0) : std::string("   -");
-        lines.push_back(cformat("  r = %6.1f mm (", r) + share + "%R)" + gap + cformat("コード %5.1f mm", chord) + gap +
-                        cformat("ピッチ角 %5.1f°", beta));
+        // The row is an item of its own after the indentation's gap, and each
+        // label closes an item before its figure's padding, so that English
+        // keeps the figures right-aligned as Japanese does.
+        lines.push_back(item_gap(2) + cformat("r = %6.1f mm (", r) + share + "%R)" + gap + "コード " + item_gap(0) +
+                        cformat("%5.1f mm", chord) + gap + "ピッチ角 " + item_gap(0) + cformat("%5.1f°", beta));
     }
     return join_lines(lines);
 }
@@ -117,7 +131,10 @@ std::string viewer_description_text() {
 // ------------------------------------------------------ application window
 
 std::string controls_help_text() {
-    return join_lines({
+    // Every line is an item of its own (a marked gap closes it), which English
+    // translates as a whole line: its indentation and the columns of its keys
+    // and commands kept.
+    return lines_as_items({
         "【モード切り替え】",
         "  Ctrl+1 : airfoil解析(2D翼型データベース / XFOIL・理論解析)",
         "  Ctrl+2 : プロペラ モデリング",

@@ -120,6 +120,8 @@ constexpr NumberedWord NUMBERED[] = {
     {"主翼", "main wing ", true},
     {"尾翼", "tail ", true},
     {"上反角", "dihedral ", true},
+    // A planform's break point in the airframe's summary ("点2: セミスパン").
+    {"点", "Point ", true},
 };
 
 bool is_digit_at(const std::string& text, size_t at) {
@@ -328,6 +330,8 @@ struct TrailingCounter {
 };
 constexpr TrailingCounter TRAILING_COUNTERS[] = {
     {"段", " panels", " panel"},
+    // A planform's count of panels closing a line ("平面形 3 段").
+    {" 段", " panels", " panel"},
     // A propeller's blades closing an item of a summary ("ブレード: 2枚",
     // "ブレード枚数: 1 枚").
     {" 枚", " blades", " blade"},
@@ -569,13 +573,26 @@ const std::string& gap_mark() {
 }
 
 // An item in its English form, the line feeds it starts or ends with kept
-// (an item may close one line, the gap opening the next: an indentation).
+// (an item may close one line, the gap opening the next: an indentation),
+// and so the blanks at its ends, which belong to the line's layout as the
+// gap's do: a label translated with the blank that closes it ("ピッチ角 ",
+// a figure's padding following as the gap) keeps that blank. An item
+// without Japanese sets a length off its number as a Japanese one does
+// ("D=254mm" between two gaps reads "D=254 mm").
 std::string english_item(std::string_view item) {
     size_t begin = 0, end = item.size();
     while (begin < end && item[begin] == '\n') ++begin;
     while (end > begin && item[end - 1] == '\n') --end;
-    return std::string(item.substr(0, begin)) + english_form(item.substr(begin, end - begin)) +
-           std::string(item.substr(end));
+    const std::string_view middle = item.substr(begin, end - begin);
+    std::string english = english_form(middle);
+    if (contains_japanese(middle)) {
+        const size_t lead = middle.find_first_not_of(' ');
+        const size_t trail = lead == std::string_view::npos ? 0 : middle.size() - 1 - middle.find_last_not_of(' ');
+        english = std::string(lead == std::string_view::npos ? 0 : lead, ' ') + strip(english) + std::string(trail, ' ');
+    } else {
+        spaced_lengths(english);
+    }
+    return std::string(item.substr(0, begin)) + english + std::string(item.substr(end));
 }
 
 // A text with marked item gaps: each item in its English form, each gap's

@@ -40,7 +40,7 @@ bool contains_japanese(std::string_view text);
 
 // The English form of a text in English mode, the text itself otherwise
 // (less its item gap marks, see ITEM_GAP_MARK). A text without Japanese
-// always comes back unchanged but for those marks. Corner brackets that
+// and without those marks always comes back unchanged. Corner brackets that
 // no table entry takes (「NACA 4412」) become English double quotes.
 std::string tr(std::string_view text);
 std::string tr(const char* text);
@@ -80,7 +80,10 @@ std::string user_part(std::string_view user);
 // mark tells the gap from blanks that a phrase holds or that only align
 // figures: `tr` keeps the blanks of a marked gap in both languages, where
 // English otherwise folds every run of blanks into one space, and translates
-// the items on either side of it each on its own. The mark itself is never
+// the items on either side of it each on its own, keeping the blanks an item
+// starts or ends with (a label's closing blank before a figure's padding)
+// and setting a length off its number in an item without Japanese as in one
+// with ("D=254mm" reads "D=254 mm"). The mark itself is never
 // shown: `tr` takes it out in Japanese too, so a composer's marked text is
 // shown through `tr` (or the language manager's compose) in either language.
 inline constexpr char32_t ITEM_GAP_MARK = 0xE002;

@@ -332,30 +332,34 @@ std::string walk_surface_text(const WalkModel& walk) {
 std::string sim_status_text(bool walk_mode, std::string_view walk_view, const WalkModel& walk,
                             const FlightModel& model, const aircraft::AircraftSpec& airframe,
                             std::string_view aircraft_kind, std::string_view camera_mode) {
-    const std::string deck = "    高台: " + num(model.cfg.deck_height_m(), 1) + " m";
+    // The items stand apart by marked gaps, which English keeps.
+    const std::string gap = item_gap(4);
+    const std::string deck = gap + "高台: " + num(model.cfg.deck_height_m(), 1) + " m";
     if (walk_mode) {
         const Eigen::Vector3d M = coordinate_system::analysis_to_modeling_point(Eigen::Vector3d(walk.x, walk.y, walk.z));
         const std::string ground = walk.on_structure ? "桟橋・発進台" : walk.in_water > 0.1 ? "水中" : "浜・草地";
         const KeyLabel* view = find_label(WALK_VIEW_LABELS, walk_view);
-        return "水泳場散策    視点: " + std::string(view ? view->label : walk_view) + "    位置: X " + num(M.x(), 1, 7) +
-               " m  Y " + num(M.y(), 1, 7) + " m    標高 Z " + num(M.z(), 2, 5) + " m    " + ground + deck;
+        return "水泳場散策" + gap + "視点: " + std::string(view ? view->label : walk_view) + gap + "位置: X " +
+               num(M.x(), 1, 7) + " m  Y " + num(M.y(), 1, 7) + " m" + gap + "標高 Z " + num(M.z(), 2, 5) + " m" + gap +
+               ground + deck;
     }
     std::string power;
     if (aircraft_kind == "prop")
-        power = "    出力: " + num(model.power_w, 0) + " W    体力: " + num(model.stamina * 100.0, 0) + " %";
+        power = gap + "出力: " + num(model.power_w, 0) + " W" + gap + "体力: " + num(model.stamina * 100.0, 0) + " %";
     const std::string frame = model.engine_kind != FlightModel::ENGINE_POINT_MASS ? " / " + user_part(airframe.label) : "";
     const KeyLabel* camera = find_label(CAMERA_LABELS, camera_mode);
-    return aircraft_label(aircraft_kind) + "    高台: " + num(model.cfg.deck_height_m(), 1) + " m    計算: " +
-           model.engine_label() + frame + "    風: " + num(model.wind_speed, 1) + " m/s (" +
-           wind_label(model.wind_dir_deg) + ")    L/D: " + format_finite_shown(model.spec.best_glide_ratio(), 1) + power +
-           "    カメラ: " + std::string(camera ? camera->label : camera_mode);
+    return aircraft_label(aircraft_kind) + deck + gap + "計算: " + model.engine_label() + frame + gap + "風: " +
+           num(model.wind_speed, 1) + " m/s (" + wind_label(model.wind_dir_deg) + ")" + gap +
+           "L/D: " + format_finite_shown(model.spec.best_glide_ratio(), 1) + power + gap + "カメラ: " +
+           std::string(camera ? camera->label : camera_mode);
 }
 
 std::string walk_info_text(double fps, std::string_view walk_view, const WalkModel& walk) {
     const KeyLabel* view = find_label(WALK_VIEW_LABELS, walk_view);
-    return "fps " + num(fps, 1, 4) + "   水泳場散策   視点: " +
-           std::string(view ? view->label : walk_view) + "\n" + walk_surface_text(walk) + "    標高 " +
-           num(walk.y, 2, 5) + " m    速さ " + num(walk.speed, 1, 4) + " m/s";
+    // The items stand apart by marked gaps, which English keeps.
+    return "fps " + num(fps, 1, 4) + item_gap(3) + "水泳場散策" + item_gap(3) + "視点: " +
+           std::string(view ? view->label : walk_view) + "\n" + walk_surface_text(walk) + item_gap(4) + "標高 " +
+           num(walk.y, 2, 5) + " m" + item_gap(4) + "速さ " + num(walk.speed, 1, 4) + " m/s";
 }
 
 // Rounded to the tenth it is shown to, so that 359.97° reads 0.0°, not 360.0°.

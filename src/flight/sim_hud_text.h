@@ -134,7 +134,8 @@ std::string flight_stat_text(const FlightModel& model, const aircraft::AircraftS
 // Where the walker stands: on a structure, in the water (with the depth) or
 // on the beach.
 std::string walk_surface_text(const WalkModel& walk);
-// The two lines of the information label while walking.
+// The two lines of the information label while walking, the items apart by
+// marked gaps (item_gap), shown through `tr`.
 std::string walk_info_text(double fps, std::string_view walk_view, const WalkModel& walk);
 // The walker's heading in [0, 360) to the tenth of a degree shown, and its
 // facing word.
@@ -148,7 +149,8 @@ std::string walk_position_copy_text(const WalkModel& walk);
 
 // The main window's status line: the walker's view, position and ground in
 // the walking mode; else the aircraft, deck, engine, wind, glide ratio, the
-// pilot's power for the kind "prop", and the camera.
+// pilot's power for the kind "prop", and the camera; the items apart by
+// marked gaps (item_gap), shown through `tr`.
 std::string sim_status_text(bool walk_mode, std::string_view walk_view, const WalkModel& walk,
                             const FlightModel& model, const aircraft::AircraftSpec& airframe,
                             std::string_view aircraft_kind, std::string_view camera_mode);

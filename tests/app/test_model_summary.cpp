@@ -25,6 +25,7 @@ TEST(AirframeSummary, PlainTaperAndBuiltInAirfoils) {
     airframe.wing_airfoil_name.clear();
     airframe.tail_airfoil_name = "NACA0009";
     const std::vector<std::string> lines = lines_of(airframe_summary_text(airframe));
+    const std::vector<std::string> shown = lines_of(without_gap_marks(airframe_summary_text(airframe)));
     const size_t info = airframe.info_lines().size();
     ASSERT_EQ(lines.size(), 2 + info + 1 + 3 + 2);
     EXPECT_EQ(lines[0], "機体: " + user_part(airframe.label));
@@ -35,15 +36,15 @@ TEST(AirframeSummary, PlainTaperAndBuiltInAirfoils) {
     EXPECT_EQ(lines[4 + info], "尾翼翼型: " + user_part("NACA0009"));
     EXPECT_EQ(lines[5 + info], "多段平面形: 1 段");
     const std::string root = "  点1: セミスパン   0.0% / コード ";
-    EXPECT_EQ(lines[6 + info].substr(0, root.size()), root);
-    EXPECT_TRUE(lines[6 + info].ends_with(" m / 主翼翼型に従う"));
-    EXPECT_EQ(lines[7 + info].substr(0, root.size()), "  点2: セミスパン 100.0% / コード ");
+    EXPECT_EQ(shown[6 + info].substr(0, root.size()), root);
+    EXPECT_TRUE(shown[6 + info].ends_with(" m / 主翼翼型に従う"));
+    EXPECT_EQ(shown[7 + info].substr(0, root.size()), "  点2: セミスパン 100.0% / コード ");
 }
 
 TEST(AirframeSummary, SectionsWithTheirOwnAirfoils) {
     aircraft::AircraftSpec airframe = aircraft::preset_airframe(aircraft::AircraftKind::Hpa);
     airframe.set_planform_sections({{0.0, 1.2, 12}, {0.5, 0.9, 0}, {1.0, 0.4, 0}});
-    const std::vector<std::string> lines = lines_of(airframe_summary_text(airframe));
+    const std::vector<std::string> lines = lines_of(without_gap_marks(airframe_summary_text(airframe)));
     const size_t info = airframe.info_lines().size();
     EXPECT_EQ(lines[5 + info], "多段平面形: 2 段");
     EXPECT_EQ(lines[6 + info], "  点1: セミスパン   0.0% / コード 1.200 m / 翼型DB ID 12");
@@ -81,9 +82,13 @@ TEST(SummariesInEnglish, EveryItemStandsApartAsInJapanese) {
          "Blade count: 2 blades   Hub radius: 15.0 mm"},
         {"propeller specification", spec_info_text(propeller, 1200.0), 4, "回転数: 1200 rpm   翼端周速: 16.0 m/s",
          "Rotational speed: 1200 rpm   Tip speed: 16.0 m/s"},
+        // The radial table keeps its indentation and its figures right-aligned.
+        {"propeller specification", spec_info_text(propeller, 1200.0), 7,
+         "  r =   12.0 mm (   9%R)   コード  15.4 mm   ピッチ角  59.3°",
+         "  r =   12.0 mm (   9%R)   Chord  15.4 mm   Pitch angle  59.3°"},
         {"propeller specification", spec_info_text(propeller, 1200.0), 11,
          "  r =  127.0 mm ( 100%R)   コード  10.6 mm   ピッチ角   9.0°",
-         "r = 127.0 mm ( 100%R)   Chord 10.6 mm   Pitch angle 9.0°"},
+         "  r =  127.0 mm ( 100%R)   Chord  10.6 mm   Pitch angle   9.0°"},
         {"airframe", airframe_summary_text(glider), 2, "翼幅: 13.40 m   主翼面積: 12.73 m²",
          "Span: 13.40 m   Main wing area: 12.73 m²"},
         {"airframe", airframe_summary_text(glider), 3, "アスペクト比: 14.1   テーパ比: 0.41",
@@ -96,6 +101,18 @@ TEST(SummariesInEnglish, EveryItemStandsApartAsInJapanese) {
          "Flight Mass: 95.0 kg   CD0: 0.0220   Oswald e: 0.900"},
         {"airframe", airframe_summary_text(glider), 9, "CLtrim/max/min: 0.850 / 1.450 / 0.150   発進速度: 7.60 m/s",
          "CLtrim/max/min: 0.850 / 1.450 / 0.150   Launch Speed: 7.60 m/s"},
+        // The planform's break points keep their indentation and their
+        // shares of the semi-span right-aligned.
+        {"airframe", airframe_summary_text(glider), 13, "多段平面形: 1 段", "Planform: 1 panel"},
+        {"airframe", airframe_summary_text(glider), 14, "  点1: セミスパン   0.0% / コード 1.350 m / 主翼翼型に従う",
+         "  Point 1: semi-span   0.0% / chord 1.350 m / follows the wing airfoil"},
+        {"airframe", airframe_summary_text(glider), 15, "  点2: セミスパン 100.0% / コード 0.550 m / 主翼翼型に従う",
+         "  Point 2: semi-span 100.0% / chord 0.550 m / follows the wing airfoil"},
+        {"hang glider", airframe_summary_text(aircraft::hang_glider_airframe()), 11, "多段平面形: 3 段",
+         "Planform: 3 panels"},
+        {"hang glider", airframe_summary_text(aircraft::hang_glider_airframe()), 14,
+         "  点3: セミスパン  70.0% / コード 1.250 m / 主翼翼型に従う",
+         "  Point 3: semi-span  70.0% / chord 1.250 m / follows the wing airfoil"},
         {"hang glider", airframe_summary_text(aircraft::hang_glider_airframe()), 2, "形式: ハンググライダー   翼幅: 9.60 m",
          "Format: Hang Glider   Span: 9.60 m"},
         {"hang glider", airframe_summary_text(aircraft::hang_glider_airframe()), 4,

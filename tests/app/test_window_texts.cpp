@@ -2,6 +2,7 @@
 // box, the about and help texts, and the messages of exports and jobs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include <cmath>
@@ -149,12 +150,35 @@ TEST(AboutText, MissingFeaturesAreMarked) {
 }
 
 TEST(ControlsHelp, SectionsInOrder) {
-    const auto lines = lines_of(controls_help_text());
+    const auto lines = lines_of(without_gap_marks(controls_help_text()));
     ASSERT_EQ(lines.size(), 41u);
     EXPECT_EQ(lines[0], "【モード切り替え】");
     EXPECT_EQ(lines[9], "【２D翼型データベース+（Brisane）】");
     EXPECT_EQ(lines[28], "【フライトシミュレータ】");
     EXPECT_EQ(lines[40], "      着水までの水平距離を競う。50 m ごとの距離ブイが目安。");
+}
+
+// In English every line keeps its indentation and the columns of its keys
+// and commands, and two commands on one line stand apart ("Look around R:
+// Back to the start point" and "W: Solid⇔Wire Surface Space: ..." ran
+// together before).
+TEST(ControlsHelp, EnglishKeepsTheIndentationAndTheColumns) {
+    const auto japanese = lines_of(without_gap_marks(controls_help_text()));
+    set_current_language(LANG_EN);
+    const auto english = lines_of(tr(controls_help_text()));
+    set_current_language(LANG_JA);
+    ASSERT_EQ(english.size(), japanese.size());
+    for (size_t i = 0; i < english.size(); ++i) {
+        EXPECT_FALSE(contains_japanese(english[i])) << english[i];
+        EXPECT_EQ(english[i].find_first_not_of(' '), japanese[i].find_first_not_of(' ')) << english[i];
+    }
+    for (const char* line : {"  Left drag  : Look around   R: Back to the start point",
+                             "  C          : Copy the standing position   H: Hide the display",
+                             "  W: Solid⇔Wire Surface   Space: Rotation Animation",
+                             "  Ctrl+L     : Load the Modeled Aircraft",
+                             "  R          : Reset the camera   Backspace: Back to the launch position"}) {
+        EXPECT_NE(std::find(english.begin(), english.end(), line), english.end()) << line;
+    }
 }
 
 TEST(AutocalcParallelInfo, CountsInTheSentence) {

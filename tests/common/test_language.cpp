@@ -46,7 +46,7 @@ TEST_F(English, WorkedExamples) {
         {"6DOFNLFS 計算", "6DOF ZIRI Calculation"},
         // Rows of the tables with telling forms.
         {"ファイル(&F)", "File (&F)"},
-        {"自動計算(&U)", "Auto Calculation(&U)"},
+        {"自動計算(&U)", "Auto Calculation (&U)"},
         {"　└ 寸法をいったん隠す", "  └ Temporarily Hide Dimensions"},
         {"データを一括保存…（*.b2c）", "Export All Data... (*.b2c)"},
         {"データを一括保存...（*.b2c）", "Export All Data... (*.b2c)"},
@@ -200,6 +200,16 @@ TEST_F(English, MarkedItemGapsKeepTheirBlanks) {
         {"レーキ: 0.0°" + g3 + "スキュー: 1.5°", "Rake: 0.0°   Skew: 1.5°", "レーキ: 0.0°   スキュー: 1.5°"},
         // A flight record's head: its place, its number and its name.
         {"第3位" + item_gap(2) + "#5" + item_gap(2) + "試技3", "Rank 3  #5  Attempt 3", "第3位  #5  試技3"},
+        // Items without Japanese set a length off its number as English
+        // does everywhere ("D=254mm" kept glued read before).
+        {"ブレード" + item_gap(2) + "D=254mm" + item_gap(2) + "P=127mm" + item_gap(2) + "翼型: 内蔵",
+         "Blade  D=254 mm  P=127 mm  Airfoil: built-in", "ブレード  D=254mm  P=127mm  翼型: 内蔵"},
+        // A label that closes with its blank keeps it before the padding of
+        // its figure, which the gap holds ("Pitch angle 9.0°" read before).
+        {"ピッチ角 " + item_gap(0) + "  9.0°" + g3 + "コード " + item_gap(0) + "115.4 mm",
+         "Pitch angle   9.0°   Chord 115.4 mm", "ピッチ角   9.0°   コード 115.4 mm"},
+        {item_gap(2) + "点1: セミスパン " + item_gap(0) + "  0.0% / コード 1.350 m",
+         "  Point 1: semi-span   0.0% / chord 1.350 m", "  点1: セミスパン   0.0% / コード 1.350 m"},
         // An indentation: the item before the gap ends a line, which stays.
         {"機体:\n{\n" + item_gap(2) + "\"翼幅\": 1,\n" + item_gap(2) + "\"a\": 2\n}",
          "Aircraft:\n{\n  \"Span\": 1,\n  \"a\": 2\n}", "機体:\n{\n  \"翼幅\": 1,\n  \"a\": 2\n}"},
@@ -300,6 +310,10 @@ TEST_F(English, ACountStandsApartFromItsWord) {
     const Case cases[] = {
         {"X  b=13.40 m  S=12.73 m²  AR=14.1  平面形3段", "X b=13.40 m S=12.73 m² AR=14.1 planform 3 panels"},
         {"X  平面形11段", "X planform 11 panels"},
+        // A count of panels closing a line, a space before its counter
+        // ("Planform 3 Panel" read before).
+        {"使用機体: A\n翼幅 13.40 m / AR 14.1 / 平面形 3 段", "Aircraft used: A\nSpan 13.40 m / AR 14.1 / Planform 3 panels"},
+        {"多段平面形: 1 段", "Planform: 1 panel"},
         {"プロペラ  φ3.00 m  2枚  10.0x5.0 (2枚) [多段ブレード]",
          "Propeller φ3.00 m 2 blades 10.0x5.0 (2 blades) [Multi-Station Blade]"},
         {"P\n直径 3000.0 mm / ピッチ 1500.0 mm / 2枚\n翼型: 内蔵翼型",
@@ -700,6 +714,23 @@ TEST(TranslationTables, SizesAndInvariants) {
         for (const auto& e : table) plain += contains_japanese(e.key) ? 0 : 1;
     }
     EXPECT_EQ(plain, 2);
+}
+
+// A menu title's mnemonic in brackets stands a space from its word in
+// English, as on every other title of the bar ("Auto Calculation(U)" read
+// before).
+TEST(TranslationTables, MenuMnemonicsStandApartFromTheirWord) {
+    int titles = 0;
+    for (const auto& table : {exact_table(), phrase_table()}) {
+        for (const auto& e : table) {
+            const std::string_view v = e.value;
+            const bool mnemonic = v.size() > 4 && v.ends_with(")") && v[v.size() - 4] == '(' && v[v.size() - 3] == '&';
+            if (!mnemonic) continue;
+            ++titles;
+            EXPECT_EQ(v[v.size() - 5], ' ') << e.key << " -> " << e.value;
+        }
+    }
+    EXPECT_GE(titles, 14);
 }
 
 // Ideographic space and punctuation (、。〜【】) and the full-width forms:

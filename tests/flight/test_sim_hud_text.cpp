@@ -103,7 +103,7 @@ TEST_F(SimHudTextTest, ABestGlideRatioThatIsNoFiniteNumberShowsTheDash) {
         ASSERT_GE(info.size(), 2u);
         EXPECT_TRUE(info[1].ends_with(" / L/D " + shown)) << info[1];
         const WalkModel walk(cfg);
-        const std::string status = sim_status_text(false, "first", walk, model, airframe, "glider", "chase");
+        const std::string status = without_gap_marks(sim_status_text(false, "first", walk, model, airframe, "glider", "chase"));
         EXPECT_NE(status.find("    L/D: " + shown + "    カメラ: 追尾"), std::string::npos) << status;
         GliderSpec entered;  // the settings line's wing: 12 m², aspect ratio 15
         entered.cd0 = c.cd0;
@@ -286,7 +286,7 @@ TEST_F(SimHudTextTest, WalkingTexts) {
     walk.speed = 4.2;
     walk.on_structure = false;
     walk.in_water = 0.0;
-    const auto info = lines_of(walk_info_text(59.84, "first", walk));
+    const auto info = lines_of(without_gap_marks(walk_info_text(59.84, "first", walk)));
     ASSERT_EQ(info.size(), 2u);
     EXPECT_EQ(info[0], "fps 59.8   水泳場散策   視点: 一人称");
     EXPECT_EQ(info[1], "浜・草地    標高  1.23 m    速さ  4.2 m/s");
@@ -577,21 +577,35 @@ TEST(SimStatusLine, WalkingAndFlight) {
     walk.on_structure = true;
     walk.in_water = 0.8;
     const aircraft::AircraftSpec airframe = aircraft::glider_airframe();
-    EXPECT_EQ(sim_status_text(true, "first", walk, model, airframe, "glider", "launch"),
+    const auto status = [&](bool walking, std::string_view kind) {
+        return without_gap_marks(sim_status_text(walking, "first", walk, model, airframe, kind, walking ? "launch" : "chase"));
+    };
+    EXPECT_EQ(status(true, "glider"),
               "水泳場散策    視点: 一人称    位置: X    12.3 m  Y    -5.0 m    標高 Z  1.50 m    桟橋・発進台    高台: 10.0 m");
     walk.on_structure = false;
     walk.in_water = 0.1;
-    EXPECT_NE(sim_status_text(true, "first", walk, model, airframe, "glider", "launch").find("浜・草地"), std::string::npos);
+    EXPECT_NE(status(true, "glider").find("浜・草地"), std::string::npos);
     walk.in_water = 0.11;
-    EXPECT_NE(sim_status_text(true, "first", walk, model, airframe, "glider", "launch").find("水中"), std::string::npos);
+    EXPECT_NE(status(true, "glider").find("水中"), std::string::npos);
 
-    const std::string glider = sim_status_text(false, "first", walk, model, airframe, "glider", "chase");
+    const std::string glider = status(false, "glider");
     EXPECT_EQ(glider.find(" / "), std::string::npos);
     EXPECT_TRUE(glider.ends_with("    カメラ: 追尾"));
+    // In English the items stand apart by the same gaps ("Glider Platform:
+    // 10.0 m Calculation: ..." ran together before).
+    set_current_language("en");
+    const std::string english = tr(sim_status_text(false, "first", walk, model, airframe, "glider", "chase"));
+    const std::string walking = tr(sim_status_text(true, "first", walk, model, airframe, "glider", "launch"));
+    set_current_language("ja");
+    EXPECT_TRUE(english.starts_with("Glider    Platform: 10.0 m    Calculation: ")) << english;
+    EXPECT_NE(english.find(")    L/D: "), std::string::npos) << english;
+    EXPECT_TRUE(english.ends_with("    Camera: Chase")) << english;
+    EXPECT_NE(walking.find("    Platform: 10.0 m"), std::string::npos) << walking;
+    EXPECT_FALSE(contains_japanese(english + walking)) << english << walking;
     model.set_engine(FlightModel::ENGINE_ZEPHRIM);
     model.power_w = 250.4;
     model.stamina = 0.754;
-    const std::string prop = sim_status_text(false, "first", walk, model, airframe, "prop", "chase");
+    const std::string prop = status(false, "prop");
     EXPECT_NE(prop.find("計算: " + model.engine_label() + " / " + user_part(airframe.label) + "    風: "), std::string::npos);
     EXPECT_NE(prop.find("    出力: 250 W    体力: 75 %    カメラ: 追尾"), std::string::npos);
 }

@@ -60,7 +60,10 @@ TEST(SimSentencesInEnglish, TheWalkerSaysWhatItStandsOn) {
         English english;
         EXPECT_EQ(tr(surface), c.surface);
         const std::string line = tr(info).substr(tr(info).find('\n') + 1);
-        EXPECT_EQ(line, std::string(c.surface) + " Elevation 10.00 m Speed 0.0 m/s");
+        // Apart by the Japanese line's gaps ("Beach / Grassland Elevation
+        // 10.00 m Speed 0.0 m/s" ran together before).
+        EXPECT_EQ(line, std::string(c.surface) + "    Elevation 10.00 m    Speed 0.0 m/s");
+        EXPECT_EQ(tr(info).substr(0, tr(info).find('\n')), "fps 60.0   Beach Walk   View: First Person");
     }
 }
 

@@ -99,8 +99,10 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 // stored airfoil's name, marked with LanguageManager::user_part) is composed
 // by the tree in the language on show; the others are the manager's to
 // translate.
+// A row whose items stand apart by marked gaps (item_gap) is composed too.
 void write_row(QTreeWidgetItem* item, const QString& text) {
-    if (text.contains(QChar(static_cast<char16_t>(USER_PART_OPEN)))) {
+    if (text.contains(QChar(static_cast<char16_t>(USER_PART_OPEN))) ||
+        text.contains(QChar(static_cast<char16_t>(ITEM_GAP_MARK)))) {
         set_row_text(item, text);
     } else {
         item->setText(0, text);
@@ -267,7 +269,8 @@ void AircraftTreeWidget::_fill_conventional(QTreeWidgetItem* root) {
     // A stored airfoil's name is the user's (a DAT file's title).
     const QString wing_airfoil = marked_catalogue_airfoil_label(a.wing_airfoil_id);
     QTreeWidgetItem* wing =
-        _group(root, QStringLiteral("主翼  ") + QString::number(n) + QStringLiteral(" 段  翼型: ") + wing_airfoil);
+        _group(root, QStringLiteral("主翼") + item_gap_text(2) + QString::number(n) + QStringLiteral(" 段") +
+                         item_gap_text(2) + QStringLiteral("翼型: ") + wing_airfoil);
     _spec_row(wing, QStringLiteral("翼幅"), "span_m", QStringLiteral("翼幅 [m]"), 1.0, 60.0, 2, 1.0, m);
     _spec_row(wing, QStringLiteral("翼根コード"), "root_chord_m", QStringLiteral("翼根コード [m]"), 0.05, 4.0, 3, 1.0, m);
     _spec_row(wing, QStringLiteral("翼端コード"), "tip_chord_m", QStringLiteral("翼端コード [m]"), 0.05, 4.0, 3, 1.0, m);
@@ -365,7 +368,7 @@ void AircraftTreeWidget::_fill_conventional(QTreeWidgetItem* root) {
 
     // 4. Tails.
     const QString tail_airfoil = marked_catalogue_airfoil_label(a.tail_airfoil_id);
-    QTreeWidgetItem* tail = _group(root, QStringLiteral("尾翼  翼型: ") + tail_airfoil);
+    QTreeWidgetItem* tail = _group(root, QStringLiteral("尾翼") + item_gap_text(2) + QStringLiteral("翼型: ") + tail_airfoil);
     _spec_row(tail, QStringLiteral("水平尾翼スパン"), "tail_span_m", QStringLiteral("水平尾翼スパン [m]"), 0.3, 12.0, 2, 1.0,
               m);
     _spec_row(tail, QStringLiteral("水平尾翼コード"), "tail_chord_m", QStringLiteral("水平尾翼コード [m]"), 0.05, 3.0, 3,

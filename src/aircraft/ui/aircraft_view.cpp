@@ -17,6 +17,7 @@
 #include "aircraft/ui/aircraft_tree.h"
 #include "aircraft/ui/pilot_position_dialog.h"
 #include "common/ui/language_manager.h"
+#include "common/ui/qt_tr.h"
 #include "common/errors.h"
 #include "common/text.h"
 #include "propeller/ui/propeller_dialogs.h"
@@ -689,16 +690,19 @@ void AircraftGLWidget::set_blade_count(int n) {
 QString AircraftGLWidget::status_text() const {
     const aircraft::AircraftSpec& a = airframe;
     // The label and the airfoils' names are the user's: marked for compose.
-    QString text = LanguageManager::user_part(QString::fromStdString(a.label)) + QStringLiteral("    翼幅: ") + fixed_text(a.span_m, 2) +
-                   QStringLiteral(" m    主翼面積: ") + fixed_text(a.wing_area(), 2) + QStringLiteral(" m²    AR: ") +
-                   fixed_text(a.aspect_ratio(), 1) + QStringLiteral("    翼型: 主翼 ") +
+    // The items stand apart by marked gaps, which English keeps.
+    const QString gap = item_gap_text(4);
+    QString text = LanguageManager::user_part(QString::fromStdString(a.label)) + gap + QStringLiteral("翼幅: ") +
+                   fixed_text(a.span_m, 2) + QStringLiteral(" m") + gap + QStringLiteral("主翼面積: ") +
+                   fixed_text(a.wing_area(), 2) + QStringLiteral(" m²") + gap + QStringLiteral("AR: ") +
+                   fixed_text(a.aspect_ratio(), 1) + gap + QStringLiteral("翼型: 主翼 ") +
                    marked_catalogue_airfoil_label(a.wing_airfoil_id) + QStringLiteral(" / 尾翼 ") +
                    marked_catalogue_airfoil_label(a.tail_airfoil_id);
     if (a.has_propeller) {
-        text += QStringLiteral("    プロペラ: φ") + fixed_text(a.prop_diameter_m, 1) + QStringLiteral(" m / ") +
+        text += gap + QStringLiteral("プロペラ: φ") + fixed_text(a.prop_diameter_m, 1) + QStringLiteral(" m / ") +
                 QString::number(spec.n_blades) + QStringLiteral("枚");
     }
-    text += QStringLiteral("    表示モード: ");
+    text += gap + QStringLiteral("表示モード: ");
     if (panel_display) {
         text += QStringLiteral("パネル法");
     } else if (wireframe) {

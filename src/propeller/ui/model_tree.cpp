@@ -5,6 +5,7 @@
 #include "common/ui/language_manager.h"
 #include "propeller/ui/propeller_view.h"
 #include "common/ui/qt_number_text.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane {
 
@@ -75,24 +76,27 @@ void ModelTreeWidget::rebuild() {
     // A stored airfoil's name is the user's (a DAT file's title): the rows
     // that name one are written with it marked, and shown with it as stored.
     const QString airfoil = marked_catalogue_airfoil_label(spec.airfoil_id, built_in);
+    // The items of a row stand apart by marked gaps, which English keeps.
+    const QString gap = item_gap_text(2);
     QString design_note;
     if (spec.design && spec.design->r_m.size() > 0) {
         const auto& r = spec.design->r_m;
-        design_note = QStringLiteral("  設計: ") + QString::fromStdString(spec.design->name) + QStringLiteral(" (") +
+        design_note = gap + QStringLiteral("設計: ") + QString::fromStdString(spec.design->name) + QStringLiteral(" (") +
                       fixed_text(r[0] * 1000.0, 0) + QStringLiteral("〜") + fixed_text(r[r.size() - 1] * 1000.0, 0) +
                       QStringLiteral("mm ") + QString::number(r.size()) + QStringLiteral("点)");
     }
 
     auto* blade_group = new QTreeWidgetItem(root);
-    set_row_text(blade_group, QStringLiteral("ブレード  D=") + fixed_text(spec.diameter_mm, 0) + QStringLiteral("mm  P=") +
-                                  fixed_text(spec.pitch_mm, 0) + QStringLiteral("mm  翼型: ") + airfoil + design_note);
+    set_row_text(blade_group, QStringLiteral("ブレード") + gap + QStringLiteral("D=") + fixed_text(spec.diameter_mm, 0) +
+                                  QStringLiteral("mm") + gap + QStringLiteral("P=") + fixed_text(spec.pitch_mm, 0) +
+                                  QStringLiteral("mm") + gap + QStringLiteral("翼型: ") + airfoil + design_note);
     blade_group->setIcon(0, _icon_group);
     tagged(blade_group, {QStringLiteral("blade_group")});
 
     const std::vector<std::string> names = geometry::blade_part_names(spec);
     for (size_t i = 0; i < names.size(); ++i) {
         auto* row = new QTreeWidgetItem(blade_group);
-        set_row_text(row, QStringLiteral("第") + QString::number(i + 1) + QStringLiteral("ブレード  方位角=") +
+        set_row_text(row, QStringLiteral("第") + QString::number(i + 1) + QStringLiteral("ブレード") + gap + QStringLiteral("方位角=") +
                               fixed_text(360.0 * static_cast<double>(i) / static_cast<double>(names.size()), 0) +
                               QStringLiteral("°"));
         row->setIcon(0, part_icon(names[i]));
@@ -102,8 +106,9 @@ void ModelTreeWidget::rebuild() {
     const geometry::BladeTable table = spec.blade_table();
     if (!table.empty()) {
         auto* sections = new QTreeWidgetItem(root);
-        set_row_text(sections, QStringLiteral("断面 (r/R ごと)  ") + QString::number(table.size()) +
-                                   QStringLiteral(" 点  翼型の混合幅 r/R ") + fixed_text(spec.airfoil_blend_rr, 2));
+        set_row_text(sections, QStringLiteral("断面 (r/R ごと)") + gap + QString::number(table.size()) +
+                                   QStringLiteral(" 点") + gap + QStringLiteral("翼型の混合幅 r/R ") +
+                                   fixed_text(spec.airfoil_blend_rr, 2));
         sections->setIcon(0, _icon_group);
         tagged(sections, {QStringLiteral("sections")});
         const QIcon first_blade_icon = part_icon(names.empty() ? std::string("blade_1") : names.front());
@@ -112,9 +117,11 @@ void ModelTreeWidget::rebuild() {
             const QString station_airfoil = station.airfoil_id != 0
                                                 ? marked_catalogue_airfoil_label(station.airfoil_id, built_in)
                                                 : QStringLiteral("ブレード全体と同じ");
-            set_row_text(row, QStringLiteral("r/R ") + fixed_text(station.rr, 2) + QStringLiteral("   コード ") +
-                                  fixed_text(station.chord_mm, 1) + QStringLiteral("mm   ピッチ角 ") +
-                                  fixed_text(station.angle_deg, 1) + QStringLiteral("°   翼型: ") + station_airfoil);
+            const QString wide = item_gap_text(3);
+            set_row_text(row, QStringLiteral("r/R ") + fixed_text(station.rr, 2) + wide + QStringLiteral("コード ") +
+                                  fixed_text(station.chord_mm, 1) + QStringLiteral("mm") + wide +
+                                  QStringLiteral("ピッチ角 ") + fixed_text(station.angle_deg, 1) + QStringLiteral("°") +
+                                  wide + QStringLiteral("翼型: ") + station_airfoil);
             row->setIcon(0, first_blade_icon);
             tagged(row, {QStringLiteral("sections")});
         }

@@ -17,6 +17,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "propeller/ui/propeller_view.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/qt_number_text.h"
@@ -190,10 +191,14 @@ void PropellerDialog::_update_info() {
     const double to_deg = 180.0 / std::numbers::pi;
     const double b_root = geometry::pitch_angle(r_root, p * MM, pitch_offset->value()) * to_deg;
     const double b_tip = geometry::pitch_angle(r_tip, p * MM, pitch_offset->value()) * to_deg;
-    info_label->setText(QStringLiteral("= ") + fixed_text(d / INCH_MM, 1) + QStringLiteral(" x ") +
-                        fixed_text(p / INCH_MM, 1) + QStringLiteral(" inch   P/D = ") + fixed_text(pd, 2) +
-                        QStringLiteral("   ピッチ角: 根元 ") + fixed_text(b_root, 1) + QStringLiteral("° → 翼端 ") +
-                        fixed_text(b_tip, 1) + QStringLiteral("°"));
+    // The three items stand apart by marked gaps, which English keeps.
+    const QString gap = item_gap_text(3);
+    LanguageManager::show_composed(info_label, QStringLiteral("= ") + fixed_text(d / INCH_MM, 1) + QStringLiteral(" x ") +
+                                                   fixed_text(p / INCH_MM, 1) + QStringLiteral(" inch") + gap +
+                                                   QStringLiteral("P/D = ") + fixed_text(pd, 2) + gap +
+                                                   QStringLiteral("ピッチ角: 根元 ") + fixed_text(b_root, 1) +
+                                                   QStringLiteral("° → 翼端 ") + fixed_text(b_tip, 1) +
+                                                   QStringLiteral("°"));
 }
 
 SpecValues PropellerDialog::values() const {

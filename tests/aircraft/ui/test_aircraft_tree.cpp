@@ -180,6 +180,32 @@ TEST_F(AircraftTreeTest, GliderLayout) {
               (QStringList{"右水平尾翼", "左水平尾翼", "垂直尾翼"}));
 }
 
+// The wing and tail groups read in English as in Japanese, their items apart
+// by the same blanks ("Main Wing 1 panel Airfoil: built-in" ran together
+// before), and in Japanese as before.
+TEST_F(AircraftTreeTest, GroupRowsKeepTheGapsBetweenTheirItemsInEnglish) {
+    set_current_language("ja");
+    auto manager = std::make_unique<LanguageManager>(qApp);
+    auto view = make(aircraft::AircraftKind::Glider);
+    view->airframe.set_planform_sections({{0.0, 1.0, 0}, {0.5, 0.8, 0}, {1.0, 0.4, 0}});
+    view->rebuild_model();
+    const testing::ShownAlone shown(tree_of(*view));
+    const struct {
+        int group;
+        const char* english;
+        const char* japanese;
+    } rows[] = {
+        {1, "Main Wing  2 panels  Airfoil: built-in", "主翼  2 段  翼型: 内蔵"},
+        {3, "Tail  Airfoil: built-in", "尾翼  翼型: 内蔵"},
+    };
+    for (const auto& row : rows) {
+        manager->set_language("en", false);
+        EXPECT_EQ(root_of(*view)->child(row.group)->text(0).toStdString(), row.english);
+        manager->set_language("ja", false);
+        EXPECT_EQ(root_of(*view)->child(row.group)->text(0), QString::fromUtf8(row.japanese));
+    }
+}
+
 TEST_F(AircraftTreeTest, TheTopRowShowsTheLabelAsTyped) {
     set_current_language("ja");
     auto manager = std::make_unique<LanguageManager>(qApp);

@@ -609,7 +609,7 @@ TEST_F(MainWindowTest, HelpAndAboutTexts) {
     auto window = full();
     WindowAccess::show_controls_help(*window);
     EXPECT_EQ(window->informs.back().title, "操作方法");
-    EXPECT_EQ(window->informs.back().text.toStdString(), controls_help_text());
+    EXPECT_EQ(window->informs.back().text.toStdString(), without_gap_marks(controls_help_text()));
     WindowAccess::show_about(*window);
     EXPECT_EQ(window->abouts.back().title, "Brisane＋Calvet version-0.05 について");
     const QStringList lines = window->abouts.back().text.split('\n');

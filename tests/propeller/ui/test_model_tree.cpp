@@ -109,6 +109,53 @@ TEST_F(TreeTest, StationTableAndDesignRows) {
     EXPECT_TRUE(sections->child(1)->text(0).endsWith(QStringLiteral("翼型: 内蔵翼型")));
 }
 
+// In English the rows read as the Japanese ones do: their items apart by the
+// same blanks ("Blade D=254 mm P=127 mm Airfoil: ..." ran together before),
+// each unit a space from its number, and a change of language back gives
+// the Japanese rows unchanged.
+TEST_F(TreeTest, EnglishRowsKeepTheGapsBetweenTheirItems) {
+    set_current_language("ja");
+    auto manager = std::make_unique<LanguageManager>(qApp);
+    // The rows in English, then in Japanese again.
+    const auto both = [&](QTreeWidgetItem* row) {
+        manager->set_language("en", false);
+        const QString english = row->text(0);
+        manager->set_language("ja", false);
+        return std::pair{english.toStdString(), row->text(0)};
+    };
+    view->spec.set_blade_table(geometry::BladeTable{{0.25, 20.0, 40.0, 0}, {1.0, 10.5, 12.5, 7}});
+    view->rebuild_model();
+    ASSERT_EQ(root()->childCount(), 3);
+    const struct {
+        QTreeWidgetItem* row;
+        const char* english;
+        const char* japanese;
+    } rows[] = {
+        {root()->child(0), "Blade  D=254 mm  P=127 mm  Airfoil: Built-in Airfoil", "ブレード  D=254mm  P=127mm  翼型: 内蔵翼型"},
+        {root()->child(0)->child(1), "Blade 2  Azimuth=180°", "第2ブレード  方位角=180°"},
+        {root()->child(1), "Sections (by r/R)  2 points  Airfoil Blending Width r/R 0.04",
+         "断面 (r/R ごと)  2 点  翼型の混合幅 r/R 0.04"},
+        {root()->child(1)->child(0), "r/R 0.25   Chord 20.0 mm   Pitch angle 40.0°   Airfoil: same as the whole blade",
+         "r/R 0.25   コード 20.0mm   ピッチ角 40.0°   翼型: ブレード全体と同じ"},
+        {root()->child(1)->child(1), "r/R 1.00   Chord 10.5 mm   Pitch angle 12.5°   Airfoil: Built-in Airfoil",
+         "r/R 1.00   コード 10.5mm   ピッチ角 12.5°   翼型: 内蔵翼型"},
+    };
+    for (const auto& row : rows) {
+        const auto [english, japanese] = both(row.row);
+        EXPECT_EQ(english, row.english);
+        EXPECT_EQ(japanese, QString::fromUtf8(row.japanese));
+    }
+    // A design's note, apart from the airfoil as the other items are.
+    Eigen::VectorXd r = Eigen::VectorXd::LinSpaced(20, 0.030, 0.127);
+    Eigen::VectorXd c = Eigen::VectorXd::Constant(20, 0.02);
+    Eigen::VectorXd b = Eigen::VectorXd::LinSpaced(20, 0.9, 0.2);
+    geometry::apply_blade_design(view->spec, r, c, b, "Larrabee");
+    view->rebuild_model();
+    const auto [english, japanese] = both(root()->child(0));
+    EXPECT_TRUE(english.ends_with("  Airfoil: Built-in Airfoil  Design: Larrabee (30–127 mm 20 points)")) << english;
+    EXPECT_TRUE(japanese.endsWith(QStringLiteral("  翼型: 内蔵翼型  設計: Larrabee (30〜127mm 20点)")));
+}
+
 TEST_F(TreeTest, DoubleClicksOpenTheMatchingEditor) {
     testing::FactoryGuard guard;
     testing::FakePlanformEditor* editor = nullptr;

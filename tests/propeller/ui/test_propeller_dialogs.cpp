@@ -19,6 +19,7 @@
 #include "propeller/ui/propeller_dialogs.h"
 #include "common/errors.h"
 #include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "propeller/propeller_fields.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/ui/closing_asks.h"
@@ -51,6 +52,23 @@ TEST(PropellerDialog, DefaultSpecSummary) {
 
     PropellerDialog nose(geometry::default_propeller_spec(), nullptr, QStringLiteral("機首プロペラの諸元を編集"));
     EXPECT_EQ(nose.windowTitle(), QStringLiteral("機首プロペラの諸元を編集"));
+}
+
+// In English the summary's three items stand apart as in Japanese ("= 10.0 x
+// 5.0 inch P/D = 0.50 Pitch Angle: ..." ran together before), and follow a
+// change of the inputs and of the language.
+TEST(PropellerDialog, TheSummaryKeepsItsGapsInEnglish) {
+    set_current_language(LANG_JA);
+    auto manager = std::make_unique<LanguageManager>(qApp);
+    manager->set_language("en", false);
+    PropellerDialog dialog(geometry::default_propeller_spec());
+    EXPECT_EQ(dialog.info_label->text().toStdString(), "= 10.0 x 5.0 inch   P/D = 0.50   Pitch Angle: Root 59.3° → Tip 9.0°");
+    dialog.pitch->setValue(254.0);
+    EXPECT_TRUE(dialog.info_label->text().startsWith(QStringLiteral("= 10.0 x 10.0 inch   P/D = 1.00   Pitch Angle: ")))
+        << dialog.info_label->text().toStdString();
+    manager->set_language("ja", false);
+    EXPECT_TRUE(dialog.info_label->text().startsWith(QStringLiteral("= 10.0 x 10.0 inch   P/D = 1.00   ピッチ角: 根元 ")))
+        << dialog.info_label->text().toStdString();
 }
 
 TEST(PropellerDialog, SummaryFollowsOnlyTheFourInputsThatShapeIt) {
