@@ -134,13 +134,17 @@ TEST_F(SectionEdit, TheBoxesOnShowFollowAnEditOfTheSectionAlone) {
             EXPECT_FALSE(schrenk.last_result());
             const auto expect_section = [&] {
                 EXPECT_NEAR(page.zero_lift->value(), builtin_zero_lift_deg(camber), 0.005 + 1e-9);
-                if (page.cm0) EXPECT_NEAR(page.cm0->value(), builtin_cm_quarter(camber), 0.0005 + 1e-9);
+                if (page.cm0) {
+                    EXPECT_NEAR(page.cm0->value(), builtin_cm_quarter(camber), 0.0005 + 1e-9);
+                }
             };
             if (edit.section_angle_changes) {
                 expect_section();
             } else {
                 EXPECT_NEAR(page.zero_lift->value(), 1.25, 1e-9);
-                if (page.cm0) EXPECT_NEAR(page.cm0->value(), 0.1, 1e-9);
+                if (page.cm0) {
+                    EXPECT_NEAR(page.cm0->value(), 0.1, 1e-9);
+                }
             }
             // The page coming to the front again is handed the changed airframe.
             panel->tabs->setCurrentIndex(0);
