@@ -2,8 +2,8 @@
 // all airfoils and the automatic-calculation search) and the close of the
 // main window, which asks before it drops wing-table edits not yet applied
 // (the docks' and the open method windows'), offers to save edited models,
-// stops running jobs only after asking, and last closes the modal windows
-// open over it, each asking as its own close does.
+// asks about each running job, closes the modal windows open over it, each
+// asking as its own close does, and only when all have agreed stops the jobs.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -480,20 +480,28 @@ void HalvaneMainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (_batch_running()) {
-        if (_ask_yes_no(title, QStringLiteral("翼型のバッチ解析が実行中です。停止して終了しますか?")) !=
-            QMessageBox::Yes) {
-            event->ignore();
-            return;
-        }
-        if (airfoil_page.stop_batch_for_exit) airfoil_page.stop_batch_for_exit();
+    // Each running job is asked about first and stopped only once every
+    // question has been answered: a later No (a job, or a modal window kept
+    // with its edits) leaves all the jobs running.
+    const bool stop_batch = _batch_running();
+    const bool stop_search = search_running();
+    const bool stop_optimisation = running_optimization() != nullptr;
+    const auto agreed = [&](bool running, const QString& text) {
+        return !running || _ask_yes_no(title, text) == QMessageBox::Yes;
+    };
+    if (!agreed(stop_batch, QStringLiteral("翼型のバッチ解析が実行中です。停止して終了しますか?")) ||
+        !agreed(stop_search, QStringLiteral("翼型自動選定＋GA探索が実行中です。停止して終了しますか?")) ||
+        !agreed(stop_optimisation, QStringLiteral("GA最適化(滑空距離最大化)が実行中です。停止して終了しますか?"))) {
+        event->ignore();
+        return;
     }
-    if (search_running()) {
-        if (_ask_yes_no(title, QStringLiteral("翼型自動選定＋GA探索が実行中です。停止して終了しますか?")) !=
-            QMessageBox::Yes) {
-            event->ignore();
-            return;
-        }
+    // A modal window kept open with its edits keeps the held flights too.
+    if (!_close_modal_windows()) {
+        event->ignore();
+        return;
+    }
+    if (stop_batch && airfoil_page.stop_batch_for_exit) airfoil_page.stop_batch_for_exit();
+    if (stop_search) {
         _stop_running_search(CLOSE_WAIT_MS);
         // A worker still attached here is asked once more and waited for;
         // it is never terminated, since it may be writing its results.
@@ -502,19 +510,7 @@ void HalvaneMainWindow::closeEvent(QCloseEvent* event) {
             _search_worker->wait(static_cast<unsigned long>(CLOSE_WAIT_MS));
         }
     }
-    if (running_optimization()) {
-        if (_ask_yes_no(title, QStringLiteral("GA最適化(滑空距離最大化)が実行中です。停止して終了しますか?")) !=
-            QMessageBox::Yes) {
-            event->ignore();
-            return;
-        }
-        _stop_running_optimization(CLOSE_WAIT_MS);
-    }
-    // A modal window kept open with its edits keeps the held flights too.
-    if (!_close_modal_windows()) {
-        event->ignore();
-        return;
-    }
+    if (stop_optimisation) _stop_running_optimization(CLOSE_WAIT_MS);
     if (flight_records) flight_records->drop_agreed_flights();
     MainWindow::closeEvent(event);
 }

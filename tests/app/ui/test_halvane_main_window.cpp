@@ -1054,8 +1054,12 @@ TEST_F(MainWindowTest, CloseAsksJobByJob) {
         window->yes_no_answers = {QMessageBox::Yes, QMessageBox::No};
         QApplication::sendEvent(window.get(), &event);
         EXPECT_FALSE(event.isAccepted());
-        EXPECT_EQ(record.stop_batch_for_exit, 1);  // the batch stays stopped
+        // Nothing is stopped before the last answer: the batch agreed to
+        // stop runs on when the search's No keeps the window.
+        EXPECT_EQ(record.stop_batch_for_exit, 0);
+        EXPECT_TRUE(record.page.running);
         EXPECT_TRUE(search.isRunning());
+        EXPECT_FALSE(search.isInterruptionRequested());
         EXPECT_EQ(window->questions.back().text, "翼型自動選定＋GA探索が実行中です。停止して終了しますか?");
     }
     FakeWorker optimisation;
@@ -1063,13 +1067,18 @@ TEST_F(MainWindowTest, CloseAsksJobByJob) {
     active_optimization_runs().add(&optimisation);
     {
         QCloseEvent event;
-        window->yes_no_answers = {QMessageBox::Yes, QMessageBox::Yes};
+        window->yes_no_answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
         QApplication::sendEvent(window.get(), &event);
         EXPECT_TRUE(event.isAccepted());
+        EXPECT_EQ(record.stop_batch_for_exit, 1);
         EXPECT_TRUE(search.isFinished());
         EXPECT_TRUE(optimisation.isFinished());
-        EXPECT_EQ(window->questions.back().text, "GA最適化(滑空距離最大化)が実行中です。停止して終了しますか?");
-        EXPECT_EQ(window->questions.size(), 5u);  // 1 + 2 + 2: no batch question any more
+        EXPECT_EQ(window->questions.size(), 6u);  // 1 + 2 + 3: each job running is asked about, in turn
+        if (window->questions.size() == 6u) {
+            EXPECT_EQ(window->questions[3].text, "翼型のバッチ解析が実行中です。停止して終了しますか?");
+            EXPECT_EQ(window->questions[4].text, "翼型自動選定＋GA探索が実行中です。停止して終了しますか?");
+            EXPECT_EQ(window->questions[5].text, "GA最適化(滑空距離最大化)が実行中です。停止して終了しますか?");
+        }
     }
     active_searches().clear();
     active_optimization_runs().clear();
@@ -1101,6 +1110,9 @@ TEST_F(MainWindowTest, CtrlQInAModalWindowQuitsAfterAsking) {
     record.page.running = true;  // the quit asks about the batch
     QDialog dialog(window.get());
     dialog.setWindowModality(Qt::ApplicationModal);
+    // How often the batch had been stopped when the modal window closed.
+    std::optional<int> stops_at_close;
+    QObject::connect(&dialog, &QDialog::finished, &dialog, [&] { stops_at_close = record.stop_batch_for_exit; });
     std::optional<bool> open_after_no;
     QTimer::singleShot(0, &dialog, [&] {
         // Refused: the modal window and the main window stay.
@@ -1120,6 +1132,7 @@ TEST_F(MainWindowTest, CtrlQInAModalWindowQuitsAfterAsking) {
     ASSERT_EQ(window->questions.size(), 2u);
     EXPECT_EQ(window->questions.back().text, "翼型のバッチ解析が実行中です。停止して終了しますか?");
     EXPECT_EQ(record.stop_batch_for_exit, 1);  // the close went through
+    EXPECT_EQ(stops_at_close, 0);              // once the modal window had let go
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,7 @@
 #include "app/ui/window_registry.h"
 #include "app/ui/window_test_support.h"
 #include "app/wired_application_fixture.h"
+#include "common/ui/job_guard.h"
 #include "propeller/ui/propeller_dialogs.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
@@ -87,6 +89,109 @@ TEST(QuitOverOpenWindows, CtrlQInAModalWindowWithChangesAsksItsQuestionAndNoKeep
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.glwidget->spec.n_blades, blades) << "the change dropped as agreed";
     EXPECT_TRUE(window.save_questions.empty());
+}
+
+// Prompts that also tell when they are asked.
+class WatchedPrompts : public testing::ScriptedPrompts {
+public:
+    std::function<void()> on_question;
+    bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override {
+        if (on_question) on_question();
+        return ScriptedPrompts::ask_yes_no(parent, title, text);
+    }
+};
+
+// Ctrl+Q in a modal window holding changes while a job runs: the job's
+// question is asked first, then the modal window's, and nothing is stopped
+// before the last answer. The job agreed to stop but the modal window kept
+// leaves the job running, both windows open and the change in place; agreed
+// twice, the job stops and both windows close.
+TEST(QuitOverOpenWindows, CtrlQWithAJobRunningStopsItOnlyOnceTheModalWindowHasLetGo) {
+    enum class Job { Batch, Search, Optimisation };
+    const struct {
+        const char* name;
+        Job job;
+        QString question;
+    } cases[] = {
+        {"batch", Job::Batch, QStringLiteral("翼型のバッチ解析が実行中です。停止して終了しますか?")},
+        {"search", Job::Search, QStringLiteral("翼型自動選定＋GA探索が実行中です。停止して終了しますか?")},
+        {"optimisation", Job::Optimisation, QStringLiteral("GA最適化(滑空距離最大化)が実行中です。停止して終了しますか?")},
+    };
+    testing::use_temp_tree_icon_dir();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::Record record;
+        testing::Prompted<HalvaneMainWindow> window{testing::full_registry(record)};
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        for (QOpenGLWidget* view : window.findChildren<QOpenGLWidget*>()) view->hide();
+        window.show();
+        testing::FakeWorker worker;
+        WorkerCollection* registry = c.job == Job::Search         ? &active_searches()
+                                     : c.job == Job::Optimisation ? &active_optimization_runs()
+                                                                  : nullptr;
+        if (registry) {
+            worker.start();
+            registry->add(&worker);
+        } else {
+            window.build_view(AppMode::Airfoil);  // a batch runs on the built page
+            record.page.running = true;
+        }
+        const auto untouched = [&] {
+            return registry ? worker.isRunning() && !worker.isInterruptionRequested()
+                            : record.page.running && record.stop_batch_for_exit == 0;
+        };
+        const int blades = window.glwidget->spec.n_blades;
+
+        WatchedPrompts prompts;
+        std::vector<size_t> asked_after;  // the main window's questions before each of the modal window's
+        prompts.on_question = [&] { asked_after.push_back(window.questions.size()); };
+        PropellerDialog dialog(window.glwidget->spec, &window, QStringLiteral("プロペラ諸元を編集"), 1.0, &prompts);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        struct Seen {
+            bool job_untouched = false;
+            bool dialog_open = false;
+            bool window_open = false;
+            int typed_blades = 0;
+        };
+        std::optional<Seen> after_no;
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.blades->setValue(blades == 3 ? 4 : 3);
+            // Yes to stopping the job, No to dropping the modal window's change.
+            window.yes_no_answers = {QMessageBox::Yes};
+            prompts.answers = {QMessageBox::No};
+            QTest::keyClick(&dialog, Qt::Key_Q, Qt::ControlModifier);
+            pump_until([&] { return !prompts.shown.isEmpty(); });
+            after_no = Seen{untouched(), dialog.isVisible(), window.isVisible(), dialog.blades->value()};
+            window.yes_no_answers = {QMessageBox::Yes};
+            prompts.answers = {QMessageBox::Yes};
+            QTest::keyClick(&dialog, Qt::Key_Q, Qt::ControlModifier);
+        });
+        // A guard only: a dialog left open fails the test instead of hanging it.
+        QTimer::singleShot(120000, &dialog, [&] { dialog.done(-1); });
+        EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+
+        EXPECT_TRUE(after_no.has_value());
+        if (after_no) {
+            EXPECT_TRUE(after_no->job_untouched) << "a quit cancelled by the modal window stopped the job";
+            EXPECT_TRUE(after_no->dialog_open) << "the modal window kept";
+            EXPECT_TRUE(after_no->window_open) << "the main window kept with it";
+            EXPECT_EQ(after_no->typed_blades, blades == 3 ? 4 : 3) << "the change kept";
+        }
+        QStringList asked;
+        for (const auto& question : window.questions) asked << question.text;
+        EXPECT_EQ(asked.join(QLatin1Char('\n')), c.question + QLatin1Char('\n') + c.question);
+        EXPECT_EQ(prompts.shown, (QStringList{DROP_CHANGES_QUESTION, DROP_CHANGES_QUESTION}));
+        EXPECT_EQ(asked_after, (std::vector<size_t>{1u, 2u})) << "the job's question comes first";
+        EXPECT_FALSE(window.isVisible());
+        if (registry) {
+            EXPECT_TRUE(worker.isFinished()) << "the agreed quit stopped the job";
+            registry->clear();
+            worker.requestInterruption();
+            worker.wait();
+        } else {
+            EXPECT_EQ(record.stop_batch_for_exit, 1) << "the agreed quit stopped the batch";
+        }
+    }
 }
 
 class QuitOverMethodWindows : public testing::WiredApplication {};
