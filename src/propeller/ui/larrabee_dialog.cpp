@@ -126,7 +126,7 @@ QWidget* LarrabeeDialog::_build_input_panel() {
     in_cl_root = design_spin(0.6, 0.05, 2.0, QString(), 3, 0.05);
     in_cl_tip = design_spin(0.6, 0.05, 2.0, QString(), 3, 0.05);
     in_rho = design_spin(1.184, 0.05, 5.0, QStringLiteral(" kg/m^3"), 3, 0.01);
-    in_nu = design_spin(15.4, 0.1, 200.0, QStringLiteral(" e-6 m^2/s"), 3, 0.1);
+    in_nu = design_spin(15.4, 0.1, 200.0, QStringLiteral("×10⁻⁶ m²/s"), 3, 0.1);
 
     auto* cond_group = new QGroupBox(QStringLiteral("設計条件 (Larrabee_input)"));
     auto* form = new QFormLayout(cond_group);

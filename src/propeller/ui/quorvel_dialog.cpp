@@ -140,7 +140,7 @@ QWidget* QuorvelDialog::_build_input_panel() {
     in_power = design_spin(250.0, 0.1, 1000000.0, QStringLiteral(" W"), 1, 10.0);
     in_thrust = design_spin(28.0, 0.01, 100000.0, QStringLiteral(" N"), 2, 1.0);
     in_rho = design_spin(1.225, 0.05, 5.0, QStringLiteral(" kg/m^3"), 3, 0.01);
-    in_nu = design_spin(14.6, 0.1, 200.0, QStringLiteral(" e-6 m^2/s"), 3, 0.1);
+    in_nu = design_spin(14.6, 0.1, 200.0, QStringLiteral("×10⁻⁶ m²/s"), 3, 0.1);
     in_ndiv = design_int_spin(10, 200, 1);
     in_ndiv->setValue(50);
     form->addRow(QStringLiteral("ブレード数:"), in_blades);
@@ -693,7 +693,7 @@ QuorvelAnalysisDialog::QuorvelAnalysisDialog(std::shared_ptr<const QuorvelProp> 
     in_drpm = design_spin(0.0, 1.0 - c.rpm, 10000.0, QStringLiteral(" rpm"), 1, 5.0);
     in_duinf = design_spin(0.0, 0.1 - c.uinf, 100.0, QStringLiteral(" m/s"), 2, 0.5);
     in_rho = design_spin(c.rho, 0.05, 5.0, QStringLiteral(" kg/m^3"), 3, 0.01);
-    in_nu = design_spin(c.nu * 1e6, 0.1, 200.0, QStringLiteral(" e-6 m^2/s"), 3, 0.1);
+    in_nu = design_spin(c.nu * 1e6, 0.1, 200.0, QStringLiteral("×10⁻⁶ m²/s"), 3, 0.1);
     form->addRow(QStringLiteral("ピッチ角の減少 Δθ:"), in_dtheta);
     form->addRow(QStringLiteral("回転数の増分 Δrpm:"), in_drpm);
     form->addRow(QStringLiteral("機速の増分 ΔV:"), in_duinf);

@@ -105,7 +105,7 @@ TEST(LarrabeeDialog, OpensWithTheModelsConditionAndNoResult) {
     EXPECT_DOUBLE_EQ(d.in_diameter->value(), 0.254);
     EXPECT_DOUBLE_EQ(d.in_rstart->value(), 0.005);  // 2 % of 0.254 m, three decimals
     EXPECT_DOUBLE_EQ(d.in_rpm->value(), 1.0);
-    EXPECT_EQ(d.in_nu->text(), QStringLiteral("15.400 e-6 m^2/s"));
+    EXPECT_EQ(d.in_nu->text(), QStringLiteral("15.400×10⁻⁶ m²/s"));
     EXPECT_DOUBLE_EQ(d.condition().nu, 15.4 * 1e-6);
     EXPECT_FALSE(d.result());
     for (QPushButton* b : {d.btn_apply, d.btn_save_txt, d.btn_save_csv, d.btn_save_cad}) EXPECT_FALSE(b->isEnabled());
@@ -113,6 +113,23 @@ TEST(LarrabeeDialog, OpensWithTheModelsConditionAndNoResult) {
     EXPECT_EQ(d.cmb_foil_mode->currentIndex(), 0);
     EXPECT_EQ(d.ed_foil_dir->text(), default_polar_folder());
     EXPECT_TRUE(f.target->statuses.isEmpty());
+}
+
+// The kinematic viscosity reads as a figure with its power of ten and unit,
+// the same in either language and in either of the design dialogs (it read
+// "15.400 e-6 m^2/s", an exponent standing apart from its number).
+TEST(LarrabeeDialog, TheViscosityReadsAsAFigureWithItsUnitInEitherLanguage) {
+    Fixture f([](FakeDesignTarget&) {});
+    LarrabeeDialog& d = *f.dialog;
+    LanguageManager* manager = LanguageManager::install(qApp);
+    QStringList shown;
+    for (const char* language : {"en", "ja"}) {
+        manager->set_language(language, false);
+        shown << d.in_nu->text();
+    }
+    delete manager;
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("15.400×10⁻⁶ m²/s"), QStringLiteral("15.400×10⁻⁶ m²/s")}));
+    EXPECT_DOUBLE_EQ(d.condition().nu, 15.4e-6);
 }
 
 TEST(LarrabeeDialog, LoadRulesKeepSpeedAndThrust) {

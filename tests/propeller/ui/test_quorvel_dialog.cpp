@@ -116,7 +116,7 @@ TEST(QuorvelDialog, OpensWithDefaultsAndSwitchesMethods) {
     EXPECT_FALSE(d.in_thrust->isEnabled());
     EXPECT_TRUE(d.in_power->isEnabled());
     EXPECT_FALSE(d.box_harada->isHidden());
-    EXPECT_EQ(d.in_nu->text(), QStringLiteral("14.600 e-6 m^2/s"));
+    EXPECT_EQ(d.in_nu->text(), QStringLiteral("14.600×10⁻⁶ m²/s"));
     EXPECT_EQ(d.cmb_error->currentText(), QStringLiteral("1e-4 (速い)"));
     EXPECT_DOUBLE_EQ(d.condition().error, 1e-4);
     EXPECT_DOUBLE_EQ(d.condition().nu, 14.6e-6);
@@ -419,7 +419,7 @@ TEST(QuorvelDialog, QuickDesignsApplyAndAnalyseOffDesign) {
         EXPECT_EQ(a.plot_cl->series.size(), 1u);
         EXPECT_DOUBLE_EQ(a.in_drpm->minimum(), 1.0 - 120.0);
         EXPECT_NEAR(a.in_duinf->minimum(), -7.9, 1e-12);
-        EXPECT_EQ(a.in_nu->text(), QStringLiteral("14.600 e-6 m^2/s"));
+        EXPECT_EQ(a.in_nu->text(), QStringLiteral("14.600×10⁻⁶ m²/s"));
         a.run_analysis();
         ASSERT_TRUE(wait_for(a.runner()));
         ASSERT_TRUE(a.analysis()) << f.prompts.shown.join("\n").toStdString();
