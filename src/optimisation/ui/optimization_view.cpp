@@ -147,10 +147,24 @@ OptimizationResult OptimizationWorker::_run_scgra() {
     gl.set_initial_guess(g.x, g.u, g.pi);
     OptimizationResult r;
     r.guess = gl.physical(g.x, g.u, g.pi);
-    gl.solve();
-    r.convergence = gl.convergence;
-    r.stopped = gl.stopped;
-    const scgra::PhysicalPath p = gl.physical();
+    bool stopped_at_start = false;
+    try {
+        gl.solve();
+        r.convergence = gl.convergence;
+        r.stopped = gl.stopped;
+    } catch (const Cancelled&) {
+        // Stopped before the first accepted cycle: the run's iterate is still its start, the
+        // steady glide of the guess, which the equations of motion fly. It is the stopped path,
+        // iteration 0, its constraint error that of the guess (whatever of a restoration under
+        // way is dropped), as a later stop keeps the last accepted cycle's point.
+        if (gl.iter_cnt != 0) throw;
+        stopped_at_start = true;
+        r.convergence = ConvergenceRecord(SolverControl{gl.max_iter, gl.e1});
+        r.convergence.close_with(gl.con_err(g.x, g.u, g.pi));
+        r.convergence.mark_not_converged("停止しました");
+        r.stopped = true;
+    }
+    const scgra::PhysicalPath p = stopped_at_start ? *r.guess : gl.physical();
     r.method = "SCGRA2";
     r.t = to_vector(p.t);
     r.x = to_vector(p.x);

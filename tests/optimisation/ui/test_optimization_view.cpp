@@ -142,13 +142,31 @@ TEST(OptimizationWorker, OneSignalPerRun) {
         EXPECT_EQ(o.emitted, 1);
         EXPECT_EQ(o.failure, r.failure);
     }
-    // A stop ends the run through stopped: no failure.
+    // A stop before the first accepted cycle ends the run with its start, the guess's steady glide,
+    // as the stopped path of iteration 0 (it ended with no path): no failure, no range claimed.
     OptimizationWorker stopped(scgra_params());
     stopped.stop();
     const Outcome s = run_here(stopped);
     EXPECT_EQ(s.emitted, 1);
-    EXPECT_EQ(s.stop, "SCGRAを停止しました");
     EXPECT_TRUE(s.failure.isEmpty()) << s.failure.toStdString();
+    ASSERT_TRUE(s.result) << s.stop.toStdString();
+    EXPECT_TRUE(s.result->stopped);
+    EXPECT_FALSE(s.result->converged());
+    EXPECT_EQ(s.result->iterations, 0);
+    ASSERT_TRUE(s.result->guess);
+    const scgra::PhysicalPath& guess = *s.result->guess;
+    ASSERT_EQ(s.result->x.size(), static_cast<size_t>(guess.x.size()));
+    ASSERT_EQ(s.result->h.size(), static_cast<size_t>(guess.h.size()));
+    for (size_t i = 0; i < s.result->x.size(); ++i) {
+        EXPECT_DOUBLE_EQ(s.result->x[i], guess.x[static_cast<Eigen::Index>(i)]);
+        EXPECT_DOUBLE_EQ(s.result->h[i], guess.h[static_cast<Eigen::Index>(i)]);
+    }
+    EXPECT_DOUBLE_EQ(s.result->h.front(), 10.0);
+    // Its constraint error is measured, not missing: the summary says whether the guess meets them.
+    EXPECT_TRUE(std::isfinite(s.result->convergence.last_residual()));
+    EXPECT_TRUE(result_summary(*s.result, "glider")
+                    .startsWith(QStringLiteral("SCGRA2 グライダー最適化: 停止しました（未収束） — 反復 0 の経路を表示しています / 拘束条件")))
+        << result_summary(*s.result, "glider").toStdString();
 
     // Any other method text runs SCGRA2; keys of other methods may be missing.
     OptimizationParams other = scgra_params();
@@ -622,9 +640,10 @@ TEST(OptimizationDialog, RunsSendsAndFails) {
     EXPECT_TRUE(d.result_label->text().endsWith(QString(QChar(0x3000)) + "3D画面へ反映しました" + QChar(0x3000) +
                                                 "3D画面へ反映しました"));
 
-    // A stopped run keeps the plot and results, is said to be stopped (no
-    // failure box) and that the plot is the run before's; both send buttons
-    // stay disabled.
+    // A run stopped before its first accepted cycle draws its start, the guess's glide, as the
+    // path of the iterate at the stop, iteration 0 (it kept the run before's plot and said this
+    // one had no path), is said to be stopped (no failure box), keeps the converged result of the
+    // run before for the 3D view, and offers neither send button.
     const ResultPtr shown = d.plot->result;
     d.guess_cl->setValue(1.4);
     d.nodes->setValue(50);
@@ -632,14 +651,21 @@ TEST(OptimizationDialog, RunsSendsAndFails) {
     d.stop();
     finish_run(d);
     EXPECT_TRUE(prompts.warnings.isEmpty()) << prompts.warnings.join('\n').toStdString();
-    EXPECT_EQ(d.result_label->text(),
-              "SCGRAを停止しました（この計算の経路はありません。グラフは前回の計算のものです）");
-    EXPECT_EQ(english_form(d.result_label->text().toStdString()),
-              "SCGRA stopped (this run has no path; the plot shows the previous run's)");
-    EXPECT_EQ(d.plot->result, shown);
+    ASSERT_TRUE(d.plot->result);
+    EXPECT_NE(d.plot->result, shown);
+    EXPECT_TRUE(d.plot->result->stopped);
+    EXPECT_EQ(d.plot->result->iterations, 0);
+    EXPECT_EQ(d.plot->result->x.size(), 51u);
+    EXPECT_TRUE(d.result_label->text().startsWith(
+        QStringLiteral("SCGRA2 人力プロペラ機最適化: 停止しました（未収束） — 反復 0 の経路を表示しています / 拘束条件")))
+        << d.result_label->text().toStdString();
+    EXPECT_TRUE(english_form(d.result_label->text().toStdString()).find("stopped (not converged) — showing the path of iteration 0") !=
+                std::string::npos)
+        << english_form(d.result_label->text().toStdString());
     EXPECT_FALSE(d.show_glider->isEnabled());
     EXPECT_FALSE(d.show_hpa->isEnabled());
     EXPECT_EQ(d.latest().count("hpa"), 1u);
+    EXPECT_EQ(d.latest().at("hpa"), shown);
 }
 
 // The iteration a running dialog's status line shows ("… 反復 i/limit"), or −1.
