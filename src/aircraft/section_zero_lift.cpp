@@ -27,26 +27,15 @@ double thin_airfoil_zero_lift_deg(const Eigen::MatrixX2d& loop) {
     const Eigen::Index n = loop.rows() / 2;
     if (n < 2 || loop.rows() != 2 * n) return std::numeric_limits<double>::quiet_NaN();
     // Upper surface i and lower surface 2n - 1 - i share station i.
-    std::vector<double> x(static_cast<size_t>(n)), z(static_cast<size_t>(n));
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const Eigen::Index j = 2 * n - 1 - i;
-        x[static_cast<size_t>(i)] = 0.5 * (loop(i, 0) + loop(j, 0));
-        z[static_cast<size_t>(i)] = 0.5 * (loop(i, 1) + loop(j, 1));
-    }
-    const double x0 = x.front(), chord = x.back() - x.front();
+    const Eigen::MatrixX2d upper = loop.topRows(n);
+    const Eigen::MatrixX2d lower = loop.bottomRows(n).colwise().reverse();
+    const double chord = upper(n - 1, 0) - upper(0, 0);
     if (!(chord > 0.0) || !std::isfinite(chord)) return std::numeric_limits<double>::quiet_NaN();
-    // Against the chord line from the leading to the trailing edge.
-    const double chord_slope = (z.back() - z.front()) / chord;
-    auto theta = [&](double xi) { return std::acos(std::clamp(1.0 - 2.0 * (xi - x0) / chord, -1.0, 1.0)); };
-    auto primitive = [](double t) { return std::sin(t) - t; };  // of cos(theta) - 1
-    double integral = 0.0;
-    for (size_t i = 0; i + 1 < x.size(); ++i) {
-        const double dx = x[i + 1] - x[i];
-        if (!(dx > 0.0)) continue;
-        const double slope = (z[i + 1] - z[i]) / dx - chord_slope;
-        integral += slope * (primitive(theta(x[i + 1])) - primitive(theta(x[i])));
-    }
-    return -integral / std::numbers::pi * 180.0 / std::numbers::pi;
+    // The integral gives the angle from the x axis; the chord line from the
+    // leading to the trailing edge of the mean line lies at its slope s above
+    // it, and a mean line tilted by s has its zero-lift angle moved by s.
+    const double slope = (0.5 * (upper(n - 1, 1) + lower(n - 1, 1)) - 0.5 * (upper(0, 1) + lower(0, 1))) / chord;
+    return (airfoil_source::thin_airfoil_zero_lift(upper, lower) - slope) * 180.0 / std::numbers::pi;
 }
 
 SectionZeroLift airfoil_zero_lift(const AircraftSpec& airframe, int64_t id) {

@@ -43,10 +43,9 @@ inline double sections_zero_lift_deg(const AircraftSpec& airframe) { return sect
 // The thin-airfoil zero-lift angle (degrees, against the line from the
 // leading to the trailing edge) of a section loop in the form of
 // geometry::airfoil_section: upper surface from the leading to the trailing
-// edge, then the lower surface back at the same stations. The mean line is
-// taken as straight between stations, for which the Glauert integral
-// -1/pi * integral of dz/dx (cos theta - 1) dtheta is exact. NaN for fewer
-// than 2 stations per surface or a loop without chord.
+// edge, then the lower surface back at the same stations: the integral of
+// airfoil_source::thin_airfoil_zero_lift, turned to the chord line. NaN for
+// fewer than 2 stations per surface or a loop without chord.
 double thin_airfoil_zero_lift_deg(const Eigen::MatrixX2d& loop);
 
 }  // namespace halvane::aircraft

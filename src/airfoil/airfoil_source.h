@@ -110,6 +110,15 @@ inline constexpr const char* OUTLINE_FALLBACK_NOTE =
 // the larger (or equal) mean y is the upper surface.
 std::pair<Eigen::MatrixX2d, Eigen::MatrixX2d> split_surfaces(const Eigen::MatrixX2d& points);
 
+// The thin-airfoil zero-lift angle (radians, from the x axis of the
+// surfaces) of the mean line of the two surface tables (both in ascending x
+// from the leading edge): -(1/pi) times the integral over theta of dy/dx
+// (cos theta - 1), x = (1 - cos theta)/2 over the chord, taken exactly on the
+// mean line read as straight lines between the stations of `upper` (the mean
+// ordinate with `lower` there). Throws InvalidValue for fewer than 2 stations
+// on a surface or a chord of no length.
+double thin_airfoil_zero_lift(const Eigen::MatrixX2d& upper, const Eigen::MatrixX2d& lower);
+
 // A copy with the smallest x at 0 and the largest at 1, y scaled by the same
 // divisor (the x range, at least 1e-9) without a shift.
 Eigen::MatrixX2d normalized(const Eigen::MatrixX2d& points);

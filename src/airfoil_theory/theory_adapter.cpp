@@ -453,35 +453,6 @@ bool surfaces_have_no_thickness(const Eigen::MatrixX2d& upper, const Eigen::Matr
     return has_no_thickness(surfaces_loop(upper, lower));
 }
 
-double thin_airfoil_zero_lift(const Eigen::MatrixX2d& upper, const Eigen::MatrixX2d& lower) {
-    const Eigen::Index n = upper.rows();
-    if (n < 2 || lower.rows() < 2) throw InvalidValue("上面または下面の座標点が不足しています");
-    // The lower surface's ordinate at x, by straight lines (held at its ends).
-    const auto lower_at = [&](double x) {
-        const Eigen::Index m = lower.rows();
-        if (x <= lower(0, 0)) return lower(0, 1);
-        if (x >= lower(m - 1, 0)) return lower(m - 1, 1);
-        Eigen::Index k = 1;
-        while (lower(k, 0) < x) ++k;
-        const double t = (x - lower(k - 1, 0)) / (lower(k, 0) - lower(k - 1, 0));
-        return lower(k - 1, 1) + t * (lower(k, 1) - lower(k - 1, 1));
-    };
-    const double x0 = upper(0, 0), chord = upper(n - 1, 0) - x0;
-    if (!(chord > 0.0)) throw InvalidValue("翼弦長が0です");
-    // theta of a station, and the integral of (cos theta - 1) from 0 to it.
-    const auto theta = [&](double x) { return std::acos(std::clamp(1.0 - 2.0 * (x - x0) / chord, -1.0, 1.0)); };
-    const auto primitive = [](double th) { return std::sin(th) - th; };
-    double integral = 0.0;
-    double x_prev = upper(0, 0), y_prev = 0.5 * (upper(0, 1) + lower_at(upper(0, 0)));
-    for (Eigen::Index i = 1; i < n; ++i) {
-        const double x = upper(i, 0), y = 0.5 * (upper(i, 1) + lower_at(x));
-        if (x > x_prev) integral += (y - y_prev) / (x - x_prev) * (primitive(theta(x)) - primitive(theta(x_prev)));
-        x_prev = x;
-        y_prev = y;
-    }
-    return -integral / std::numbers::pi;
-}
-
 int withhold_points_off_the_thin_airfoil_lift(std::vector<TheoryPoint>& points, const Eigen::MatrixX2d& upper,
                                               const Eigen::MatrixX2d& lower, double tolerance) {
     const double alpha0 = thin_airfoil_zero_lift(upper, lower);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "airfoil/airfoil_repair.h"
+#include "airfoil/airfoil_source.h"
 #include "airfoil/theory_result.h"
 #include "common/cubic_spline.h"
 #include "common/json_text.h"
@@ -212,12 +213,9 @@ int withhold_points_off_the_panel_lift(std::vector<TheoryPoint>& points, const E
                                        double floor = 0.1);
 
 // A section of no thickness (a plate or a bent mean line traced twice) has
-// no panel solution to hold a mapping's lift against. Thin-airfoil theory of
-// its mean line gives the zero-lift angle alpha0 (radians, from the x axis of
-// the surfaces): -(1/pi) times the integral over theta of dy/dx (cos theta - 1),
-// x = (1 - cos theta)/2, taken exactly on the mean line read as straight lines
-// between the stations of `upper` (the mean ordinate with `lower` there).
-double thin_airfoil_zero_lift(const Eigen::MatrixX2d& upper, const Eigen::MatrixX2d& lower);
+// no panel solution to hold a mapping's lift against: thin-airfoil theory of
+// its mean line gives the zero-lift angle alpha0 (airfoil_source).
+using airfoil_source::thin_airfoil_zero_lift;
 // Whether the closed loop of the two surface tables (both from the leading
 // edge) has_no_thickness.
 bool surfaces_have_no_thickness(const Eigen::MatrixX2d& upper, const Eigen::MatrixX2d& lower);
