@@ -153,7 +153,8 @@ optimisation::OptimizationResult solve(double aspect_ratio, double initial_speed
     // modelled glider judges it: its last iterate may already be the optimum (SLSQP circling it),
     // and is converged when it meets the first-order conditions; no restart follows it. A failure
     // has no residual. The user's stop, during a leg, at the start of a restart or during the
-    // check, ends the solve at the last leg's iterate, unjudged.
+    // check, ends the solve at the last leg's iterate, unjudged; before the first leg's first step,
+    // at its start, the initial guess, iteration 0.
     const auto residual_of = [&tr, &stop](vizizi::TranscriptionResult& leg) {
         if (leg.stopped ||
             !(leg.message == "roundoff limited" || leg.message == "converged" || leg.message == "iteration limit"))
@@ -172,12 +173,12 @@ optimisation::OptimizationResult solve(double aspect_ratio, double initial_speed
          restart < MAX_RESTARTS && !sol.stopped && residual > FIRST_ORDER_TOLERANCE && iterations < maxiter; ++restart) {
         if (progress)
             tr.on_progress = [&progress, done = iterations, maxiter](int i, int) { progress(done + i, maxiter); };
-        try {
-            sol = tr.solve(sol.x, "SLSQP", maxiter - iterations, 1e-11);
-        } catch (const Cancelled&) {
+        vizizi::TranscriptionResult leg = tr.solve(sol.x, "SLSQP", maxiter - iterations, 1e-11);
+        if (leg.stopped_at_start()) {
             sol.stopped = true;  // before the restart's first step: the leg before it stands
             break;
         }
+        sol = std::move(leg);
         history.append(sol.convergence);
         iterations += sol.nit;
         residual = residual_of(sol);

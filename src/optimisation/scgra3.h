@@ -84,9 +84,10 @@ vizizi::Vector paper_glider_initial_guess(const vizizi::Transcription& transcrip
 // One paper case. Refuses conditions the study did not fly (InvalidValue). A round-off or settled
 // stop short of the first-order conditions is restarted from its stop point, at most MAX_RESTARTS
 // times and within the one iteration limit for all legs; the result's iterations and convergence
-// record are the whole solve's, its verdict the last stop's. stop, asked once per solver iteration,
-// ends the solve with Cancelled; progress is told the iterations so far (of all legs) and their
-// limit after each iteration.
+// record are the whole solve's, its verdict the last stop's. stop, asked once per solver iteration
+// and during the first-order check, ends the solve at the iterate it stopped at, marked stopped (at
+// the initial guess, iteration 0, before the first step); progress is told the iterations so far
+// (of all legs) and their limit after each iteration.
 optimisation::OptimizationResult solve(double aspect_ratio = 22.5, double initial_speed = 25.0,
                                        bool ground_effect = false, int n_seg = DEFAULT_SEGMENTS, int maxiter = DEFAULT_ITERATIONS,
                                        const std::function<bool()>& stop = {},

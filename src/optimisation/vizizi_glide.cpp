@@ -316,16 +316,13 @@ GlideSolve solve(const GlideCase& c, int n_seg, const std::string& kind, bool mo
     out.tr->on_progress = progress;
     Vector z = initial_guess(*out.tr, c);
     for (int attempt = 0; attempt < restarts; ++attempt) {
-        std::optional<TranscriptionResult> attempted;
-        try {
-            attempted = out.tr->solve(z, "SLSQP", maxiter, 1e-12);
-        } catch (const Cancelled&) {
-            // Stopped at the start of a restart: the attempts before it are what there is.
-            if (!out.best) throw;
+        TranscriptionResult res = out.tr->solve(z, "SLSQP", maxiter, 1e-12);
+        // Stopped at the start of a restart: the attempts before it are what there is. A stop at
+        // the start of the first keeps that start, the initial guess, as iteration 0.
+        if (res.stopped_at_start() && out.best) {
             out.best->stopped = true;
             break;
         }
-        TranscriptionResult& res = *attempted;
         judge_short_stop(res, *out.tr, stop);
         // A stopped attempt is where the run ended: its iterate, however it compares.
         if (res.stopped) {

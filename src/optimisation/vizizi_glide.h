@@ -186,9 +186,9 @@ inline constexpr double GLIDE_FIRST_ORDER_TOLERANCE = 1e-5;
 // stays as the minimiser left it. `stop` is asked during the first-order check; true ends it
 // unjudged, `res.stopped` set.
 void judge_short_stop(TranscriptionResult& res, const Transcription& tr, const std::function<bool()>& stop = {});
-// stop, asked once per solver iteration and during judge_short_stop, ends the solve: before the
-// first accepted step with Cancelled, after it with `best` the iterate it stopped at (`stopped`
-// set; a stop at the start of a restart marks the attempt before it); progress is told the
+// stop, asked once per solver iteration and during judge_short_stop, ends the solve with `best`
+// the iterate it stopped at, `stopped` set: before the first accepted step the initial guess,
+// iteration 0; a stop at the start of a restart marks the attempt before it. progress is told the
 // iterations of the current attempt and their limit after each iteration.
 GlideSolve solve(const GlideCase& c, int n_seg = 30, const std::string& kind = "dcnlp", bool modified = true,
                  int restarts = 4, int maxiter = 800, double tol_defect = 1e-8,

@@ -397,8 +397,10 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
         bool settled = false;
         std::vector<double> best_x;
         bool stopped = false;
-        // The iterate the minimiser had accepted when the stop was heard; empty at its start.
+        // The iterate the minimiser had accepted when the stop was heard, the start itself when
+        // it was heard there, before any step.
         std::vector<double> stopped_at;
+        bool stopped_at_start = false;
         nlopt::opt* opt = nullptr;
         std::function<double(const double*, double*)> objective;
         std::function<void(const double*, double*, double*)> equality;
@@ -415,7 +417,8 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
                 // A point whose gradient is asked for is one SLSQP has accepted as its next
                 // iterate; the first is the start itself, which no step has reached.
                 context.stopped = true;
-                if (context.evaluations > 0) context.stopped_at.assign(x, x + m);
+                context.stopped_at.assign(x, x + m);
+                context.stopped_at_start = context.evaluations == 0;
                 if (context.opt) context.opt->force_stop();
             }
             // An evaluation past the limit only stops the run; it is no iteration.
@@ -557,9 +560,8 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
         result.message = e.what();
         code = nlopt::INVALID_ARGS;
     }
-    // A stop before the first accepted step leaves nothing to show; one after it ends the solve at
-    // the iterate it stopped at, marked so.
-    if (context.stopped && context.stopped_at.size() != z.size()) throw Cancelled::for_method("直接コロケーション");
+    // The caller's stop ends the solve at the iterate it stopped at, marked so: before the first
+    // accepted step that is the start, iteration 0, as a later stop keeps its step's point.
     if (context.stopped) {
         z = context.stopped_at;
         result.message = "stopped";
@@ -569,7 +571,7 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
     if (verbose) log_message(LogLevel::info, "vizizi", "SLSQP: " + result.message + " (" + std::to_string(static_cast<int>(code)) + ")");
     result.x = as_vector(z.data());
     result.objective = objective(result.x);
-    result.nit = std::min(context.evaluations, maxiter);
+    result.nit = context.stopped_at_start ? 0 : std::min(context.evaluations, maxiter);
     const double worst = violation(result.x);
     result.convergence.close_with(std::isfinite(result.objective) ? worst : std::numeric_limits<double>::quiet_NaN());
     const bool converged = !result.stopped && (code == nlopt::SUCCESS || code == nlopt::FTOL_REACHED ||

@@ -94,8 +94,9 @@ public:
     virtual Vector inequality(const Vector& z) const;
     double objective(const Vector& z) const;
 
-    // Asked once per solver iteration. True at the start ends the solve with Cancelled; after the
-    // first accepted step it ends the solve at the iterate it stopped at, `stopped` set.
+    // Asked once per solver iteration. True ends the solve at the iterate it stopped at, `stopped`
+    // set: after the first accepted step the last accepted iterate, at the start the start itself
+    // (clamped into the bounds, as the minimiser took it), iteration 0.
     std::function<bool()> stop_requested;
     // Told after each solver iteration that goes on: the iterations so far and their limit.
     std::function<void(int iteration, int limit)> on_progress;
@@ -136,9 +137,12 @@ struct TranscriptionResult {
     // subproblem or line search, or at the iteration limit. The point it hands back may yet be an
     // optimum, which only a test of the caller's own can tell.
     bool stopped_short = false;
-    // The caller's stop ended the solve: x is the last iterate the minimiser accepted, its
-    // constraint violation the one `convergence` closes with, not converged (STOPPED_REASON).
+    // The caller's stop ended the solve: x is the last iterate the minimiser accepted (the start,
+    // nit 0, when no step was), its constraint violation the one `convergence` closes with, not
+    // converged (STOPPED_REASON).
     bool stopped = false;
+    // Stopped before the minimiser's first accepted step: x is the start.
+    bool stopped_at_start() const { return stopped && nit == 0; }
     const Transcription* transcription = nullptr;
     Pieces solution;
     double max_defect = 0.0;

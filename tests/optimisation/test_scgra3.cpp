@@ -128,13 +128,40 @@ TEST(PaperModel, SolvedCasesMeetThePublishedRanges) {
     }
 }
 
-TEST(PaperModel, StopEndsTheSolve) {
-    try {
-        solve(22.5, 20.0, false, 28, 300, [] { return true; });
-        ADD_FAILURE();
-    } catch (const Cancelled& e) {
-        EXPECT_EQ(std::string(e.what()), "直接コロケーションを停止しました");
+// A stop before SLSQP's first accepted step ends the solve at its start, the initial guess the
+// collocation is built from: its path as iteration 0, marked stopped, not converged, its constraint
+// error the guess's (it ended with Cancelled and no path).
+TEST(PaperModel, AStopAtTheStartKeepsTheInitialGuess) {
+    std::vector<int> reports;
+    const optimisation::OptimizationResult r =
+        solve(22.5, 20.0, false, 28, 300, [] { return true; }, [&](int iteration, int) { reports.push_back(iteration); });
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(r.stopped);
+    EXPECT_FALSE(r.converged());
+    EXPECT_EQ(r.iterations, 0);
+    EXPECT_EQ(r.convergence.reason(), vizizi::STOPPED_REASON);
+    const vizizi::OCP ocp = paper_glider_problem(22.5, 20.0, false).first;
+    const PaperTranscription tr(ocp, 28, "dcnlp", true);
+    const vizizi::Vector z = paper_glider_initial_guess(tr, 22.5, 20.0);
+    const vizizi::Pieces guess = tr.unpack(z);
+    ASSERT_EQ(r.x.size(), 29u);
+    ASSERT_EQ(r.h.size(), 29u);
+    ASSERT_EQ(r.V.size(), 29u);
+    for (Eigen::Index i = 0; i <= 28; ++i) {
+        const size_t at = static_cast<size_t>(i);
+        EXPECT_NEAR(r.V[at], guess.X(i, 0), 1e-12 * guess.X(i, 0)) << i;
+        EXPECT_NEAR(r.x[at], guess.X(i, 2), 1e-12 * std::max(1.0, guess.X(i, 2))) << i;
+        EXPECT_NEAR(r.h[at], guess.X(i, 3), 1e-12 * H0_M) << i;
+        EXPECT_NEAR(r.CL[at], guess.U(i, 0), 1e-12) << i;
     }
+    ASSERT_TRUE(guess.TF);
+    EXPECT_NEAR(r.tf, *guess.TF, 1e-12 * *guess.TF);
+    EXPECT_DOUBLE_EQ(r.h.front(), H0_M);
+    // Its constraint error is measured, the guess's, which meets no collocation tolerance.
+    const vizizi::Vector eq = tr.equality(z), in = tr.inequality(z);
+    const double violation = std::max(eq.abs().maxCoeff(), -in.minCoeff());
+    EXPECT_NEAR(r.convergence.last_residual(), violation, 1e-12 * violation);
+    EXPECT_GT(violation, r.convergence.control().tolerance);
 }
 
 TEST(PaperModel, ProgressRisesAndAStopEndsTheSolveAtTheNextIteration) {
@@ -253,6 +280,33 @@ TEST(PaperModel, ARoundOffStopShortOfTheOptimumIsRestarted) {
     EXPECT_FALSE(checked.converged());
     EXPECT_EQ(checked.iterations, first.nit);
     EXPECT_DOUBLE_EQ(checked.range, first.solution.X(20, 2));
+    // A stop heard first at the restart's start, after the check: the first leg stands, its
+    // record the whole solve's. The stop's asks counted up to the restart's first report, in a run
+    // not stopped, place it.
+    reports.clear();
+    int asks = 0;
+    std::vector<int> asks_at_report;
+    const auto count_asks = [&] { return ++asks < 0; };
+    const auto count_reports = [&](int iteration, int limit) {
+        progress(iteration, limit);
+        asks_at_report.push_back(asks);
+    };
+    solve(22.5, 25.0, true, 20, DEFAULT_ITERATIONS, count_asks, count_reports);
+    ASSERT_GT(asks_at_report.size(), static_cast<size_t>(first.nit));
+    const int restart_start = asks_at_report[static_cast<size_t>(first.nit)];
+    ASSERT_GT(restart_start, asks_at_report[static_cast<size_t>(first.nit) - 1] + 1);  // the check's asks between
+    reports.clear();
+    asks = 0;
+    const optimisation::OptimizationResult at_restart = solve(
+        22.5, 25.0, true, 20, DEFAULT_ITERATIONS, [&] { return ++asks >= restart_start; }, progress);
+    EXPECT_EQ(asks, restart_start);
+    EXPECT_EQ(static_cast<int>(reports.size()), first.nit);
+    EXPECT_TRUE(at_restart.stopped);
+    EXPECT_FALSE(at_restart.converged());
+    EXPECT_EQ(at_restart.iterations, first.nit);
+    EXPECT_EQ(at_restart.convergence.iterations(), first.convergence.iterations());
+    EXPECT_DOUBLE_EQ(at_restart.convergence.last_residual(), first.convergence.last_residual());
+    EXPECT_DOUBLE_EQ(at_restart.range, first.solution.X(20, 2));
 }
 
 // SLSQP circles the optimum before its own stop: without ground effect at AR 22.5, 25 m/s on 20

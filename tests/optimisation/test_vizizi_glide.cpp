@@ -342,7 +342,7 @@ TEST(GlideOptimum, AGlideOnItsLiftBoundIsConvergedAtItsOptimum) {
 
 // A stop after the first accepted step of the collocation keeps the iterate SLSQP accepted when
 // the stop was heard: the path of iteration k + 1 after k reports, marked stopped and not converged,
-// its constraint violation the record's last residual; a stop at the start leaves no path.
+// its constraint violation the record's last residual; a stop at the start keeps the start.
 TEST(GlideOptimum, AStopKeepsTheIterateItStoppedAt) {
     const GlideCase c = make_case(named("stopped"));
     for (const int stop_after : {1, 3}) {
@@ -364,7 +364,41 @@ TEST(GlideOptimum, AStopKeepsTheIterateItStoppedAt) {
         const double violation = std::max(eq.abs().maxCoeff(), in.size() > 0 ? -in.minCoeff() : 0.0);
         EXPECT_DOUBLE_EQ(r.convergence.last_residual(), violation);
     }
-    EXPECT_THROW(solve(c, 12, "dcnlp", true, 1, 180, 1e-8, [] { return true; }), halvane::Cancelled);
+    // Before SLSQP's first accepted step the iterate is the start, the initial guess the
+    // collocation is built from (within the bounds the minimiser takes it in): iteration 0, marked
+    // stopped, its violation the guess's (it ended with Cancelled and no path). The trial is the
+    // trimmed steady glide, which the equations of motion fly: its defects vanish.
+    std::vector<int> reports;
+    const GlideSolve at_start = solve(c, 12, "dcnlp", true, 1, 180, 1e-8, [] { return true; },
+                                      [&](int iteration, int) { reports.push_back(iteration); });
+    ASSERT_TRUE(at_start.best);
+    const TranscriptionResult& r = *at_start.best;
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(r.stopped);
+    EXPECT_TRUE(r.stopped_at_start());
+    EXPECT_EQ(r.nit, 0);
+    EXPECT_FALSE(r.stopped_short);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.convergence.reason(), STOPPED_REASON);
+    const Vector guess = initial_guess(*at_start.tr, c);
+    const auto bounds = at_start.tr->variable_bounds();
+    ASSERT_EQ(r.x.size(), guess.size());
+    for (Eigen::Index i = 0; i < guess.size(); ++i) {
+        const auto [lo, up] = bounds[static_cast<size_t>(i)];
+        const double start = std::clamp(guess[i], lo, up);
+        EXPECT_NEAR(r.x[i], start, 1e-12 * std::max(1.0, std::fabs(start))) << i;
+    }
+    const Vector eq = at_start.tr->equality(r.x), in = at_start.tr->inequality(r.x);
+    const double violation = std::max(eq.abs().maxCoeff(), in.size() > 0 ? -in.minCoeff() : 0.0);
+    EXPECT_DOUBLE_EQ(r.convergence.last_residual(), violation);
+    EXPECT_LE(violation, r.convergence.control().tolerance);
+    // Its path is the guess's straight glide from the start to the ground at the reference's ratio.
+    const GlideSummary path = summarize(r, *at_start.tr, c);
+    ASSERT_EQ(path.h.size(), 13);
+    EXPECT_NEAR(path.h[0], c.h0, 1e-12 * c.h0);
+    EXPECT_NEAR(path.h[12], 0.0, 1e-9);
+    EXPECT_NEAR(path.range, c.ref.glide_ratio * c.h0, 1e-9 * c.ref.glide_ratio * c.h0);
+    EXPECT_NEAR(path.V[6], *c.V0, 1e-12 * *c.V0);
 }
 
 // The first-order check of a stop short of settling differences every variable twice and fits

@@ -668,6 +668,62 @@ TEST(OptimizationDialog, RunsSendsAndFails) {
     EXPECT_EQ(d.latest().at("hpa"), shown);
 }
 
+// A collocation run (SCGRA3, DCNLP) stopped before SLSQP's first accepted step draws its start,
+// the initial guess the collocation is built from, as the path of the iterate at the stop,
+// iteration 0 (it said this run had no path), as a run of SCGRA2 stopped before its first cycle
+// does: no failure box, whether the guess meets the constraints (DCNLP's trimmed steady glide
+// does, SCGRA3's straight-line trial does not), no range, not kept for the 3D view, neither send
+// button.
+TEST(OptimizationDialog, ACollocationStoppedBeforeItsFirstStepDrawsItsStart) {
+    qRegisterMetaType<ResultPtr>();
+    struct Row {
+        const char* method;
+        bool guess_meets_the_constraints;
+    };
+    for (const Row row : {Row{"SCGRA3", false}, Row{"DCNLP", true}}) {
+        SCOPED_TRACE(row.method);
+        RecordingPrompts prompts;
+        OptimizationDialog d(glider, hpa, nullptr, row.method, flight::glider_spec());
+        d.prompts = &prompts;
+        d.start();
+        d.stop();
+        ASSERT_TRUE(testing::eventually([&] { return !d.running(); })) << d.result_label->text().toStdString();
+        EXPECT_TRUE(prompts.warnings.isEmpty()) << prompts.warnings.join('\n').toStdString();
+        ASSERT_TRUE(d.plot->result) << d.result_label->text().toStdString();
+        const OptimizationResult& r = *d.plot->result;
+        EXPECT_TRUE(r.stopped);
+        EXPECT_FALSE(r.converged());
+        EXPECT_EQ(r.iterations, 0);
+        EXPECT_EQ(r.x.size(), static_cast<size_t>(d.nodes->value()) + 1);
+        EXPECT_DOUBLE_EQ(r.h.front(), r.h0);
+        EXPECT_NEAR(r.h.back(), 0.0, 1e-9);
+        const QString text = d.result_label->text();
+        EXPECT_TRUE(text.startsWith(QString::fromLatin1(row.method) +
+                                    QStringLiteral(" グライダー最適化: 停止しました（未収束） — 反復 0 の経路を表示しています / ") +
+                                    (row.guess_meets_the_constraints ? QStringLiteral("拘束条件は許容値内です (誤差 ")
+                                                                     : QStringLiteral("拘束条件を満たしていません (誤差 "))))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral(") — 飛行距離は表示しません"))) << text.toStdString();
+        EXPECT_TRUE(english_form(text.toStdString())
+                        .starts_with(std::string(row.method) +
+                                     " Glider optimization: stopped (not converged) — showing the path of iteration 0 / "))
+            << english_form(text.toStdString());
+        // Drawn, and titled the path of the iterate at the stop.
+        d.plot->resize(620, 360);
+        EXPECT_GT(halvane::testing::colour_hits(d.plot->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                                                QColor(QStringLiteral("#df2b2b")))
+                      .count,
+                  0);
+        QStringList painted;
+        for (const auto& t : halvane::testing::painted_texts(d.plot)) painted << t.text;
+        EXPECT_TRUE(painted.join(QString()).contains(QStringLiteral("停止時の反復の経路（未収束）")))
+            << painted.join('|').toStdString();
+        EXPECT_TRUE(d.latest().empty());
+        EXPECT_FALSE(d.show_glider->isEnabled());
+        EXPECT_FALSE(d.show_hpa->isEnabled());
+    }
+}
+
 // The iteration a running dialog's status line shows ("… 反復 i/limit"), or −1.
 int shown_iteration(const OptimizationDialog& d) {
     const QString text = d.result_label->text();
