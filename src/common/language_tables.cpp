@@ -6405,6 +6405,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"ピッチ角 ", "Pitch angle "},
     {"スキュー: ", "Skew: "},
     {"プロペラ: φ", "Propeller: φ"},
+    {"ハブ半径は翼端半径(直径の半分)より小さくしてください", "make the hub radius smaller than the tip radius (half the diameter)"},
 };
 
 constexpr TranslationEntry WORDS[] = {

@@ -197,6 +197,10 @@ std::optional<std::string> propeller_problem(const PropellerSpec& spec) {
         const Json value = propeller_field(spec, field.name);
         if (auto problem = propeller_field_problem(field.name, value.get<double>())) return problem;
     }
+    // A hub at or past the tip leaves no blade outside it: the blade root,
+    // clamped inside the tip, would be analysed and built within the hub.
+    if (!(spec.hub_radius_mm < spec.radius_mm()))
+        return value_refusal("プロペラ諸元の hub_radius_mm", spec.hub_radius_mm, HUB_PAST_TIP);
     return std::nullopt;
 }
 

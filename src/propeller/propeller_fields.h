@@ -48,8 +48,12 @@ inline constexpr double MAX_DIAMETER_MM = 20000.0;
 // and angles within their bounds). Nothing when it fits. The message names
 // the field.
 std::optional<std::string> propeller_field_problem(std::string_view name, double value);
+// Why a hub radius makes no propeller beside its diameter.
+inline constexpr const char* HUB_PAST_TIP = "ハブ半径は翼端半径(直径の半分)より小さくしてください";
 // The first numeric or flag field of the propeller that
-// propeller_field_problem refuses, as its message; nothing when all fit.
+// propeller_field_problem refuses, as its message; then a hub radius at or
+// past the tip radius (no blade outside the hub; HUB_PAST_TIP, naming
+// hub_radius_mm); nothing when all fit.
 std::optional<std::string> propeller_problem(const PropellerSpec& spec);
 
 // Every field by name, in stored order.

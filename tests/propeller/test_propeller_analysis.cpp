@@ -14,6 +14,7 @@
 #include "common/numeric.h"
 #include "propeller/moriya_propeller.h"
 #include "propeller/propeller_analysis.h"
+#include "propeller/propeller_fields.h"
 #include "propeller/quorvel.h"
 #include "propeller/section_model.h"
 #include "support/test_support.h"
@@ -236,6 +237,32 @@ TEST(QuickPropellerAnalysis, EveryMethodRefusesABladeThatIsNoNumber) {
                 << key << " " << c.name << " = " << c.value << ": " << message;
         }
     }
+}
+
+// A hub at or past the tip leaves no blade outside it. The present-blade
+// analyses took the blade from its clamped root at 0.8 R all the same (a
+// 300 mm hub on the 254 mm propeller: 0.56 N for 13.6 W by the local
+// circulation pass, 0.52 N by Moriya's lifting line), and the designs
+// searched for a blade there. Every method refuses it, naming the hub; a hub
+// just inside the tip is still a propeller.
+TEST(QuickPropellerAnalysis, EveryMethodRefusesAHubThatLeavesNoBlade) {
+    moriya::register_quick_engine();
+    quorvel::register_quick_engines();
+    for (const double hub_mm : {127.0, 150.0, 300.0}) {
+        PropellerSpec spec = geometry::default_propeller_spec();  // 254 mm across
+        spec.hub_radius_mm = hub_mm;
+        for (const auto& m : METHODS) {
+            const std::string message =
+                halvane::testing::error_message<InvalidValue>([&] { calculate_method(m.key, spec, {}); });
+            EXPECT_EQ(message.rfind("プロペラ諸元の hub_radius_mm の値 ", 0), 0u) << m.key << " " << hub_mm << ": " << message;
+        }
+    }
+    PropellerSpec inside = geometry::default_propeller_spec();
+    inside.hub_radius_mm = 126.0;
+    EXPECT_FALSE(geometry::propeller_problem(inside).has_value());
+    const QuickResult r = calculate_method("local_circulation", inside, {});
+    EXPECT_TRUE(std::isfinite(r.thrust) && std::isfinite(r.power));
+    for (const char* key : {"larrabee", "harada", "bem", "moriya"}) register_quick_engine(key, {});
 }
 
 TEST(QuickPropellerAnalysis, MethodsWithoutTheirEngineAreNotAvailable) {

@@ -537,6 +537,33 @@ TEST_F(PropellerStore, ValuesThatMakeNoPropellerAreRefusedWithTheFieldsName) {
     EXPECT_EQ(store.count(), 6);
 }
 
+// A hub at or past the tip leaves no blade: the specification dialog and the
+// dimension editor refuse one, and so do save and the check of a row taken
+// in from another file, which let it through to the analyses before. A hub
+// just inside the tip is kept.
+TEST_F(PropellerStore, AHubThatLeavesNoBladeIsRefusedByName) {
+    PropellerDB store(db);
+    const Path source = dir / "source.db";
+    exec(source, "CREATE TABLE propeller (name TEXT, note TEXT, diameter_mm REAL, hub_radius_mm REAL); "
+                 "INSERT INTO propeller VALUES ('at the tip', '', 254, 127), ('past the tip', '', 254, 300), "
+                 "('inside', '', 254, 126);");
+    const ImportReport report = store.import_from(source);
+    EXPECT_EQ(report.saved, 1);
+    ASSERT_EQ(report.problems.size(), 2u);
+    for (const std::string& problem : report.problems) EXPECT_NE(problem.find("hub_radius_mm"), std::string::npos) << problem;
+    EXPECT_FALSE(store.find("at the tip").has_value());
+    EXPECT_FALSE(store.find("past the tip").has_value());
+    ASSERT_TRUE(store.find("inside").has_value());
+    EXPECT_EXACT(PropellerDB::to_spec(*store.find("inside")).hub_radius_mm, 126.0);
+
+    PropellerSpec swallowed = geometry::default_propeller_spec();
+    swallowed.hub_radius_mm = swallowed.radius_mm();
+    const int64_t before = store.count();
+    EXPECT_NE(error_message<InvalidValue>([&] { store.save("swallowed", swallowed); }).find("hub_radius_mm"),
+              std::string::npos);
+    EXPECT_EQ(store.count(), before);
+}
+
 // A stored station table that does not read back whole (cut short, a cell
 // that is no number, a text that is no table) would build another blade
 // without a word: reading says so, naming the column, and keeps the text;
