@@ -67,6 +67,20 @@ double plywood_weight(double thickness_mm) {
     return clamped_interp(thickness_mm, t, w);
 }
 
+namespace {
+
+// The spar web adopted for a need of `need_mm`: plywood is bought by the
+// grade, so the thinnest grade that carries the need, whose thickness and
+// weight are then those of a board one can buy; past the thickest grade, the
+// need itself, laminated from that grade (as plywood_weight weighs it).
+double stocked_web(double need_mm) {
+    for (const PlywoodGrade& g : PLYWOOD_GRADES)
+        if (g.thickness_mm >= need_mm) return g.thickness_mm;
+    return need_mm * (1.0 + 1e-9);
+}
+
+}  // namespace
+
 LoadCase::LoadCase(std::string key_, std::string label_, double speed_, double load_factor_)
     : key(std::move(key_)),
       label(std::move(label_)),
@@ -896,9 +910,11 @@ SparResult solve_spar(const SparInputs& in) {
         }
         // A web that holds, or flows that are no number, or the rounds run
         // out: the web stays as it is, and the check below tells of any
-        // shortfall.
+        // shortfall. A web too thin is raised to the thinnest plywood grade
+        // that carries the need; the box is then sized round it again, and a
+        // grade its narrower box overloads gives way to the next.
         if (!(need > web_thickness) || round + 1 == WEB_SIZING_ROUNDS) break;
-        web_thickness = need * (1.0 + 1e-9);
+        web_thickness = stocked_web(need);
     }
     r.box_width_mm = box_width;
     r.web_thickness_mm = web_thickness;

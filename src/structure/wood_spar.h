@@ -190,9 +190,11 @@ struct SparResult {
     ArrayXd box_width_min, web_thickness_min, box_web_thickness_min;
     // The spar web t1 adopted [mm]: the input's thickness as the least, raised
     // where the ultimate flows qF + qT need more at a station or between the
-    // stations, so that it holds the allowable all along the span. The box
-    // widths, flows, twist, mass and the checks above are those of this web;
-    // the inputs keep the thickness typed.
+    // stations, so that it holds the allowable all along the span. A raised
+    // web is the thinnest grade of PLYWOOD_GRADES that holds, past the
+    // thickest grade the thickness the flows need; a typed web that holds is
+    // kept as typed. The box widths, flows, twist, mass and the checks above
+    // are those of this web; the inputs keep the thickness typed.
     double web_thickness_mm = 0.0;
     // Key of the case whose ultimate shear flows need the thickest spar web,
     // and of the case whose ultimate torque needs the widest box.
@@ -300,8 +302,9 @@ FlangeSection flange_section(double width, double height, double upper, double l
 // about the swept spar, cos Λ of the spanwise one, is not taken lower). The
 // spar web carries the torsion and shear flows of each case combined as the
 // twist does, the box the torque; the spar web t1 of the inputs is the
-// least it may be, thickened to what those flows need, and the box is sized
-// round the thicker web (SparResult::web_thickness_mm). The shear and bending
+// least it may be, thickened to the thinnest plywood grade that carries
+// those flows (past the thickest grade, to what they need), and the box is
+// sized round the thicker web (SparResult::web_thickness_mm). The shear and bending
 // moment along the T axis (the chordwise, in-plane load) are worked out and
 // returned with each case but size nothing: no flange, web or box is sized
 // for the in-plane bending. The torsion box's shear flows and

@@ -870,9 +870,12 @@ TEST(WoodSparSolve, TorsionBoxHoldsItsUltimateTorqueAtTheWallMidLine) {
                 torque = std::max(torque, std::fabs(qT));
                 web = std::max(web, std::fabs(qT + v.safety * loads.net_shear[i] / gap));
             }
+            // Widened to the torque's least width, or, near the tip where
+            // that is less, to the room its two vertical walls take: the spar
+            // web as adopted (a plywood grade) and the rear web.
             if (b > in.box_width_root_mm) {
                 ++widened;
-                EXPECT_NEAR(r.box_width_min[i], b, 1e-9 * b) << v.name << " " << i;
+                EXPECT_NEAR(std::max(r.box_width_min[i], r.web_thickness_mm + v.t2), b, 1e-9 * b) << v.name << " " << i;
             }
             EXPECT_NEAR(r.box_web_thickness_min[i], torque / in.web_shear_allowable, 1e-9 * v.t2) << v.name << i;
             EXPECT_GE(r.web_thickness_min[i] * in.web_shear_allowable, web * (1.0 - 1e-12)) << v.name << i;
@@ -1026,9 +1029,9 @@ TEST(WoodSparSolve, TheSparWebIsSizedAtAndBetweenTheStations) {
     // T(y) = T(0)·∫_y^L c² ds / ∫_0^L c² ds. Its shear stress is held against
     // the plywood's allowable at 64 points of every panel. The input's t1 is
     // the least the web may be: a web the flows overload somewhere is
-    // thickened until it holds everywhere and reaches the allowable where it
-    // is worst, a web that holds keeps its thickness, and neither is warned
-    // of. On three stations of a thin section whose flanges thin to their
+    // thickened to the thinnest plywood grade that holds everywhere (past the
+    // thickest grade, until it reaches the allowable where it is worst), a
+    // web that holds keeps its thickness, and neither is warned of. On three stations of a thin section whose flanges thin to their
     // least thickness at the middle station, a box widened for a nose-up
     // torque sends the web's flow on rising past the middle station: a web
     // that holds at every station is over inside the outer panel, and is
@@ -1066,6 +1069,11 @@ TEST(WoodSparSolve, TheSparWebIsSizedAtAndBetweenTheStations) {
     };
     const Variant variants[] = {
         {"defaults", false, [](SparInputs& s) { s.stations = tapered(); }},
+        {"safety factor 2.5, a web past the thickest grade", false,
+         [](SparInputs& s) {
+             s.stations = tapered();
+             s.safety_factor = 2.5;
+         }},
         {"flow peaking inside the outer panel", true, [&](SparInputs& s) { peaking(s, 2.12); }},
         {"the same with a thicker web", false, [&](SparInputs& s) { peaking(s, 2.17); }},
     };
@@ -1080,19 +1088,25 @@ TEST(WoodSparSolve, TheSparWebIsSizedAtAndBetweenTheStations) {
         const auto chord = [&](double y) { return c0 + (cL - c0) * y / L; };
         const auto load = [&](double y) { return (chord(y) + cL) * (L - y) / 2.0; };
         const auto squares = [&](double y) { return (std::pow(chord(y), 3) - std::pow(cL, 3)) / (3.0 * (c0 - cL) / L); };
+        // The largest |qF + qT| over the cases at the fraction f of panel i,
+        // the box's mid-line round a spar web of thickness t in the box as
+        // sized.
+        const auto flow_at = [&](Eigen::Index i, double f, double t) {
+            const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
+            const double y = at(r.station_mm), H = at(r.height_mm);
+            const double gap = flange_room(in, H) - 0.5 * (at(r.flange_upper) + at(r.flange_lower));
+            const double area = (H - in.box_web_thickness_mm) * (at(r.box_width_mm) - 0.5 * (t + in.box_web_thickness_mm));
+            double flow = 0.0;
+            for (const auto& [key, loads] : r.cases)
+                flow = std::max(flow, std::fabs(in.safety_factor * loads.net_shear[0] * load(y) / load(0.0) / gap +
+                                                in.safety_factor * loads.torque[0] * squares(y) / squares(0.0) *
+                                                    1000.0 / (2.0 * area)));
+            return flow;
+        };
         double at_stations = 0.0, between = 0.0, adopted = 0.0;
         for (Eigen::Index i = 0; i + 1 < n; ++i)
             for (int q = 0; q < 64; ++q) {
-                const double f = q / 64.0;
-                const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
-                const double y = at(r.station_mm), H = at(r.height_mm);
-                const double gap = flange_room(in, H) - 0.5 * (at(r.flange_upper) + at(r.flange_lower));
-                const double area = mid_line(in, r, H, at(r.box_width_mm)).area();
-                double flow = 0.0;
-                for (const auto& [key, loads] : r.cases)
-                    flow = std::max(flow, std::fabs(in.safety_factor * loads.net_shear[0] * load(y) / load(0.0) / gap +
-                                                    in.safety_factor * loads.torque[0] * squares(y) / squares(0.0) *
-                                                        1000.0 / (2.0 * area)));
+                const double flow = flow_at(i, q / 64.0, r.web_thickness_mm);
                 double& worst = q == 0 ? at_stations : between;
                 worst = std::max(worst, flow / (in.web_thickness_mm * in.web_shear_allowable));
                 adopted = std::max(adopted, flow / (r.web_thickness_mm * in.web_shear_allowable));
@@ -1106,11 +1120,80 @@ TEST(WoodSparSolve, TheSparWebIsSizedAtAndBetweenTheStations) {
         EXPECT_LE(adopted, 1.0 + 1e-9) << v.name;
         if (web > 1.0) {
             EXPECT_GT(r.web_thickness_mm, in.web_thickness_mm) << v.name;
-            EXPECT_GT(adopted, 1.0 - 1e-3) << v.name << ": the thickened web reaches the allowable";
+            // Plywood is bought by the grade: a thickened web is the thinnest
+            // grade that holds, the next thinner one at or above the typed web
+            // (its mid-line in this box no narrower than in its own) being
+            // over the allowable somewhere; past the thickest grade it is the
+            // web the flows need, reaching the allowable.
+            const std::vector<double> grades = {0.5, 1.0, 1.5, 2.0, 2.5};  // mm
+            if (r.web_thickness_mm <= grades.back()) {
+                const auto grade = std::find(grades.begin(), grades.end(), r.web_thickness_mm);
+                ASSERT_NE(grade, grades.end()) << v.name << ": " << r.web_thickness_mm << " mm is no plywood grade";
+                if (grade != grades.begin() && *(grade - 1) >= in.web_thickness_mm) {
+                    const double thinner = *(grade - 1);
+                    double over = 0.0;
+                    for (Eigen::Index i = 0; i + 1 < n; ++i)
+                        for (int q = 0; q < 64; ++q)
+                            over = std::max(over, flow_at(i, q / 64.0, thinner) / (thinner * in.web_shear_allowable));
+                    EXPECT_GT(over, 1.0) << v.name << ": the " << thinner << " mm grade would have held";
+                }
+            } else {
+                EXPECT_GT(adopted, 1.0 - 1e-3) << v.name << ": the thickened web reaches the allowable";
+            }
         } else {
             EXPECT_EXACT(r.web_thickness_mm, in.web_thickness_mm) << v.name;
         }
         EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), thin_spar_web), 0) << v.name << ": spar web at " << web;
+    }
+}
+
+TEST(WoodSparSolve, ARaisedSparWebIsAPlywoodGradeAndWeighsAsOne) {
+    // The 18-station taper's flows need a 1.29 mm spar web at the safety
+    // factor 1.5, 1.71 mm at 1.8 and 3.27 mm at 2.5. Plywood is bought by
+    // the grade (0.5, 1.0, 1.5, 2.0, 2.5 mm): a web the flows need thicker
+    // than typed is the thinnest grade at or above the need, past the
+    // thickest grade the need itself; a typed web that holds is kept as
+    // typed, a grade or not. The spar web's mass is that of the adopted web,
+    // one board of height H along the span.
+    struct Case {
+        const char* name;
+        double safety, typed;
+        double adopted;  // NaN: the need itself, past the thickest grade
+    };
+    const double past = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"1.0 mm typed, 1.29 mm needed", 1.5, 1.0, 1.5},
+        {"0.3 mm typed, below the thinnest grade", 1.5, 0.3, 1.5},
+        {"1.2 mm typed, no grade, too thin", 1.5, 1.2, 1.5},
+        {"1.4 mm typed, no grade, holding", 1.5, 1.4, 1.4},
+        {"1.5 mm typed, holding", 1.5, 1.5, 1.5},
+        {"1.0 mm typed, 1.71 mm needed", 1.8, 1.0, 2.0},
+        {"1.6 mm typed, 1.71 mm needed", 1.8, 1.6, 2.0},
+        {"1.0 mm typed, 3.27 mm needed", 2.5, 1.0, past},
+        {"4.0 mm typed, holding", 2.5, 4.0, 4.0},
+    };
+    const char* const thin_spar_web = "桁ウェブの板厚が足りない断面があります。";
+    for (const Case& c : cases) {
+        SparInputs in;
+        in.stations = tapered();
+        in.safety_factor = c.safety;
+        in.web_thickness_mm = c.typed;
+        const SparResult r = solve_spar(in);
+        const double need = r.web_thickness_min.maxCoeff();
+        if (std::isnan(c.adopted)) {
+            EXPECT_GT(need, 2.5) << c.name;
+            EXPECT_NEAR(r.web_thickness_mm, need, 1e-8 * need) << c.name;
+            EXPECT_GE(r.web_thickness_mm, need) << c.name;
+        } else {
+            EXPECT_EXACT(r.web_thickness_mm, c.adopted) << c.name;
+            EXPECT_GE(r.web_thickness_mm, need) << c.name;
+        }
+        EXPECT_EXACT(in.web_thickness_mm, c.typed) << c.name;
+        EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), thin_spar_web), 0) << c.name;
+        double area = 0.0;  // m²
+        for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i)
+            area += 0.5 * (r.height_mm[i] + r.height_mm[i + 1]) * (r.station_mm[i + 1] - r.station_mm[i]) / 1e6;
+        EXPECT_NEAR(r.web_mass_kg, area * plywood_weight(r.web_thickness_mm) / 1000.0, 1e-12) << c.name;
     }
 }
 

@@ -83,7 +83,8 @@ TEST(WoodSparSectionDepth, DepthAtAChordFractionIsUpperLessLowerSurface) {
 
 // The flanges lie inside the box, between the spar web t1 at its front and
 // the rear web t2 at its back, t1 being the spar web as sized (the input's
-// 1 mm thickened to at most 1.30 mm by the record defaults' flows here). A flange wider
+// 1 mm thickened by the record defaults' flows, which need 1.29 mm, to the
+// 1.5 mm plywood grade, the thinnest one can buy that holds). A flange wider
 // than b − t1 − t2 at any station does not fit, and the result says so, in
 // both languages; one that fits, to the last hair, raises nothing.
 TEST(WoodSparFit, FlangeWiderThanTheInsideOfTheBoxIsWarned) {
@@ -92,14 +93,15 @@ TEST(WoodSparFit, FlangeWiderThanTheInsideOfTheBoxIsWarned) {
         double flange_root, flange_tip, box_root, box_tip;
         bool warned;
     };
-    // Default webs: t1 sized to at most 1.30 mm, t2 = 1 mm, so the box holds at
-    // least b − 2.30 mm of flange.
+    // Default webs: t1 sized to the 1.5 mm grade, t2 = 1 mm, so the box holds
+    // b − 2.5 mm of flange; round a 1.29 mm web it would have held b − 2.29 mm.
     const Case cases[] = {
-        {"the defaults, 36 mm in 97.7 mm and 10 mm in 17.7 mm", 36.0, 10.0, 100.0, 20.0, false},
+        {"the defaults, 36 mm in 97.5 mm and 10 mm in 17.5 mm", 36.0, 10.0, 100.0, 20.0, false},
         {"a 120 mm root flange in a 100 mm box", 120.0, 10.0, 100.0, 20.0, true},
         {"a 19 mm tip flange in a 20 mm box", 36.0, 19.0, 100.0, 20.0, true},
         {"an 18 mm tip flange in a 20 mm box round the thickened spar web", 36.0, 18.0, 100.0, 20.0, true},
-        {"a 17.7 mm tip flange in a 20 mm box, just fitting", 36.0, 17.7, 100.0, 20.0, false},
+        {"a 17.6 mm tip flange in a 20 mm box round the 1.5 mm grade", 36.0, 17.6, 100.0, 20.0, true},
+        {"a 17.5 mm tip flange in a 20 mm box, just fitting", 36.0, 17.5, 100.0, 20.0, false},
     };
     for (const Case& c : cases) {
         SparInputs in;
@@ -109,7 +111,8 @@ TEST(WoodSparFit, FlangeWiderThanTheInsideOfTheBoxIsWarned) {
         in.box_width_root_mm = c.box_root;
         in.box_width_tip_mm = c.box_tip;
         const SparResult r = solve_spar(in);
-        ASSERT_TRUE(r.web_thickness_mm > 1.1 && r.web_thickness_mm <= 1.3) << c.name << " " << r.web_thickness_mm;
+        ASSERT_EXACT(r.web_thickness_mm, 1.5) << c.name;
+        ASSERT_TRUE(r.web_thickness_min.maxCoeff() > 1.1 && r.web_thickness_min.maxCoeff() <= 1.3) << c.name;
         const bool fits =
             ((r.flange_width_mm - (r.box_width_mm - r.web_thickness_mm - in.box_web_thickness_mm)) <= 1e-9).all();
         EXPECT_EQ(fits, !c.warned) << c.name;  // the case is what its name says

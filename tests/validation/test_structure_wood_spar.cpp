@@ -322,6 +322,75 @@ TEST(StructureWoodSpar, SparWebSizedForItsShearAndTorsionFlows) {
     EXPECT_EXACT(in.web_thickness_mm, 1.0);  // the inputs keep the thickness typed
 }
 
+// Plywood is bought by the grade, so a spar web the flows thicken is the
+// thinnest aircraft plywood on sale that carries them: 0.5, 1.0, 1.5, 2.0 or
+// 2.5 mm (the plywood table of the inputs). The record defaults: the
+// 18-station taper, safety factor 1.5, a 1 mm spar web typed. By hand at the
+// root, from the envelope's loads built here: H = 0.15·1320 − 30 = 168 mm, t2 =
+// 1 mm, τ = 0.8 kgf/mm²; the box is the planned 100 mm (its webs need only
+// 1.5·T/(2·t2·τ·(H − t2)) + (t1 + t2)/2 ≈ 73 mm), its mid-line (H − t2) ×
+// (100 − (t1 + t2)/2); the spar web carries q = V/h + T/(2A), h = 139.2 mm
+// between the flange centroids, worst of the seven cases, 1.034 kgf/mm, so it
+// needs 1.29 mm. At the 1 mm grade τ = q/t1 = 1.034 kgf/mm² is over the
+// allowable, at 1.5 mm 0.689 within it: the spar has the 1.5 mm web, not a
+// 1.29 mm one, and weighs as one, 1300 g/m² over ∫H ds = (168 + 42)/2 · 8.5 m.
+// At the safety factor 1.8 the root needs 1.71 mm: the 2.0 mm grade.
+TEST(StructureWoodSpar, SparWebThickenedToAPlywoodGrade) {
+    struct Grade {
+        double thickness, weight;  // mm, g/m²
+    };
+    const Grade grades[] = {{0.5, 540.0}, {1.0, 900.0}, {1.5, 1300.0}, {2.0, 1700.0}, {2.5, 2100.0}};
+    struct Variant {
+        const char* name;
+        double safety, grade;  // the grade the hand check above arrives at, mm
+    };
+    for (const Variant& v : {Variant{"record defaults (safety factor 1.5)", 1.5, 1.5},
+                             Variant{"safety factor 1.8", 1.8, 2.0}}) {
+        SparInputs in;
+        in.stations = tapered(18);
+        in.safety_factor = v.safety;
+        const SparResult r = solve_spar(in);
+        const EnvelopeLoads loads(in);
+        const double sf = in.safety_factor, t2 = in.box_web_thickness_mm, tau = in.web_shear_allowable;
+        const double H = in.thickness_ratio * ROOT_CHORD - in.spar_height_margin_mm;
+        double largest_torque = 0.0;
+        for (const EnvelopeLoads::Loading& k : loads.cases())
+            largest_torque = std::max(largest_torque, std::fabs(loads.torque(k, 0.0)));
+        const double gap = flange_room(in, H) - 0.5 * (r.flange_upper[0] + r.flange_lower[0]);
+        // The root's shear stress in a spar web of thickness t, the box round it.
+        const auto stress = [&](double t) {
+            const double half_webs = 0.5 * (t + t2);
+            const double outline =
+                std::max({in.box_width_root_mm, sf * largest_torque / (2.0 * t2 * tau * (H - t2)) + half_webs, t + t2});
+            const double area = (H - t2) * (outline - half_webs);
+            double flow = 0.0;
+            for (const EnvelopeLoads::Loading& k : loads.cases())
+                flow = std::max(flow, std::fabs(sf * loads.shear(k, 0.0) / gap + sf * loads.torque(k, 0.0) / (2.0 * area)));
+            return flow / t;
+        };
+        const Grade* held = std::find_if(std::begin(grades), std::end(grades), [&](const Grade& g) {
+            return g.thickness >= in.web_thickness_mm && stress(g.thickness) <= tau;
+        });
+        ASSERT_NE(held, std::end(grades)) << v.name;
+        ASSERT_NE(held, std::begin(grades)) << v.name;
+        ASSERT_EXACT(held->thickness, v.grade) << v.name;  // the case is what its comment says
+        const double thinner = (held - 1)->thickness;
+        const hv::Case c{"structure", "wooden box spar", std::string("tapered, 18 stations, spar web typed 1 mm, ") + v.name};
+        VALIDATE_RELATIVE(c, "spar web t1 adopted [mm]", r.web_thickness_mm,
+                          hv::ref(held->thickness, "the thinnest plywood grade with (V/h + T/(2A))/t1 ≤ τ at the root, by hand"),
+                          1e-12);
+        VALIDATE_AT_MOST(c, "root spar web shear stress at the adopted grade [kgf/mm²]", stress(r.web_thickness_mm),
+                         hv::ref(tau, "τ = q/t1 ≤ the plywood allowable"));
+        VALIDATE_AT_LEAST(c, "root spar web shear stress at the next thinner grade [kgf/mm²]", stress(thinner),
+                          hv::ref(tau * (1 + 1e-9), "τ = q/t1 over the plywood allowable: that grade does not hold"));
+        const double web_area = 0.5 * (H + in.thickness_ratio * TIP_CHORD - in.spar_height_margin_mm) * SEMI_SPAN / 1e6;
+        VALIDATE_RELATIVE(c, "spar web mass of the adopted grade [kg]", r.web_mass_kg,
+                          hv::ref(web_area * held->weight / 1000.0, "∫H ds of the linear taper × the grade's weight per area"),
+                          1e-9);
+        EXPECT_EXACT(in.web_thickness_mm, 1.0);
+    }
+}
+
 TEST(StructureWoodSpar, TorsionBoxWidenedForItsTorque) {
     // A box planned too narrow for the torque is widened by the sizing. The
     // box webs' shear stress is Bredt–Batho's T/(2·A·t2), A enclosed by the

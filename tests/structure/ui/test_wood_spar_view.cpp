@@ -374,6 +374,17 @@ TEST(WoodSparPanel, SizedPartsAreShownRoundedUp) {
     EXPECT_EXACT(w.result->web_thickness_mm, 4.0);
     EXPECT_EQ(w.summary->text().split('\n')[5], QStringLiteral("桁ウェブ t1 採用 4.00 mm（入力のまま）"));
     EXPECT_EQ(halvane::english_form("桁ウェブ t1 採用 4.00 mm（入力のまま）"), "Spar web t1 adopted 4.00 mm (as input)");
+    // A web the flows need thicker than typed, within the plywood grades, is
+    // the grade one buys: at the safety factor 1.5 the root needs 1.31 mm,
+    // and the summary gives the spar the 1.5 mm board, not a 1.31 mm one.
+    w.web_thickness->setValue(1.0);
+    w.safety->setValue(1.5);
+    w.run_button->click();
+    ASSERT_TRUE(w.result.has_value());
+    const QStringList graded = w.summary->text().split('\n');
+    EXPECT_TRUE(graded[4].startsWith(QStringLiteral("翼根の板厚: 桁ウェブ t1 ≥ 1.3"))) << graded[4].toStdString();
+    EXPECT_EQ(graded[5], QStringLiteral("桁ウェブ t1 採用 1.50 mm（入力の 1.0 mm では終極の剪断と捩りの流れに薄すぎるため厚くしました）"));
+    EXPECT_EXACT(w.result->web_thickness_mm, 1.5);
 }
 
 // Sizings whose strengthening rounds run out with a panel still over its
