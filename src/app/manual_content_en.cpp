@@ -227,11 +227,11 @@ constexpr const char* CONFIG = R"HTML(
 <h2>Aircraft specifications dialog</h2>
 <p>Open it with <b>Aircraft &rarr; Edit Aircraft Specifications...</b> (<kbd>Ctrl</kbd>+<kbd>Shift</kbd>+<kbd>E</kbd>). The shape of the aircraft is in the left column, the flight values in the right one.</p>
 <table class="spec">
-<tr><td class="k">Wing</td><td><b>Span</b>, <b>Root Chord</b>, <b>Tip Chord</b>, <b>Dihedral (Inner Wing)</b>, <b>Dihedral (Outer Wing)</b>, <b>Break Point (Semispan Ratio)</b>, <b>Sweep (Quarter Chord)</b>, <b>Washout (Tip)</b>, <b>Thickness Ratio t/c</b>, <b>Camber Ratio</b></td></tr>
-<tr><td class="k">Fuselage</td><td><b>Fuselage Length</b>, <b>Fuselage Radius</b></td></tr>
-<tr><td class="k">Tail</td><td><b>Horizontal Tail Span</b>, <b>Horizontal Tail Chord</b>, <b>Vertical Tail Height</b></td></tr>
-<tr><td class="k">Nose propeller</td><td><b>Propeller Diameter</b> (human-powered aircraft with a nose propeller only)</td></tr>
-<tr><td class="k">Flight data</td><td><b>Flight Mass (Aircraft + Pilot)</b>, <b>Parasite Drag Coefficient CD0</b>, <b>Oswald Efficiency e</b>, <b>Trim Lift Coefficient CL</b>, <b>Maximum Lift Coefficient CLmax</b>, <b>Minimum Lift Coefficient CLmin</b>, <b>Launch Speed</b>, <b>Zero-Lift Angle of Attack</b></td></tr>
+<tr><td class="k">Wing</td><td><b>Span</b>, <b>Root chord</b>, <b>Tip chord</b>, <b>Dihedral (inner wing)</b>, <b>Dihedral (outer wing)</b>, <b>Break point (semispan ratio)</b>, <b>Sweep (quarter chord)</b>, <b>Washout (tip)</b>, <b>Thickness ratio t/c</b>, <b>Camber ratio</b></td></tr>
+<tr><td class="k">Fuselage</td><td><b>Fuselage length</b>, <b>Fuselage radius</b></td></tr>
+<tr><td class="k">Tail</td><td><b>Horizontal tail span</b>, <b>Horizontal tail chord</b>, <b>Vertical tail height</b></td></tr>
+<tr><td class="k">Nose propeller</td><td><b>Propeller diameter</b> (human-powered aircraft with a nose propeller only)</td></tr>
+<tr><td class="k">Flight data</td><td><b>Flight mass (aircraft + pilot)</b>, <b>Parasite drag coefficient CD0</b>, <b>Oswald efficiency e</b>, <b>Trim lift coefficient CL</b>, <b>Maximum lift coefficient CLmax</b>, <b>Minimum lift coefficient CLmin</b>, <b>Launch speed</b>, <b>Zero-lift angle of attack</b></td></tr>
 </table>
 <p>Values the dialog does not hold, such as the nose share and the canopy, are changed from the rows of the modeling tree. The fuselage sections and the wing mounting position are edited in the side view below.</p>
 <h2>Edit dimensions in plan view</h2>

@@ -71,7 +71,7 @@ TEST(SummariesInEnglish, EveryItemStandsApartAsInJapanese) {
          "直径: 254.0 mm    ピッチ: 127.0 mm    P/D: 0.50    ブレード: 2枚    翼型: 内蔵    回転: 停止    "
          "表示モード: ワイヤーサーフェス",
          "Diameter: 254.0 mm    Pitch: 127.0 mm    P/D: 0.50    Blades: 2 blades    Airfoil: built-in    "
-         "Rotation: stopped    Display Mode: Wire Surface"},
+         "Rotation: stopped    Display mode: Wire Surface"},
         {"propeller specification", spec_info_text(propeller, 1200.0), 0, "表記: 10.0x5.0 (2枚)  (= 10.0 x 5.0 inch)",
          "Designation: 10.0x5.0 (2 blades)  (= 10.0 x 5.0 inch)"},
         {"propeller specification", spec_info_text(propeller, 1200.0), 1, "直径: 254.0 mm   半径: 127.0 mm",
@@ -92,15 +92,15 @@ TEST(SummariesInEnglish, EveryItemStandsApartAsInJapanese) {
         {"airframe", airframe_summary_text(glider), 2, "翼幅: 13.40 m   主翼面積: 12.73 m²",
          "Span: 13.40 m   Main wing area: 12.73 m²"},
         {"airframe", airframe_summary_text(glider), 3, "アスペクト比: 14.1   テーパ比: 0.41",
-         "Aspect ratio: 14.1   Taper Ratio: 0.41"},
+         "Aspect ratio: 14.1   Taper ratio: 0.41"},
         {"airframe", airframe_summary_text(glider), 6, "後退角: 2.0°   ねじり下げ: -2.5°",
-         "Sweep Angle: 2.0°   Washout: -2.5°"},
+         "Sweep angle: 2.0°   Washout: -2.5°"},
         {"airframe", airframe_summary_text(glider), 7, "胴体長: 7.80 m   水平尾翼スパン: 3.40 m",
-         "Fuselage Length: 7.80 m   Horizontal Tail Span: 3.40 m"},
+         "Fuselage length: 7.80 m   Horizontal tail span: 3.40 m"},
         {"airframe", airframe_summary_text(glider), 8, "飛行質量: 95.0 kg   CD0: 0.0220   Oswald e: 0.900",
-         "Flight Mass: 95.0 kg   CD0: 0.0220   Oswald e: 0.900"},
+         "Flight mass: 95.0 kg   CD0: 0.0220   Oswald e: 0.900"},
         {"airframe", airframe_summary_text(glider), 9, "CLtrim/max/min: 0.850 / 1.450 / 0.150   発進速度: 7.60 m/s",
-         "CLtrim/max/min: 0.850 / 1.450 / 0.150   Launch Speed: 7.60 m/s"},
+         "CLtrim/max/min: 0.850 / 1.450 / 0.150   Launch speed: 7.60 m/s"},
         // The planform's break points keep their indentation and their
         // shares of the semi-span right-aligned.
         {"airframe", airframe_summary_text(glider), 13, "多段平面形: 1 段", "Planform: 1 panel"},
@@ -116,7 +116,7 @@ TEST(SummariesInEnglish, EveryItemStandsApartAsInJapanese) {
         {"hang glider", airframe_summary_text(aircraft::hang_glider_airframe()), 2, "形式: ハンググライダー   翼幅: 9.60 m",
          "Format: Hang Glider   Span: 9.60 m"},
         {"hang glider", airframe_summary_text(aircraft::hang_glider_airframe()), 4,
-         "飛行質量: 107.0 kg   CD0: 0.0550   e: 0.830", "Flight Mass: 107.0 kg   CD0: 0.0550   e: 0.830"},
+         "飛行質量: 107.0 kg   CD0: 0.0550   e: 0.830", "Flight mass: 107.0 kg   CD0: 0.0550   e: 0.830"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.summary) + ", line " + std::to_string(row.line));

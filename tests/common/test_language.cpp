@@ -40,7 +40,7 @@ TEST_F(English, WorkedExamples) {
         {"桁の長さ", "Details Length"},
         {"終了する", "ExitDetails"},
         {"高度 12.3 m", "Altitude 12.3 m"},
-        {"解析(&A)", "Analysis(&A)"},
+        {"解析(&Z)", "Analysis(&Z)"},
         {"翼型（NACA）", "Airfoil (NACA)"},
         {"翼型  を選択\n  保存", "Airfoil Select\nSave"},
         {"6DOFNLFS 計算", "6DOF ZIRI Calculation"},
@@ -56,7 +56,7 @@ TEST_F(English, WorkedExamples) {
         {"\u3000翼型\u3000", "Airfoil"},
         {"翼型を選択。", "Airfoil Select."},
         {"26.00 N</span><br>パワー 120.0 W　効率 45.0 %", "26.00 N</span><br>Power 120.0 W / efficiency 45.0 %"},
-        {"「計算実行」を押すとグラフが表示されます", "Press Run Calculation to display the graph"},
+        {"「計算実行」を押すとグラフが表示されます", "Press \"Run Calculation\" to display the graph"},
         {"桁高さがボックスウェブ板厚 t2 の 2 倍より低い断面があります",
          "At some sections the spar height is less than twice the box web thickness t2"},
         {"翼厚が上下スキンの積層厚の和より薄い断面があります",
@@ -230,8 +230,8 @@ TEST_F(English, MarkedItemGapsKeepTheirBlanks) {
 // or "2,001" included, keeps the plural.
 TEST_F(English, ACountOfOneTakesTheSingular) {
     const Case cases[] = {
-        {"候補 1 翼型を XFOIL で事前解析します…", "Pre-analysing 1 candidate airfoil with XFOIL…"},
-        {"候補 11 翼型を XFOIL で事前解析します…", "Pre-analysing 11 candidate airfoils with XFOIL…"},
+        {"候補 1 翼型を XFOIL で事前解析します…", "Pre-analyzing 1 candidate airfoil with XFOIL…"},
+        {"候補 11 翼型を XFOIL で事前解析します…", "Pre-analyzing 11 candidate airfoils with XFOIL…"},
         {"対象: データベース内の全 1 翼型", "Target: the database, all 1 airfoil"},
         {"対象: データベース内の全 2,001 翼型", "Target: the database, all 2,001 airfoils"},
         {"XFOIL事前解析 完了: 使用 1 翼型 / 除外 1 翼型", "XFOIL pre-analysis finished: using 1 airfoil / left out 1 airfoil"},
@@ -364,7 +364,7 @@ TEST_F(English, ComposedFuselageSectionTexts) {
          "repeating the first point at the end.\nLeave the box or press Ctrl+Enter to apply.\nAn outline that cannot "
          "be read is reported and the previous section is kept."},
         {"胴体位置 t=0.60 の基準曲線高さです。\n値を変えると、この輪切り断面の中心が上下へ移動します。",
-         "Fuselage station t=0.60: height of the reference curve.\nChanging it moves the centre of this cross-section "
+         "Fuselage station t=0.60: height of the reference curve.\nChanging it moves the center of this cross-section "
          "up or down."},
         {"t = 0.40 の断面: 2 行目「abc, 0.2」: 数値として読めません → 前の断面のままにしました",
          "t = 0.40 section: line 2 \"abc, 0.2\": cannot be read as numbers → the previous section is kept"},

@@ -56,9 +56,11 @@ LibraryPanelTexts AircraftLibraryPanel::TEXTS() {
 }
 
 AircraftLibraryPanel::AircraftLibraryPanel(QWidget* parent) : LibraryPanelBase(TEXTS(), parent) {
-    // A row is told by its name: the names show whole, the figures and the
-    // date scrolling sideways where the dock is too narrow for them all.
-    if (LibraryListColumns* columns = LibraryListColumns::of(table)) columns->keep_names_whole(true);
+    // The figures and the date keep their titles and cells whole and the
+    // name takes the width they leave: at the dock's first width a long name
+    // held whole ("Standard Human-Powered Aircraft (Default)", 249 px) pushed
+    // the span's title to the list's edge and the rest out of view. A name
+    // cut short shows whole as its tooltip, and a wider dock shows it whole.
     for (auto k : aircraft_db::KINDS) {
         QStringList problems;
         auto opened = open_store_or_note(

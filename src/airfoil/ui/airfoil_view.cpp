@@ -277,8 +277,8 @@ void AirfoilAnalysisView::_start_batch() {
     }
     const QString name = halvane::tr(qtext(engine.display_name()));
     const QString message =
-        (english ? QStringLiteral("%1 analyses all %2 airfoils.\n%3 Cases already done are skipped.\n\n%4\n"
-                                  "While it runs you can switch modes and use the modelling and the flight simulator.")
+        (english ? QStringLiteral("%1 analyzes all %2 airfoils.\n%3 Cases already done are skipped.\n\n%4\n"
+                                  "While it runs you can switch modes and use the modeling and the flight simulator.")
                  : QStringLiteral("%1 で全 %2 翼型を解析します。\n%3完了済みのケースはスキップされます。\n\n%4\n"
                                   "解析中もモードを切り替えて、モデリングや飛行シミュレータを使えます。"))
             .arg(name, grouped_text(airfoils), condition, halvane::tr(qtext(parallel_info())));

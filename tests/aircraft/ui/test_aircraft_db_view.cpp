@@ -167,7 +167,7 @@ TEST_F(AircraftPanel, TheUsersAirframeKeepsItsNameAndNoteInEnglish) {
     EXPECT_EQ(lines[2], "Registered: " + detail.split('\n')[2].section(QStringLiteral(": "), 1).section(' ', 0, 1) +
                             "   Updated: 2099-05-06 07:08:09");
     EXPECT_EQ(lines[4], "Span: 13.40 m   Main wing area: 12.73 m²");
-    EXPECT_EQ(lines[10], "Flight Mass: 95.0 kg   CD0: 0.0220   Oswald e: 0.900");
+    EXPECT_EQ(lines[10], "Flight mass: 95.0 kg   CD0: 0.0220   Oswald e: 0.900");
     EXPECT_EQ(lines.back(), "山田の翼");
     EXPECT_EQ(lines[lines.size() - 2].toStdString(), english_form("メモ:"));
     EXPECT_EQ(lines[1].toStdString(), english_form("種別: グライダー"));
@@ -738,10 +738,9 @@ TEST_F(AircraftPanel, TheLoadProgressShowsTheUsersNameAsTypedInEnglish) {
 
 // The dock as the main window first opens it (1280 px wide, the dock at its
 // default width): in either language each figure and the date is as wide as
-// its title and its cells and the names show whole (they were cut at
-// 105-119 px: "Suiko-type Glider (Default)"), the list scrolling sideways
-// to the rest; a dock wide enough for them all gives the name the rest of
-// the width, with no sideways scroll and no gap.
+// its title and its cells and the name takes the rest, with no sideways
+// scroll (a name cut short shows whole as its tooltip); a dock wide enough
+// for them all shows the names whole too, with no sideways scroll and no gap.
 TEST_F(AircraftPanel, AtTheDocksFirstWidthTheListShowsEveryColumnWhole) {
     set_current_language("ja");
     auto manager = std::make_unique<LanguageManager>(qApp);
@@ -761,8 +760,8 @@ TEST_F(AircraftPanel, AtTheDocksFirstWidthTheListShowsEveryColumnWhole) {
         QCoreApplication::processEvents();
         SCOPED_TRACE(language);
         ASSERT_GT(table->rowCount(), 0);
-        halvane::testing::expect_whole_cells(table);
-        EXPECT_GE(head->length(), table->viewport()->width());
+        halvane::testing::expect_whole_columns(table);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return head->length() == table->viewport()->width(); }));
     }
     window.resizeDocks({dock}, {640}, Qt::Horizontal);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dock->width() == 640; }));
@@ -772,6 +771,47 @@ TEST_F(AircraftPanel, AtTheDocksFirstWidthTheListShowsEveryColumnWhole) {
         SCOPED_TRACE(language);
         halvane::testing::expect_whole_cells(table);
         EXPECT_TRUE(QTest::qWaitFor([&] { return head->length() == table->viewport()->width(); }));
+    }
+    manager->set_language("ja", false);
+}
+
+// The dock at its default width, for either kind and in either language: the
+// figures and the date keep their titles and cells whole and the whole list
+// of titles is in view, the name taking what they leave ("Standard
+// Human-Powered Aircraft (Default)" held whole at 249 px pushed the span's
+// title to the list's edge, where it read "Span [m"); a name cut short shows
+// whole as its tooltip.
+TEST_F(AircraftPanel, AtTheDocksDefaultWidthEveryTitleIsInViewWhole) {
+    set_current_language("ja");
+    auto manager = std::make_unique<LanguageManager>(qApp);
+    QMainWindow window;
+    auto* dock = new AircraftDBDock(&window);
+    dock->library()->pin_button->setChecked(true);  // it stays open
+    window.setCentralWidget(new QWidget);
+    window.addDockWidget(Qt::RightDockWidgetArea, dock);
+    window.resize(1280, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->width() == CollapsibleDBDock::DEFAULT_W; }));
+    QTableWidget* table = dock->library()->table;
+    const QHeaderView* head = table->horizontalHeader();
+    for (const char* kind : {aircraft_db::KIND_GLIDER, aircraft_db::KIND_HPA}) {
+        dock->set_target(nullptr, kind);
+        for (const char* language : {"ja", "en"}) {
+            manager->set_language(language, false);
+            QCoreApplication::processEvents();
+            SCOPED_TRACE(std::string(kind) + " " + language);
+            ASSERT_GT(table->rowCount(), 0);
+            halvane::testing::expect_whole_columns(table);
+            const QFontMetrics metrics = head->fontMetrics();
+            for (int c = 0; c < table->columnCount(); ++c) {
+                const QString title = table->horizontalHeaderItem(c)->text();
+                const int left = head->sectionViewportPosition(c);
+                EXPECT_GE(left, 0) << title.toStdString();
+                EXPECT_LE(left + head->sectionSize(c), head->viewport()->width()) << title.toStdString();
+                EXPECT_GE(head->sectionSize(c), metrics.horizontalAdvance(title)) << title.toStdString();
+            }
+            halvane::testing::expect_cut_cells_shown_whole(table);
+        }
     }
     manager->set_language("ja", false);
 }

@@ -593,7 +593,7 @@ TEST_F(AircraftViewTest, TheStatusLineNamesTheAirframeAsTypedInEnglish) {
     // Its items stand apart by the Japanese line's gaps ("試作機 Span: 13.40 m
     // Main wing area: ..." ran together before).
     EXPECT_TRUE(text.startsWith(QStringLiteral("試作機    Span: 13.40 m    Main wing area: "))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral(" / Tail built-in    Display Mode: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(" / Tail built-in    Display mode: "))) << text.toStdString();
     manager->set_language("ja", false);
     EXPECT_TRUE(LanguageManager::compose(glider->status_text()).startsWith(QStringLiteral("試作機    翼幅: ")));
 }

@@ -292,7 +292,7 @@ TEST_F(AirfoilPage, TheBatchSpeaksWholeEnglishSentences) {
     });
     Access::start_batch(*page);
     const QString name = halvane::tr(page->solver_label());
-    EXPECT_TRUE(message.startsWith(name + QStringLiteral(" analyses all 2 airfoils.\nInviscid theory: 2 cases. Cases "
+    EXPECT_TRUE(message.startsWith(name + QStringLiteral(" analyzes all 2 airfoils.\nInviscid theory: 2 cases. Cases "
                                                          "already done are skipped.")))
         << message.toStdString();
     EXPECT_EQ(title, QStringLiteral("Automatic Analysis of All Airfoils with ") + name);

@@ -480,7 +480,7 @@ TEST_F(EnglishWalk, SectionsWithoutAnAirfoilAreNamedInASentence) {
                                          "平面図またはモデリングツリーで翼型DBの翼型を選択してください。"))
                   .toStdString(),
               "Main wing section 2 has no airfoil selected.\n"
-              "Select airfoils of the airfoil DB in the plan view or the modelling tree.");
+              "Select airfoils of the airfoil DB in the plan view or the modeling tree.");
 }
 
 // Quitting with edits asks whether to save them, in an English sentence

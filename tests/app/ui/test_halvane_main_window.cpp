@@ -444,7 +444,7 @@ TEST_F(LanguageTest, EnglishSavedKeepsEveryMenuAndTheWayBack) {
     WindowAccess::refresh_ui_state(*window);
     EXPECT_EQ(window->stats_label->text(),
               "Diameter: 254.0 mm    Pitch: 127.0 mm    P/D: 0.50    Blades: 2 blades    Airfoil: built-in    "
-              "Rotation: stopped    Display Mode: Wire Surface");
+              "Rotation: stopped    Display mode: Wire Surface");
 
     // Settings entries are still recognised in English.
     window->set_mode(AppMode::Walk);

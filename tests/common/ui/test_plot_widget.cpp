@@ -120,7 +120,7 @@ TEST(PlotWidget, EmptyChartShowsThePromptInItsLanguage) {
     // Runs of different scripts may come as separate text items.
     EXPECT_EQ(texts_of(plot).join(""), "「計算実行」を押すとグラフが表示されます");
     set_current_language("en");
-    EXPECT_EQ(texts_of(plot).join(""), "Press Run Calculation to display the graph");
+    EXPECT_EQ(texts_of(plot).join(""), "Press \"Run Calculation\" to display the graph");
     set_current_language("ja");
     // Grey text in the middle of the plot area, no frame.
     QImage image = image_of(plot);

@@ -204,7 +204,7 @@ TEST_F(FlightPanel, TheStoredAirframesNameStaysAsTypedInEnglish) {
     // The items of a line stand apart as in Japanese, each in English.
     const QStringList english_lines = english_detail.split('\n');
     EXPECT_TRUE(english_lines[0].startsWith(QStringLiteral("Rank 1  #"))) << english_lines[0].toStdString();
-    for (const char* items : {" m   Flight Time: ", " m   Main wing area: ", "   Mass: "}) {
+    for (const char* items : {" m   Flight time: ", " m   Main wing area: ", "   Mass: "}) {
         EXPECT_TRUE(english_detail.contains(QString::fromUtf8(items))) << items << "\n" << english_detail.toStdString();
     }
     // The record's parameters (indented JSON) keep their indentation.

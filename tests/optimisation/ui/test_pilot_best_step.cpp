@@ -81,7 +81,7 @@ TEST_F(PilotBestStep, ABestWhoseDistanceIsTheStepsIsSaidToBeOne) {
     const std::string english = dialog->status->text().toStdString();
     EXPECT_FALSE(contains_japanese(english)) << english;
     EXPECT_NE(english.find("does not hold"), std::string::npos) << english;
-    EXPECT_NE(english.find("artefact of the time step"), std::string::npos) << english;
+    EXPECT_NE(english.find("artifact of the time step"), std::string::npos) << english;
     manager->set_language("ja", false);
     delete manager;
 

@@ -215,7 +215,7 @@ TEST_F(PilotDialog, InEnglishARunOfTheModelledAirframeNamesItInEnglish) {
     d.reset();
     ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
     const QString announced = window.statusBar()->currentMessage();
-    EXPECT_TRUE(announced.contains(QStringLiteral("(aircraft being modelled)"))) << announced.toStdString();
+    EXPECT_TRUE(announced.contains(QStringLiteral("(aircraft being modeled)"))) << announced.toStdString();
     EXPECT_FALSE(contains_japanese(announced.toStdString())) << announced.toStdString();
     // Nor does it offer a save that the window cannot make: it has no row.
     EXPECT_FALSE(announced.contains(QStringLiteral("save"), Qt::CaseInsensitive)) << announced.toStdString();

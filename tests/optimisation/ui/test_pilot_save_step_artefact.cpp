@@ -102,7 +102,7 @@ TEST_F(PilotSaveStepArtefact, ABestWhoseDistanceWasTheStepsIsSavedOnlyAfterAQues
     const QString english = LanguageManager::compose_lines(question.section('|', 1));
     set_current_language(LANG_JA);
     EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
-    EXPECT_TRUE(english.contains(QStringLiteral("artefact of the time step"))) << english.toStdString();
+    EXPECT_TRUE(english.contains(QStringLiteral("artifact of the time step"))) << english.toStdString();
     EXPECT_TRUE(english.contains(QStringLiteral("all the same"))) << english.toStdString();
 
     prompts.shown.clear();

@@ -146,7 +146,7 @@ TEST_F(PropellerPanel, TheSpecificationsItemsStandApartInEnglish) {
         {1, "登録: 2024-01-02 03:04:05   更新: 2099-05-06 07:08:09", "Registered: 2024-01-02 03:04:05   Updated: 2099-05-06 07:08:09"},
         {4, "直径: 254.0 mm   ピッチ: 127.0 mm   P/D: 0.50", "Diameter: 254.0 mm   Pitch: 127.0 mm   P/D: 0.50"},
         {5, "ブレード: 1 枚   ハブ半径: 15.0 mm", "Blades: 1 blade   Hub radius: 15.0 mm"},
-        {10, "レーキ: 2.0°   スキュー: 12.0°   ピッチ角オフセット: 0.0°", "Rake: 2.0°   Skew: 12.0°   Pitch Angle Offset: 0.0°"},
+        {10, "レーキ: 2.0°   スキュー: 12.0°   ピッチ角オフセット: 0.0°", "Rake: 2.0°   Skew: 12.0°   Pitch angle offset: 0.0°"},
     };
     ASSERT_EQ(lines.size(), english.size());
     for (const auto& row : rows) {

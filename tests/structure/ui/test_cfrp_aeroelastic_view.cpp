@@ -523,7 +523,7 @@ TEST(AeroFEMElasticDialog, InEnglishThePickerNamesTheAirframeAsTyped) {
     delete manager;
     aircraft::set_stored_aircraft_source(nullptr);
 
-    EXPECT_EQ(modelled.toStdString(), "Analysis target: Airframe being modelled (主翼改)");
+    EXPECT_EQ(modelled.toStdString(), "Analysis target: Airframe being modeled (主翼改)");
     EXPECT_EQ(applied.toStdString(), "Analysis target: 尾翼改 (Database)");
     EXPECT_EQ(applied_ja.toStdString(), "解析対象: 尾翼改（データベース）");
 }

@@ -89,7 +89,7 @@ TEST(AnalysisAircraftPicker, ListsTheKindWithTitleColumnsAndNoSelection) {
     set_current_language(LANG_EN);
     other.set_kind(aircraft::KIND_GLIDER);
     set_current_language(LANG_JA);
-    EXPECT_EQ(other.title().toStdString(), "Aircraft Database (Glider) — Choose the Aircraft to Analyse / 2 stored");
+    EXPECT_EQ(other.title().toStdString(), "Aircraft Database (Glider) — Choose the Aircraft to Analyze / 2 stored");
 }
 
 TEST(AnalysisAircraftPicker, SelectionNoteApplyAndRestore) {
