@@ -38,10 +38,11 @@ constexpr double WATER_T = 0.0;     // the waves held still at this time
 
 // The velocity over the ground of the spec's steady glide at its trim lift
 // coefficient: lift W cos γ, drag W sin γ with tan γ = CD/CL, the air
-// heading toward −Z, the wind added.
+// heading toward −Z, the wind added. The polar CD0 + CL²/(πAe) is written out
+// here, not taken from the one the engines fly (the trim lies below the stall).
 Vec3 steady_glide(const GliderSpec& spec, const Vec3& wind) {
-    const double cl = spec.cl_at(spec.alpha_trim_deg());
-    const double cd = spec.drag_coefficient(cl, spec.alpha_trim_deg());
+    const double cl = spec.cl_trim;
+    const double cd = spec.cd0 + cl * cl / (std::numbers::pi * spec.aspect_ratio * spec.oswald);
     const double gamma = std::atan2(cd, cl);
     const double v = std::sqrt(2.0 * spec.mass_kg * GRAVITY * std::cos(gamma) / (RHO * spec.wing_area_m2 * cl));
     const Vec3 air(0.0, -v * std::sin(gamma), -v * std::cos(gamma));

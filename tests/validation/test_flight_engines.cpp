@@ -186,7 +186,12 @@ std::string known_miss(const std::string& engine, const std::string& kind, const
     return "";
 }
 
-double trim_lift_to_drag(const GliderSpec& spec) { return spec.cl_trim / spec.drag_coefficient(spec.cl_trim); }
+// The flight data's parabolic polar at its trim lift, written out here rather
+// than taken from the polar the engines fly.
+double trim_lift_to_drag(const GliderSpec& spec) {
+    const double cl = spec.cl_trim;
+    return cl / (spec.cd0 + cl * cl / (std::numbers::pi * spec.aspect_ratio * spec.oswald));
+}
 
 bool is_glider(const Aircraft& a) { return a.kind == "glider"; }
 
@@ -305,7 +310,7 @@ void hands_off_from_the_deck(const Aircraft& a, std::optional<double> launch_spe
             // less that of the trim speed, flown at the trim L/D, the head
             // wind taken off.
             const double v0 = (Vec3(0.0, -0.35, -launch_speed.value_or(spec.launch_speed)) - Vec3(0.0, 0.0, 2.0)).norm();
-            const double vt = spec.trim_speed();
+            const double vt = std::sqrt(2.0 * spec.mass_kg * GRAVITY / (RHO * spec.wing_area_m2 * spec.cl_trim));
             const double height = 10.0 + 1.15 - 0.35 + (v0 * v0 - vt * vt) / (2.0 * GRAVITY);
             const double glide = height * trim_lift_to_drag(spec) * (vt - 2.0) / vt;
             const std::string quantity = "distance against the energy-height glide [m]";

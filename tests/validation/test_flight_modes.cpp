@@ -189,7 +189,12 @@ Oscillation oscillation(const std::vector<double>& t, const std::vector<double>&
     return out;
 }
 
-double trim_lift_to_drag(const GliderSpec& spec) { return spec.cl_trim / spec.drag_coefficient(spec.cl_trim); }
+// The flight data's parabolic polar at its trim lift, written out here rather
+// than taken from the polar the engines fly.
+double trim_lift_to_drag(const GliderSpec& spec) {
+    const double cl = spec.cl_trim;
+    return cl / (spec.cd0 + cl * cl / (std::numbers::pi * spec.aspect_ratio * spec.oswald));
+}
 
 // The rigid bodies' phugoid at sea-level density.
 const char* const RIGID_PHUGOID =

@@ -273,7 +273,7 @@ TEST(GlideValidation, CollocationAtOneLiftCoefficient) {
     vizizi::GlideCase fields = modelled_glider();
     fields.cl_max = 1.0;
     fields.Vf = std::string("free");
-    const double cl = fields.cl_max, cd = vizizi::drag_coefficient(cl, fields.cd0, fields.k);
+    const double cl = fields.cl_max, cd = fields.cd0 + fields.k * cl * cl;
     for (const double width : {0.0, 1e-9}) {
         fields.cl_min = cl - width;
         const vizizi::GlideCase c = vizizi::make_case(fields);

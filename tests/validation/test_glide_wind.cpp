@@ -472,7 +472,7 @@ TEST(GlideWindValidation, SpeedToFlyScalesWithWeightAndDensity) {
 // A head wind equal to the steady glide's forward airspeed V cos γ holds the glider over its start:
 // flown from 30 m at a C_L of 0.6 it comes down where it left, neither behind it nor as NaN.
 TEST(GlideWindValidation, SteadyGlideHeldInPlaceByAHeadWind) {
-    const double cl = 0.6, cd = vizizi::drag_coefficient(cl);
+    const double cl = 0.6, cd = vizizi::CD0_PAPER + vizizi::K_PAPER * cl * cl;  // the appendix polar, written out
     const double gamma = std::atan(cd / cl);
     const double v = std::sqrt(2.0 * vizizi::WEIGHT * std::cos(gamma) / (vizizi::RHO * vizizi::WING_AREA * cl));
     vizizi::GlideCase fields;

@@ -21,9 +21,11 @@
 #include "structure/composite_laminate.h"
 #include "structure/composite_shell.h"
 #include "structure/shell_load_transfer.h"
+#include "validation/laminate_by_hand.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
+namespace by_hand = halvane::validation::laminate_by_hand;
 using namespace halvane::structure;
 using halvane::aircraft::AircraftSpec;
 
@@ -31,18 +33,9 @@ namespace {
 
 constexpr double PI = std::numbers::pi;
 
-double tsai_wu(const OrthotropicLamina& m, const Laminate& lam, double N) {
-    const double F1 = 1 / m.Xt - 1 / m.Xc, F2 = 1 / m.Yt - 1 / m.Yc, F11 = 1 / (m.Xt * m.Xc),
-                 F22 = 1 / (m.Yt * m.Yc), F66 = 1 / (m.S12 * m.S12), F12 = -0.5 * std::sqrt(F11 * F22);
-    const Eigen::Vector3d strain = lam.matrices().A.inverse() * Eigen::Vector3d(N, 0.0, 0.0);
-    double worst = 0.0;
-    for (const Ply& ply : lam.plies) {
-        const Vector3d t = global_to_material_stress(transformed_Q(m, ply.angle_deg) * strain, ply.angle_deg);
-        worst = std::max(worst, F1 * t[0] + F2 * t[1] + F11 * t[0] * t[0] + F22 * t[1] * t[1] +
-                                    2 * F12 * t[0] * t[1] + F66 * t[2] * t[2]);
-    }
-    return worst;
-}
+// The laminate's largest Tsai–Wu index under a running load N along the
+// spar, by lamination theory written out (laminate_by_hand.h).
+double tsai_wu(const OrthotropicLamina& m, const Laminate& lam, double N) { return by_hand::worst_tsai_wu(m, lam, N); }
 
 struct Wing {
     bool tube;
@@ -136,7 +129,7 @@ TEST(StructureCfrpSweepDihedral, RootFailureIndexAgainstTheSectionNormalToTheSpa
                 const Laminate* walls[3] = {&mesh.laminates.at("upper"), &mesh.laminates.at("lower"),
                                             &mesh.laminates.at("front_spar")};
                 double E[3];
-                for (int k = 0; k < 3; ++k) E[k] = 1.0 / walls[k]->matrices().A.inverse()(0, 0);
+                for (int k = 0; k < 3; ++k) E[k] = by_hand::axial_stiffness(m, *walls[k]);
                 const double chord = g.chord(y);
                 const auto outer = [&](double xsi) { return 0.06 * chord * std::sin(PI * xsi); };
                 // (z, length, wall): skins as wide as the normal section cuts them.

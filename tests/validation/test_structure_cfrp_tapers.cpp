@@ -14,9 +14,11 @@
 #include "structure/cfrp_case_setup.h"
 #include "structure/composite_laminate.h"
 #include "structure/composite_shell.h"
+#include "validation/laminate_by_hand.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
+namespace by_hand = halvane::validation::laminate_by_hand;
 using namespace halvane::structure;
 using halvane::aircraft::AircraftSpec;
 
@@ -73,20 +75,11 @@ TEST(StructureCfrpTapers, ATaperedTubeIsNotReadBelowItsThinWalledSection) {
         const StaticSolution solved = solve_static(mesh, F, fixed);
         const double reported = max_failure_indices(mesh, solved.U, fixed, solved.reactions).max_tsai_wu;
 
-        const Eigen::Matrix3d compliance = wall.matrices().A.inverse();
-        const double F1 = 1 / m.Xt - 1 / m.Xc, F2 = 1 / m.Yt - 1 / m.Yc, F11 = 1 / (m.Xt * m.Xc),
-                     F22 = 1 / (m.Yt * m.Yc), F66 = 1 / (m.S12 * m.S12), F12 = -0.5 * std::sqrt(F11 * F22);
         double section = 0.0;
         for (int i = 0; i <= 600; ++i) {
             const double y = L * i / 600.0, r = root + (tip - root) * y / L - 0.5 * wall.h;
             const double N = (c.moment ? load : load * (L - y)) / (kPi * r * r);
-            for (double sign : {1.0, -1.0})
-                for (const Ply& ply : wall.plies) {
-                    const Eigen::Vector3d strain = compliance * Eigen::Vector3d(sign * N, 0.0, 0.0);
-                    const Vector3d t = global_to_material_stress(transformed_Q(m, ply.angle_deg) * strain, ply.angle_deg);
-                    section = std::max(section, F1 * t[0] + F2 * t[1] + F11 * t[0] * t[0] + F22 * t[1] * t[1] +
-                                                    2 * F12 * t[0] * t[1] + F66 * t[2] * t[2]);
-                }
+            for (double sign : {1.0, -1.0}) section = std::max(section, by_hand::worst_tsai_wu(m, wall, sign * N));
         }
         const hv::Case row{"structure", "CFRP tube spar, as the settings build it (structure_span 2)",
                            halvane::format_g(c.root_mm, 4) + " / " + halvane::format_g(c.tip_mm, 4) +
@@ -136,7 +129,7 @@ TEST(StructureCfrpTapers, ATaperedWingBoxIsNotReadBelowItsThinWalledSection) {
         const Laminate* walls[3] = {&mesh.laminates.at("upper"), &mesh.laminates.at("lower"),
                                     &mesh.laminates.at("front_spar")};
         double stiffness[3];
-        for (int k = 0; k < 3; ++k) stiffness[k] = 1.0 / walls[k]->matrices().A.inverse()(0, 0);
+        for (int k = 0; k < 3; ++k) stiffness[k] = by_hand::axial_stiffness(m, *walls[k]);
         struct Piece {
             double z, length;
             int wall;
@@ -209,8 +202,6 @@ TEST(StructureCfrpTapers, ATaperedWingBoxIsNotReadBelowItsThinWalledSection) {
         const StaticSolution solved = solve_static(mesh, F, fixed);
         const double reported = max_failure_indices(mesh, solved.U, fixed, solved.reactions).max_tsai_wu;
 
-        const double F1 = 1 / m.Xt - 1 / m.Xc, F2 = 1 / m.Yt - 1 / m.Yc, F11 = 1 / (m.Xt * m.Xc),
-                     F22 = 1 / (m.Yt * m.Yc), F66 = 1 / (m.S12 * m.S12), F12 = -0.5 * std::sqrt(F11 * F22);
         double thin_walled = 0.0;
         for (int i = 0; i < 200; ++i) {
             const double eta = i / 200.0, y = eta * L;
@@ -222,16 +213,9 @@ TEST(StructureCfrpTapers, ATaperedWingBoxIsNotReadBelowItsThinWalledSection) {
                 if (mesh.nodes(n, 1) > y + 1e-12)
                     M += F[DOFS_PER_NODE * n + 2] * (mesh.nodes(n, 1) - y) -
                          F[DOFS_PER_NODE * n + 1] * (mesh.nodes(n, 2) - zc);
-            for (const Piece& p : pieces) {
-                const Laminate& lam = *walls[p.wall];
-                const Eigen::Vector3d strain =
-                    lam.matrices().A.inverse() * Eigen::Vector3d(-stiffness[p.wall] * M * (p.z - zc) / I, 0.0, 0.0);
-                for (const Ply& ply : lam.plies) {
-                    const Vector3d t = global_to_material_stress(transformed_Q(m, ply.angle_deg) * strain, ply.angle_deg);
-                    thin_walled = std::max(thin_walled, F1 * t[0] + F2 * t[1] + F11 * t[0] * t[0] + F22 * t[1] * t[1] +
-                                                            2 * F12 * t[0] * t[1] + F66 * t[2] * t[2]);
-                }
-            }
+            for (const Piece& p : pieces)
+                thin_walled = std::max(thin_walled, by_hand::worst_tsai_wu(m, *walls[p.wall],
+                                                                           -stiffness[p.wall] * M * (p.z - zc) / I));
         }
         const hv::Case row{"structure", "CFRP wing box, as the settings build it (structure_span 2)",
                            halvane::format_g(c.root_m, 4) + " / " + halvane::format_g(c.tip_m, 4) +

@@ -249,21 +249,21 @@ TEST(WingSpanOptimum, NonplanarOptimumInGroundEffect) {
 }
 
 // Close to the ground (a wing down to half a panel above it; nearer, the run
-// refuses it), the least drag at the default 56 panels against the same
-// optimum on 400 panels, where it no longer changes.
+// refuses it), the least drag at the default 56 panels against the
+// Trefftz-plane optimum written here at the same height, L²/(π q b² e) at the
+// settings' lift, speed and density.
 TEST(WingSpanOptimum, NonplanarOptimumCloseToTheGround) {
     const AircraftSpec planar = wing(0.0, 0.0, 0.55);
     for (double height : {0.07, 0.2}) {
         tr797::NonplanarSettings s;
         s.ground_height_m = height;
-        tr797::NonplanarSettings fine = s;
-        fine.panels = 400;
-        fine.basis_nodes = 200;
-        const double converged = tr797::optimize_nonplanar(planar, fine).induced_drag_n;
+        const double e = optimum_efficiency(dihedral_knots(planar), 2.0 * height / planar.span_m);
+        const double lift = s.lift_kgf * tr797::GRAVITY, q = 0.5 * s.rho * s.speed_mps * s.speed_mps;
+        const double least = lift * lift / (PI * q * planar.span_m * planar.span_m * e);
         const hv::Case c{"wing", "TR-797 nonplanar optimum",
                          "planar, " + halvane::format_g(height) + " m above the ground, 56 panels"};
         VALIDATE_RELATIVE(c, "induced drag [N]", tr797::optimize_nonplanar(planar, s).induced_drag_n,
-                          hv::ref(converged, "convergence under refinement: 400 panels"), 0.01);
+                          hv::ref(least, TREFFTZ_SOURCE + ", ground as image, L²/(π q b² e)"), 0.01);
     }
 }
 
