@@ -4085,6 +4085,9 @@ constexpr TranslationEntry EXACT[] = {
     // The wing table applied over a wing changed in another window.
     {"この表を読み込んだ後に、主翼がほかの画面で変更されています。\n表の内容で主翼を上書きしますか?（いいえ: 主翼も表もそのままです）",
      "The main wing was changed in another window after this table was loaded.\nOverwrite the wing with the table? (No: the wing and the table stay as they are)"},
+    // The flight distance optimisation window closed during a run.
+    {"飛行距離最適化の計算が実行中です。停止して閉じますか?", "A flight distance optimization is running. Stop it and close?"},
+    {"最適化の停止", "Stop the Optimization"},
     // Labels before a figure, in the case of the other labels.
     {"テーパ比:", "Taper ratio:"},
     {"後退角:", "Sweep angle:"},

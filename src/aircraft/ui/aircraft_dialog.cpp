@@ -186,7 +186,11 @@ void AircraftDialog::accept() {
 }
 
 void AircraftDialog::reject() {
-    if (may_drop_changes(this, *_prompts, changed_values())) QDialog::reject();
+    if (agrees_to_close()) QDialog::reject();
+}
+
+bool AircraftDialog::_ask_before_closing() {
+    return may_drop_changes(this, *_prompts, changed_values());
 }
 
 QDoubleSpinBox* AircraftDialog::_spin(double value, double lo, double hi, const QString& suffix, int decimals,

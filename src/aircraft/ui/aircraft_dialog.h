@@ -14,6 +14,7 @@
 #include <string>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/ui/close_questions.h"
 #include "view3d/ui/dialog_values.h"
 
 class QDialogButtonBox;
@@ -36,7 +37,7 @@ using AirframeValues = DialogValues;
 void apply_airframe_values(aircraft::AircraftSpec& spec, const AirframeValues& values);
 
 // Main-wing planform, fuselage and tail dimensions (主翼平面形・胴体・尾翼の寸法を編集する。).
-class AircraftDialog : public QDialog {
+class AircraftDialog : public QDialog, public CloseQuestions {
     Q_OBJECT
 
 public:
@@ -88,6 +89,7 @@ public:
     QLabel* problem_label = nullptr;  // the disagreement, hidden without one
 
 private:
+    bool _ask_before_closing() override;
     // A spin box whose range reaches out to a current value outside the
     // nominal limits instead of clipping it; decimals, step and suffix are
     // set before the value.

@@ -259,13 +259,17 @@ void PilotPositionDialog::accept() {
 }
 
 void PilotPositionDialog::reject() {
+    if (agrees_to_close()) QDialog::reject();
+}
+
+bool PilotPositionDialog::_ask_before_closing() {
     const auto named = [](const std::pair<double, double>& offsets) {
         DialogValues v;
         v.insert_or_assign("pilot_offset_z_m", offsets.first);
         v.insert_or_assign("pilot_offset_y_m", offsets.second);
         return v;
     };
-    if (may_drop_changes(this, *_prompts, changed_entries(named(values()), named(_initial)))) QDialog::reject();
+    return may_drop_changes(this, *_prompts, changed_entries(named(values()), named(_initial)));
 }
 
 void PilotPositionDialog::_canvas_changed(double z, double y) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/ui/close_questions.h"
 #include "geometry3d/part_mesh.h"
 
 class QDoubleSpinBox;
@@ -76,7 +77,7 @@ private:
     static std::vector<std::pair<double, double>> _side_outline(const MeshVertices& vertices);
 };
 
-class PilotPositionDialog : public QDialog {
+class PilotPositionDialog : public QDialog, public CloseQuestions {
     Q_OBJECT
 
 public:
@@ -105,6 +106,7 @@ public:
     aircraft::AircraftKind kind;
 
 private:
+    bool _ask_before_closing() override;
     void _canvas_changed(double z_offset, double y_offset);
     void _spin_changed(double value);
     void _set_values(double z_offset, double y_offset);

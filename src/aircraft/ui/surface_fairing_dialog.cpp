@@ -555,7 +555,7 @@ bool SurfaceFairingDialog::_apply_on_close() {
 }
 
 void SurfaceFairingDialog::closeEvent(QCloseEvent* event) {
-    if (!_may_close() || !_apply_on_close()) {
+    if (!agrees_to_close() || !_apply_on_close()) {
         event->ignore();
         return;
     }
@@ -563,7 +563,7 @@ void SurfaceFairingDialog::closeEvent(QCloseEvent* event) {
 }
 
 void SurfaceFairingDialog::done(int result) {
-    if (!_may_close() || !_apply_on_close()) return;
+    if (!agrees_to_close() || !_apply_on_close()) return;
     QDialog::done(result);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/ui/close_questions.h"
 #include "aircraft/fairing_output.h"
 
 class QComboBox;
@@ -34,7 +35,7 @@ class CurveFamilyView;
 class DistributionView;
 class LinesDrawingView;
 
-class SurfaceFairingDialog : public QDialog {
+class SurfaceFairingDialog : public QDialog, public CloseQuestions {
     Q_OBJECT
 
 public:
@@ -84,6 +85,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool _ask_before_closing() override { return _may_close(); }
     void _reset_fuselage();
     void _graph_surface_changed(int index);
     void _representative_picked(const QString& letter, double x);

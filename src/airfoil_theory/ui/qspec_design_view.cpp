@@ -531,13 +531,14 @@ bool QspecDesignDialog::_may_reset_target() {
                                 QStringLiteral("指定した速度分布から翼型をまだ作っていません。指定を破棄しますか?"));
 }
 
+bool QspecDesignDialog::_ask_before_closing() {
+    if (_design_unsaved())
+        return prompts_->ask_yes_no(this, TITLE, QStringLiteral("設計した翼型を保存していません。保存せずに閉じますか?"));
+    return !_target_pending() || agrees_to_drop_changes(this, *prompts_);
+}
+
 void QspecDesignDialog::done(int result) {
-    if (_design_unsaved()) {
-        if (!prompts_->ask_yes_no(this, TITLE, QStringLiteral("設計した翼型を保存していません。保存せずに閉じますか?")))
-            return;
-    } else if (_target_pending() && !agrees_to_drop_changes(this, *prompts_)) {
-        return;
-    }
+    if (!agrees_to_close()) return;
     if (watcher_) {
         cancel_->store(true);
         watcher_->waitForFinished();

@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "airfoil_theory/qspec_design_state.h"
+#include "common/ui/close_questions.h"
 #include "common/ui/dark_plot_palette.h"
 
 class QButtonGroup;
@@ -98,7 +99,7 @@ private:
 std::pair<double, double> speed_range(const qspec_design::Samples& origin, const qspec_design::Samples& target,
                                       const qspec_design::Samples& now, const qspec_design::Mask& usable);
 
-class QspecDesignDialog : public QDialog {
+class QspecDesignDialog : public QDialog, public CloseQuestions {
     Q_OBJECT
 
 public:
@@ -149,6 +150,7 @@ private slots:
 
 private:
     friend class QspecCanvas;
+    bool _ask_before_closing() override;
     using Apply = std::function<void()>;
     using Work = std::function<Apply(const qspec_design::CancelTest&)>;
     void _build_ui();

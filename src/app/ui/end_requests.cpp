@@ -1,7 +1,6 @@
 #include "app/ui/end_requests.h"
 
 #include <QApplication>
-#include <QProgressDialog>
 #include <QSessionManager>
 #include <QSet>
 #include <QSocketNotifier>
@@ -15,6 +14,7 @@
 #include <stdexcept>
 
 #include "app/ui/application.h"
+#include "common/ui/close_questions.h"
 #include "common/ui/logging.h"
 
 namespace halvane {
@@ -44,15 +44,6 @@ bool primary_window(const QWidget* w) {
     if (!w->isWindow() || !w->isVisible() || w->parentWidget()) return false;
     const Qt::WindowType type = w->windowType();
     return type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop && type != Qt::SplashScreen;
-}
-
-// Whether a modal busy dialog is up, such as the one of a store write that
-// cannot stop part-way (common/ui/progress_job.h), under other windows too.
-bool busy_dialog_up() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QProgressDialog*>(w) && w->isVisible() && w->windowModality() != Qt::NonModal) return true;
-    }
-    return false;
 }
 
 class QtSessionEnd final : public SessionEnd {
@@ -154,13 +145,12 @@ EndOutcome EndRequests::request_end() {
         ~Done() { flag = false; }
     } done{_closing};
 
-    // Modal windows first, the one on top first, as their close button or
-    // Escape closes them.
-    while (QWidget* modal = QApplication::activeModalWidget()) {
-        if (!modal->close() || QApplication::activeModalWidget() == modal) {
-            qCInfo(lc_app) << "the end was refused: a dialog stays open";
-            return EndOutcome::Refused;
-        }
+    // Modal windows first, as their close button or Escape closes them: all
+    // asked before any closes, the one on top first, so one kept keeps the
+    // others with their edits.
+    if (!close_modal_windows()) {
+        qCInfo(lc_app) << "the end was refused: a dialog stays open";
+        return EndOutcome::Refused;
     }
     // Then the windows without a parent (the main window): their close
     // asks about every edit they hold.

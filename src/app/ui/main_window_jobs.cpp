@@ -2,8 +2,9 @@
 // all airfoils and the automatic-calculation search) and the close of the
 // main window, which asks before it drops wing-table edits not yet applied
 // (the docks' and the open method windows'), offers to save edited models,
-// asks about each running job, closes the modal windows open over it, each
-// asking as its own close does, and only when all have agreed stops the jobs.
+// asks about each running job, asks the modal windows open over it their own
+// questions, all before any closes, and only when all have agreed closes them
+// and stops the jobs.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -29,6 +30,7 @@
 #include "app/ui/menu_text.h"
 #include "app/window_texts.h"
 #include "common/language.h"
+#include "common/ui/close_questions.h"
 #include "common/ui/db_panel_base.h"
 #include "common/ui/job_guard.h"
 #include "common/ui/logging.h"
@@ -457,6 +459,13 @@ bool HalvaneMainWindow::_may_reaim_aircraft_dock(AppMode new_mode) {
 }
 
 void HalvaneMainWindow::closeEvent(QCloseEvent* event) {
+    // A store job behind its busy dialog cannot stop part-way and ends in
+    // seconds: the quit is not taken meanwhile, nothing asked, nothing closed.
+    if (busy_dialog_up()) {
+        qCInfo(lc_app) << "the quit waits: a busy dialog is up";
+        event->ignore();
+        return;
+    }
     const QString title = QStringLiteral("終了の確認");
     WindowQuestion question(
         [this](const QString& t, const QString& text) { return _ask_yes_no(t, text) == QMessageBox::Yes; });
@@ -517,15 +526,9 @@ void HalvaneMainWindow::closeEvent(QCloseEvent* event) {
 
 bool HalvaneMainWindow::_close_modal_windows() {
     // Closed after this window's questions, not before them: a modal window
-    // is closed only once the quit has been let go on here.
-    while (QWidget* modal = QApplication::activeModalWidget()) {
-        if (modal == this) break;
-        if (!modal->close() || QApplication::activeModalWidget() == modal) {
-            qCInfo(lc_app) << "the quit was refused: a modal window stays open";
-            return false;
-        }
-    }
-    return true;
+    // is closed only once the quit has been let go on here. Every one is
+    // asked before any closes, so one kept keeps the others with their edits.
+    return close_modal_windows(this);
 }
 
 }  // namespace halvane

@@ -1,5 +1,6 @@
 #include "common/ui/progress_job.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -34,8 +35,24 @@ void show_progress_label(QProgressDialog& dialog, const QString& marked) {
     LanguageManager::show_composed(label, marked);
 }
 
+namespace {
+
+// The busy dialog of a store job stays up until the job has ended: Escape
+// and its close button would only hide it, and the windows under it would
+// take commands while the store is still being written.
+class BusyDialog final : public QProgressDialog {
+public:
+    using QProgressDialog::QProgressDialog;
+    void reject() override {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
+}  // namespace
+
 void run_store_job(QWidget* parent, const QString& title, const QString& label, const std::function<void()>& work) {
-    QProgressDialog busy(label, QString(), 0, 0, parent);
+    BusyDialog busy(label, QString(), 0, 0, parent);
     busy.setWindowTitle(title);
     busy.setCancelButton(nullptr);
     busy.setWindowModality(Qt::WindowModal);

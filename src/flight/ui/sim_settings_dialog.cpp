@@ -135,8 +135,12 @@ void SimSettingsDialog::accept() {
 }
 
 void SimSettingsDialog::reject() {
+    if (agrees_to_close()) QDialog::reject();
+}
+
+bool SimSettingsDialog::_ask_before_closing() {
     take_typed_numbers(this);
-    if (may_drop_changes(this, *_prompts, changed_values())) QDialog::reject();
+    return may_drop_changes(this, *_prompts, changed_values());
 }
 
 void SimSettingsDialog::_update_info() {

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include "common/ui/close_questions.h"
 #include "view3d/ui/dialog_values.h"
 
 class QDoubleSpinBox;
@@ -21,7 +22,7 @@ namespace halvane::flight {
 
 class FlightSimWidget;
 
-class SimSettingsDialog : public QDialog {
+class SimSettingsDialog : public QDialog, public CloseQuestions {
     Q_OBJECT
 
 public:
@@ -64,6 +65,7 @@ public:
     QLabel* info;
 
 private:
+    bool _ask_before_closing() override;
     // The line of what the entered data give.
     void _update_info();
 

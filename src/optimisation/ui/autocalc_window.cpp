@@ -747,13 +747,13 @@ void AutoSearchDialog::_tell_search_awaits_store() {
 }
 
 void AutoSearchDialog::reject() {
-    if (!_may_close()) return;
+    if (!agrees_to_close()) return;
     _detach_running_worker();
     QDialog::reject();
 }
 
 void AutoSearchDialog::closeEvent(QCloseEvent* event) {
-    if (!_may_close()) {
+    if (!agrees_to_close()) {
         event->ignore();
         return;
     }

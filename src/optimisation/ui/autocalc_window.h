@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ui/close_questions.h"
 #include "optimisation/ui/autocalc_window_worker.h"
 
 class QCheckBox;
@@ -39,7 +40,7 @@ class Prompts;
 
 namespace halvane::optimisation::ui {
 
-class AutoSearchDialog : public QDialog {
+class AutoSearchDialog : public QDialog, public CloseQuestions {
     Q_OBJECT
 public:
     explicit AutoSearchDialog(QWidget* parent = nullptr);
@@ -121,6 +122,7 @@ private:
     // `next` done once the store asked for, or one under way, has succeeded).
     bool _may_drop_ranking(AfterStore next);
     bool _may_close() { return _may_drop_ranking(AfterStore::Close); }
+    bool _ask_before_closing() override { return _may_close(); }
     // While a store runs that a new search waits for: the status says so.
     void _tell_search_awaits_store();
     void _detach_running_worker();

@@ -675,10 +675,31 @@ void OptimizationDialog::_release_run() {
     _thread = nullptr;
 }
 
-void OptimizationDialog::closeEvent(QCloseEvent* event) {
+bool OptimizationDialog::_ask_before_closing() {
+    // A run that has ended, its end not yet heard here, stops nothing.
+    return !running() || _thread->isFinished() ||
+           prompts->ask_yes_no(this, QStringLiteral("最適化の停止"),
+                               QStringLiteral("飛行距離最適化の計算が実行中です。停止して閉じますか?"));
+}
+
+void OptimizationDialog::reject() {
+    if (!agrees_to_close()) return;
     _release_run();
     _thread_done();
-    event->accept();
+    QDialog::reject();
+}
+
+void OptimizationDialog::closeEvent(QCloseEvent* event) {
+    if (!agrees_to_close()) {
+        event->ignore();
+        return;
+    }
+    _release_run();
+    _thread_done();
+    // Asked once: QDialog's close rejects the window, which takes the answer.
+    set_close_agreed(true);
+    QDialog::closeEvent(event);
+    set_close_agreed(false);
 }
 
 }  // namespace halvane::optimisation

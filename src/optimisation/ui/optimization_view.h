@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/ui/close_questions.h"
 #include "flight/glider_spec.h"
 #include "optimisation/optimization_result.h"
 
@@ -114,7 +115,7 @@ using AirframeSource = std::function<aircraft::AircraftSpec()>;
 // (`flight::airframe_flight_spec`), as the simulator flies it. SCGRA3 flies
 // the paper's glider whatever it is.
 
-class OptimizationDialog : public QDialog {
+class OptimizationDialog : public QDialog, public CloseQuestions {
     Q_OBJECT
 
 public:
@@ -161,6 +162,7 @@ signals:
 public slots:
     void start();
     void stop();
+    void reject() override;
 
 private slots:
     void _method_changed(const QString& method);
@@ -174,9 +176,12 @@ private slots:
     void _send_path(const QString& kind);
 
 protected:
+    // Closed during a run, the window asks whether to stop it (No keeps the
+    // window and the run); Escape and reject ask the same.
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool _ask_before_closing() override;
     static QDoubleSpinBox* _spin(double value, double lo, double hi, double step, const QString& suffix);
     void _release_run();
     // Writes the status line in the language on show, and again after every

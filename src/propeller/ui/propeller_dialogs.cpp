@@ -228,7 +228,11 @@ SpecValues PropellerDialog::values() const {
 SpecValues PropellerDialog::changed_values() const { return changed_entries(values(), _initial); }
 
 void PropellerDialog::reject() {
-    if (may_drop_changes(this, *_prompts, changed_values())) QDialog::reject();
+    if (agrees_to_close()) QDialog::reject();
+}
+
+bool PropellerDialog::_ask_before_closing() {
+    return may_drop_changes(this, *_prompts, changed_values());
 }
 
 std::optional<QString> hub_past_tip_refusal(const geometry::PropellerSpec& spec, double length_scale) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "common/ui/close_questions.h"
 #include "propeller/geometry.h"
 #include "view3d/ui/dialog_values.h"
 
@@ -39,7 +40,7 @@ void apply_spec_values(geometry::PropellerSpec& spec, const SpecValues& values);
 // such a propeller with it.
 std::optional<QString> hub_past_tip_refusal(const geometry::PropellerSpec& spec, double length_scale = 1.0);
 
-class PropellerDialog : public QDialog {
+class PropellerDialog : public QDialog, public CloseQuestions {
     Q_OBJECT
 
 public:
@@ -91,6 +92,7 @@ public:
     QLabel* info_label = nullptr;
 
 private:
+    bool _ask_before_closing() override;
     // A spin box with range, decimals and step set before the value, so the
     // value is clamped to the range and rounded to the decimals.
     static QDoubleSpinBox* _spin(double value, double lo, double hi, const QString& suffix, int decimals = 2,

@@ -609,11 +609,11 @@ void AeroFEMElasticDialog::accept() {
 }
 
 void AeroFEMElasticDialog::reject() {
-    if (may_close()) QDialog::reject();
+    if (agrees_to_close()) QDialog::reject();
 }
 
 void AeroFEMElasticDialog::closeEvent(QCloseEvent* event) {
-    if (!may_close()) {
+    if (!agrees_to_close()) {
         event->ignore();
         return;
     }

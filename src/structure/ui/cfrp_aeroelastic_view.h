@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/ui/close_questions.h"
 #include "structure/cfrp_case.h"
 #include "wing/ui/analysis_target.h"
 
@@ -152,7 +153,7 @@ private:
 // The detailed window: the panel on the modelled airframe or on one picked
 // from the database. Switching the airframe and closing are refused while a
 // run goes on.
-class AeroFEMElasticDialog : public QDialog {
+class AeroFEMElasticDialog : public QDialog, public CloseQuestions {
     Q_OBJECT
 
 public:
@@ -170,6 +171,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool _ask_before_closing() override { return may_close(); }
     void sync_picker_status();
     void apply_database_airframe(const aircraft::AircraftSpec& airframe);
     void restore_modeling_airframe();

@@ -681,12 +681,12 @@ bool StructuralAnalysisDialog::stop_running_analysis() {
 }
 
 void StructuralAnalysisDialog::reject() {
-    if (stop_running_analysis()) return;
+    if (!agrees_to_close()) return;
     QDialog::reject();
 }
 
 void StructuralAnalysisDialog::closeEvent(QCloseEvent* event) {
-    if (stop_running_analysis()) {
+    if (!agrees_to_close()) {
         event->ignore();
         return;
     }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/ui/close_questions.h"
 #include "aircraft/ui/dock_analysis_tabs.h"
 #include "structure/structural_cases.h"
 #include "wing/ui/analysis_hosts.h"
@@ -217,7 +218,7 @@ public:
 
 // The detailed structural-analysis window. It refuses to close while a
 // calculation runs: each close asks the run to stop and says so.
-class StructuralAnalysisDialog : public QDialog {
+class StructuralAnalysisDialog : public QDialog, public CloseQuestions {
     Q_OBJECT
 public:
     explicit StructuralAnalysisDialog(const wing::TargetPtr& target, QWidget* parent = nullptr);
@@ -234,6 +235,7 @@ protected:
 
 private:
     bool stop_running_analysis();
+    bool _ask_before_closing() override { return !stop_running_analysis(); }
 };
 
 // A dock's target as the target of the analysis panels (null for null).

@@ -542,12 +542,11 @@ void WingAeroelasticDialog::accept() {
 }
 
 void WingAeroelasticDialog::reject() {
-    if (!refuse_while_running()) QDialog::reject();
+    if (agrees_to_close()) QDialog::reject();
 }
 
 void WingAeroelasticDialog::closeEvent(QCloseEvent* event) {
-    if (panel->running()) {
-        refuse_while_running();
+    if (!agrees_to_close()) {
         event->ignore();
         return;
     }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
+#include "common/ui/close_questions.h"
 #include "structure/wing_aeroelastic.h"
 #include "wing/ui/analysis_target.h"
 
@@ -123,7 +124,7 @@ private:
     std::vector<std::string> order_;
 };
 
-class WingAeroelasticDialog : public QDialog {
+class WingAeroelasticDialog : public QDialog, public CloseQuestions {
     Q_OBJECT
 
 public:
@@ -140,6 +141,7 @@ protected:
 private:
     // Tells the user to wait when a run goes; true then.
     bool refuse_while_running();
+    bool _ask_before_closing() override { return !refuse_while_running(); }
 };
 
 }  // namespace halvane::structure

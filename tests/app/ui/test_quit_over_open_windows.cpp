@@ -14,9 +14,11 @@
 #include <QTimer>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
+#include "aircraft/aircraft_spec.h"
 #include "aircraft/ui/aircraft_view.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/main_window_fakes.h"
@@ -24,6 +26,8 @@
 #include "app/ui/window_test_support.h"
 #include "app/wired_application_fixture.h"
 #include "common/ui/job_guard.h"
+#include "common/ui/progress_job.h"
+#include "optimisation/ui/optimization_view.h"
 #include "propeller/ui/propeller_dialogs.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
@@ -192,6 +196,178 @@ TEST(QuitOverOpenWindows, CtrlQWithAJobRunningStopsItOnlyOnceTheModalWindowHasLe
             EXPECT_EQ(record.stop_batch_for_exit, 1) << "the agreed quit stopped the batch";
         }
     }
+}
+
+// A main window on screen for a quit, drawn nowhere, its 3-D views left out:
+// the offscreen platform has no OpenGL for them.
+void show_for_quit(HalvaneMainWindow& window) {
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    for (QOpenGLWidget* view : window.findChildren<QOpenGLWidget*>()) view->hide();
+    window.show();
+}
+
+// Ctrl+Q over two modal windows holding changes, one opened from the other:
+// every modal window is asked before any closes. The upper one let go and the
+// lower one kept keeps both open with their changes, the main window and the
+// quit with them; asked again and let go twice, all close.
+TEST(QuitOverOpenWindows, StackedModalWindowsAreAllAskedBeforeAnyCloses) {
+    testing::use_temp_tree_icon_dir();
+    testing::Record record;
+    testing::Prompted<HalvaneMainWindow> window{testing::full_registry(record)};
+    show_for_quit(window);
+    const int blades = window.glwidget->spec.n_blades;
+    const int changed = blades == 3 ? 4 : 3;
+
+    testing::ScriptedPrompts lower_prompts, upper_prompts;
+    PropellerDialog lower(window.glwidget->spec, &window, QStringLiteral("プロペラ諸元を編集"), 1.0, &lower_prompts);
+    lower.setWindowModality(Qt::ApplicationModal);
+    PropellerDialog upper(window.glwidget->spec, &lower, QStringLiteral("プロペラ諸元を編集"), 1.0, &upper_prompts);
+    upper.setWindowModality(Qt::ApplicationModal);
+    struct Seen {
+        bool upper_open = false, lower_open = false, window_open = false;
+        int upper_blades = 0, lower_blades = 0;
+        QStringList upper_asked, lower_asked;
+    };
+    std::optional<Seen> after_no;
+    int upper_result = -2;
+    QTimer::singleShot(0, &lower, [&] {
+        lower.blades->setValue(changed);
+        QTimer::singleShot(0, &upper, [&] {
+            upper.blades->setValue(changed);
+            // The upper window lets go, the lower one is kept.
+            upper_prompts.answers = {QMessageBox::Yes};
+            lower_prompts.answers = {QMessageBox::No};
+            QTest::keyClick(&upper, Qt::Key_Q, Qt::ControlModifier);
+            pump_until([&] { return !lower_prompts.shown.isEmpty(); });
+            after_no = Seen{upper.isVisible(),         lower.isVisible(),         window.isVisible(),
+                            upper.blades->value(),     lower.blades->value(),     upper_prompts.shown,
+                            lower_prompts.shown};
+            // Both let go: both close, and the main window with them.
+            upper_prompts.answers = {QMessageBox::Yes};
+            lower_prompts.answers = {QMessageBox::Yes};
+            QTest::keyClick(after_no->upper_open ? static_cast<QWidget*>(&upper) : &lower, Qt::Key_Q,
+                            Qt::ControlModifier);
+        });
+        upper_result = upper.exec();
+    });
+    // A guard only: a dialog left open fails the test instead of hanging it.
+    QTimer::singleShot(120000, &lower, [&] {
+        upper.done(-1);
+        lower.done(-1);
+    });
+    EXPECT_EQ(lower.exec(), QDialog::Rejected);
+    EXPECT_EQ(upper_result, QDialog::Rejected);
+
+    ASSERT_TRUE(after_no.has_value());
+    EXPECT_EQ(after_no->upper_asked, QStringList{DROP_CHANGES_QUESTION});
+    EXPECT_EQ(after_no->lower_asked, QStringList{DROP_CHANGES_QUESTION});
+    EXPECT_TRUE(after_no->upper_open) << "the upper window closed although the quit was kept";
+    EXPECT_EQ(after_no->upper_blades, changed) << "the upper window's change kept";
+    EXPECT_TRUE(after_no->lower_open);
+    EXPECT_EQ(after_no->lower_blades, changed);
+    EXPECT_TRUE(after_no->window_open);
+    // Asked once more each, and not again as they closed.
+    EXPECT_EQ(upper_prompts.shown, (QStringList{DROP_CHANGES_QUESTION, DROP_CHANGES_QUESTION}));
+    EXPECT_EQ(lower_prompts.shown, (QStringList{DROP_CHANGES_QUESTION, DROP_CHANGES_QUESTION}));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.glwidget->spec.n_blades, blades) << "the changes dropped as agreed";
+    EXPECT_TRUE(window.questions.empty());
+}
+
+// Ctrl+Q in the glide optimisation window while its run goes: the quit asks
+// once whether to stop the run (the window's own question, not the main
+// window's as well). No keeps the window, the run and the main window; Yes
+// stops the run and everything closes.
+TEST(QuitOverOpenWindows, CtrlQOverARunningGlideOptimisationAsksOnceAboutTheRun) {
+    testing::use_temp_tree_icon_dir();
+    testing::Record record;
+    testing::Prompted<HalvaneMainWindow> window{testing::full_registry(record)};
+    show_for_quit(window);
+    const auto glider = [] { return aircraft::preset_airframe(aircraft::AircraftKind::Glider); };
+    const auto hpa = [] { return aircraft::preset_airframe(aircraft::AircraftKind::Hpa); };
+    testing::ScriptedPrompts prompts;
+    optimisation::OptimizationDialog dialog(glider, hpa, &window, QStringLiteral("SCGRA3"));
+    dialog.prompts = &prompts;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    // The longest paper run: it is still going at the quit.
+    dialog.nodes->setValue(dialog.nodes->maximum());
+    dialog.iterations->setValue(dialog.iterations->maximum());
+    const QString question = QStringLiteral("最適化の停止|飛行距離最適化の計算が実行中です。停止して閉じますか?");
+    struct Seen {
+        bool dialog_open = false, window_open = false, running = false, untouched = false;
+        QStringList asked;
+    };
+    std::optional<Seen> after_no;
+    QPointer<QThread> thread;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.start();
+        thread = optimisation::glide_optimisation_runs().first_running();
+        prompts.answers = {QMessageBox::No};
+        QTest::keyClick(&dialog, Qt::Key_Q, Qt::ControlModifier);
+        pump_until([&] { return !prompts.shown.isEmpty(); });
+        after_no = Seen{dialog.isVisible(), window.isVisible(), dialog.running(),
+                        thread && thread->isRunning() && !thread->isInterruptionRequested(), prompts.shown};
+        prompts.answers = {QMessageBox::Yes};
+        QTest::keyClick(&dialog, Qt::Key_Q, Qt::ControlModifier);
+    });
+    // A guard only: a dialog left open fails the test instead of hanging it.
+    QTimer::singleShot(120000, &dialog, [&] { dialog.done(-1); });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+
+    ASSERT_TRUE(after_no.has_value());
+    EXPECT_EQ(after_no->asked, QStringList{question});
+    EXPECT_TRUE(after_no->dialog_open);
+    EXPECT_TRUE(after_no->window_open);
+    EXPECT_TRUE(after_no->running);
+    EXPECT_TRUE(after_no->untouched) << "the kept run was stopped";
+    EXPECT_EQ(prompts.shown, (QStringList{question, question})) << "asked once a quit";
+    EXPECT_TRUE(window.questions.empty()) << "the main window asked about the run as well";
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(dialog.running());
+    // The run was asked to stop: it ends long before its iteration limit.
+    if (thread) EXPECT_TRUE(thread->wait(QDeadlineTimer(60000)));
+}
+
+// Ctrl+Q, Escape or the close button while a store job's busy dialog is up
+// (a single statement that cannot stop part-way): the busy dialog stays up
+// over the window until the job has ended, and the quit is not taken; closed
+// under a running job, it let the windows take commands while the store was
+// being written.
+TEST(QuitOverOpenWindows, CtrlQWhileAStoreJobIsBusyLeavesItsDialogUpOverTheJob) {
+    testing::use_temp_tree_icon_dir();
+    testing::Record record;
+    testing::Prompted<HalvaneMainWindow> window{testing::full_registry(record)};
+    show_for_quit(window);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    struct Seen {
+        bool busy_up = false, window_open = false;
+    };
+    std::optional<Seen> during;
+    bool job_ended = false;
+    QTimer::singleShot(0, &window, [&] {
+        QWidget* busy = QApplication::activeModalWidget();
+        ASSERT_NE(busy, nullptr);
+        // Neither Escape nor its close button puts it away.
+        QTest::keyClick(busy, Qt::Key_Escape);
+        busy->close();
+        QTest::keyClick(busy, Qt::Key_Q, Qt::ControlModifier);
+        // Seen after the quit the keys asked for has been served.
+        QTimer::singleShot(0, &window, [&, busy = QPointer<QWidget>(busy)] {
+            during = Seen{busy && busy->isVisible(), window.isVisible()};
+            release.set_value();
+        });
+    });
+    run_store_job(&window, QStringLiteral("VACUUM"), QStringLiteral("データベースファイルを圧縮しています…"), [&] {
+        released.wait();
+        job_ended = true;
+    });
+    EXPECT_TRUE(job_ended);
+    ASSERT_TRUE(during.has_value());
+    EXPECT_TRUE(during->busy_up) << "the busy dialog was closed under its running job";
+    EXPECT_TRUE(during->window_open) << "the window closed under a running store job";
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.questions.empty());
 }
 
 class QuitOverMethodWindows : public testing::WiredApplication {};

@@ -31,6 +31,7 @@
 #include "support/ui/event_wait.h"
 #include "support/ui/image_checks.h"
 #include "support/ui/painted_texts.h"
+#include "support/ui/scripted_prompts.h"
 #include "support/ui/typing.h"
 
 namespace halvane::optimisation {
@@ -791,7 +792,10 @@ TEST(OptimizationDialog, ClosingMidRunReturnsAtOnce) {
     qRegisterMetaType<ResultPtr>();
     QPointer<QThread> thread;
     {
+        testing::ScriptedPrompts prompts;
+        prompts.answers = {QMessageBox::Yes};  // the run may be stopped
         OptimizationDialog d(glider, hpa, nullptr, "SCGRA3");
+        d.prompts = &prompts;
         d.iterations->setValue(500);
         d.start();
         // The run just added (on a loaded machine it may already have ended).
@@ -805,6 +809,50 @@ TEST(OptimizationDialog, ClosingMidRunReturnsAtOnce) {
     }
     // The stopped run ends later on its own, and its thread deletes itself.
     if (thread) thread->wait();
+    expect_thread_deleted(thread);
+}
+
+// Closed while a run goes (its close button, Escape, the quit), the window
+// asks whether to stop the run, once a close: No keeps the window and the run
+// going untouched; Yes stops the run and closes.
+TEST(OptimizationDialog, ClosingMidRunAsksAndNoKeepsTheWindowAndTheRun) {
+    qRegisterMetaType<ResultPtr>();
+    const QString question = QStringLiteral("最適化の停止|飛行距離最適化の計算が実行中です。停止して閉じますか?");
+    testing::ScriptedPrompts prompts;
+    OptimizationDialog d(glider, hpa, nullptr, "SCGRA3");
+    d.prompts = &prompts;
+    d.setAttribute(Qt::WA_DontShowOnScreen);
+    d.show();
+    // The longest paper run: it is still going when the window closes.
+    d.nodes->setValue(d.nodes->maximum());
+    d.iterations->setValue(d.iterations->maximum());
+    d.start();
+    const QPointer<QThread> thread = glide_optimisation_runs().first_running();
+    ASSERT_TRUE(thread);
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "close");
+        prompts.shown.clear();
+        prompts.answers = {QMessageBox::No};
+        if (escape) {
+            QTest::keyClick(&d, Qt::Key_Escape);
+        } else {
+            EXPECT_FALSE(d.close());
+        }
+        EXPECT_EQ(prompts.shown, QStringList{question});
+        EXPECT_TRUE(d.isVisible()) << "the window kept";
+        EXPECT_TRUE(d.running()) << "the run kept";
+        EXPECT_TRUE(thread && !thread->isInterruptionRequested()) << "the run kept going";
+        EXPECT_TRUE(d.stop_button->isEnabled());
+    }
+    prompts.shown.clear();
+    prompts.answers = {QMessageBox::Yes};
+    EXPECT_TRUE(d.close());
+    EXPECT_EQ(prompts.shown, QStringList{question}) << "asked once";
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_FALSE(d.running());
+    EXPECT_TRUE(d.run_button->isEnabled());
+    // The run was asked to stop: it ends long before its iteration limit.
+    if (thread) EXPECT_TRUE(thread->wait(QDeadlineTimer(60000)));
     expect_thread_deleted(thread);
 }
 
