@@ -296,13 +296,14 @@ void hands_off_from_the_deck(const Aircraft& a, std::optional<double> launch_spe
                                   2.0 * GRAVITY * TICK);
             }
         }
-        VALIDATE_RELATIVE(c, "distance [m]", distance[0], hv::ref(distance[1], "the same flight at half the step"),
-                          0.01);
+        VALIDATE_RELATIVE(c, "distance [m]", distance[0],
+                          hv::ref(distance[1], "convergence under refinement: the same flight at half the step"), 0.01);
         if (e.key == "point_mass") {
             point_mass = distance[0];
         } else {
             const std::string quantity = "distance against the point mass [m]";
-            VALIDATE_RELATIVE(c, quantity, distance[0], hv::ref(point_mass, "the point-mass engine from the same deck"),
+            const char* const CROSS = "cross-check: the point-mass engine of this program from the same deck";
+            VALIDATE_RELATIVE(c, quantity, distance[0], hv::ref(point_mass, CROSS),
                               0.10, launch_speed ? "" : known_miss(e.key, a.kind, quantity));
         }
         if (is_glider(a)) {

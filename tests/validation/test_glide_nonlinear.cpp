@@ -388,8 +388,9 @@ TEST(GlideNonlinear, DistanceFromAGreatHeight) {
     VALIDATE_RELATIVE(c, "distance [m]", distance[1],
                       ref(energy_height * t.cl / t.cd, "energy height × L/D of the closed-form trim"), 0.01);
     const Case h{"glide", "Nonlinear 3-DOF glide", "wing a 5/rad, tail, 95 kg, from 300 m at 1.3 × trim speed, dt 0.04 s"};
-    VALIDATE_RELATIVE(h, "distance [m]", distance[0], ref(distance[2], "the same glide at dt 0.01 s"), 1e-3);
-    VALIDATE_RELATIVE(c, "distance [m] vs half step", distance[1], ref(distance[2], "the same glide at dt 0.01 s"), 1e-3);
+    const char* const FINE = "convergence under refinement: the same glide at dt 0.01 s";
+    VALIDATE_RELATIVE(h, "distance [m]", distance[0], ref(distance[2], FINE), 1e-3);
+    VALIDATE_RELATIVE(c, "distance [m] vs half step", distance[1], ref(distance[2], FINE), 1e-3);
 }
 
 namespace {

@@ -321,8 +321,8 @@ TEST(GlideValidation, CollocationOfALaunchWithExcessSpeed) {
         const char* const ENERGY = "energy bound (L/D)max·(h0 + (V0² − V*²)/2g), (L/D)max = 1/(2√(k·C_D0))";
         VALIDATE_AT_MOST(row, "range [m]", ranges[0], ref(bound, ENERGY));
         VALIDATE_RELATIVE(row, "range [m], against the bound", ranges[0], ref(bound, ENERGY), 0.02);
-        VALIDATE_RELATIVE(row, "range [m], against 48 segments", ranges[0], ref(ranges[1], "the same glide on 48 segments"),
-                          1e-3);
+        VALIDATE_RELATIVE(row, "range [m], against 48 segments", ranges[0],
+                          ref(ranges[1], "convergence under refinement: the same glide on 48 segments"), 1e-3);
     }
 }
 
@@ -489,10 +489,9 @@ TEST(GlideValidation, TouchdownOfAShortGlideUnderStepRefinement) {
         const optimisation::Nonlinear3DOFResult r = fly(dt);
         const Case c{"glide", "Nonlinear 3-DOF glide",
                      "point mass from 1.5 m at trim speed, C_L 0.8, C_D 0.04, dt " + format_g(dt) + " s"};
-        VALIDATE_RELATIVE(c, "touchdown distance [m]", r.distance_m, ref(fine.distance_m, "the same glide at dt 0.001 s"),
-                          0.005);
-        VALIDATE_RELATIVE(c, "touchdown time [s]", r.duration_s, ref(fine.duration_s, "the same glide at dt 0.001 s"),
-                          0.005);
+        const char* const FINE = "convergence under refinement: the same glide at dt 0.001 s";
+        VALIDATE_RELATIVE(c, "touchdown distance [m]", r.distance_m, ref(fine.distance_m, FINE), 0.005);
+        VALIDATE_RELATIVE(c, "touchdown time [s]", r.duration_s, ref(fine.duration_s, FINE), 0.005);
     }
 }
 

@@ -99,6 +99,8 @@ TEST(PilotSearchValidation, TheStepNamedForALightGliderFliesWhatAFinerStepFlies)
     const Case c{"glide", "pilot search step check, ZIRI6",
                  "preset glider of 0.05 kg, unsteered, at the step named (" + format_g(*check.needed_s) + " s)"};
     VALIDATE_RELATIVE(c, "distance [m]", fly_genome(named, zeros).distance_m,
-                      ref(reference.distance_m, "the same flight at the model's least step, 0.001 s"), 0.10);
+                      ref(reference.distance_m,
+                          "convergence under refinement: the same flight at the model's least step, 0.001 s"),
+                      0.10);
     VALIDATE_AT_MOST(c, "distance at 0.001 s [m]", reference.distance_m, ref(energy_bound(named), BOUND));
 }

@@ -175,6 +175,36 @@ double loading_difference(const hv::GlauertSeries& p, const jones::JonesCase& jc
     return worst / scale;
 }
 
+// The least induced drag of the case's loading, written out from the two
+// constraints it meets: Γ = sV(A1 sin θ + A3 sin 3θ), y = s cos θ, carries the
+// lift L = ρV∫Γ dy and the spar weight W = k∫₀ˢ ρVΓ y² dy, and a loading of
+// that form is the one of least drag under those two integrals. A1 and A3
+// solve them here, the integrals taken in θ by the midpoint rule (exact for
+// these trigonometric polynomials); the drag is Trefftz's for the series,
+// (π/4) q s² (A1² + 3 A3²) with q = ρV²/2.
+constexpr const char* TREFFTZ_SOURCE =
+    "the loading's Trefftz drag (π/4)q s²(A1² + 3A3²), A1 and A3 solved from the lift and W = k∫₀ˢℓy²dy";
+
+double least_drag_under_lift_and_weight(const jones::JonesCase& jc) {
+    const double s = jc.semi_span, rho = jc.flight.rho, v = jc.flight.velocity;
+    const int n = 512;
+    double lift1 = 0.0, lift3 = 0.0, weight1 = 0.0, weight3 = 0.0;  // of a unit A1 or A3
+    for (int i = 0; i < n; ++i) {
+        const double t = 0.5 * PI * (i + 0.5) / n;
+        const double y = s * std::cos(t), dy = s * std::sin(t) * 0.5 * PI / n;
+        const double l1 = rho * v * s * v * std::sin(t), l3 = rho * v * s * v * std::sin(3.0 * t);
+        lift1 += 2.0 * l1 * dy;
+        lift3 += 2.0 * l3 * dy;
+        weight1 += jc.k * l1 * y * y * dy;
+        weight3 += jc.k * l3 * y * y * dy;
+    }
+    const double det = lift1 * weight3 - lift3 * weight1;
+    const double A1 = (jc.lift * weight3 - lift3 * jc.wing_weight) / det;
+    const double A3 = (lift1 * jc.wing_weight - weight1 * jc.lift) / det;
+    const double q = 0.5 * rho * v * v;
+    return PI / 4.0 * q * s * s * (A1 * A1 + 3.0 * A3 * A3);
+}
+
 // The chord design of the paper's case at span factor × s_ell on a straight
 // polar (plateau 3), from n + 1 sine-spaced stations with chords of 1 m, α 8°,
 // a chord floor of 0.1 mm so that the tip follows the loading; kept for the
@@ -223,7 +253,7 @@ TEST(JonesDesignChords, DesignedChordsCarryTheTargetUnderPrandtlsLiftingLine) {
                          hv::ref(0.02, "Prandtl's lifting line on the designed chords, 80 odd terms"));
         VALIDATE_RELATIVE(c, "lift [N]", p.lift(q), hv::ref(jc.lift, "the lift Jones's loading carries"), 0.012);
         VALIDATE_RELATIVE(c, "induced drag [N]", p.induced_drag(q),
-                          hv::ref(jones::induced_drag(jc), "the loading's Trefftz drag (π/4)q s²(A1² + 3A3²)"), 0.025);
+                          hv::ref(least_drag_under_lift_and_weight(jc), TREFFTZ_SOURCE), 0.025);
     }
 }
 
@@ -270,7 +300,7 @@ TEST(JonesDesignChords, LoadingOnTheMultiStagePlanformFlownByPrandtlsLiftingLine
                              hv::ref(0.005, "Prandtl's lifting line at the stated incidence, 80 odd terms"));
             VALIDATE_RELATIVE(c, "lift [N]", p.lift(q), hv::ref(jc.lift, "the target lift"), 0.005);
             VALIDATE_RELATIVE(c, "induced drag [N]", p.induced_drag(q),
-                              hv::ref(jones::induced_drag(jc), "the loading's Trefftz drag"), 0.01);
+                              hv::ref(least_drag_under_lift_and_weight(jc), TREFFTZ_SOURCE), 0.01);
         }
     }
 }
