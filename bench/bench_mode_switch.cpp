@@ -5,12 +5,13 @@
 // visited before (their views and docks built). BM_SimulatorFirstEntry: the
 // first glider-flight mode of a window that has shown only the propeller
 // mode (the simulator view and the flight-record dock built, the scene's first
-// frame drawn). Each iteration also shows a bare Qt OpenGL window of the
-// window's size up to its first frame, untimed by the framework: the counter
-// "ratio_to_bare_gl" is the switch's time over that reference measured
-// beside it ("switch_ms", "bare_gl_ms" the absolute times; the machine is
-// shared). Run under Xvfb (tools/with-xvfb.sh); without a display every case
-// is skipped.
+// frame drawn). BM_AirfoilFirstEntry: the first airfoil-analysis mode of such
+// a window (the catalogue page built in its place and painted). Each
+// iteration also shows a bare Qt OpenGL window of the window's size up to its
+// first frame, untimed by the framework: the counter "ratio_to_bare_gl" is
+// the switch's time over that reference measured beside it ("switch_ms",
+// "bare_gl_ms" the absolute times; the machine is shared). Run under Xvfb
+// (tools/with-xvfb.sh); without a display every case is skipped.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -200,6 +201,29 @@ void BM_SimulatorFirstEntry(benchmark::State& state) {
     report(state, window_ms, bare_ms);
 }
 BENCHMARK(BM_SimulatorFirstEntry)->Unit(benchmark::kMillisecond)->Iterations(bench::smoke_run() ? 1 : 3);
+
+// The first visit of the airfoil-analysis mode, as the simulator's above.
+void BM_AirfoilFirstEntry(benchmark::State& state) {
+    if (bench::skipped_without_display(state)) return;
+    ensure_application();
+    double window_ms = 0.0;
+    double bare_ms = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = std::make_unique<HalvaneMainWindow>(main_window_registry());
+        show_and_settle(*window);
+        state.ResumeTiming();
+        window_ms += switch_ms(*window, AppMode::Airfoil);
+        state.PauseTiming();
+        const QSize size = window->size();
+        window.reset();
+        QCoreApplication::processEvents();
+        bare_ms += bare_window_ms(size);
+        state.ResumeTiming();
+    }
+    report(state, window_ms, bare_ms);
+}
+BENCHMARK(BM_AirfoilFirstEntry)->Unit(benchmark::kMillisecond)->Iterations(bench::smoke_run() ? 1 : 5);
 
 }  // namespace
 }  // namespace halvane

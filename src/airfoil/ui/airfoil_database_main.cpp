@@ -284,6 +284,10 @@ MainWindow::MainWindow(std::filesystem::path db_path_, QWidget* parent)
 
 MainWindow::MainWindow(std::filesystem::path db_path_, DeferLoad, QWidget* parent)
     : QMainWindow(parent), db_path(std::move(db_path_)) {
+    // A page given its host is a widget inside it before anything is built
+    // in it: turned into one afterwards, every widget of the page would take
+    // its style again from the new parent chain.
+    if (parent != nullptr) setWindowFlags(Qt::Widget);
     _construct();
 }
 

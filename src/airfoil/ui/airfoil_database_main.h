@@ -163,7 +163,8 @@ public:
 protected:
     struct DeferLoad {};
     // For a derived page: builds everything but runs no search, and does not
-    // show store_problem itself.
+    // show store_problem itself. Given a parent, the page is a widget inside
+    // it before anything is built in it.
     MainWindow(std::filesystem::path db_path, DeferLoad, QWidget* parent = nullptr);
 
     // ------------------------------------------------ table and selection

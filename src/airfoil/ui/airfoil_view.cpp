@@ -98,11 +98,10 @@ void BatchWorkersDialog::accept() {
 // ------------------------------------------------------------ page
 
 AirfoilAnalysisView::AirfoilAnalysisView(QWidget* parent, std::filesystem::path db_path_)
-    : MainWindow(std::move(db_path_), DeferLoad{}, nullptr), catalogue(&BatchCatalogue::standard) {
+    : MainWindow(std::move(db_path_), DeferLoad{}, parent), catalogue(&BatchCatalogue::standard) {
     // The page is of no use without its catalogue: the host is told why.
     if (!store_problem.isEmpty()) throw Error(store_problem.toStdString());
-    setWindowFlags(Qt::Widget);
-    if (parent != nullptr) setParent(parent);
+    if (parent == nullptr) setWindowFlags(Qt::Widget);
     _build_batch_bar();
     _fix_shortcut_conflicts();
     _load_results();

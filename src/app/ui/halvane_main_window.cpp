@@ -458,7 +458,9 @@ void HalvaneMainWindow::_build_flight_view() {
 void HalvaneMainWindow::_build_airfoil_page() {
     if (airfoil_page.widget || !registry_.airfoil_page) return;
     try {
-        airfoil_page = registry_.airfoil_page(this);
+        // Built in the stack it is shown in: a page moved there once built
+        // would have each of its widgets take its style again.
+        airfoil_page = registry_.airfoil_page(stack);
     } catch (const std::exception& e) {
         const QString message = QStringLiteral("翼型解析モードを使えません。") + QString::fromUtf8(e.what());
         qCWarning(lc_app).noquote() << message;

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -65,6 +66,7 @@
 #include "support/ui/main_window_access.h"
 #include "support/ui/modal_answers.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/style_changes.h"
 #include "support/ui/typing.h"
 #include "wing/ui/analysis_db_picker.h"
 #include "wing/ui/analysis_hosts.h"
@@ -150,6 +152,25 @@ TEST_F(ApplicationWiring, NothingInTheMainWindowOrTheCatalogueSaysItIsNotAvailab
     // The catalogue started on its own.
     airfoil_database_main::MainWindow catalogue(stores / "airfoils.sqlite3");
     EXPECT_EQ(not_available(catalogue), std::vector<std::string>{});
+}
+
+// The airfoil mode's first visit builds the catalogue page in the place it is
+// shown in: no widget of the page takes its style a second time, as each did
+// when the page was built elsewhere and moved there.
+TEST_F(ApplicationWiring, TheAirfoilPageIsBuiltInItsPlaceAndTakesItsStyleOnce) {
+    const std::filesystem::path previous = airfoil_source::catalogue_file();
+    airfoil_source::set_catalogue_file(stores / "airfoils.sqlite3");
+    {
+        testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+        const testing::StyleChanges changes;
+        window.set_mode(AppMode::Airfoil);
+        QWidget* page = window.airfoil_page.widget;
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(window.active_view(), page);
+        EXPECT_EQ(page->parentWidget(), static_cast<QWidget*>(window.stack));
+        EXPECT_EQ(changes.told_again_in(page), 0) << "of " << page->findChildren<QWidget*>().size() << " widgets";
+    }
+    airfoil_source::set_catalogue_file(previous);
 }
 
 // A start with every store file replaced by noise: the main window and the
