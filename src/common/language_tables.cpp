@@ -4111,6 +4111,10 @@ constexpr TranslationEntry EXACT[] = {
     {"解析(&A)", "Analysis (&A)"},
     {"グラデーション: 上の色", "Gradient: top color"},
     {"グラデーション: 下の色", "Gradient: bottom color"},
+    // A propeller design or analysis window closed during its run.
+    {"プロペラ設計の計算が実行中です。停止して閉じますか?", "A propeller design is running. Stop it and close?"},
+    {"性能解析の計算が実行中です。停止して閉じますか?", "A performance analysis is running. Stop it and close?"},
+    {"計算の停止", "Stop the Calculation"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

@@ -348,6 +348,8 @@ private:
     // Before a quit: asks to save, discard or cancel when a model has
     // unsaved changes; false when the quit is cancelled.
     bool _settle_unsaved_models();
+    // The same question about the models `edited` (none: nothing asked).
+    bool _settle_unsaved_models(const std::vector<PropellerGLWidget*>& edited);
     // What replaces a view's whole model.
     enum class Replacement { StoredRow, Defaults };
     // Before a row from a store or the defaults replace the view's model:

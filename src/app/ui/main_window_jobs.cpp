@@ -391,8 +391,9 @@ QString HalvaneMainWindow::_model_name(PropellerGLWidget* view) const {
     return name;
 }
 
-bool HalvaneMainWindow::_settle_unsaved_models() {
-    const std::vector<PropellerGLWidget*> edited = _edited_models();
+bool HalvaneMainWindow::_settle_unsaved_models() { return _settle_unsaved_models(_edited_models()); }
+
+bool HalvaneMainWindow::_settle_unsaved_models(const std::vector<PropellerGLWidget*>& edited) {
     if (edited.empty()) return true;
     QStringList names;
     for (PropellerGLWidget* view : edited) names << _model_name(view);
@@ -504,8 +505,26 @@ void HalvaneMainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // Some modal windows apply their edits to a model as they close (the
+    // surface-fairing window its fuselage): a model the closing changed is
+    // offered for saving again, whatever was answered for it before; a
+    // Cancel there keeps this window and every job, the edits in the model.
+    std::vector<std::pair<PropellerGLWidget*, ModelSnapshot>> before_closing;
+    for (PropellerGLWidget* view : {glwidget, glider_model, hpa_model}) {
+        if (view) before_closing.emplace_back(view, _model_snapshot(*view));
+    }
     // A modal window kept open with its edits keeps the held flights too.
     if (!_close_modal_windows()) {
+        event->ignore();
+        return;
+    }
+    std::vector<PropellerGLWidget*> edited_by_closing;
+    for (PropellerGLWidget* view : _edited_models()) {
+        const auto was = std::find_if(before_closing.begin(), before_closing.end(),
+                                      [view](const auto& entry) { return entry.first == view; });
+        if (was != before_closing.end() && !(was->second == _model_snapshot(*view))) edited_by_closing.push_back(view);
+    }
+    if (!_settle_unsaved_models(edited_by_closing)) {
         event->ignore();
         return;
     }

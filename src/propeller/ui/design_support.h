@@ -231,6 +231,9 @@ public:
     ~DesignRunner() override;
 
     bool busy() const { return _job != nullptr; }
+    // A job whose thread still runs (one that has ended, its end not yet
+    // handled here, has nothing left to stop).
+    bool running() const { return _job && !_job->isFinished(); }
     // Refused (false) while a job runs.
     bool start(const QString& title, const QString& label, DesignJob::Task task, Done done);
     // The same for work that keeps its outcome itself: `done` gets the

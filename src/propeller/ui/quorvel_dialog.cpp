@@ -108,7 +108,14 @@ QuorvelDialog::QuorvelDialog(std::unique_ptr<DesignTarget> target, QWidget* pare
 
 QuorvelDialog::~QuorvelDialog() { _runner->stop_and_wait(); }
 
+bool QuorvelDialog::_ask_before_closing() {
+    return !_runner->running() ||
+           _prompts->ask_yes_no(this, QStringLiteral("計算の停止"),
+                                QStringLiteral("プロペラ設計の計算が実行中です。停止して閉じますか?"));
+}
+
 void QuorvelDialog::reject() {
+    if (!agrees_to_close()) return;
     _runner->stop_and_wait();
     QDialog::reject();
 }
@@ -730,7 +737,14 @@ QuorvelAnalysisDialog::QuorvelAnalysisDialog(std::shared_ptr<const QuorvelProp> 
 
 QuorvelAnalysisDialog::~QuorvelAnalysisDialog() { _runner->stop_and_wait(); }
 
+bool QuorvelAnalysisDialog::_ask_before_closing() {
+    return !_runner->running() ||
+           _prompts->ask_yes_no(this, QStringLiteral("計算の停止"),
+                                QStringLiteral("性能解析の計算が実行中です。停止して閉じますか?"));
+}
+
 void QuorvelAnalysisDialog::reject() {
+    if (!agrees_to_close()) return;
     _runner->stop_and_wait();
     QDialog::reject();
 }

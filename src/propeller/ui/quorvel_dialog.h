@@ -5,8 +5,10 @@
 //
 // The vortex design and the off-design analysis run on a worker thread under
 // a window-modal progress dialog whose cancel button stops them; Larrabee and
-// BEM are quick and run in calculate(). Closing a dialog during a run stops
-// the worker and waits for it.
+// BEM are quick and run in calculate(). Closed during a run (its progress
+// dialog put away with Escape, or at the quit), a dialog asks whether to stop
+// it (the vortex design takes seconds at fine divisions); Yes stops the
+// worker and waits for it, No keeps the window and the run.
 #pragma once
 
 #include <QDialog>
@@ -18,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ui/close_questions.h"
 #include "propeller/quorvel.h"
 #include "propeller/ui/design_support.h"
 
@@ -44,7 +47,7 @@ extern const std::array<SectionColumn, 11> QUORVEL_SECTION_COLUMNS;
 // Table column of the airfoil buttons.
 inline constexpr int FOIL_COLUMN = 1;
 
-class QuorvelDialog : public QDialog {
+class QuorvelDialog : public QDialog, public CloseQuestions {
     Q_OBJECT
 
 public:
@@ -121,6 +124,7 @@ public:
     void reject() override;
 
 private:
+    bool _ask_before_closing() override;
     QWidget* _build_input_panel();
     QWidget* _build_section_group();
     QWidget* _build_output_panel();
@@ -154,7 +158,7 @@ private:
     std::optional<quorvel::QuorvelResult> _result;
 };
 
-class QuorvelAnalysisDialog : public QDialog {
+class QuorvelAnalysisDialog : public QDialog, public CloseQuestions {
     Q_OBJECT
 
 public:
@@ -180,6 +184,7 @@ public:
     void reject() override;
 
 private:
+    bool _ask_before_closing() override;
     void _show_standard();
     void _show_analysis(const quorvel::QuorvelResult& result);
 

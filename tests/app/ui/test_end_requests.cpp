@@ -14,6 +14,8 @@
 #include <QMessageBox>
 #include <QOpenGLWidget>
 #include <QProgressDialog>
+#include <QScopeGuard>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <signal.h>
@@ -25,14 +27,20 @@
 #include <vector>
 
 #include "app/ui/application.h"
+#include "aircraft/ui/aircraft_view.h"
+#include "aircraft/ui/surface_fairing_dialog.h"
 #include "app/ui/end_requests.h"
 #include "app/ui/halvane_main_window.h"
+#include "app/ui/launcher.h"
 #include "app/ui/main_window_fakes.h"
+#include "app/ui/window_registry.h"
 #include "app/ui/window_test_support.h"
+#include "common/data_location.h"
 #include "propeller/ui/propeller_dialogs.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/condition_wait.h"
+#include "support/test_support.h"
 #include "support/ui/closing_asks.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/qt_test_run.h"
@@ -247,6 +255,43 @@ TEST_F(EndRequestsTest, AModalWindowWithChangesAsksItsOwnQuestionAndKeepsTheProg
     EXPECT_EQ(seen->blades, typed);
     EXPECT_TRUE(window->save_questions.empty());
     EXPECT_TRUE(window->isVisible());
+}
+
+// The surface-fairing window applies its table to the airframe as it closes;
+// the end closes the modal windows before the main window, whose question
+// then offers the faired model for saving. Cancel keeps the program with the
+// fuselage in the model.
+TEST_F(EndRequestsTest, AFuselageFairedAsItsWindowClosesIsOfferedForSaving) {
+    testing::TempDir stores;
+    set_store_folder(stores.path());
+    const auto unset = qScopeGuard([] { set_store_folder({}); });
+    wire_application();
+    Window window{main_window_registry()};
+    window.set_mode(AppMode::GliderModel);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    for (QOpenGLWidget* view : window.findChildren<QOpenGLWidget*>()) view->hide();
+    window.show();
+    auto* view = dynamic_cast<AircraftGLWidget*>(window.glider_model);
+    ASSERT_NE(view, nullptr);
+    testing::ScriptedPrompts prompts;
+    fairing::SurfaceFairingDialog dialog(view, &window, &prompts);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    const int sections = dialog.count_spin->value() == 9 ? 11 : 9;
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.count_spin->setValue(sections);
+        ::kill(::getpid(), SIGTERM);
+        pump_until([&] { return !outcomes.empty(); });
+    });
+    // A guard only: a dialog left open fails the test instead of hanging it.
+    QTimer::singleShot(2 * testing::EVENTUAL_MS, &dialog, [&] { dialog.done(-1); });
+    dialog.exec();
+    EXPECT_EQ(outcomes, std::vector<EndOutcome>{EndOutcome::Refused});
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(view->airframe.fuselage_stations().size(), static_cast<size_t>(sections));
+    ASSERT_EQ(window.save_questions.size(), 1u);
+    EXPECT_TRUE(window.save_questions[0].text.startsWith(QStringLiteral("画面のモデルに保存していない変更があります（")));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(prompts.shown.isEmpty());
 }
 
 // A logout asks where the session manager lets the program ask, and is

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QOpenGLWidget>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -20,6 +21,7 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "aircraft/ui/aircraft_view.h"
+#include "aircraft/ui/surface_fairing_dialog.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/main_window_fakes.h"
 #include "app/ui/window_registry.h"
@@ -407,6 +409,66 @@ TEST_F(QuitOverMethodWindows, ATableValueNotAppliedInAMethodWindowIsAskedAboutAt
     EXPECT_TRUE(window.close());
     EXPECT_EQ(window.questions.size(), 2u);
     EXPECT_TRUE(window.save_questions.empty());
+}
+
+// The surface-fairing window applies its table to the airframe as it closes,
+// which at the quit comes after the main window's save question: the quit
+// then asks again, with the same question, about a model the closing edited,
+// and about no other. Cancel there keeps the main window, the fairing window
+// closed and its fuselage in the model; a model answered Discard before is
+// asked again only when the closing edited it.
+TEST_F(QuitOverMethodWindows, AFuselageFairedAsItsWindowClosesAtTheQuitIsOfferedForSaving) {
+    struct Case {
+        const char* name;
+        bool edited_before;  // the airframe changed before the quit, answered Discard
+        bool faired;         // a change made in the fairing window: its close applies it
+        QMessageBox::StandardButton answer;  // to the question after the windows closed
+        size_t questions;    // save questions asked in all
+        bool quits;
+    };
+    const Case cases[] = {
+        {"faired, then Cancel", false, true, QMessageBox::Cancel, 1, false},
+        {"faired, then Discard", false, true, QMessageBox::Discard, 1, true},
+        {"Discard, faired, then Cancel", true, true, QMessageBox::Cancel, 2, false},
+        {"Discard, only looked", true, false, QMessageBox::Cancel, 1, true},
+    };
+    const QString question_start = QStringLiteral("画面のモデルに保存していない変更があります（");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+        window.set_mode(AppMode::GliderModel);
+        show_for_quit(window);
+        auto* view = dynamic_cast<AircraftGLWidget*>(window.glider_model);
+        ASSERT_NE(view, nullptr);
+        if (c.edited_before) {
+            view->airframe.span_m += 0.5;
+            window.save_answers_on_quit = {QMessageBox::Discard, c.answer};
+        } else {
+            window.save_answers_on_quit = {c.answer};
+        }
+        testing::ScriptedPrompts prompts;
+        fairing::SurfaceFairingDialog dialog(view, &window, &prompts);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        const int sections = dialog.count_spin->value() == 9 ? 11 : 9;
+        QTimer::singleShot(0, &dialog, [&] {
+            if (c.faired) dialog.count_spin->setValue(sections);
+            QTest::keyClick(&dialog, Qt::Key_Q, Qt::ControlModifier);
+        });
+        // A guard only: a dialog left open fails the test instead of hanging it.
+        QTimer::singleShot(2 * testing::EVENTUAL_MS, &dialog, [&] { dialog.done(-1); });
+        dialog.exec();
+        EXPECT_FALSE(dialog.isVisible());
+        if (c.faired) {
+            EXPECT_EQ(view->airframe.fuselage_stations().size(), static_cast<size_t>(sections));
+        }
+        EXPECT_EQ(window.save_questions.size(), c.questions) << "the faired fuselage was not offered for saving";
+        for (const testing::Prompt& asked : window.save_questions) {
+            EXPECT_EQ(asked.title, QStringLiteral("終了の確認"));
+            EXPECT_TRUE(asked.text.startsWith(question_start)) << asked.text.toStdString();
+        }
+        EXPECT_EQ(window.isVisible(), !c.quits);
+        EXPECT_TRUE(prompts.shown.isEmpty());
+    }
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -880,12 +882,65 @@ TEST(QuorvelDialog, VortexDesignOnTheWorkerFinishesCancelsAndCloses) {
     EXPECT_EQ(d.lbl_summary->text(), summary);
     EXPECT_TRUE(d.btn_analysis->isEnabled());
 
-    // Closing during a run stops the worker and waits.
+    // Closing during a run, let go at its question, stops the worker and waits.
     d.calculate();
     ASSERT_TRUE(d.busy());
+    f.prompts.answers = {true};
     d.reject();
     EXPECT_FALSE(d.busy());
     EXPECT_EXACT(d.result()->gamma, gamma);
+}
+
+// Escape puts a run's progress dialog away and leaves the run going; the
+// window's close (or the quit) then asks whether to stop it, in the design
+// and the analysis window alike. No keeps the window and the run; Yes stops
+// it, asked once.
+TEST(QuorvelDialog, ClosingDuringARunAsksAndNoKeepsTheWindowAndTheRun) {
+    Fixture f;
+    QuorvelDialog& designed = f.designed();
+    ASSERT_TRUE(designed.result());
+    QuorvelAnalysisDialog analysis(designed.prop(), *designed.result(), nullptr, &f.prompts);
+    struct Case {
+        const char* name;
+        QDialog* window;
+        DesignRunner* runner;
+        QString question;
+    };
+    const Case cases[] = {
+        {"design", &designed, &designed.runner(),
+         QStringLiteral("計算の停止|プロペラ設計の計算が実行中です。停止して閉じますか?")},
+        {"analysis", &analysis, &analysis.runner(),
+         QStringLiteral("計算の停止|性能解析の計算が実行中です。停止して閉じますか?")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.prompts.questions.clear();
+        c.window->setAttribute(Qt::WA_DontShowOnScreen);
+        c.window->show();
+        // A run held until it is released or cancelled.
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        const auto held = [released](const quorvel::Progress& progress) {
+            while (released.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) progress(0);
+        };
+        ASSERT_TRUE(c.runner->start_work(QStringLiteral("計算"), QStringLiteral("計算中..."), held, {}));
+        ASSERT_NE(c.runner->progress_dialog(), nullptr);
+        QTest::keyClick(c.runner->progress_dialog(), Qt::Key_Escape);
+        ASSERT_TRUE(c.runner->running()) << "Escape stopped the run";
+
+        f.prompts.answers = {false};
+        c.window->reject();
+        EXPECT_EQ(f.prompts.questions, QStringList{c.question});
+        EXPECT_TRUE(c.window->isVisible());
+        EXPECT_TRUE(c.runner->running()) << "the kept run was stopped";
+
+        f.prompts.answers = {true};
+        c.window->close();
+        EXPECT_EQ(f.prompts.questions, (QStringList{c.question, c.question}));
+        EXPECT_FALSE(c.window->isVisible());
+        EXPECT_FALSE(c.runner->busy());
+        release.set_value();
+    }
 }
 
 // The summary gives ζ only for the designs that find one: the vortex method
