@@ -180,7 +180,9 @@ BENCHMARK(BM_ModeSwitch)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(bench::smoke_run() ? 1 : 5);
 
-void BM_SimulatorFirstEntry(benchmark::State& state) {
+// The first visit of `mode` in a window that has shown only the propeller
+// mode, against a bare OpenGL window of its size.
+void first_entry(benchmark::State& state, AppMode mode) {
     if (bench::skipped_without_display(state)) return;
     ensure_application();
     double window_ms = 0.0;
@@ -190,7 +192,7 @@ void BM_SimulatorFirstEntry(benchmark::State& state) {
         auto window = std::make_unique<HalvaneMainWindow>(main_window_registry());
         show_and_settle(*window);
         state.ResumeTiming();
-        window_ms += switch_ms(*window, AppMode::Glider);
+        window_ms += switch_ms(*window, mode);
         state.PauseTiming();
         const QSize size = window->size();
         window.reset();
@@ -200,29 +202,11 @@ void BM_SimulatorFirstEntry(benchmark::State& state) {
     }
     report(state, window_ms, bare_ms);
 }
+
+void BM_SimulatorFirstEntry(benchmark::State& state) { first_entry(state, AppMode::Glider); }
 BENCHMARK(BM_SimulatorFirstEntry)->Unit(benchmark::kMillisecond)->Iterations(bench::smoke_run() ? 1 : 3);
 
-// The first visit of the airfoil-analysis mode, as the simulator's above.
-void BM_AirfoilFirstEntry(benchmark::State& state) {
-    if (bench::skipped_without_display(state)) return;
-    ensure_application();
-    double window_ms = 0.0;
-    double bare_ms = 0.0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto window = std::make_unique<HalvaneMainWindow>(main_window_registry());
-        show_and_settle(*window);
-        state.ResumeTiming();
-        window_ms += switch_ms(*window, AppMode::Airfoil);
-        state.PauseTiming();
-        const QSize size = window->size();
-        window.reset();
-        QCoreApplication::processEvents();
-        bare_ms += bare_window_ms(size);
-        state.ResumeTiming();
-    }
-    report(state, window_ms, bare_ms);
-}
+void BM_AirfoilFirstEntry(benchmark::State& state) { first_entry(state, AppMode::Airfoil); }
 BENCHMARK(BM_AirfoilFirstEntry)->Unit(benchmark::kMillisecond)->Iterations(bench::smoke_run() ? 1 : 5);
 
 }  // namespace

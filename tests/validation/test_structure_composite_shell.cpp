@@ -27,9 +27,11 @@
 #include "structure/wing_box.h"
 #include "support/laminate_materials.h"
 #include "support/strip_plate_wing.h"
+#include "validation/laminate_by_hand.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
+namespace by_hand = halvane::validation::laminate_by_hand;
 using namespace halvane::structure;
 using halvane::testing::isotropic_without_poisson;
 using Eigen::Matrix3d;
@@ -42,34 +44,12 @@ constexpr double PI = std::numbers::pi;
 struct Clt {
     Matrix3d A = Matrix3d::Zero(), B = Matrix3d::Zero(), D = Matrix3d::Zero();
 };
-Matrix3d reduced_stiffness(const OrthotropicLamina& m) {
-    const double nu21 = m.nu12 * m.E2 / m.E1, den = 1.0 - m.nu12 * nu21;
-    Matrix3d Q = Matrix3d::Zero();
-    Q(0, 0) = m.E1 / den;
-    Q(1, 1) = m.E2 / den;
-    Q(0, 1) = Q(1, 0) = m.nu12 * m.E2 / den;
-    Q(2, 2) = m.G12;
-    return Q;
-}
-Matrix3d rotated(const Matrix3d& Q, double angle_deg) {
-    const double c = std::cos(angle_deg * PI / 180.0), s = std::sin(angle_deg * PI / 180.0);
-    const double c2 = c * c, s2 = s * s;
-    const double Q11 = Q(0, 0), Q22 = Q(1, 1), Q12 = Q(0, 1), Q66 = Q(2, 2);
-    Matrix3d R;
-    R(0, 0) = Q11 * c2 * c2 + 2.0 * (Q12 + 2.0 * Q66) * c2 * s2 + Q22 * s2 * s2;
-    R(1, 1) = Q11 * s2 * s2 + 2.0 * (Q12 + 2.0 * Q66) * c2 * s2 + Q22 * c2 * c2;
-    R(0, 1) = R(1, 0) = (Q11 + Q22 - 4.0 * Q66) * c2 * s2 + Q12 * (c2 * c2 + s2 * s2);
-    R(2, 2) = (Q11 + Q22 - 2.0 * Q12 - 2.0 * Q66) * c2 * s2 + Q66 * (c2 * c2 + s2 * s2);
-    R(0, 2) = R(2, 0) = (Q11 - Q12 - 2.0 * Q66) * c2 * c * s + (Q12 - Q22 + 2.0 * Q66) * c * s2 * s;
-    R(1, 2) = R(2, 1) = (Q11 - Q12 - 2.0 * Q66) * c * s2 * s + (Q12 - Q22 + 2.0 * Q66) * c2 * c * s;
-    return R;
-}
 Clt laminate_theory(const OrthotropicLamina& m, const std::vector<double>& angles, double t) {
     Clt out;
     const double h = t * double(angles.size());
     for (std::size_t k = 0; k < angles.size(); ++k) {
         const double z0 = -h / 2 + t * double(k), z1 = z0 + t;
-        const Matrix3d Q = rotated(reduced_stiffness(m), angles[k]);
+        const Matrix3d Q = by_hand::turned_stiffness(m, angles[k]);
         out.A += Q * (z1 - z0);
         out.B += Q * (z1 * z1 - z0 * z0) / 2.0;
         out.D += Q * (z1 * z1 * z1 - z0 * z0 * z0) / 3.0;
@@ -78,13 +58,6 @@ Clt laminate_theory(const OrthotropicLamina& m, const std::vector<double>& angle
 }
 
 // Tsai–Wu (F12 = −½√(F11·F22)) on ply-axis stresses (σ1, σ2, τ12).
-double tsai_wu_by_hand(const Eigen::Vector3d& sig, const OrthotropicLamina& m) {
-    const double F1 = 1 / m.Xt - 1 / m.Xc, F2 = 1 / m.Yt - 1 / m.Yc, F11 = 1 / (m.Xt * m.Xc), F22 = 1 / (m.Yt * m.Yc),
-                 F66 = 1 / (m.S12 * m.S12), F12 = -0.5 * std::sqrt(F11 * F22);
-    return F1 * sig[0] + F2 * sig[1] + F11 * sig[0] * sig[0] + F22 * sig[1] * sig[1] + 2 * F12 * sig[0] * sig[1] +
-           F66 * sig[2] * sig[2];
-}
-
 double relative_difference(const Matrix3d& value, const Matrix3d& reference) {
     return (value - reference).cwiseAbs().maxCoeff() / reference.cwiseAbs().maxCoeff();
 }
@@ -142,8 +115,8 @@ TEST(StructureCompositeShell, PlyStressesAndFailureIndicesByHand) {
             const double e1 = c * c * strain + s * s * ey + c * s * es;
             const double e2 = s * s * strain + c * c * ey - c * s * es;
             const double g12 = -2.0 * c * s * strain + 2.0 * c * s * ey + (c * c - s * s) * es;
-            const Eigen::Vector3d sig = reduced_stiffness(m) * Eigen::Vector3d(e1, e2, g12);
-            by_hand_tsai_wu = std::max(by_hand_tsai_wu, tsai_wu_by_hand(sig, m));
+            const Eigen::Vector3d sig = by_hand::reduced_stiffness(m) * Eigen::Vector3d(e1, e2, g12);
+            by_hand_tsai_wu = std::max(by_hand_tsai_wu, by_hand::tsai_wu(m, sig));
             const double shear = std::pow(sig[2] / m.S12, 2);
             const double fibre = sig[0] >= 0 ? std::pow(sig[0] / m.Xt, 2) + shear : std::pow(sig[0] / m.Xc, 2);
             const double matrix = std::pow(sig[1] / (sig[1] >= 0 ? m.Yt : m.Yc), 2) + shear;
@@ -221,13 +194,9 @@ TEST(StructureCompositeShell, ClampedRootFailureIndexAgainstBeamTheory) {
         double root = 0.0;
         for (std::size_t k = 0; k < s.angles.size(); ++k)
             for (double z : {laminate.z[k], laminate.z[k + 1]}) {
-                const Eigen::Vector3d stress = rotated(reduced_stiffness(s.material), s.angles[k]) *
-                                               Eigen::Vector3d(0.0, z * kappa, 0.0);
-                const double c = std::cos(s.angles[k] * PI / 180.0), n = std::sin(s.angles[k] * PI / 180.0);
-                const Eigen::Vector3d ply_axes(c * c * stress[0] + n * n * stress[1] + 2 * c * n * stress[2],
-                                               n * n * stress[0] + c * c * stress[1] - 2 * c * n * stress[2],
-                                               -c * n * stress[0] + c * n * stress[1] + (c * c - n * n) * stress[2]);
-                root = std::max(root, tsai_wu_by_hand(ply_axes, s.material));
+                const Eigen::Vector3d ply_axes =
+                    by_hand::ply_stress(s.material, s.angles[k], Eigen::Vector3d(0.0, z * kappa, 0.0));
+                root = std::max(root, by_hand::tsai_wu(s.material, ply_axes));
             }
         for (int elements : {2, 4, 8}) {
             ShellMesh mesh = make_half_wing_skin(L, b, b, elements, 2, laminate, "skin");
@@ -266,7 +235,7 @@ TEST(StructureCompositeShell, ClampedTubeRootFailureIndexAgainstBeamTheory) {
             const double e1 = c * c * strain[0] + s * s * strain[1] + c * s * strain[2];
             const double e2 = s * s * strain[0] + c * c * strain[1] - c * s * strain[2];
             const double g12 = -2.0 * c * s * strain[0] + 2.0 * c * s * strain[1] + (c * c - s * s) * strain[2];
-            root = std::max(root, tsai_wu_by_hand(reduced_stiffness(m) * Eigen::Vector3d(e1, e2, g12), m));
+            root = std::max(root, by_hand::tsai_wu(m, by_hand::reduced_stiffness(m) * Eigen::Vector3d(e1, e2, g12)));
         }
     for (int elements : {2, 4, 8}) {
         ShellMesh mesh = make_cfrp_tube_spar({L, outer, outer, 0.35, elements, 16}, VLMGeometry{6.0, 1.0, 1.0}, laminate);
@@ -538,7 +507,7 @@ double largest_ply_index(const OrthotropicLamina& m, const std::vector<double>& 
         const double e1 = c * c * strain[0] + s * s * strain[1] + c * s * strain[2];
         const double e2 = s * s * strain[0] + c * c * strain[1] - c * s * strain[2];
         const double g12 = -2.0 * c * s * strain[0] + 2.0 * c * s * strain[1] + (c * c - s * s) * strain[2];
-        worst = std::max(worst, tsai_wu_by_hand(reduced_stiffness(m) * Eigen::Vector3d(e1, e2, g12), m));
+        worst = std::max(worst, by_hand::tsai_wu(m, by_hand::reduced_stiffness(m) * Eigen::Vector3d(e1, e2, g12)));
     }
     return worst;
 }
