@@ -178,7 +178,7 @@ bool apply_station_rows(aircraft::AircraftSpec& airframe, const std::vector<Stat
     if (on.size() == 2) {
         // Root and tip tell the two angles apart but not where the break is.
         if (std::abs(last.dihedral - first.dihedral) > NO_JUMP_DEG) {
-            dihedral_break = airframe.dihedral_break < 1.0 ? airframe.dihedral_break : 0.0;
+            dihedral_break = two_station_break(airframe.dihedral_break);
         }
     } else {
         size_t k_max = 0;
@@ -223,6 +223,8 @@ bool apply_station_rows(aircraft::AircraftSpec& airframe, const std::vector<Stat
     return true;
 }
 
+double two_station_break(double airframe_break) { return airframe_break < 1.0 ? airframe_break : 0.0; }
+
 StationShape station_shape(const std::vector<StationRow>& rows, double eta) {
     size_t index = rows.size() - 1;
     for (size_t i = 1; i < rows.size(); ++i) {
@@ -260,6 +262,21 @@ double dihedral_height(const std::vector<StationRow>& rows, double eta) {
         if (eta <= b.eta) break;
     }
     return height;
+}
+
+std::vector<StationRow> dihedral_stages(const std::vector<StationRow>& rows, std::optional<double> airframe_break) {
+    if (!airframe_break || rows.size() != 2 || std::abs(rows[1].dihedral - rows[0].dihedral) <= NO_JUMP_DEG) return rows;
+    const double brk = two_station_break(*airframe_break);
+    std::vector<StationRow> stages = rows;
+    if (brk <= 0.0) {
+        // No width is left to the inner angle.
+        stages[0].dihedral = rows[1].dihedral;
+        return stages;
+    }
+    StationRow at_break = rows[0];
+    at_break.eta = rows[0].eta + brk * (rows[1].eta - rows[0].eta);
+    stages.insert(stages.begin() + 1, at_break);
+    return stages;
 }
 
 std::string unused_name(const std::function<bool(const std::string&)>& taken, std::string_view base) {

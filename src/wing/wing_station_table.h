@@ -129,6 +129,11 @@ double quarter_chord_sweep_deg(const StationRow& first, const StationRow& last, 
 // that sweep the quarter-chord line beyond the airframe's ±89.9°.
 bool apply_station_rows(aircraft::AircraftSpec& airframe, const std::vector<StationRow>& rows);
 
+// Where a table of two ON stations of different dihedral changes angle, as
+// a semispan ratio of the airframe written back: the airframe's break, or
+// the root (0) when that lies at or beyond the tip.
+double two_station_break(double airframe_break);
+
 // The planform of sorted ON stations (at least two) at a semispan ratio:
 // leading edge and chord, linear between stations, held beyond the ends.
 struct StationShape {
@@ -153,6 +158,15 @@ double segment_dihedral(const std::vector<StationRow>& rows, size_t index);
 // The height that the segment dihedrals build up from the first station to
 // eta, as a fraction of the half span.
 double dihedral_height(const std::vector<StationRow>& rows, double eta);
+
+// The dihedral stages of sorted ON stations as the wing written back into an
+// airframe whose break is `airframe_break` has them, for segment_dihedral and
+// dihedral_height: for two stations of different dihedral, the root, a point
+// at two_station_break (between the two stations as the root and tip lie at
+// 0 and 1 of the airframe) ending the inner angle, and the tip; the tip's
+// angle over the whole half wing when that break is at the root. Other
+// stations, or no airframe break, are returned as they are.
+std::vector<StationRow> dihedral_stages(const std::vector<StationRow>& rows, std::optional<double> airframe_break);
 
 // A name that `taken` does not hold: the trimmed base ("機体" when empty),
 // else "<base> 2" ... "<base> 99", else the base itself.

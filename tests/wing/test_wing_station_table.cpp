@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <tuple>
 
 #include "aircraft/dihedral_range.h"
+#include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
 #include "common/errors.h"
 #include "common/number_text.h"
@@ -399,6 +401,60 @@ TEST(WingStationShape, DihedralHeights) {
     const std::vector<StationRow> two{station(0, 1, 0, 5), station(1, 1, 0, 9)};
     EXPECT_EXACT(segment_dihedral(two, 1), 5.0);
     EXPECT_NEAR(dihedral_height(two, 0.5), 0.5 * std::tan(5 * DEG), 1e-15);
+}
+
+TEST(WingStationShape, DihedralStagesRiseAsTheWingWrittenBack) {
+    // The previews draw dihedral_height over dihedral_stages; the airframe
+    // that apply_station_rows writes from the same table rises by
+    // aircraft::dihedral_rise. Root and tip alone with two angles used to be
+    // drawn at the root's angle throughout: the glider's tip at 0.052 of the
+    // half span where its wing rises 0.108.
+    struct Case {
+        const char* name;
+        aircraft::AircraftSpec airframe;
+        std::optional<double> tip_dihedral;  // typed into the tip's cell
+    };
+    aircraft::AircraftSpec one_angle = aircraft::glider_airframe();
+    one_angle.dihedral_break = 1.0;
+    const Case cases[] = {{"glider", aircraft::glider_airframe(), std::nullopt},
+                          {"human-powered", aircraft::human_powered_airframe(), std::nullopt},
+                          {"hang glider", aircraft::hang_glider_airframe(), std::nullopt},
+                          {"tessaro", aircraft::tessaro_glider_airframe(), std::nullopt},
+                          {"default", aircraft::AircraftSpec{}, std::nullopt},
+                          {"glider, tip typed 12", aircraft::glider_airframe(), 12.0},
+                          {"one angle, tip typed 9 (break to the root)", one_angle, 9.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<StationRow> rows = airframe_station_rows(&c.airframe);
+        if (c.tip_dihedral) rows.back().dihedral = *c.tip_dihedral;
+        const std::vector<StationRow> stages = dihedral_stages(enabled_sorted(rows), c.airframe.dihedral_break);
+        aircraft::AircraftSpec written = c.airframe;
+        ASSERT_TRUE(apply_station_rows(written, rows));
+        const double half = table_half_span(written);
+        for (double eta : {0.0, 0.2, 0.55, 0.6, 0.8, 1.0}) {
+            EXPECT_NEAR(dihedral_height(stages, eta) * half,
+                        aircraft::dihedral_rise(eta * half, half, written.dihedral_deg, written.dihedral_outer_deg,
+                                                written.dihedral_break),
+                        1e-12 * half)
+                << "eta " << eta;
+        }
+    }
+    // The glider's two stages: 3° to 0.55, 10° beyond.
+    const aircraft::AircraftSpec glider = aircraft::glider_airframe();
+    const auto stages = dihedral_stages(airframe_station_rows(&glider), glider.dihedral_break);
+    ASSERT_EQ(stages.size(), 3U);
+    EXPECT_EXACT(segment_dihedral(stages, 1), 3.0);
+    EXPECT_EXACT(segment_dihedral(stages, 2), 10.0);
+    EXPECT_EQ(format_fixed(dihedral_height(stages, 1.0), 3), "0.108");
+
+    // Without an airframe's break, or with one angle, or with a break
+    // station, the stations are the stages.
+    const std::vector<StationRow> two{station(0, 1, 0, 5), station(1, 1, 0, 9)};
+    EXPECT_EQ(dihedral_stages(two, std::nullopt), two);
+    const std::vector<StationRow> flat{station(0, 1, 0, 5), station(1, 1, 0, 5)};
+    EXPECT_EQ(dihedral_stages(flat, 0.5), flat);
+    const std::vector<StationRow> three{station(0, 1, 0, 2), station(0.6, 1, 0, 5), station(1, 1, 0, 8)};
+    EXPECT_EQ(dihedral_stages(three, 0.3), three);
 }
 
 TEST(WingStationShape, SortingKeepsTheOrderOfEqualRatios) {

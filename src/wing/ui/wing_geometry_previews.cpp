@@ -169,6 +169,7 @@ void WingLatticePreview::paintEvent(QPaintEvent*) {
         return;
     }
     _rows = enabled_sorted(rows);
+    _stages = dihedral_stages(_rows, dihedral_break);
     const double axis_room = metrics.ascent() + 8 + 2;  // the letter "y" above the arrow's tip
     const double plan_top = std::max(40.0, _layout.title.bottom() + axis_room + 2);
     const QRectF plan(46, plan_top, std::max(w - 74, 90.0), std::max(0.5 * h - plan_top, 90.0));
@@ -209,7 +210,7 @@ bool WingLatticePreview::event(QEvent* event) {
 }
 
 void WingLatticePreview::_draw_front(QPainter& p, const QRectF& rect, const QStringList& legend) {
-    const auto& rows = _rows;
+    const auto& rows = _stages;
     const size_t n = rows.size();
     std::vector<double> heights;
     double span = 1e-6;
@@ -270,8 +271,8 @@ void WingLatticePreview::_draw_front(QPainter& p, const QRectF& rect, const QStr
 
 QStringList WingLatticePreview::_front_summary() const {
     QStringList angles;
-    for (size_t i = 1; i < _rows.size(); ++i) angles << fixed(segment_dihedral(_rows, i), 1) + "°";
-    return {"上反角 " + angles.join(" → "), "翼端上がり " + fixed(dihedral_height(_rows, 1.0), 3) + " (高さ強調)"};
+    for (size_t i = 1; i < _stages.size(); ++i) angles << fixed(segment_dihedral(_stages, i), 1) + "°";
+    return {"上反角 " + angles.join(" → "), "翼端上がり " + fixed(dihedral_height(_stages, 1.0), 3) + " (高さ強調)"};
 }
 
 QStringList WingLatticePreview::_plan_legend() {
@@ -518,15 +519,16 @@ void WingNormalizedPreview::paintEvent(QPaintEvent*) {
     text_at(p, plan.right() - 92, plan.bottom() - 4, QStringLiteral("trailing edge"));
 
     // Front view: the heights the segment dihedrals build up.
+    const std::vector<StationRow> stages = dihedral_stages(rows, dihedral_break);
     std::vector<double> heights;
     double height_scale = 0.12;
-    for (const auto& r : rows) {
-        heights.push_back(dihedral_height(rows, r.eta));
+    for (const auto& r : stages) {
+        heights.push_back(dihedral_height(stages, r.eta));
         height_scale = std::max(height_scale, std::abs(heights.back()));
     }
     QPolygonF front_points;
-    for (size_t k = 0; k < rows.size(); ++k) {
-        front_points << QPointF(front.left() + rows[k].eta * front.width(),
+    for (size_t k = 0; k < stages.size(); ++k) {
+        front_points << QPointF(front.left() + stages[k].eta * front.width(),
                                 cy - heights[k] / height_scale * front.height() * 0.42);
     }
     polyline(p, front_points, QColor(0x15, 0x65, 0xc0), 2.4);

@@ -29,6 +29,7 @@
 #include "common/ui/language_manager.h"
 #include "common/sqlite_db.h"
 #include "support/test_support.h"
+#include "support/ui/painted_texts.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/wing_analysis_geometry_access.h"
 #include "wing/ui/wing_analysis_geometry.h"
@@ -213,6 +214,46 @@ TEST_F(WingTable, RefreshShowsTheAirframe) {
     EXPECT_EQ(e.table->columnCount(), 3);
     EXPECT_EQ(e.table->cellWidget(ROW_AIRFOIL, 2), nullptr);
     EXPECT_EQ(cell(e, ROW_AIRFOIL, 2), QStringLiteral("DB"));
+}
+
+TEST_F(WingTable, FrontPreviewDrawsTheTwoStageWingThatIsAnalysed) {
+    // The presets change dihedral at a break with no planform station: the
+    // table has root and tip only, of different angles. The front view and
+    // its caption follow the wing the table writes back (and the analyses
+    // read), not one straight angle: the glider's tip rises 0.55 tan 3° +
+    // 0.45 tan 10° = 0.108 of the half span (the root's 3° alone gives
+    // 0.052), the human-powered one's 0.60 tan 1.5° + 0.40 tan 7° = 0.065
+    // (1.5° alone: 0.026).
+    struct Case {
+        aircraft::AircraftSpec airframe;
+        QString angles, rise;
+    };
+    const Case cases[] = {{aircraft::glider_airframe(), "上反角 3.0° → 10.0°", "翼端上がり 0.108 (高さ強調)"},
+                          {aircraft::human_powered_airframe(), "上反角 1.5° → 7.0°", "翼端上がり 0.065 (高さ強調)"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.airframe.label);
+        ASSERT_EQ(airframe_station_rows(&c.airframe).size(), 2U);
+        for (auto kind : {WingAnalysisGeometryEditor::Preview::Lattice, WingAnalysisGeometryEditor::Preview::Strip}) {
+            WingAnalysisGeometryEditor e(nullptr, kind);
+            e.set_target(std::make_shared<AirframeTarget>(c.airframe));
+            e.preview->resize(400, 400);
+            // The caption takes one line or two, as the width allows.
+            QStringList lines;
+            for (const auto& t : halvane::testing::painted_texts(e.preview)) lines << t.text;
+            const QString texts = lines.join(" | ");
+            EXPECT_TRUE(texts.contains(c.angles)) << texts.toStdString();
+            EXPECT_TRUE(texts.contains(c.rise)) << texts.toStdString();
+        }
+        // The normalised figure is given the same break.
+        WingAnalysisGeometryEditor normalized;
+        normalized.set_target(std::make_shared<AirframeTarget>(c.airframe));
+        EXPECT_EXACT(dynamic_cast<WingNormalizedPreview*>(normalized.preview)->dihedral_break,
+                     c.airframe.dihedral_break);
+    }
+    // Without an airframe there is no break: the plain two stations.
+    WingAnalysisGeometryEditor none(nullptr, WingAnalysisGeometryEditor::Preview::Lattice);
+    none.set_target(nullptr);
+    EXPECT_FALSE(dynamic_cast<WingLatticePreview*>(none.preview)->dihedral_break.has_value());
 }
 
 TEST_F(WingTable, CellsReadByTheirRules) {

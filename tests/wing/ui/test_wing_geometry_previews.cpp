@@ -116,6 +116,24 @@ TEST(WingLatticePreview, RootAndTipOnlyHaveNoRedStage) {
     EXPECT_GT(colour_hits(render(preview), RED).count, 100);
 }
 
+TEST(WingLatticePreview, RootAndTipOfTwoAnglesBreakWhereTheAirframeDoes) {
+    // Given the airframe's break at 0.55, root 3° and tip 10° are the two
+    // stages the wing written back has: 3° to 0.55, then 10° in red. The
+    // geometry of the view is that of FrontViewOfTheDihedralPolyline.
+    WingLatticePreview preview;
+    preview.show_dihedral_break(0.55);
+    preview.set_stations({station(0, 1.35, 0, 3), station(1, 0.55, 0.434, 10)}, 6.7);
+    const QImage image = render(preview);
+    const double scale_y = 0.82 * 326, tip_rise = 0.55 * std::tan(3 * DEG) + 0.45 * std::tan(10 * DEG);
+    const double scale_z = 0.62 * 130 / tip_rise;
+    auto at = [&](double eta, double height) { return QPointF(52 + eta * scale_y, 358 - height * scale_z); };
+    const QPointF tip = at(1.0, tip_rise), brk = at(0.55, 0.55 * std::tan(3 * DEG));
+    const QPointF outer_mid = (tip + brk) / 2, inner_mid = (at(0, 0) + brk) / 2;
+    EXPECT_TRUE(near_colour(image, outer_mid.x(), outer_mid.y(), RED, 1));
+    EXPECT_TRUE(near_colour(image, inner_mid.x(), inner_mid.y(), EDGE, 1));
+    EXPECT_FALSE(near_colour(image, inner_mid.x(), inner_mid.y(), RED, 1));
+}
+
 TEST(WingLatticePreview, ControlPointAndSweepOfThePlan) {
     // Plan (46, 40, 326, 160), origin (52, 66); chordwise 160·0.62/1.3 px
     // per metre. The horseshoe sits on strip 5 of 10 (eta 0.4 ... 0.5); its
@@ -282,6 +300,15 @@ TEST(WingNormalizedPreview, DihedralHeights) {
     QImage image = render(preview);
     EXPECT_TRUE(near_colour(image, 378, cy - full, FRONT_BLUE));
     EXPECT_TRUE(near_colour(image, 38 + 0.25 * 342, cy - full / 4, FRONT_BLUE));
+    // Root 3° and tip 10° of an airframe breaking at 0.55: the tip rises
+    // 0.55 tan 3° + 0.45 tan 10° (0.108; tan 3° alone is 0.052).
+    preview.show_dihedral_break(0.55);
+    preview.set_stations({station(0, 1, 0, 3), station(1, 1, 0, 10)});
+    image = render(preview);
+    const double rise = 0.55 * std::tan(3 * DEG) + 0.45 * std::tan(10 * DEG);
+    EXPECT_TRUE(near_colour(image, 378, cy - rise / 0.12 * full, FRONT_BLUE));
+    EXPECT_TRUE(near_colour(image, 38 + 0.55 * 342, cy - 0.55 * std::tan(3 * DEG) / 0.12 * full, FRONT_BLUE));
+    preview.show_dihedral_break(std::nullopt);
     // A flat wing lies on the zero line.
     preview.set_stations({station(0, 1, 0, 0), station(1, 1, 0, 0)});
     image = render(preview);
