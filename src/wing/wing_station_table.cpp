@@ -174,11 +174,31 @@ bool apply_station_rows(aircraft::AircraftSpec& airframe, const std::vector<Stat
     if (auto problem = aircraft::field_problem("sweep_deg", sweep))
         throw InvalidValue("前縁の位置から求めた1/4翼弦線の後退角: " + *problem);
 
+    const AirframeDihedral dihedral = written_dihedral(on, airframe_dihedral(airframe));
+
+    airframe.set_planform_sections(sections);  // the only step that can fail
+    airframe.sweep_deg = sweep;
+    airframe.dihedral_deg = dihedral.inner_deg;
+    airframe.dihedral_outer_deg = dihedral.outer_deg;
+    airframe.dihedral_break = dihedral.break_ratio;
+    airframe.twist_deg = last.twist;
+    return true;
+}
+
+AirframeDihedral airframe_dihedral(const aircraft::AircraftSpec& airframe) {
+    return {airframe.dihedral_deg, airframe.dihedral_outer_deg, airframe.dihedral_break};
+}
+
+AirframeDihedral written_dihedral(std::vector<StationRow> on, const AirframeDihedral& airframe) {
+    on.front().eta = 0.0;
+    on.back().eta = 1.0;
+    const StationRow& first = on.front();
+    const StationRow& last = on.back();
     double dihedral_break = 1.0;
     if (on.size() == 2) {
         // Root and tip tell the two angles apart but not where the break is.
         if (std::abs(last.dihedral - first.dihedral) > NO_JUMP_DEG) {
-            dihedral_break = two_station_break(airframe.dihedral_break);
+            dihedral_break = two_station_break(airframe.break_ratio);
         }
     } else {
         size_t k_max = 0;
@@ -196,9 +216,9 @@ bool apply_station_rows(aircraft::AircraftSpec& airframe, const std::vector<Stat
             // of the jump: a break the airframe holds inside that panel
             // stays while the two angles are still the airframe's.
             const bool same_angles =
-                first.dihedral == airframe.dihedral_deg && last.dihedral == airframe.dihedral_outer_deg;
-            if (same_angles && airframe.dihedral_break >= on[k_max].eta && airframe.dihedral_break < on[k_max + 1].eta)
-                dihedral_break = airframe.dihedral_break;
+                first.dihedral == airframe.inner_deg && last.dihedral == airframe.outer_deg;
+            if (same_angles && airframe.break_ratio >= on[k_max].eta && airframe.break_ratio < on[k_max + 1].eta)
+                dihedral_break = airframe.break_ratio;
         }
     }
 
@@ -208,19 +228,13 @@ bool apply_station_rows(aircraft::AircraftSpec& airframe, const std::vector<Stat
     double dihedral_outer = last.dihedral;
     const bool one_angle = std::all_of(on.begin(), on.end(),
                                        [&](const StationRow& r) { return std::abs(r.dihedral - first.dihedral) <= NO_JUMP_DEG; });
-    if (one_angle && std::abs(first.dihedral - airframe.dihedral_deg) <= NO_JUMP_DEG &&
-        (airframe.dihedral_break >= 1.0 || airframe.dihedral_outer_deg == airframe.dihedral_deg)) {
-        dihedral_outer = airframe.dihedral_outer_deg;
-        dihedral_break = airframe.dihedral_break;
+    if (one_angle && std::abs(first.dihedral - airframe.inner_deg) <= NO_JUMP_DEG &&
+        (airframe.break_ratio >= 1.0 || airframe.outer_deg == airframe.inner_deg)) {
+        dihedral_outer = airframe.outer_deg;
+        dihedral_break = airframe.break_ratio;
     }
 
-    airframe.set_planform_sections(sections);  // the only step that can fail
-    airframe.sweep_deg = sweep;
-    airframe.dihedral_deg = first.dihedral;
-    airframe.dihedral_outer_deg = dihedral_outer;
-    airframe.dihedral_break = dihedral_break;
-    airframe.twist_deg = last.twist;
-    return true;
+    return {first.dihedral, dihedral_outer, dihedral_break};
 }
 
 double two_station_break(double airframe_break) { return airframe_break < 1.0 ? airframe_break : 0.0; }
@@ -264,18 +278,24 @@ double dihedral_height(const std::vector<StationRow>& rows, double eta) {
     return height;
 }
 
-std::vector<StationRow> dihedral_stages(const std::vector<StationRow>& rows, std::optional<double> airframe_break) {
-    if (!airframe_break || rows.size() != 2 || std::abs(rows[1].dihedral - rows[0].dihedral) <= NO_JUMP_DEG) return rows;
-    const double brk = two_station_break(*airframe_break);
-    std::vector<StationRow> stages = rows;
-    if (brk <= 0.0) {
-        // No width is left to the inner angle.
-        stages[0].dihedral = rows[1].dihedral;
-        return stages;
+std::vector<StationRow> dihedral_stages(const std::vector<StationRow>& rows, std::optional<AirframeDihedral> airframe) {
+    if (!airframe || rows.size() < 2) return rows;
+    const AirframeDihedral wing = written_dihedral(rows, *airframe);
+    // Root and tip; between them a point at the break ending the inner
+    // angle, unless one angle spans the whole half wing.
+    std::vector<StationRow> stages{rows.front(), rows.back()};
+    if (wing.break_ratio <= 0.0) {
+        stages[0].dihedral = wing.outer_deg;
+    } else if (wing.break_ratio >= 1.0 || wing.outer_deg == wing.inner_deg) {
+        stages[0].dihedral = wing.inner_deg;
+    } else {
+        StationRow at_break = rows.front();
+        at_break.eta = rows.front().eta + wing.break_ratio * (rows.back().eta - rows.front().eta);
+        at_break.dihedral = wing.inner_deg;
+        stages[0].dihedral = wing.inner_deg;
+        stages[1].dihedral = wing.outer_deg;
+        stages.insert(stages.begin() + 1, at_break);
     }
-    StationRow at_break = rows[0];
-    at_break.eta = rows[0].eta + brk * (rows[1].eta - rows[0].eta);
-    stages.insert(stages.begin() + 1, at_break);
     return stages;
 }
 

@@ -129,6 +129,26 @@ double quarter_chord_sweep_deg(const StationRow& first, const StationRow& last, 
 // that sweep the quarter-chord line beyond the airframe's ±89.9°.
 bool apply_station_rows(aircraft::AircraftSpec& airframe, const std::vector<StationRow>& rows);
 
+// An airframe's dihedral: the inner angle out to the break (a semispan
+// ratio), the outer angle beyond it.
+struct AirframeDihedral {
+    double inner_deg = 0.0;
+    double outer_deg = 0.0;
+    double break_ratio = 1.0;
+    bool operator==(const AirframeDihedral&) const = default;
+};
+AirframeDihedral airframe_dihedral(const aircraft::AircraftSpec& airframe);
+
+// The dihedral apply_station_rows writes from sorted ON stations (at least
+// two; the first and last taken at 0 and 1) into an airframe of dihedral
+// `airframe`: the root's angle, the tip's, and the break at the station
+// before the largest jump, or the airframe's break while it lies in that
+// panel and the end angles are the airframe's; the airframe's break for
+// root and tip alone (two_station_break); a table of the airframe's one
+// angle keeps the airframe's break and outer angle where these too give
+// that angle throughout.
+AirframeDihedral written_dihedral(std::vector<StationRow> on, const AirframeDihedral& airframe);
+
 // Where a table of two ON stations of different dihedral changes angle, as
 // a semispan ratio of the airframe written back: the airframe's break, or
 // the root (0) when that lies at or beyond the tip.
@@ -160,13 +180,12 @@ double segment_dihedral(const std::vector<StationRow>& rows, size_t index);
 double dihedral_height(const std::vector<StationRow>& rows, double eta);
 
 // The dihedral stages of sorted ON stations as the wing written back into an
-// airframe whose break is `airframe_break` has them, for segment_dihedral and
-// dihedral_height: for two stations of different dihedral, the root, a point
-// at two_station_break (between the two stations as the root and tip lie at
-// 0 and 1 of the airframe) ending the inner angle, and the tip; the tip's
-// angle over the whole half wing when that break is at the root. Other
-// stations, or no airframe break, are returned as they are.
-std::vector<StationRow> dihedral_stages(const std::vector<StationRow>& rows, std::optional<double> airframe_break);
+// airframe of dihedral `airframe` has them (written_dihedral), for
+// segment_dihedral and dihedral_height: the root, a point at the break
+// ending the inner angle, and the tip; root and tip alone where one angle
+// spans the whole half wing. Without an airframe the stations are returned
+// as they are.
+std::vector<StationRow> dihedral_stages(const std::vector<StationRow>& rows, std::optional<AirframeDihedral> airframe);
 
 // A name that `taken` does not hold: the trimmed base ("機体" when empty),
 // else "<base> 2" ... "<base> 99", else the base itself.

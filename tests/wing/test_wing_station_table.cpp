@@ -427,7 +427,7 @@ TEST(WingStationShape, DihedralStagesRiseAsTheWingWrittenBack) {
         SCOPED_TRACE(c.name);
         std::vector<StationRow> rows = airframe_station_rows(&c.airframe);
         if (c.tip_dihedral) rows.back().dihedral = *c.tip_dihedral;
-        const std::vector<StationRow> stages = dihedral_stages(enabled_sorted(rows), c.airframe.dihedral_break);
+        const std::vector<StationRow> stages = dihedral_stages(enabled_sorted(rows), airframe_dihedral(c.airframe));
         aircraft::AircraftSpec written = c.airframe;
         ASSERT_TRUE(apply_station_rows(written, rows));
         const double half = table_half_span(written);
@@ -441,20 +441,79 @@ TEST(WingStationShape, DihedralStagesRiseAsTheWingWrittenBack) {
     }
     // The glider's two stages: 3° to 0.55, 10° beyond.
     const aircraft::AircraftSpec glider = aircraft::glider_airframe();
-    const auto stages = dihedral_stages(airframe_station_rows(&glider), glider.dihedral_break);
+    const auto stages = dihedral_stages(airframe_station_rows(&glider), airframe_dihedral(glider));
     ASSERT_EQ(stages.size(), 3U);
     EXPECT_EXACT(segment_dihedral(stages, 1), 3.0);
     EXPECT_EXACT(segment_dihedral(stages, 2), 10.0);
     EXPECT_EQ(format_fixed(dihedral_height(stages, 1.0), 3), "0.108");
 
-    // Without an airframe's break, or with one angle, or with a break
-    // station, the stations are the stages.
+    // Without an airframe the stations are the stages; a wing of one angle
+    // is its root and tip.
     const std::vector<StationRow> two{station(0, 1, 0, 5), station(1, 1, 0, 9)};
     EXPECT_EQ(dihedral_stages(two, std::nullopt), two);
     const std::vector<StationRow> flat{station(0, 1, 0, 5), station(1, 1, 0, 5)};
-    EXPECT_EQ(dihedral_stages(flat, 0.5), flat);
+    EXPECT_EQ(dihedral_stages(flat, AirframeDihedral{5, 5, 0.5}), flat);
     const std::vector<StationRow> three{station(0, 1, 0, 2), station(0.6, 1, 0, 5), station(1, 1, 0, 8)};
-    EXPECT_EQ(dihedral_stages(three, 0.3), three);
+    EXPECT_EQ(dihedral_stages(three, std::nullopt), three);
+}
+
+TEST(WingStationShape, DihedralStagesOfBreakStationsRiseAsTheWingWrittenBack) {
+    // Three or more stations: the airframe keeps its break inside the panel
+    // of the largest jump while the end angles are its own, and a table of
+    // one angle keeps it too. The front views must rise as that airframe
+    // does, not as the stations alone (0 / 0.4 / 1 at 4° / 4° / 10° with the
+    // break at 0.55: the wing's tip at 0.55 tan 4° + 0.45 tan 10° = 0.118,
+    // the stations' at 0.4 tan 4° + 0.6 tan 10° = 0.134).
+    struct Case {
+        std::vector<double> etas, angles;
+        double inner, outer, brk;  // the airframe's before the write-back
+        double tip_rise;           // worked by hand, fraction of the half span
+    };
+    const double t = DEG;
+    const Case cases[] = {
+        {{0, 0.4, 1}, {4, 4, 10}, 4, 10, 0.55, 0.55 * std::tan(4 * t) + 0.45 * std::tan(10 * t)},
+        {{0, 0.4, 1}, {4, 4, 10}, 3, 10, 0.55, 0.4 * std::tan(4 * t) + 0.6 * std::tan(10 * t)},
+        {{0, 0.4, 1}, {4, 4, 10}, 4, 10, 1.0, 0.4 * std::tan(4 * t) + 0.6 * std::tan(10 * t)},
+        {{0, 0.3, 0.7, 1}, {2, 2, 8, 8}, 2, 8, 0.5, 0.5 * std::tan(2 * t) + 0.5 * std::tan(8 * t)},
+        {{0, 0.5, 1}, {2, 6, 6}, 2, 6, 0.3, 0.3 * std::tan(2 * t) + 0.7 * std::tan(6 * t)},
+        {{0, 0.5, 1}, {2, 2, 6}, 2, 6, 0.5, 0.5 * std::tan(2 * t) + 0.5 * std::tan(6 * t)},
+        {{0, 0.5, 1}, {2, 4, 6}, 2, 6, 0.3, 0.3 * std::tan(2 * t) + 0.7 * std::tan(6 * t)},
+        {{0, 0.5, 1}, {3, 3, 3}, 3, 3, 0.4, std::tan(3 * t)},
+        {{0, 0.5, 1}, {3, 3, 3}, 3, 7, 1.0, std::tan(3 * t)},
+    };
+    for (const Case& c : cases) {
+        std::vector<StationRow> rows;
+        for (size_t i = 0; i < c.etas.size(); ++i) rows.push_back(station(c.etas[i], 1.0, 0.0, c.angles[i]));
+        aircraft::AircraftSpec written;
+        written.dihedral_deg = c.inner;
+        written.dihedral_outer_deg = c.outer;
+        written.dihedral_break = c.brk;
+        SCOPED_TRACE(::testing::Message() << c.angles.size() << " stations from " << c.angles[0] << "° to "
+                                          << c.angles.back() << "°, airframe " << c.inner << "° / " << c.outer
+                                          << "° at " << c.brk);
+        const std::vector<StationRow> stages = dihedral_stages(rows, airframe_dihedral(written));
+        ASSERT_TRUE(apply_station_rows(written, rows));
+        const double half = table_half_span(written);
+        EXPECT_NEAR(aircraft::dihedral_rise(half, half, written.dihedral_deg, written.dihedral_outer_deg,
+                                            written.dihedral_break) / half,
+                    c.tip_rise, 1e-12);
+        for (double eta : {0.0, 0.2, 0.35, 0.45, 0.55, 0.6, 0.8, 1.0}) {
+            EXPECT_NEAR(dihedral_height(stages, eta) * half,
+                        aircraft::dihedral_rise(eta * half, half, written.dihedral_deg, written.dihedral_outer_deg,
+                                                written.dihedral_break),
+                        1e-12 * half)
+                << "eta " << eta;
+        }
+    }
+    // The first: 4° out to the airframe's 0.55, 10° beyond, drawn and
+    // captioned as two stages.
+    const std::vector<StationRow> first{station(0, 1, 0, 4), station(0.4, 1, 0, 4), station(1, 1, 0, 10)};
+    const auto stages = dihedral_stages(first, AirframeDihedral{4, 10, 0.55});
+    ASSERT_EQ(stages.size(), 3U);
+    EXPECT_EXACT(stages[1].eta, 0.55);
+    EXPECT_EXACT(segment_dihedral(stages, 1), 4.0);
+    EXPECT_EXACT(segment_dihedral(stages, 2), 10.0);
+    EXPECT_EQ(format_fixed(dihedral_height(stages, 1.0), 3), "0.118");
 }
 
 TEST(WingStationShape, SortingKeepsTheOrderOfEqualRatios) {

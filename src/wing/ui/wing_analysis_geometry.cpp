@@ -456,7 +456,7 @@ void WingAnalysisGeometryEditor::_update_preview() {
         return;  // the figure keeps its last picture until the cell reads again
     }
     const aircraft::AircraftSpec* airframe = view ? view->airframe() : nullptr;
-    figure->show_dihedral_break(airframe ? std::optional<double>(airframe->dihedral_break) : std::nullopt);
+    figure->show_airframe_dihedral(airframe ? std::optional(airframe_dihedral(*airframe)) : std::nullopt);
     figure->show_stations(rows, _half_span());
 }
 

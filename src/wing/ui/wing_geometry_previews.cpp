@@ -169,7 +169,7 @@ void WingLatticePreview::paintEvent(QPaintEvent*) {
         return;
     }
     _rows = enabled_sorted(rows);
-    _stages = dihedral_stages(_rows, dihedral_break);
+    _stages = dihedral_stages(_rows, airframe_dihedral);
     const double axis_room = metrics.ascent() + 8 + 2;  // the letter "y" above the arrow's tip
     const double plan_top = std::max(40.0, _layout.title.bottom() + axis_room + 2);
     const QRectF plan(46, plan_top, std::max(w - 74, 90.0), std::max(0.5 * h - plan_top, 90.0));
@@ -519,7 +519,7 @@ void WingNormalizedPreview::paintEvent(QPaintEvent*) {
     text_at(p, plan.right() - 92, plan.bottom() - 4, QStringLiteral("trailing edge"));
 
     // Front view: the heights the segment dihedrals build up.
-    const std::vector<StationRow> stages = dihedral_stages(rows, dihedral_break);
+    const std::vector<StationRow> stages = dihedral_stages(rows, airframe_dihedral);
     std::vector<double> heights;
     double height_scale = 0.12;
     for (const auto& r : stages) {

@@ -52,11 +52,11 @@ class StationPreview {
 public:
     virtual ~StationPreview() = default;
     virtual void show_stations(const std::vector<StationRow>& stations, std::optional<double> half_span) = 0;
-    // The dihedral_break of the airframe the table writes into (none without
-    // an airframe), given before show_stations: the dihedral a figure draws
-    // is the wing written back (dihedral_stages). A figure that draws no
+    // The dihedral of the airframe the table writes into (none without an
+    // airframe), given before show_stations: the dihedral a figure draws is
+    // the wing written back (dihedral_stages). A figure that draws no
     // dihedral may ignore it.
-    virtual void show_dihedral_break(std::optional<double> airframe_break) { (void)airframe_break; }
+    virtual void show_airframe_dihedral(std::optional<AirframeDihedral> airframe) { (void)airframe; }
 };
 
 class WingLatticePreview : public QWidget, public StationPreview {
@@ -74,7 +74,7 @@ public:
     void show_stations(const std::vector<StationRow>& stations, std::optional<double> half_span) override {
         set_stations(stations, half_span);
     }
-    void show_dihedral_break(std::optional<double> airframe_break) override { dihedral_break = airframe_break; }
+    void show_airframe_dihedral(std::optional<AirframeDihedral> airframe) override { airframe_dihedral = airframe; }
     // The sweep note of the last plan drawn ("前縁後退角 Λ = …°", or
     // "前縁後退量 … m" without a half span); empty before.
     const QString& sweep_note() const { return _sweep_note; }
@@ -88,7 +88,7 @@ public:
     int chordwise = 4;
     int spanwise = 10;                 // 12 in strip mode
     std::optional<double> half_span;   // m
-    std::optional<double> dihedral_break;  // the airframe's, for the front view
+    std::optional<AirframeDihedral> airframe_dihedral;  // for the front view
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -131,10 +131,10 @@ public:
     void show_stations(const std::vector<StationRow>& stations, std::optional<double>) override {
         set_stations(stations);
     }
-    void show_dihedral_break(std::optional<double> airframe_break) override { dihedral_break = airframe_break; }
+    void show_airframe_dihedral(std::optional<AirframeDihedral> airframe) override { airframe_dihedral = airframe; }
 
     std::vector<StationRow> stations;
-    std::optional<double> dihedral_break;  // the airframe's, for the front view
+    std::optional<AirframeDihedral> airframe_dihedral;  // for the front view
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -247,13 +247,32 @@ TEST_F(WingTable, FrontPreviewDrawsTheTwoStageWingThatIsAnalysed) {
         // The normalised figure is given the same break.
         WingAnalysisGeometryEditor normalized;
         normalized.set_target(std::make_shared<AirframeTarget>(c.airframe));
-        EXPECT_EXACT(dynamic_cast<WingNormalizedPreview*>(normalized.preview)->dihedral_break,
-                     c.airframe.dihedral_break);
+        EXPECT_EQ(dynamic_cast<WingNormalizedPreview*>(normalized.preview)->airframe_dihedral,
+                  airframe_dihedral(c.airframe));
     }
     // Without an airframe there is no break: the plain two stations.
     WingAnalysisGeometryEditor none(nullptr, WingAnalysisGeometryEditor::Preview::Lattice);
     none.set_target(nullptr);
-    EXPECT_FALSE(dynamic_cast<WingLatticePreview*>(none.preview)->dihedral_break.has_value());
+    EXPECT_FALSE(dynamic_cast<WingLatticePreview*>(none.preview)->airframe_dihedral.has_value());
+}
+
+TEST_F(WingTable, FrontPreviewOfAStationInsideTheInnerStage) {
+    // The glider with a planform station at 0.3, inside its 3° stage: the
+    // table reads 3° / 3° / 10° and writes the break back at 0.55, where the
+    // analyses change angle. The caption follows that wing, 0.55 tan 3° +
+    // 0.45 tan 10° = 0.108, not the stations' 0.3 tan 3° + 0.7 tan 10° =
+    // 0.139.
+    aircraft::AircraftSpec glider = aircraft::glider_airframe();
+    glider.set_planform_sections({{0.0, 1.35, 0}, {0.3, 1.1, 0}, {1.0, 0.55, 0}});
+    ASSERT_EQ(airframe_station_rows(&glider).size(), 3U);
+    WingAnalysisGeometryEditor e(nullptr, WingAnalysisGeometryEditor::Preview::Lattice);
+    e.set_target(std::make_shared<AirframeTarget>(glider));
+    e.preview->resize(400, 400);
+    QStringList lines;
+    for (const auto& t : halvane::testing::painted_texts(e.preview)) lines << t.text;
+    const QString texts = lines.join(" | ");
+    EXPECT_TRUE(texts.contains("上反角 3.0° → 10.0°")) << texts.toStdString();
+    EXPECT_TRUE(texts.contains("翼端上がり 0.108 (高さ強調)")) << texts.toStdString();
 }
 
 TEST_F(WingTable, CellsReadByTheirRules) {

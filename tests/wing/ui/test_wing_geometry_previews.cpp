@@ -121,7 +121,7 @@ TEST(WingLatticePreview, RootAndTipOfTwoAnglesBreakWhereTheAirframeDoes) {
     // stages the wing written back has: 3° to 0.55, then 10° in red. The
     // geometry of the view is that of FrontViewOfTheDihedralPolyline.
     WingLatticePreview preview;
-    preview.show_dihedral_break(0.55);
+    preview.show_airframe_dihedral(AirframeDihedral{3, 10, 0.55});
     preview.set_stations({station(0, 1.35, 0, 3), station(1, 0.55, 0.434, 10)}, 6.7);
     const QImage image = render(preview);
     const double scale_y = 0.82 * 326, tip_rise = 0.55 * std::tan(3 * DEG) + 0.45 * std::tan(10 * DEG);
@@ -302,13 +302,13 @@ TEST(WingNormalizedPreview, DihedralHeights) {
     EXPECT_TRUE(near_colour(image, 38 + 0.25 * 342, cy - full / 4, FRONT_BLUE));
     // Root 3° and tip 10° of an airframe breaking at 0.55: the tip rises
     // 0.55 tan 3° + 0.45 tan 10° (0.108; tan 3° alone is 0.052).
-    preview.show_dihedral_break(0.55);
+    preview.show_airframe_dihedral(AirframeDihedral{3, 10, 0.55});
     preview.set_stations({station(0, 1, 0, 3), station(1, 1, 0, 10)});
     image = render(preview);
     const double rise = 0.55 * std::tan(3 * DEG) + 0.45 * std::tan(10 * DEG);
     EXPECT_TRUE(near_colour(image, 378, cy - rise / 0.12 * full, FRONT_BLUE));
     EXPECT_TRUE(near_colour(image, 38 + 0.55 * 342, cy - 0.55 * std::tan(3 * DEG) / 0.12 * full, FRONT_BLUE));
-    preview.show_dihedral_break(std::nullopt);
+    preview.show_airframe_dihedral(std::nullopt);
     // A flat wing lies on the zero line.
     preview.set_stations({station(0, 1, 0, 0), station(1, 1, 0, 0)});
     image = render(preview);
