@@ -1,11 +1,13 @@
 #include "common/ui/table_columns.h"
 
+#include <QAbstractItemDelegate>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPointer>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolTip>
@@ -15,15 +17,44 @@
 
 namespace halvane {
 
+namespace {
+
+// The width a cell needs for the list to draw its text on one line, as its
+// delegate lays it out: the text's own font (a row's may differ from the
+// list's), the margins the style keeps at both ends, an icon's room. The
+// cell is its section less the grid line (visualRect's width). The text's
+// bare advance falls short of it by a pixel or two, and a name the delegate
+// cannot fit wraps or is elided.
+int cell_text_need(const QTableWidget* table, const QModelIndex& index) {
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.state &= ~QStyle::State_HasFocus;
+    option.font = table->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    const QSize icons = table->iconSize();
+    const int icon = table->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, table);
+    option.decorationSize = icons.isValid() ? icons : QSize(icon, icon);
+    option.decorationPosition = QStyleOptionViewItem::Left;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.textElideMode = table->textElideMode();
+    // No rect: the delegate measures the text unwrapped.
+    option.rect = QRect();
+    return table->itemDelegateForIndex(index)->sizeHint(option, index).width();
+}
+
+}  // namespace
+
 bool cell_text_cut(const QTableWidget* table, const QModelIndex& index) {
     const QString text = index.data(Qt::DisplayRole).toString();
     if (text.isEmpty()) return false;
-    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
-    const QRect room = table->visualRect(index).intersected(table->viewport()->rect()).adjusted(margin, 0, -margin, 0);
-    if (room.width() <= 0) return true;
-    const QFontMetrics metrics = table->fontMetrics();
-    if (metrics.horizontalAdvance(text) <= room.width()) return false;
+    const QRect cell = table->visualRect(index).intersected(table->viewport()->rect());
+    if (cell_text_need(table, index) <= cell.width()) return false;
     if (!table->wordWrap()) return true;
+    // Wrapped, in the room the delegate leaves the text.
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    const QRect room = cell.adjusted(margin, 0, -margin, 0);
+    if (room.width() <= 0) return true;
+    const QFontMetrics metrics(index.data(Qt::FontRole).isValid() ? index.data(Qt::FontRole).value<QFont>() : table->font());
     const QRect needed = metrics.boundingRect(QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, text);
     return needed.width() > room.width() || needed.height() > room.height();
 }
@@ -105,13 +136,13 @@ void LibraryListColumns::fit() {
 int LibraryListColumns::name_room(int column) const {
     const int least = head_->minimumSectionSize();
     if (!names_whole_) return least;
-    // As cell_text_cut reckons a cell's room.
-    const int margin = table_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table_) + 1;
-    const QFontMetrics metrics = table_->fontMetrics();
+    // As cell_text_cut reckons a cell's need, and the grid line the list
+    // takes off each section.
+    const QAbstractItemModel* model = table_->model();
+    const int grid = table_->showGrid() ? 1 : 0;
     int widest = 0;
     for (int r = 0; r < table_->rowCount(); ++r)
-        if (const QTableWidgetItem* item = table_->item(r, column))
-            widest = std::max(widest, metrics.horizontalAdvance(item->text()) + 2 * margin);
+        if (table_->item(r, column) != nullptr) widest = std::max(widest, cell_text_need(table_, model->index(r, column)) + grid);
     return std::max(least, widest);
 }
 

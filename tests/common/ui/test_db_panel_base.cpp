@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -34,7 +35,9 @@
 #include "common/language.h"
 #include "common/ui/db_panel_base.h"
 #include "common/ui/language_manager.h"
+#include "common/ui/table_columns.h"
 #include "support/ui/collapsible_db_dock_access.h"
+#include "support/ui/painted_texts.h"
 #include "support/ui/scripted_prompts.h"
 
 using namespace halvane;
@@ -1398,4 +1401,52 @@ TEST(LibraryPanel, EnglishImportQuestionListsTheNamesAndCountsTheRest) {
     EXPECT_TRUE(asked.contains(QStringLiteral("\"row1\", \"row2\","))) << asked.toStdString();
     EXPECT_TRUE(asked.contains(QStringLiteral("\"row8\" and 2 more"))) << asked.toStdString();
     EXPECT_FALSE(asked.contains(QStringLiteral("row9"))) << asked.toStdString();
+}
+
+// A cell says it is cut (and shows its text as a tooltip) exactly when the
+// list draws it cut: at each width about the text's own, with and without
+// wrapping. The text's advance in whole pixels falls short of the width the
+// delegate lays it out in by a fraction of a pixel: a cell that wide was
+// drawn elided yet counted as whole, so its name had no tooltip.
+TEST(LibraryListColumns, ACellIsCountedCutExactlyWhenTheListDrawsItCut) {
+    const QString names[] = {
+        QStringLiteral("For human-powered aircraft, φ3.0 m class (2 blades)"),
+        QStringLiteral("Scimitar (2 blades, large skew)"),
+        QStringLiteral("Low pitch 13x4 (2 blades)"),
+        QStringLiteral("Standard 10x5 (2 blades, default)"),
+        QStringLiteral("Standard Human-Powered Aircraft (Default)"),
+        QStringLiteral("人力機用 φ3.0 m 相当 (2枚)"),
+        QStringLiteral("シミター (2枚・スキュー大)"),
+        QStringLiteral("標準 10x5 (2枚・既定)"),
+    };
+    for (const QString& name : names) {
+        for (const bool wrap : {false, true}) {
+            SCOPED_TRACE(name.toStdString() + (wrap ? ", wrapped" : ", one line"));
+            QTableWidget table(1, 1);
+            table.setWordWrap(wrap);
+            table.horizontalHeader()->hide();
+            table.verticalHeader()->hide();
+            table.setItem(0, 0, new QTableWidgetItem(name));
+            table.resize(600, 200);
+            table.setAttribute(Qt::WA_DontShowOnScreen);
+            table.show();
+            const int margin = table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1;
+            const int advance = table.fontMetrics().horizontalAdvance(name) + 2 * margin;
+            const QModelIndex index = table.model()->index(0, 0);
+            for (int width = advance - 3; width <= advance + 4; ++width) {
+                SCOPED_TRACE(width);
+                table.setColumnWidth(0, width);
+                QCoreApplication::processEvents();
+                const QRect cell = table.visualRect(index);
+                QString drawn;
+                bool inside = true;
+                for (const halvane::testing::PaintedText& text : halvane::testing::painted_texts(table.viewport())) {
+                    drawn += text.text;
+                    inside = inside && QRectF(cell).adjusted(-0.5, -0.5, 0.5, 0.5).contains(text.ink);
+                }
+                const bool whole = inside && drawn.remove(QLatin1Char(' ')) == QString(name).remove(QLatin1Char(' '));
+                EXPECT_EQ(cell_text_cut(&table, index), !whole) << drawn.toStdString();
+            }
+        }
+    }
 }

@@ -17,8 +17,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <map>
 #include <numbers>
+#include <vector>
 
 #include "common/data_location.h"
 #include "common/language.h"
@@ -33,6 +35,7 @@
 #include "support/sqlite_by_hand.h"
 #include "support/test_support.h"
 #include "support/ui/scripted_prompts.h"
+#include "support/ui/painted_texts.h"
 #include "support/ui/table_columns.h"
 #include "support/ui/refusal_text.h"
 #include "support/ui/typing.h"
@@ -674,6 +677,60 @@ TEST_F(PropellerPanel, TheNameTakesTheWidthTheFiguresLeaveAndNoColumnIsSqueezed)
         // Narrowed again, the name gives its spare width back.
         ASSERT_TRUE(open_at(CollapsibleDBDock::DEFAULT_W));
         EXPECT_EQ(head->length(), scrolled);
+    }
+    manager->set_language("ja", false);
+}
+
+// The names the list holds whole are drawn whole: at the dock's first width
+// the list draws every name as it is stored, never cut to "…" (it drew "For
+// human-powered aircraft, φ3.0 m class (2 …" in English, the column sized to
+// the text's advance and margins, without the grid line the list takes off
+// each cell nor the fraction of a pixel the advance rounds away), the first
+// row selected or not.
+TEST_F(PropellerPanel, AtTheDocksFirstWidthTheListDrawsEveryNameWhole) {
+    set_current_language("ja");
+    auto manager = std::make_unique<LanguageManager>(qApp);
+    for (const char* language : {"ja", "en"}) {
+        SCOPED_TRACE(language);
+        manager->set_language(language, false);
+        QMainWindow window;
+        auto* dock = new PropellerDBDock(&window);
+        dock->library()->pin_button->setChecked(true);  // it stays open
+        window.setCentralWidget(new QWidget);
+        window.addDockWidget(Qt::RightDockWidgetArea, dock);
+        window.resize(1280, 800);
+        window.show();
+        QTableWidget* table = dock->library()->table;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dock->width() == CollapsibleDBDock::DEFAULT_W; }));
+        QCoreApplication::processEvents();
+        ASSERT_GE(table->rowCount(), 6);  // the built-in propellers
+        for (const bool selected : {false, true}) {
+            SCOPED_TRACE(selected ? "first row selected" : "none selected");
+            if (selected) table->selectRow(0);
+            else table->clearSelection();
+            for (int r = 0; r < table->rowCount(); ++r) {
+                const QTableWidgetItem* item = table->item(r, 0);
+                ASSERT_NE(item, nullptr);
+                table->scrollToItem(item);
+                QCoreApplication::processEvents();
+                const QRect cell = table->visualItemRect(item);
+                // The runs of the cell's text (the spaces between them are
+                // not drawn), all on one line: wrapped, the name's end went
+                // to a second line the row cuts.
+                QString drawn;
+                std::vector<double> lines;
+                for (const halvane::testing::PaintedText& text : halvane::testing::painted_texts(table->viewport())) {
+                    if (!cell.contains(text.ink.center().toPoint())) continue;
+                    drawn += text.text;
+                    lines.push_back(text.ink.bottom());
+                }
+                const QString name = item->text();
+                EXPECT_EQ(drawn.remove(QLatin1Char(' ')).toStdString(), QString(name).remove(QLatin1Char(' ')).toStdString());
+                ASSERT_FALSE(lines.empty()) << name.toStdString();
+                const auto [low, high] = std::minmax_element(lines.begin(), lines.end());
+                EXPECT_LT(*high - *low, table->fontMetrics().height() / 2.0) << name.toStdString() << " drawn on two lines";
+            }
+        }
     }
     manager->set_language("ja", false);
 }
