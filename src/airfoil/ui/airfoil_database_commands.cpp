@@ -282,6 +282,7 @@ void MainWindow::_start_analysis() {
     });
     _analysis_progress->setWindowModality(Qt::WindowModal);
     _analysis_progress->setMinimumDuration(0);
+    escape_cancels(*_analysis_progress);
     _analysis_progress->show();
 
     if (_worker && _worker->isFinished()) _worker->deleteLater();
@@ -412,6 +413,7 @@ void MainWindow::_start_batch() {
     _batch_progress->setAutoReset(false);
     _batch_progress->setMinimumDuration(0);
     connect(_batch_progress, &QProgressDialog::canceled, this, [this] { _stop_batch(); });
+    escape_cancels(*_batch_progress);
     _batch_progress->show();
 
     if (_batch_worker && _batch_worker->isFinished()) _batch_worker->deleteLater();

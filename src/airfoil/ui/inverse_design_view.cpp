@@ -1105,6 +1105,7 @@ void InverseDesignWidget::calculate_sato() {
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
     dialog->setValue(0);
+    escape_cancels(*dialog);
     progress_ = dialog;
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     connect(dialog, &QProgressDialog::canceled, this, [cancelled] { cancelled->store(true); });

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "common/ui/language_manager.h"
+#include "common/ui/progress_job.h"
 
 namespace halvane {
 
@@ -33,6 +34,9 @@ LoadProgressDialog::LoadProgressDialog(QWidget* parent, const QString& title, co
     dialog_->setWindowModality(Qt::WindowModal);
     dialog_->setMinimumDuration(0);
     dialog_->setCancelButton(nullptr);
+    // Escape would only hide it, and the windows under it would take
+    // commands in the middle of the load.
+    escape_cancels(*dialog_);
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
     dialog_->setValue(0);

@@ -1,8 +1,11 @@
 #include "common/ui/progress_job.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include "common/ui/language_manager.h"
 
@@ -34,6 +37,31 @@ void show_progress_label(QProgressDialog& dialog, const QString& marked) {
     }
     LanguageManager::show_composed(label, marked);
 }
+
+namespace {
+
+class EscapeAsCancel final : public QObject {
+public:
+    explicit EscapeAsCancel(QProgressDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != dialog_ || event->type() != QEvent::KeyPress) return false;
+        if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) return false;
+        // The Cancel button is the dialog's only push button; it is deleted
+        // when the dialog is given none.
+        auto* button = dialog_->findChild<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+        if (button && button->isEnabled()) emit dialog_->canceled();
+        return true;
+    }
+
+private:
+    QProgressDialog* dialog_;
+};
+
+}  // namespace
+
+void escape_cancels(QProgressDialog& dialog) { dialog.installEventFilter(new EscapeAsCancel(&dialog)); }
 
 namespace {
 

@@ -29,6 +29,12 @@ void set_progress_value(QProgressDialog& dialog, int value);
 // name would be translated with the sentence.
 void show_progress_label(QProgressDialog& dialog, const QString& marked);
 
+// Makes Escape on `dialog` do what its Cancel button does: QDialog takes
+// Escape for reject(), which only hides a progress dialog and leaves its work
+// running, unseen, under windows that take commands again. On a dialog
+// without a Cancel button (work that cannot stop part-way) Escape is ignored.
+void escape_cancels(QProgressDialog& dialog);
+
 class ProgressJob {
 public:
     // The work reports (value, label) from its thread; the dialog shows it,
@@ -37,6 +43,7 @@ public:
 
     explicit ProgressJob(QProgressDialog& dialog) : dialog_(dialog) {
         show_progress_label(dialog_, dialog_.labelText());
+        escape_cancels(dialog_);
         QObject::connect(&dialog_, &QProgressDialog::canceled, &dialog_, [this] { cancelled_ = true; });
     }
 

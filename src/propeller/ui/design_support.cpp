@@ -354,6 +354,7 @@ bool DesignRunner::start(const QString& title, const QString& label, DesignJob::
     _progress->setAutoClose(false);
     _progress->setAutoReset(false);
     _progress->setValue(0);
+    escape_cancels(*_progress);
     _job = new DesignJob(std::move(task), this);
     DesignJob* job = _job;
     connect(_progress, &QProgressDialog::canceled, job, &DesignJob::cancel);

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextEdit>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -189,26 +190,58 @@ TEST_F(CatalogueCommands, XfoilStatusShowsTheProgramAndRemembersWhereItWasFound)
 }
 
 // A single XFOIL run offers Cancel: the stopped run is no error and stores
-// nothing.
+// nothing. Escape on its progress dialog stops it the same way (it used to
+// put the dialog away and leave the run going).
 TEST_F(CatalogueCommands, ASingleXfoilRunCanBeCancelled) {
     if (!xfoil::find_solver()) GTEST_SKIP() << "xfoil is not installed";
     select(a);
     choose_engine(theory_engines::XFOIL_KEY);
-    prompts.dialogs.push_back(accept);
-    w->run_button->click();
-    auto* progress = w->findChild<QProgressDialog*>();
-    ASSERT_NE(progress, nullptr);
-    QPushButton* cancel = nullptr;
-    for (QPushButton* button : progress->findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("中止")) cancel = button;
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "its Cancel button");
+        prompts.dialogs.push_back(accept);
+        w->run_button->click();
+        QProgressDialog* progress = nullptr;
+        for (auto* shown : w->findChildren<QProgressDialog*>()) {
+            if (shown->isVisible()) progress = shown;
+        }
+        ASSERT_NE(progress, nullptr);
+        QPushButton* cancel = nullptr;
+        for (QPushButton* button : progress->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("中止")) cancel = button;
+        }
+        ASSERT_NE(cancel, nullptr);
+        if (escape) {
+            QTest::keyClick(progress, Qt::Key_Escape);
+        } else {
+            cancel->click();
+        }
+        ASSERT_TRUE(pump_until([&] { return w->run_button->isEnabled(); }));
+        EXPECT_EQ(run_rows(), 0);
+        EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('\n').toStdString();
+        EXPECT_TRUE(w->statusBar()->currentMessage().contains(QStringLiteral("停止しました")))
+            << w->statusBar()->currentMessage().toStdString();
     }
-    ASSERT_NE(cancel, nullptr);
-    cancel->click();
-    ASSERT_TRUE(pump_until([&] { return w->run_button->isEnabled(); }));
-    EXPECT_EQ(run_rows(), 0);
-    EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join('\n').toStdString();
-    EXPECT_TRUE(w->statusBar()->currentMessage().contains(QStringLiteral("停止しました")))
-        << w->statusBar()->currentMessage().toStdString();
+}
+
+// Escape on the batch's progress dialog stops the batch as its 停止 button
+// does; it used to put the dialog away and leave the batch running.
+TEST_F(CatalogueCommands, EscapeOnTheBatchProgressStopsTheBatch) {
+    if (!xfoil::find_solver()) GTEST_SKIP() << "xfoil is not installed";
+    choose_engine(theory_engines::XFOIL_KEY);
+    prompts.dialogs.push_back(accept);
+    prompts.answers.push_back(QMessageBox::Yes);
+    Access::start_batch(*w);
+    ASSERT_FALSE(w->batch_action->isEnabled());
+    QProgressDialog* progress = nullptr;
+    for (auto* shown : w->findChildren<QProgressDialog*>()) {
+        if (shown->isVisible()) progress = shown;
+    }
+    ASSERT_NE(progress, nullptr);
+    QTest::keyClick(progress, Qt::Key_Escape);
+    ASSERT_TRUE(pump_until([&] { return w->batch_action->isEnabled(); }));
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_TRUE(prompts.shown.back().startsWith(QStringLiteral("XFOILバッチ解析|バッチ解析を停止しました。")))
+        << prompts.shown.back().toStdString();
 }
 
 TEST_F(CatalogueCommands, SequentialTheoryBatchSummarisesAndARerunSkipsAll) {

@@ -646,6 +646,32 @@ TEST(InverseDesignWidget, SatoRunsWithSummaryAndCancel) {
     EXPECT_TRUE(w.calculate_button->isEnabled());
 }
 
+// Escape on the design's progress dialog stops the design as its Cancel
+// button does; it used to put the dialog away and let the design run on.
+TEST(InverseDesignWidget, EscapeOnTheProgressCancelsTheSatoDesign) {
+    Page p;
+    InverseDesignWidget& w = p.page;
+    p.choose(METHOD_SATO_JP);
+    w.sato_source->setCurrentIndex(1);
+    // The run waits behind a held worker until Escape is in.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    pool.start([opened] { opened.wait(); });
+    w.calculate_button->click();
+    auto* progress = w.findChild<QProgressDialog*>();
+    if (progress) QTest::keyClick(progress, Qt::Key_Escape);
+    gate.set_value();
+    ASSERT_TRUE(progress);
+    w.wait_for_run();
+    pool.setMaxThreadCount(threads);
+    EXPECT_EQ(w.summary->text(), "計算をキャンセルしました。");
+    EXPECT_FALSE(w.sato_result);
+    EXPECT_TRUE(w.calculate_button->isEnabled());
+}
+
 // The page starts on a target speed with its target box empty, and that is
 // what the first press of the calculate button designs: the refusal named the
 // points it lacked but neither where they go nor the button that fills them

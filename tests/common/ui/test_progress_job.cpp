@@ -3,8 +3,14 @@
 
 #include <QCoreApplication>
 #include <QProgressDialog>
+#include <QSignalSpy>
+#include <QTest>
 #include <QWidget>
 
+#include <chrono>
+#include <thread>
+
+#include "common/ui/load_progress.h"
 #include "common/ui/progress_job.h"
 
 namespace halvane {
@@ -39,6 +45,76 @@ TEST(ProgressValue, AReportServesNoEventsAndShowsTheValue) {
     QMetaObject::invokeMethod(&owner, [&served] { served = true; }, Qt::QueuedConnection);
     dialog.setValue(60);
     EXPECT_TRUE(served);
+}
+
+// Escape on a progress dialog does what its Cancel button does; QDialog took
+// it for reject(), which hid the dialog and left its work running. A dialog
+// without a Cancel button (work that cannot stop) stays up.
+TEST(ProgressEscape, CancelsWhereTheDialogCanAndIsIgnoredWhereNot) {
+    const struct {
+        const char* name;
+        QString cancel_text;
+        bool cancels;
+    } cases[] = {
+        {"with a Cancel button", QStringLiteral("キャンセル"), true},
+        {"without one", QString(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget owner;
+        owner.setAttribute(Qt::WA_DontShowOnScreen);
+        owner.show();
+        QProgressDialog dialog(QStringLiteral("l"), c.cancel_text, 0, 100, &owner);
+        dialog.setWindowModality(Qt::WindowModal);
+        dialog.setAutoClose(false);
+        dialog.setAutoReset(false);
+        escape_cancels(dialog);
+        dialog.show();
+        QSignalSpy canceled(&dialog, &QProgressDialog::canceled);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_EQ(canceled.count(), c.cancels ? 1 : 0);
+        EXPECT_EQ(dialog.wasCanceled(), c.cancels);
+        // Put away only as Cancel puts it away.
+        EXPECT_EQ(dialog.isVisible(), !c.cancels);
+    }
+}
+
+// A load on the GUI thread cannot stop part-way: Escape leaves its dialog up
+// (it used to hide it, the windows under it taking commands mid-load).
+TEST(ProgressEscape, LeavesALoadsDialogUp) {
+    QWidget owner;
+    owner.setAttribute(Qt::WA_DontShowOnScreen);
+    owner.show();
+    LoadProgressDialog load(&owner, QStringLiteral("t"), QStringLiteral("h"));
+    load.show_percent(10, QStringLiteral("m"));
+    ASSERT_TRUE(load.dialog()->isVisible());
+    QTest::keyClick(load.dialog(), Qt::Key_Escape);
+    EXPECT_TRUE(load.dialog()->isVisible());
+}
+
+// The long runs behind a ProgressJob (imports, archives, the T-spline read)
+// are stopped by Escape as by their Cancel button.
+TEST(ProgressEscape, StopsAProgressJob) {
+    QWidget owner;
+    owner.setAttribute(Qt::WA_DontShowOnScreen);
+    owner.show();
+    QProgressDialog dialog(QStringLiteral("l"), QStringLiteral("中止"), 0, 100, &owner);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.show();
+    ProgressJob job(dialog);
+    QMetaObject::invokeMethod(&dialog, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Escape); }, Qt::QueuedConnection);
+    bool stopped = false;
+    job.run([&stopped](const ProgressJob::Report&, const ProgressJob& self) {
+        // Held until stopped, or for long past any run's stop.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!self.cancelled() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::yield();
+        }
+        stopped = self.cancelled();
+    });
+    EXPECT_TRUE(stopped) << "Escape left the job running";
 }
 
 }  // namespace

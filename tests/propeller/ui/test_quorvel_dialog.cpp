@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -891,10 +892,9 @@ TEST(QuorvelDialog, VortexDesignOnTheWorkerFinishesCancelsAndCloses) {
     EXPECT_EXACT(d.result()->gamma, gamma);
 }
 
-// Escape puts a run's progress dialog away and leaves the run going; the
-// window's close (or the quit) then asks whether to stop it, in the design
-// and the analysis window alike. No keeps the window and the run; Yes stops
-// it, asked once.
+// The window's close during a run (the quit's close included) asks whether
+// to stop it, in the design and the analysis window alike. No keeps the
+// window and the run; Yes stops it, asked once.
 TEST(QuorvelDialog, ClosingDuringARunAsksAndNoKeepsTheWindowAndTheRun) {
     Fixture f;
     QuorvelDialog& designed = f.designed();
@@ -925,8 +925,6 @@ TEST(QuorvelDialog, ClosingDuringARunAsksAndNoKeepsTheWindowAndTheRun) {
         };
         ASSERT_TRUE(c.runner->start_work(QStringLiteral("計算"), QStringLiteral("計算中..."), held, {}));
         ASSERT_NE(c.runner->progress_dialog(), nullptr);
-        QTest::keyClick(c.runner->progress_dialog(), Qt::Key_Escape);
-        ASSERT_TRUE(c.runner->running()) << "Escape stopped the run";
 
         f.prompts.answers = {false};
         c.window->reject();
@@ -962,6 +960,38 @@ TEST(QuorvelDialog, TheSummaryShowsZetaOnlyForTheDesignsThatFindIt) {
             EXPECT_TRUE(summary.contains(QStringLiteral("ζ = ") + figure_qtext(d.result()->zeta, 4))) << summary.toStdString();
         }
     }
+}
+
+// Escape on a run's progress dialog does what its Cancel button says: the run
+// is asked to stop and ends cancelled. It used to put the dialog away alone,
+// the run going on unseen under a window that took commands again.
+TEST(DesignRunner, EscapeOnTheProgressCancelsTheRun) {
+    QWidget owner;
+    owner.setAttribute(Qt::WA_DontShowOnScreen);
+    owner.show();
+    DesignRunner runner(&owner);
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::exception_ptr error;
+    ASSERT_TRUE(runner.start_work(
+        QStringLiteral("t"), QStringLiteral("l"),
+        [released](const quorvel::Progress& progress) {
+            // Held until released or cancelled (the report throws once cancelled).
+            while (released.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) progress(0);
+        },
+        [&error](std::exception_ptr e) { error = e; }));
+    QProgressDialog* progress = runner.progress_dialog();
+    ASSERT_NE(progress, nullptr);
+    ASSERT_TRUE(progress->isVisible());
+    QSignalSpy finished(&runner, &DesignRunner::finished);
+    QTest::keyClick(progress, Qt::Key_Escape);
+    const bool ended = finished.count() > 0 || finished.wait(10000);
+    release.set_value();
+    ASSERT_TRUE(ended) << "Escape left the run going";
+    ASSERT_TRUE(error);
+    EXPECT_THROW(std::rethrow_exception(error), CalculationCancelled);
+    EXPECT_FALSE(runner.busy());
+    EXPECT_EQ(runner.progress_dialog(), nullptr);
 }
 
 TEST(DesignRunner, ClosesTheProgressBeforeReportingAnError) {
