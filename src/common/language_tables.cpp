@@ -4115,6 +4115,11 @@ constexpr TranslationEntry EXACT[] = {
     {"プロペラ設計の計算が実行中です。停止して閉じますか?", "A propeller design is running. Stop it and close?"},
     {"性能解析の計算が実行中です。停止して閉じますか?", "A performance analysis is running. Stop it and close?"},
     {"計算の停止", "Stop the Calculation"},
+    // A wing table whose dihedral the airframe's two angles and one break cannot hold.
+    {"この表の上反角は機体に2段（内側・外側と折れ位置）までしか書き戻せません。半翼幅比 %1〜%2 の区間の %3° は残りません。\n翼根から翼端まで %4° として書き戻しますか?（いいえ: 主翼も表もそのままです）",
+     "The airframe holds the dihedral of this table in two stages at most (inner, outer and the break).\nThe %3° of the panel from semispan ratio %1 to %2 is not kept.\nWrite it back as %4° from root to tip? (No: the wing and the table stay as they are)"},
+    {"この表の上反角は機体に2段（内側・外側と折れ位置）までしか書き戻せません。半翼幅比 %1〜%2 の区間の %3° は残りません。\n内側 %4°、折れ位置 %5 から外側 %6° として書き戻しますか?（いいえ: 主翼も表もそのままです）",
+     "The airframe holds the dihedral of this table in two stages at most (inner, outer and the break).\nThe %3° of the panel from semispan ratio %1 to %2 is not kept.\nWrite it back as %4° inner and %6° outer from the break at %5? (No: the wing and the table stay as they are)"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

@@ -299,6 +299,30 @@ std::vector<StationRow> dihedral_stages(const std::vector<StationRow>& rows, std
     return stages;
 }
 
+std::optional<size_t> unheld_dihedral_panel(const std::vector<StationRow>& rows, const AirframeDihedral& airframe) {
+    std::vector<StationRow> on = enabled_sorted(rows);
+    if (on.size() < 3) return std::nullopt;
+    on.front().eta = 0.0;
+    on.back().eta = 1.0;
+    const std::vector<StationRow> stages = dihedral_stages(on, airframe);
+    for (size_t i = 1; i < on.size(); ++i) {
+        const double a = on[i - 1].eta;
+        const double b = on[i].eta;
+        if (b <= a) continue;
+        const double typed = segment_dihedral(on, i);
+        // The written angles over this panel: those of the stages it overlaps.
+        bool held = false;
+        bool overlapped = false;
+        for (size_t j = 1; j < stages.size(); ++j) {
+            if (std::min(b, stages[j].eta) - std::max(a, stages[j - 1].eta) <= 0.0) continue;
+            overlapped = true;
+            if (std::abs(segment_dihedral(stages, j) - typed) <= NO_JUMP_DEG) held = true;
+        }
+        if (overlapped && !held) return i;
+    }
+    return std::nullopt;
+}
+
 std::string unused_name(const std::function<bool(const std::string&)>& taken, std::string_view base) {
     std::string name = strip(base);
     if (name.empty()) name = "機体";

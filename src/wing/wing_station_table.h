@@ -187,6 +187,14 @@ double dihedral_height(const std::vector<StationRow>& rows, double eta);
 // as they are.
 std::vector<StationRow> dihedral_stages(const std::vector<StationRow>& rows, std::optional<AirframeDihedral> airframe);
 
+// The first panel (index 1 ... n-1, as segment_dihedral counts them) of
+// three or more ON stations whose dihedral the wing written back into an
+// airframe of dihedral `airframe` (written_dihedral) does not have; none when
+// every panel keeps its angle. A panel the written break lies inside keeps
+// its angle when that is the inner or the outer one: the table cannot place
+// a change of angle within a panel. Root and tip alone write both angles.
+std::optional<size_t> unheld_dihedral_panel(const std::vector<StationRow>& rows, const AirframeDihedral& airframe);
+
 // A name that `taken` does not hold: the trimmed base ("機体" when empty),
 // else "<base> 2" ... "<base> 99", else the base itself.
 std::string unused_name(const std::function<bool(const std::string&)>& taken, std::string_view base);

@@ -516,6 +516,53 @@ TEST(WingStationShape, DihedralStagesOfBreakStationsRiseAsTheWingWrittenBack) {
     EXPECT_EQ(format_fixed(dihedral_height(stages, 1.0), 3), "0.118");
 }
 
+TEST(WingStationShape, PanelAnglesTheAirframeCannotHold) {
+    // The airframe holds two angles and one break. 0 / 0.5 / 1 at 2° / 4° / 6°
+    // (panels 4° then 6°) is written as 6° over the whole half wing: the tip
+    // rises tan 6° = 0.105 of the half span where the table's panels give
+    // 0.5 tan 4° + 0.5 tan 6° = 0.088, and the typed 4° is gone.
+    struct Case {
+        const char* name;
+        std::vector<double> etas, angles;
+        AirframeDihedral airframe;
+        std::optional<size_t> lost;  // the first panel whose angle is not written, by hand
+    };
+    const Case cases[] = {
+        {"2/4/6, break to the root", {0, 0.5, 1}, {2, 4, 6}, {3, 10, 0.55}, 1},
+        {"2/4/6 over 2/6 at 0.3: 2° to 0.3, 6° beyond", {0, 0.5, 1}, {2, 4, 6}, {2, 6, 0.3}, 1},
+        {"3/3/6/9: the 6° becomes 9°", {0, 0.3, 0.6, 1}, {3, 3, 6, 9}, {3, 10, 0.55}, 2},
+        {"2/2/4/6 over 2/6 at 0.45", {0, 0.3, 0.6, 1}, {2, 2, 4, 6}, {2, 6, 0.45}, 2},
+        {"2/2/6", {0, 0.5, 1}, {2, 2, 6}, {3, 10, 0.55}, std::nullopt},
+        {"2/6/6 (the root's angle is no panel's)", {0, 0.5, 1}, {2, 6, 6}, {3, 10, 0.55}, std::nullopt},
+        {"4/4/10 over 4/10 at 0.55, break kept inside", {0, 0.4, 1}, {4, 4, 10}, {4, 10, 0.55}, std::nullopt},
+        {"2/2/8/8 over 2/8 at 0.5", {0, 0.3, 0.7, 1}, {2, 2, 8, 8}, {2, 8, 0.5}, std::nullopt},
+        {"one angle", {0, 0.5, 1}, {3, 3, 3}, {3, 7, 1.0}, std::nullopt},
+        {"root and tip write both angles", {0, 1}, {3, 10}, {3, 10, 1.0}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<StationRow> rows;
+        for (size_t i = 0; i < c.etas.size(); ++i) rows.push_back(station(c.etas[i], 1.0, 0.0, c.angles[i]));
+        EXPECT_EQ(unheld_dihedral_panel(rows, c.airframe), c.lost);
+    }
+    // The first case's rises, and an OFF station's angle is no panel's.
+    std::vector<StationRow> rows{station(0, 1, 0, 2), station(0.5, 1, 0, 4), station(1, 1, 0, 6)};
+    EXPECT_NEAR(dihedral_height(rows, 1.0), 0.5 * std::tan(4 * DEG) + 0.5 * std::tan(6 * DEG), 1e-15);
+    EXPECT_NEAR(dihedral_height(dihedral_stages(rows, AirframeDihedral{3, 10, 0.55}), 1.0), std::tan(6 * DEG), 1e-15);
+    rows[1].enabled = false;
+    EXPECT_EQ(unheld_dihedral_panel(rows, {3, 10, 0.55}), std::nullopt);
+
+    // The stations an airframe shows are held: writing back an unedited
+    // table loses no angle.
+    aircraft::AircraftSpec one_angle = aircraft::glider_airframe();
+    one_angle.dihedral_break = 1.0;
+    for (const aircraft::AircraftSpec& a : {aircraft::glider_airframe(), aircraft::human_powered_airframe(),
+                                            aircraft::hang_glider_airframe(), aircraft::tessaro_glider_airframe(),
+                                            aircraft::AircraftSpec{}, one_angle}) {
+        EXPECT_EQ(unheld_dihedral_panel(airframe_station_rows(&a), airframe_dihedral(a)), std::nullopt) << a.label;
+    }
+}
+
 TEST(WingStationShape, SortingKeepsTheOrderOfEqualRatios) {
     std::vector<StationRow> rows{station(0.5, 1, 0, 1), station(0, 1, 0, 2), station(0.5, 1, 0, 3),
                                  station(0.3, 1, 0, 4, 0, false)};

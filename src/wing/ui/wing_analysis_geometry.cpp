@@ -575,6 +575,33 @@ void WingAnalysisGeometryEditor::remove_station() {
     _update_preview();
 }
 
+std::optional<QString> WingAnalysisGeometryEditor::_dihedral_loss_question(const std::vector<StationRow>& rows,
+                                                                           const AirframeDihedral& before,
+                                                                           const AirframeDihedral& written) {
+    const std::optional<size_t> panel = unheld_dihedral_panel(rows, before);
+    if (!panel) return std::nullopt;
+    std::vector<StationRow> on = enabled_sorted(rows);
+    on.front().eta = 0.0;
+    on.back().eta = 1.0;
+    const auto part = [](double value, int decimals) { return LanguageManager::user_part(fixed_text(value, decimals)); };
+    const QString from = part(on[*panel - 1].eta, 4);
+    const QString to = part(on[*panel].eta, 4);
+    const QString lost = part(segment_dihedral(on, *panel), 2);
+    // The written wing as its stages have it: one angle where the break lies
+    // at the root or the tip, or both angles are one.
+    if (written.break_ratio <= 0.0 || written.break_ratio >= 1.0 || written.inner_deg == written.outer_deg) {
+        const double whole = written.break_ratio <= 0.0 ? written.outer_deg : written.inner_deg;
+        return QStringLiteral("この表の上反角は機体に2段（内側・外側と折れ位置）までしか書き戻せません。"
+                              "半翼幅比 %1〜%2 の区間の %3° は残りません。\n"
+                              "翼根から翼端まで %4° として書き戻しますか?（いいえ: 主翼も表もそのままです）")
+            .arg(from, to, lost, part(whole, 2));
+    }
+    return QStringLiteral("この表の上反角は機体に2段（内側・外側と折れ位置）までしか書き戻せません。"
+                          "半翼幅比 %1〜%2 の区間の %3° は残りません。\n"
+                          "内側 %4°、折れ位置 %5 から外側 %6° として書き戻しますか?（いいえ: 主翼も表もそのままです）")
+        .arg(from, to, lost, part(written.inner_deg, 2), part(written.break_ratio, 4), part(written.outer_deg, 2));
+}
+
 bool WingAnalysisGeometryEditor::apply_to_airframe() {
     aircraft::AircraftSpec* airframe = view ? view->editable_airframe() : nullptr;
     if (airframe == nullptr) return false;
@@ -602,9 +629,12 @@ bool WingAnalysisGeometryEditor::apply_to_airframe() {
         return false;
     }
     // A table the airframe cannot hold (a chord past 1 km) is refused with
-    // the airframe left as it was, in the table's own warning.
+    // the airframe left as it was, in the table's own warning. The table is
+    // written into a copy first, so that a question below still leaves the
+    // airframe as it was.
+    aircraft::AircraftSpec written = *airframe;
     try {
-        if (!apply_station_rows(*airframe, rows)) {
+        if (!apply_station_rows(written, rows)) {
             prompts->warn(this, TABLE_TITLE, QStringLiteral("ON の断面を翼根・翼端を含めて2列以上にしてください。"));
             return false;
         }
@@ -612,6 +642,14 @@ bool WingAnalysisGeometryEditor::apply_to_airframe() {
         prompts->warn(this, TABLE_TITLE, qs(e.what()));
         return false;
     }
+    // The airframe holds two dihedral angles and one break: a panel angle
+    // the written wing does not have would be lost without a word.
+    if (const std::optional<QString> question = _dihedral_loss_question(rows, airframe_dihedral(*airframe),
+                                                                        airframe_dihedral(written));
+        question && !prompts->ask_yes_no(this, TABLE_TITLE, *question)) {
+        return false;
+    }
+    *airframe = std::move(written);
     view->rebuild_model();
     emit geometry_applied();
     refresh();

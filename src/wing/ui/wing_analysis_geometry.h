@@ -247,6 +247,11 @@ private:
     void _set_number(int row, int column, double value, int decimals);
     // The value of a number cell (exact while unedited); none when it does not read.
     std::optional<double> _cell_number(int row, int column) const;
+    // The question before writing back rows whose dihedral the airframe
+    // (of dihedral `before`, `written` after) cannot hold; none when it can.
+    static std::optional<QString> _dihedral_loss_question(const std::vector<StationRow>& rows,
+                                                          const AirframeDihedral& before,
+                                                          const AirframeDihedral& written);
     void _update_preview();
     std::optional<double> _half_span() const;
     // Every cell text and selected airfoil, column by column.

@@ -404,6 +404,61 @@ TEST_F(WingTable, ApplyOverAWingChangedElsewhereAsksFirst) {
     EXPECT_EQ(e.scripted.shown.size(), 2);
 }
 
+// The airframe holds two dihedral angles and one break: a table of three
+// panel angles is written back only when the user agrees, the question
+// naming the angle lost and the wing that would be written; on No the wing
+// and the table stay as they were.
+TEST_F(WingTable, ApplyAsksBeforeDroppingADihedralAngle) {
+    FakeView view;
+    view.airframe.span_m = 10.0;
+    view.airframe.dihedral_deg = 3.0;
+    view.airframe.dihedral_outer_deg = 10.0;
+    view.airframe.dihedral_break = 0.55;
+    const aircraft::AircraftSpec before = view.airframe;
+    Editor e;
+    e.set_target(view_target(&view));
+    ASSERT_EQ(e.table->columnCount(), 3);  // root, tip, units
+    type(e, ROW_DIHEDRAL, 0, "2");
+    type(e, ROW_DIHEDRAL, 1, "6");
+    e.add_station();  // at 0.5, dihedral (2 + 6) / 2: panels 4° then 6°
+    const std::vector<StationRow> rows = e.station_rows();
+    ASSERT_EQ(rows.size(), 3U);
+    ASSERT_NEAR(rows[1].dihedral, 4.0, 1e-12);
+
+    EXPECT_FALSE(e.apply_to_airframe());
+    ASSERT_EQ(e.scripted.shown.size(), 1);
+    const QString question = LanguageManager::compose(e.scripted.shown[0]);
+    EXPECT_EQ(question, QStringLiteral(
+                            "多段翼入力|この表の上反角は機体に2段（内側・外側と折れ位置）までしか書き戻せません。"
+                            "半翼幅比 0.0000〜0.5000 の区間の 4.00° は残りません。\n"
+                            "翼根から翼端まで 6.00° として書き戻しますか?（いいえ: 主翼も表もそのままです）"));
+    EXPECT_EQ(view.airframe, before);
+    EXPECT_EQ(view.rebuilds, 0);
+    EXPECT_TRUE(e.has_unapplied_edits());
+    // Asked in English too.
+    set_current_language("en");
+    const QString english = LanguageManager::compose(e.scripted.shown[0].section(QLatin1Char('|'), 1));
+    set_current_language("ja");
+    EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
+    EXPECT_TRUE(english.contains(QStringLiteral("4.00°"))) << english.toStdString();
+
+    // Yes: written as apply_station_rows writes it.
+    aircraft::AircraftSpec expected = before;
+    ASSERT_TRUE(apply_station_rows(expected, rows));
+    e.scripted.answers = {QMessageBox::Yes};
+    ASSERT_TRUE(e.apply_to_airframe());
+    EXPECT_EQ(e.scripted.shown.size(), 2);
+    EXPECT_EQ(view.airframe, expected);
+    EXPECT_EQ(view.rebuilds, 1);
+    EXPECT_FALSE(e.has_unapplied_edits());
+
+    // Two angles with a break station: nothing lost, nothing asked.
+    type(e, ROW_DIHEDRAL, 1, "2");  // 2 / 2 / 6
+    ASSERT_TRUE(e.apply_to_airframe());
+    EXPECT_EQ(e.scripted.shown.size(), 2);
+    EXPECT_EXACT(view.airframe.dihedral_break, 0.5);
+}
+
 // The airframe changed elsewhere: a table holding no edit reloads when the
 // wing's stations differ (a span alone redraws its figure at the new span);
 // one holding an edit keeps it and reloads nothing.
