@@ -31,6 +31,7 @@
 #include "common/ui/load_progress.h"
 #include "support/sqlite_by_hand.h"
 #include "support/test_support.h"
+#include "support/ui/docked_library.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/table_columns.h"
 #include "support/ui/refusal_text.h"
@@ -744,14 +745,10 @@ TEST_F(AircraftPanel, TheLoadProgressShowsTheUsersNameAsTypedInEnglish) {
 TEST_F(AircraftPanel, AtTheDocksFirstWidthTheListShowsEveryColumnWhole) {
     set_current_language("ja");
     auto manager = std::make_unique<LanguageManager>(qApp);
-    QMainWindow window;
-    auto* dock = new AircraftDBDock(&window);
-    dock->library()->pin_button->setChecked(true);  // it stays open
-    window.setCentralWidget(new QWidget);
-    window.addDockWidget(Qt::RightDockWidgetArea, dock);
-    window.resize(1280, 800);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->width() == CollapsibleDBDock::DEFAULT_W; }));
+    halvane::testing::DockedLibrary<AircraftDBDock> docked;
+    QMainWindow& window = docked.window;
+    AircraftDBDock* dock = docked.dock;
+    ASSERT_TRUE(docked.at_first_width());
     const QTableWidget* table = dock->library()->table;
     const QHeaderView* head = table->horizontalHeader();
     ASSERT_EQ(table->columnCount(), 5);
@@ -784,14 +781,9 @@ TEST_F(AircraftPanel, AtTheDocksFirstWidthTheListShowsEveryColumnWhole) {
 TEST_F(AircraftPanel, AtTheDocksDefaultWidthEveryTitleIsInViewWhole) {
     set_current_language("ja");
     auto manager = std::make_unique<LanguageManager>(qApp);
-    QMainWindow window;
-    auto* dock = new AircraftDBDock(&window);
-    dock->library()->pin_button->setChecked(true);  // it stays open
-    window.setCentralWidget(new QWidget);
-    window.addDockWidget(Qt::RightDockWidgetArea, dock);
-    window.resize(1280, 800);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->width() == CollapsibleDBDock::DEFAULT_W; }));
+    halvane::testing::DockedLibrary<AircraftDBDock> docked;
+    AircraftDBDock* dock = docked.dock;
+    ASSERT_TRUE(docked.at_first_width());
     QTableWidget* table = dock->library()->table;
     const QHeaderView* head = table->horizontalHeader();
     for (const char* kind : {aircraft_db::KIND_GLIDER, aircraft_db::KIND_HPA}) {

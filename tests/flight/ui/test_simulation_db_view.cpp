@@ -36,6 +36,7 @@
 #include "flight/flight_record_support.h"
 #include "flight/ui/simulation_db_view.h"
 #include "support/sqlite_by_hand.h"
+#include "support/ui/docked_library.h"
 #include "support/ui/held_store.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
@@ -1252,15 +1253,10 @@ TEST_F(FlightPanel, AtTheDocksFirstWidthEveryListKeepsItsTitlesAndFiguresWhole) 
     for (const char* code : {"ja", "en"}) {
         SCOPED_TRACE(code);
         language.manager->set_language(code, false);
-        QMainWindow window;
-        auto* dock = new SimulationDBDock(&window);
+        halvane::testing::DockedLibrary<SimulationDBDock> docked;
+        SimulationDBDock* dock = docked.dock;
         SimulationLibraryPanel& panel = *dock->library();
-        panel.pin_button->setChecked(true);  // it stays open
-        window.setCentralWidget(new QWidget);
-        window.addDockWidget(Qt::RightDockWidgetArea, dock);
-        window.resize(1280, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dock->width() == CollapsibleDBDock::DEFAULT_W; }));
+        ASSERT_TRUE(docked.at_first_width());
         struct Case {
             const char* kind;
             int tab;

@@ -34,6 +34,7 @@
 #include "propeller/ui/view_test_support.h"
 #include "support/sqlite_by_hand.h"
 #include "support/test_support.h"
+#include "support/ui/docked_library.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/painted_texts.h"
 #include "support/ui/table_columns.h"
@@ -644,13 +645,9 @@ TEST_F(PropellerPanel, TheNameTakesTheWidthTheFiguresLeaveAndNoColumnIsSqueezed)
     for (const char* language : {"ja", "en"}) {
         SCOPED_TRACE(language);
         manager->set_language(language, false);
-        QMainWindow window;
-        auto* dock = new PropellerDBDock(&window);
-        dock->library()->pin_button->setChecked(true);  // it stays open
-        window.setCentralWidget(new QWidget);
-        window.addDockWidget(Qt::RightDockWidgetArea, dock);
-        window.resize(1280, 800);
-        window.show();
+        halvane::testing::DockedLibrary<PropellerDBDock> docked;
+        QMainWindow& window = docked.window;
+        PropellerDBDock* dock = docked.dock;
         const QTableWidget* table = dock->library()->table;
         const QHeaderView* head = table->horizontalHeader();
         ASSERT_EQ(table->columnCount(), 6);
@@ -661,7 +658,7 @@ TEST_F(PropellerPanel, TheNameTakesTheWidthTheFiguresLeaveAndNoColumnIsSqueezed)
             QCoreApplication::processEvents();
             return opened;
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dock->width() == CollapsibleDBDock::DEFAULT_W; }));
+        ASSERT_TRUE(docked.at_first_width());
         QCoreApplication::processEvents();
         ASSERT_GE(table->rowCount(), 6);  // the built-in propellers
         halvane::testing::expect_whole_cells(table);
@@ -693,15 +690,10 @@ TEST_F(PropellerPanel, AtTheDocksFirstWidthTheListDrawsEveryNameWhole) {
     for (const char* language : {"ja", "en"}) {
         SCOPED_TRACE(language);
         manager->set_language(language, false);
-        QMainWindow window;
-        auto* dock = new PropellerDBDock(&window);
-        dock->library()->pin_button->setChecked(true);  // it stays open
-        window.setCentralWidget(new QWidget);
-        window.addDockWidget(Qt::RightDockWidgetArea, dock);
-        window.resize(1280, 800);
-        window.show();
+        halvane::testing::DockedLibrary<PropellerDBDock> docked;
+        PropellerDBDock* dock = docked.dock;
         QTableWidget* table = dock->library()->table;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dock->width() == CollapsibleDBDock::DEFAULT_W; }));
+        ASSERT_TRUE(docked.at_first_width());
         QCoreApplication::processEvents();
         ASSERT_GE(table->rowCount(), 6);  // the built-in propellers
         for (const bool selected : {false, true}) {
