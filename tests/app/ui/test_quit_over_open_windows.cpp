@@ -327,7 +327,9 @@ TEST(QuitOverOpenWindows, CtrlQOverARunningGlideOptimisationAsksOnceAboutTheRun)
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(dialog.running());
     // The run was asked to stop: it ends long before its iteration limit.
-    if (thread) EXPECT_TRUE(thread->wait(QDeadlineTimer(60000)));
+    if (thread) {
+        EXPECT_TRUE(thread->wait(QDeadlineTimer(60000)));
+    }
 }
 
 // Ctrl+Q, Escape or the close button while a store job's busy dialog is up

@@ -852,7 +852,9 @@ TEST(OptimizationDialog, ClosingMidRunAsksAndNoKeepsTheWindowAndTheRun) {
     EXPECT_FALSE(d.running());
     EXPECT_TRUE(d.run_button->isEnabled());
     // The run was asked to stop: it ends long before its iteration limit.
-    if (thread) EXPECT_TRUE(thread->wait(QDeadlineTimer(60000)));
+    if (thread) {
+        EXPECT_TRUE(thread->wait(QDeadlineTimer(60000)));
+    }
     expect_thread_deleted(thread);
 }
 
