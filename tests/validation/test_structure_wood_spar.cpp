@@ -287,6 +287,30 @@ TEST(StructureWoodSpar, WebShearInTheWorstCase) {
                      hv::ref(in.web_shear_allowable * (1 + 1e-12), "plywood allowable, worst of the seven cases"));
 }
 
+// The root of a sized spar worked by hand from the envelope's loads built
+// here: the spar height H, the largest torque of the seven cases, the height
+// h between the flange centroids, and the spar web's largest ultimate flow
+// q = V/h + T/(2A) round a torsion box of mid-line area A.
+struct RootByHand {
+    const SparInputs& in;
+    const EnvelopeLoads loads{in};
+    const double sf = in.safety_factor, t2 = in.box_web_thickness_mm, tau = in.web_shear_allowable;
+    const double H = in.thickness_ratio * ROOT_CHORD - in.spar_height_margin_mm;
+    double largest_torque = 0.0, gap;
+
+    RootByHand(const SparInputs& inputs, const SparResult& r)
+        : in(inputs), gap(flange_room(inputs, H) - 0.5 * (r.flange_upper[0] + r.flange_lower[0])) {
+        for (const EnvelopeLoads::Loading& k : loads.cases())
+            largest_torque = std::max(largest_torque, std::fabs(loads.torque(k, 0.0)));
+    }
+    double flow(double area) const {
+        double q = 0.0;
+        for (const EnvelopeLoads::Loading& k : loads.cases())
+            q = std::max(q, std::fabs(sf * loads.shear(k, 0.0) / gap + sf * loads.torque(k, 0.0) / (2.0 * area)));
+        return q;
+    }
+};
+
 TEST(StructureWoodSpar, SparWebSizedForItsShearAndTorsionFlows) {
     // The panel's defaults: an 18-station taper from 1320 to 480 mm chord,
     // 8.5 m semi-span, safety factor 2.5, a 1 mm spar web typed. By hand at
@@ -302,17 +326,10 @@ TEST(StructureWoodSpar, SparWebSizedForItsShearAndTorsionFlows) {
     in.stations = tapered(18);
     in.safety_factor = 2.5;
     const SparResult r = solve_spar(in);
-    const EnvelopeLoads loads(in);
-    const double sf = in.safety_factor, t2 = in.box_web_thickness_mm, tau = in.web_shear_allowable;
-    const double H = in.thickness_ratio * ROOT_CHORD - in.spar_height_margin_mm;
-    double largest_torque = 0.0;
-    for (const EnvelopeLoads::Loading& k : loads.cases())
-        largest_torque = std::max(largest_torque, std::fabs(loads.torque(k, 0.0)));
-    const double depth = H - t2, width = sf * largest_torque / (2.0 * t2 * tau * depth);
-    const double gap = flange_room(in, H) - 0.5 * (r.flange_upper[0] + r.flange_lower[0]);
-    double flow = 0.0;
-    for (const EnvelopeLoads::Loading& k : loads.cases())
-        flow = std::max(flow, std::fabs(sf * loads.shear(k, 0.0) / gap + sf * loads.torque(k, 0.0) / (2.0 * depth * width)));
+    const RootByHand root(in, r);
+    const double tau = root.tau, depth = root.H - root.t2;
+    const double width = root.sf * root.largest_torque / (2.0 * root.t2 * tau * depth);
+    const double flow = root.flow(depth * width);
     const hv::Case c{"structure", "wooden box spar", "tapered, 18 stations, panel defaults, spar web typed 1 mm"};
     VALIDATE_RELATIVE(c, "sized spar web t1 [mm]", r.web_thickness_mm,
                       hv::ref(flow / tau, "t1 = (V/h + T/(2A))/τ at the root, worst of the seven cases, by hand"), 1e-6);
@@ -350,23 +367,14 @@ TEST(StructureWoodSpar, SparWebThickenedToAPlywoodGrade) {
         in.stations = tapered(18);
         in.safety_factor = v.safety;
         const SparResult r = solve_spar(in);
-        const EnvelopeLoads loads(in);
-        const double sf = in.safety_factor, t2 = in.box_web_thickness_mm, tau = in.web_shear_allowable;
-        const double H = in.thickness_ratio * ROOT_CHORD - in.spar_height_margin_mm;
-        double largest_torque = 0.0;
-        for (const EnvelopeLoads::Loading& k : loads.cases())
-            largest_torque = std::max(largest_torque, std::fabs(loads.torque(k, 0.0)));
-        const double gap = flange_room(in, H) - 0.5 * (r.flange_upper[0] + r.flange_lower[0]);
+        const RootByHand root(in, r);
+        const double t2 = root.t2, tau = root.tau, H = root.H;
         // The root's shear stress in a spar web of thickness t, the box round it.
         const auto stress = [&](double t) {
             const double half_webs = 0.5 * (t + t2);
-            const double outline =
-                std::max({in.box_width_root_mm, sf * largest_torque / (2.0 * t2 * tau * (H - t2)) + half_webs, t + t2});
-            const double area = (H - t2) * (outline - half_webs);
-            double flow = 0.0;
-            for (const EnvelopeLoads::Loading& k : loads.cases())
-                flow = std::max(flow, std::fabs(sf * loads.shear(k, 0.0) / gap + sf * loads.torque(k, 0.0) / (2.0 * area)));
-            return flow / t;
+            const double outline = std::max(
+                {in.box_width_root_mm, root.sf * root.largest_torque / (2.0 * t2 * tau * (H - t2)) + half_webs, t + t2});
+            return root.flow((H - t2) * (outline - half_webs)) / t;
         };
         const Grade* held = std::find_if(std::begin(grades), std::end(grades), [&](const Grade& g) {
             return g.thickness >= in.web_thickness_mm && stress(g.thickness) <= tau;

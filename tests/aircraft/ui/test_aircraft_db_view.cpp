@@ -746,7 +746,6 @@ TEST_F(AircraftPanel, AtTheDocksFirstWidthTheListShowsEveryColumnWhole) {
     set_current_language("ja");
     auto manager = std::make_unique<LanguageManager>(qApp);
     halvane::testing::DockedLibrary<AircraftDBDock> docked;
-    QMainWindow& window = docked.window;
     AircraftDBDock* dock = docked.dock;
     ASSERT_TRUE(docked.at_first_width());
     const QTableWidget* table = dock->library()->table;
@@ -758,16 +757,15 @@ TEST_F(AircraftPanel, AtTheDocksFirstWidthTheListShowsEveryColumnWhole) {
         SCOPED_TRACE(language);
         ASSERT_GT(table->rowCount(), 0);
         halvane::testing::expect_whole_columns(table);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return head->length() == table->viewport()->width(); }));
+        EXPECT_TRUE(halvane::testing::eventually([&] { return head->length() == table->viewport()->width(); }));
     }
-    window.resizeDocks({dock}, {640}, Qt::Horizontal);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dock->width() == 640; }));
+    ASSERT_TRUE(docked.at_width(640));
     for (const char* language : {"ja", "en"}) {
         manager->set_language(language, false);
         QCoreApplication::processEvents();
         SCOPED_TRACE(language);
         halvane::testing::expect_whole_cells(table);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return head->length() == table->viewport()->width(); }));
+        EXPECT_TRUE(halvane::testing::eventually([&] { return head->length() == table->viewport()->width(); }));
     }
     manager->set_language("ja", false);
 }

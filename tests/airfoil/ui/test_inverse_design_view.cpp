@@ -101,6 +101,26 @@ struct Page {
     }
 };
 
+// Presses calculate with the pool's one thread held, so the run waits until
+// `answer` has been given to its progress dialog, then waits for the run.
+// False when the press showed no progress dialog.
+template <class Answer>
+bool calculate_held(InverseDesignWidget& w, Answer answer) {
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    pool.start([opened] { opened.wait(); });
+    w.calculate_button->click();
+    auto* progress = w.findChild<QProgressDialog*>();
+    if (progress) answer(*progress);
+    gate.set_value();
+    w.wait_for_run();
+    pool.setMaxThreadCount(threads);
+    return progress != nullptr;
+}
+
 }  // namespace
 
 TEST(InverseDesignPlot, FramesBackgroundAndContourThreshold) {
@@ -623,21 +643,9 @@ TEST(InverseDesignWidget, SatoRunsWithSummaryAndCancel) {
     Access::show_lighthill(w, lighthill_run());
     w.save_db->setEnabled(false);
     const auto curves = w.plot->curves().size();
-    // The run waits behind a held worker until the cancel is in, so the
-    // stop is seen at its first report.
-    QThreadPool& pool = *QThreadPool::globalInstance();
-    const int threads = pool.maxThreadCount();
-    pool.setMaxThreadCount(1);
-    std::promise<void> gate;
-    std::shared_future<void> opened = gate.get_future().share();
-    pool.start([opened] { opened.wait(); });
-    w.calculate_button->click();
-    auto* progress = w.findChild<QProgressDialog*>();
-    if (progress) emit progress->canceled();  // its cancel button
-    gate.set_value();
-    ASSERT_TRUE(progress);
-    w.wait_for_run();
-    pool.setMaxThreadCount(threads);
+    // The cancel is in before the run starts, so the stop is seen at its
+    // first report.
+    ASSERT_TRUE(calculate_held(w, [](QProgressDialog& progress) { emit progress.canceled(); }));  // its cancel button
     EXPECT_EQ(w.summary->text(), "計算をキャンセルしました。");
     EXPECT_TRUE(w.lighthill_result);
     EXPECT_FALSE(w.sato_result);
@@ -653,20 +661,7 @@ TEST(InverseDesignWidget, EscapeOnTheProgressCancelsTheSatoDesign) {
     InverseDesignWidget& w = p.page;
     p.choose(METHOD_SATO_JP);
     w.sato_source->setCurrentIndex(1);
-    // The run waits behind a held worker until Escape is in.
-    QThreadPool& pool = *QThreadPool::globalInstance();
-    const int threads = pool.maxThreadCount();
-    pool.setMaxThreadCount(1);
-    std::promise<void> gate;
-    std::shared_future<void> opened = gate.get_future().share();
-    pool.start([opened] { opened.wait(); });
-    w.calculate_button->click();
-    auto* progress = w.findChild<QProgressDialog*>();
-    if (progress) QTest::keyClick(progress, Qt::Key_Escape);
-    gate.set_value();
-    ASSERT_TRUE(progress);
-    w.wait_for_run();
-    pool.setMaxThreadCount(threads);
+    ASSERT_TRUE(calculate_held(w, [](QProgressDialog& progress) { QTest::keyClick(&progress, Qt::Key_Escape); }));
     EXPECT_EQ(w.summary->text(), "計算をキャンセルしました。");
     EXPECT_FALSE(w.sato_result);
     EXPECT_TRUE(w.calculate_button->isEnabled());

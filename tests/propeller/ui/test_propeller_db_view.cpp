@@ -646,15 +646,13 @@ TEST_F(PropellerPanel, TheNameTakesTheWidthTheFiguresLeaveAndNoColumnIsSqueezed)
         SCOPED_TRACE(language);
         manager->set_language(language, false);
         halvane::testing::DockedLibrary<PropellerDBDock> docked;
-        QMainWindow& window = docked.window;
         PropellerDBDock* dock = docked.dock;
         const QTableWidget* table = dock->library()->table;
         const QHeaderView* head = table->horizontalHeader();
         ASSERT_EQ(table->columnCount(), 6);
         // The dock at `width`, the list laid out for it.
         const auto open_at = [&](int width) {
-            window.resizeDocks({dock}, {width}, Qt::Horizontal);
-            const bool opened = QTest::qWaitFor([&] { return dock->width() == width; });
+            const bool opened = docked.at_width(width);
             QCoreApplication::processEvents();
             return opened;
         };

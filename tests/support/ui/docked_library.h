@@ -26,6 +26,11 @@ struct DockedLibrary {
     bool at_first_width() const {
         return eventually([this] { return dock->width() == CollapsibleDBDock::DEFAULT_W; });
     }
+    // The dock resized to `width`: whether it came to it.
+    bool at_width(int width) {
+        window.resizeDocks({dock}, {width}, Qt::Horizontal);
+        return eventually([this, width] { return dock->width() == width; });
+    }
 };
 
 }  // namespace halvane::testing
