@@ -936,7 +936,9 @@ void CollapsibleDBDock::showEvent(QShowEvent* event) {
     if (_first_show) {
         _first_show = false;
         setMinimumWidth(MIN_OPEN_W);
-        QTimer::singleShot(0, this, [this] { _resize_dock(DEFAULT_W); });
+        // Before the window's first frame: laid out later, the view beside
+        // the dock would be laid out and drawn once more.
+        _resize_dock(DEFAULT_W);
     }
     if (!collapsed) _start_watch();
 }

@@ -852,3 +852,33 @@ TEST_F(PropellerPanel, TheShownAnalysisTabFollowsTheEditsTheViewAnnounces) {
     EXPECT_EXACT(tab.spec->diameter_mm, 320.0);
     EXPECT_EQ(running_timers(), 0);
 }
+
+
+// The window's first frame draws the dock at its first width: it was laid
+// out at its panel's hint (280 px) and widened after that frame, the view
+// beside it laid out and drawn again (about 85 ms for the 3-D view on
+// software OpenGL).
+TEST_F(PropellerPanel, TheWindowsFirstFrameDrawsTheDockAtItsFirstWidth) {
+    QMainWindow window;
+    auto* dock = new PropellerDBDock(&window);
+    dock->library()->pin_button->setChecked(true);
+    auto* view = new QWidget;
+    window.setCentralWidget(view);
+    window.addDockWidget(Qt::RightDockWidgetArea, dock);
+    window.resize(1280, 800);
+    // The dock's width at each frame of the view beside it.
+    struct Frames : QObject {
+        QWidget* dock;
+        std::vector<int> widths;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) widths.push_back(dock->width());
+            return false;
+        }
+    } frames;
+    frames.dock = dock;
+    view->installEventFilter(&frames);
+    window.show();
+    ASSERT_TRUE(halvane::testing::eventually([&] { return !frames.widths.empty(); }));
+    EXPECT_EQ(frames.widths.front(), CollapsibleDBDock::DEFAULT_W);
+    ASSERT_TRUE(halvane::testing::eventually([&] { return dock->width() == CollapsibleDBDock::DEFAULT_W; }));
+}
