@@ -96,7 +96,6 @@ MoriyaPropellerDialog::~MoriyaPropellerDialog() { _runner->stop_and_wait(); }
 void MoriyaPropellerDialog::reject() {
     _runner->stop_and_wait();
     _calc_button->setEnabled(true);
-    csv_button->setEnabled(_result.has_value());
     QDialog::reject();
 }
 
@@ -236,8 +235,9 @@ void MoriyaPropellerDialog::calculate() {
 }
 
 void MoriyaPropellerDialog::_calculation_failed(std::exception_ptr error) {
-    // A failure keeps the previous result on screen whole.
-    csv_button->setEnabled(_result.has_value());
+    // A failure keeps the previous result on screen whole, made for what the
+    // boxes held then: the CSV button, off since the calculation started,
+    // stays off until a calculation succeeds.
     try {
         if (error) std::rethrow_exception(error);
     } catch (const CalculationCancelled&) {

@@ -351,6 +351,10 @@ TEST(MoriyaPropellerDialog, CalculatesSavesAndKeepsResultsOnFailure) {
     EXPECT_DOUBLE_EQ(d.result()->thrust_n, thrust);
     EXPECT_EQ(d.summary->toPlainText(), summary);
     EXPECT_EQ(d.performance_results().size(), 22u);
+    // Made for what the boxes held before, they are not saved as this
+    // calculation's: the CSV button, off from its start, stays off (it was
+    // turned on again for the first results).
+    EXPECT_FALSE(d.csv_button->isEnabled());
 }
 
 // The status line was written in the language of the moment: after a switch
@@ -488,6 +492,21 @@ TEST(MoriyaPropellerDialog, CalculatesOffTheGuiThread) {
     EXPECT_EQ(d.performance_results().size(), 22u);
     EXPECT_TRUE(d.csv_button->isEnabled());
     EXPECT_TRUE(calc->isEnabled());
+
+    // Cancelled after a success: the first results stay on screen, and the
+    // CSV button, off from the run's start, stays off (it was turned on
+    // again for the first results).
+    const double thrust = d.result()->thrust_n;
+    const QString summary = d.summary->toPlainText();
+    d.calculate();
+    ASSERT_NE(runner->progress_dialog(), nullptr);
+    emit runner->progress_dialog()->canceled();
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_EQ(d.status->text(), QStringLiteral("守屋解の計算をキャンセルしました"));
+    EXPECT_FALSE(d.csv_button->isEnabled());
+    ASSERT_TRUE(d.result());
+    EXPECT_DOUBLE_EQ(d.result()->thrust_n, thrust);
+    EXPECT_EQ(d.summary->toPlainText(), summary);
 }
 
 }  // namespace
