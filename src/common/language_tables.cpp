@@ -4120,6 +4120,8 @@ constexpr TranslationEntry EXACT[] = {
      "The airframe holds the dihedral of this table in two stages at most (inner, outer and the break).\nThe %3° of the panel from semispan ratio %1 to %2 is not kept.\nWrite it back as %4° from root to tip? (No: the wing and the table stay as they are)"},
     {"この表の上反角は機体に2段（内側・外側と折れ位置）までしか書き戻せません。半翼幅比 %1〜%2 の区間の %3° は残りません。\n内側 %4°、折れ位置 %5 から外側 %6° として書き戻しますか?（いいえ: 主翼も表もそのままです）",
      "The airframe holds the dihedral of this table in two stages at most (inner, outer and the break).\nThe %3° of the panel from semispan ratio %1 to %2 is not kept.\nWrite it back as %4° inner and %6° outer from the break at %5? (No: the wing and the table stay as they are)"},
+    {"翼根の上反角 %1° は主翼のどの区間の角度にもなりません。\n翼根から翼端まで %2° として書き戻しますか?（いいえ: 主翼も表もそのままです）",
+     "No part of the wing would keep the root's dihedral of %1°.\nWrite it back as %2° from root to tip? (No: the wing and the table stay as they are)"},
 };
 
 constexpr TranslationEntry PHRASES[] = {

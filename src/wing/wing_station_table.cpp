@@ -323,6 +323,16 @@ std::optional<size_t> unheld_dihedral_panel(const std::vector<StationRow>& rows,
     return std::nullopt;
 }
 
+std::optional<double> unheld_root_dihedral(const std::vector<StationRow>& rows, const AirframeDihedral& airframe) {
+    const std::vector<StationRow> on = enabled_sorted(rows);
+    if (on.size() < 2) return std::nullopt;
+    const double root = on.front().dihedral;
+    const AirframeDihedral wing = written_dihedral(on, airframe);
+    const double at_root = wing.break_ratio <= 0.0 ? wing.outer_deg : wing.inner_deg;
+    if (std::abs(root - at_root) <= NO_JUMP_DEG || std::abs(root - airframe.inner_deg) <= NO_JUMP_DEG) return std::nullopt;
+    return root;
+}
+
 std::string unused_name(const std::function<bool(const std::string&)>& taken, std::string_view base) {
     std::string name = strip(base);
     if (name.empty()) name = "機体";

@@ -192,8 +192,19 @@ std::vector<StationRow> dihedral_stages(const std::vector<StationRow>& rows, std
 // airframe of dihedral `airframe` (written_dihedral) does not have; none when
 // every panel keeps its angle. A panel the written break lies inside keeps
 // its angle when that is the inner or the outer one: the table cannot place
-// a change of angle within a panel. Root and tip alone write both angles.
+// a change of angle within a panel. Root and tip alone are left to
+// unheld_root_dihedral.
 std::optional<size_t> unheld_dihedral_panel(const std::vector<StationRow>& rows, const AirframeDihedral& airframe);
+
+// The root's dihedral of two or more ON stations when the wing written back
+// into an airframe of dihedral `airframe` (written_dihedral) does not have it
+// at the root: the written break then lies at the root and the tip's angle
+// spans the whole half wing (root and tip alone over an airframe whose break
+// lies at the root or the tip, or a root angle that is no panel's beyond two
+// stations). None when the wing keeps it, and for the airframe's own inner
+// angle, which the table shows at the root even where no part of the wing
+// carries it.
+std::optional<double> unheld_root_dihedral(const std::vector<StationRow>& rows, const AirframeDihedral& airframe);
 
 // A name that `taken` does not hold: the trimmed base ("機体" when empty),
 // else "<base> 2" ... "<base> 99", else the base itself.

@@ -537,7 +537,7 @@ TEST(WingStationShape, PanelAnglesTheAirframeCannotHold) {
         {"4/4/10 over 4/10 at 0.55, break kept inside", {0, 0.4, 1}, {4, 4, 10}, {4, 10, 0.55}, std::nullopt},
         {"2/2/8/8 over 2/8 at 0.5", {0, 0.3, 0.7, 1}, {2, 2, 8, 8}, {2, 8, 0.5}, std::nullopt},
         {"one angle", {0, 0.5, 1}, {3, 3, 3}, {3, 7, 1.0}, std::nullopt},
-        {"root and tip write both angles", {0, 1}, {3, 10}, {3, 10, 1.0}, std::nullopt},
+        {"root and tip are no panels here", {0, 1}, {3, 10}, {3, 10, 1.0}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -560,6 +560,68 @@ TEST(WingStationShape, PanelAnglesTheAirframeCannotHold) {
                                             aircraft::hang_glider_airframe(), aircraft::tessaro_glider_airframe(),
                                             aircraft::AircraftSpec{}, one_angle}) {
         EXPECT_EQ(unheld_dihedral_panel(airframe_station_rows(&a), airframe_dihedral(a)), std::nullopt) << a.label;
+    }
+}
+
+TEST(WingStationShape, RootAnglesTheWrittenWingDoesNotHave) {
+    // Root and tip over an airframe of one angle, its break at the tip, give
+    // the tip's angle to the whole half wing: a root typed at 5° over a 3°
+    // wing leaves it at 3° from root to tip, the 5° nowhere. Beyond two
+    // stations the root ends no panel.
+    struct Case {
+        const char* name;
+        std::vector<double> etas, angles;
+        AirframeDihedral airframe;
+        std::optional<double> lost;  // by hand
+    };
+    const Case cases[] = {
+        {"5/3 over 3° to the tip", {0, 1}, {5, 3}, {3, 3, 1.0}, 5},
+        {"5/7 over 3/10 broken at the tip", {0, 1}, {5, 7}, {3, 10, 1.0}, 5},
+        {"5/10 over 3/10 broken at the root", {0, 1}, {5, 10}, {3, 10, 0.0}, 5},
+        {"2/6/6 over 6°", {0, 0.5, 1}, {2, 6, 6}, {6, 6, 1.0}, 2},
+        {"2/6/6 over 3/10 at 0.55", {0, 0.5, 1}, {2, 6, 6}, {3, 10, 0.55}, 2},
+        {"4/6/6 over 2/6 at 0.3 (the inner 2° inside the first panel)", {0, 0.5, 1}, {4, 6, 6}, {2, 6, 0.3}, 4},
+        // Kept: written as the inner angle, or the tip's.
+        {"5/3 over 3/3 at 0.55: 5° to the break", {0, 1}, {5, 3}, {3, 3, 0.55}, std::nullopt},
+        {"5/5 over 3° to the tip", {0, 1}, {5, 5}, {3, 3, 1.0}, std::nullopt},
+        {"5/5/8 over 3/10 at 0.55", {0, 0.5, 1}, {5, 5, 8}, {3, 10, 0.55}, std::nullopt},
+        // The airframe's own inner angle is shown at the root, not typed there.
+        {"3/7 over 3/10 broken at the tip", {0, 1}, {3, 7}, {3, 10, 1.0}, std::nullopt},
+        {"3/7 over 3/10 broken at the root", {0, 1}, {3, 7}, {3, 10, 0.0}, std::nullopt},
+        {"4/6/6 over 4/10 at 0.55", {0, 0.5, 1}, {4, 6, 6}, {4, 10, 0.55}, std::nullopt},
+        // Moved into the first panel: that panel's angle is the one lost.
+        {"0/3/10 over 3/10 at 0.55", {0, 0.5, 1}, {0, 3, 10}, {3, 10, 0.55}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<StationRow> rows;
+        for (size_t i = 0; i < c.etas.size(); ++i) rows.push_back(station(c.etas[i], 1.0, 0.0, c.angles[i]));
+        const std::optional<double> lost = unheld_root_dihedral(rows, c.airframe);
+        ASSERT_EQ(lost.has_value(), c.lost.has_value());
+        // The typed angle itself; the whole half wing rises at the tip's.
+        if (c.lost) {
+            EXPECT_EXACT(*lost, *c.lost);
+            EXPECT_NEAR(dihedral_height(dihedral_stages(enabled_sorted(rows), c.airframe), 1.0),
+                        std::tan(c.angles.back() * DEG), 1e-15);
+        }
+    }
+    EXPECT_EQ(unheld_dihedral_panel({station(0, 1, 0, 0), station(0.5, 1, 0, 3), station(1, 1, 0, 10)}, {3, 10, 0.55}), 1U);
+    // An OFF root leaves the first ON station the root.
+    EXPECT_FALSE(unheld_root_dihedral({station(0, 1, 0, 5, 0, false), station(0.5, 1, 0, 3), station(1, 1, 0, 3)},
+                                      {3, 3, 1.0}));
+
+    // Writing back an unedited table loses no root angle.
+    aircraft::AircraftSpec at_tip = aircraft::glider_airframe();
+    at_tip.dihedral_break = 1.0;
+    aircraft::AircraftSpec at_root = aircraft::glider_airframe();
+    at_root.dihedral_break = 0.0;
+    aircraft::AircraftSpec stations_at_root = aircraft::hang_glider_airframe();
+    stations_at_root.dihedral_outer_deg = 8.0;
+    stations_at_root.dihedral_break = 0.0;
+    for (const aircraft::AircraftSpec& a : {aircraft::glider_airframe(), aircraft::human_powered_airframe(),
+                                            aircraft::hang_glider_airframe(), aircraft::tessaro_glider_airframe(),
+                                            aircraft::AircraftSpec{}, at_tip, at_root, stations_at_root}) {
+        EXPECT_FALSE(unheld_root_dihedral(airframe_station_rows(&a), airframe_dihedral(a))) << a.label;
     }
 }
 

@@ -578,12 +578,20 @@ void WingAnalysisGeometryEditor::remove_station() {
 std::optional<QString> WingAnalysisGeometryEditor::_dihedral_loss_question(const std::vector<StationRow>& rows,
                                                                            const AirframeDihedral& before,
                                                                            const AirframeDihedral& written) {
+    const auto part = [](double value, int decimals) { return LanguageManager::user_part(fixed_text(value, decimals)); };
     const std::optional<size_t> panel = unheld_dihedral_panel(rows, before);
-    if (!panel) return std::nullopt;
+    if (!panel) {
+        // A root angle the written wing does not have leaves it the tip's
+        // angle from root to tip.
+        const std::optional<double> root = unheld_root_dihedral(rows, before);
+        if (!root) return std::nullopt;
+        return QStringLiteral("翼根の上反角 %1° は主翼のどの区間の角度にもなりません。\n"
+                              "翼根から翼端まで %2° として書き戻しますか?（いいえ: 主翼も表もそのままです）")
+            .arg(part(*root, 2), part(written.outer_deg, 2));
+    }
     std::vector<StationRow> on = enabled_sorted(rows);
     on.front().eta = 0.0;
     on.back().eta = 1.0;
-    const auto part = [](double value, int decimals) { return LanguageManager::user_part(fixed_text(value, decimals)); };
     const QString from = part(on[*panel - 1].eta, 4);
     const QString to = part(on[*panel].eta, 4);
     const QString lost = part(segment_dihedral(on, *panel), 2);
@@ -642,8 +650,9 @@ bool WingAnalysisGeometryEditor::apply_to_airframe() {
         prompts->warn(this, TABLE_TITLE, qs(e.what()));
         return false;
     }
-    // The airframe holds two dihedral angles and one break: a panel angle
-    // the written wing does not have would be lost without a word.
+    // The airframe holds two dihedral angles and one break: a panel angle,
+    // or a root angle, the written wing does not have would be lost without
+    // a word.
     if (const std::optional<QString> question = _dihedral_loss_question(rows, airframe_dihedral(*airframe),
                                                                         airframe_dihedral(written));
         question && !prompts->ask_yes_no(this, TABLE_TITLE, *question)) {

@@ -459,6 +459,78 @@ TEST_F(WingTable, ApplyAsksBeforeDroppingADihedralAngle) {
     EXPECT_EXACT(view.airframe.dihedral_break, 0.5);
 }
 
+// A root angle the written wing does not have (root and tip over an airframe
+// whose break lies at the tip or the root, where the tip's angle is written
+// from root to tip; a root angle that ends no panel) is written back only
+// when the user agrees; the airframe's own inner angle at the root, untyped,
+// asks nothing.
+TEST_F(WingTable, ApplyAsksBeforeDroppingTheRootsDihedral) {
+    struct Case {
+        const char* name;
+        AirframeDihedral airframe;
+        bool add_station;  // at 0.5, the mean angle of root and tip
+        std::vector<std::pair<int, const char*>> typed;  // dihedral cells by column
+        const char* question;  // none when nothing is lost
+    };
+    const Case cases[] = {
+        {"5/3 over 3° to the tip", {3, 3, 1.0}, false, {{0, "5"}},
+         "翼根の上反角 5.00° は主翼のどの区間の角度にもなりません。\n翼根から翼端まで 3.00° として書き戻しますか?"
+         "（いいえ: 主翼も表もそのままです）"},
+        {"5/7 over 3/10 broken at the tip", {3, 10, 1.0}, false, {{0, "5"}, {1, "7"}},
+         "翼根の上反角 5.00° は主翼のどの区間の角度にもなりません。\n翼根から翼端まで 7.00° として書き戻しますか?"
+         "（いいえ: 主翼も表もそのままです）"},
+        {"5/10 over 3/10 broken at the root", {3, 10, 0.0}, false, {{0, "5"}},
+         "翼根の上反角 5.00° は主翼のどの区間の角度にもなりません。\n翼根から翼端まで 10.00° として書き戻しますか?"
+         "（いいえ: 主翼も表もそのままです）"},
+        {"2/6/6 over 6°", {6, 6, 1.0}, true, {{0, "2"}},
+         "翼根の上反角 2.00° は主翼のどの区間の角度にもなりません。\n翼根から翼端まで 6.00° として書き戻しますか?"
+         "（いいえ: 主翼も表もそのままです）"},
+        {"3/7 over 3/10 broken at the tip: the tip's 7° throughout", {3, 10, 1.0}, false, {{1, "7"}}, nullptr},
+        {"5/3 over 3/3 at 0.55: 5° to the break", {3, 3, 0.55}, false, {{0, "5"}}, nullptr},
+    };
+    QString first_question;  // as shown, for English
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeView view;
+        view.airframe.span_m = 10.0;
+        view.airframe.dihedral_deg = c.airframe.inner_deg;
+        view.airframe.dihedral_outer_deg = c.airframe.outer_deg;
+        view.airframe.dihedral_break = c.airframe.break_ratio;
+        const aircraft::AircraftSpec before = view.airframe;
+        Editor e;
+        e.set_target(view_target(&view));
+        ASSERT_EQ(e.table->columnCount(), 3);  // root, tip, units
+        if (c.add_station) e.add_station();
+        const int tip = e.table->columnCount() - 2;
+        for (const auto& [column, text] : c.typed) type(e, ROW_DIHEDRAL, column == 1 ? tip : column, text);
+        const std::vector<StationRow> rows = e.station_rows();
+        aircraft::AircraftSpec expected = before;
+        ASSERT_TRUE(apply_station_rows(expected, rows));
+
+        if (c.question != nullptr) {
+            EXPECT_FALSE(e.apply_to_airframe());
+            ASSERT_EQ(e.scripted.shown.size(), 1);
+            EXPECT_EQ(LanguageManager::compose(e.scripted.shown[0]), QStringLiteral("多段翼入力|") + QString::fromUtf8(c.question));
+            EXPECT_EQ(view.airframe, before);
+            EXPECT_EQ(view.rebuilds, 0);
+            EXPECT_TRUE(e.has_unapplied_edits());
+            if (first_question.isEmpty()) first_question = e.scripted.shown[0].section(QLatin1Char('|'), 1);
+            e.scripted.answers = {QMessageBox::Yes};
+        }
+        // Written as apply_station_rows writes it.
+        ASSERT_TRUE(e.apply_to_airframe());
+        EXPECT_EQ(e.scripted.shown.size(), c.question ? 2 : 0);
+        EXPECT_EQ(view.airframe, expected);
+        EXPECT_EQ(view.rebuilds, 1);
+    }
+    // Asked in English too.
+    set_current_language("en");
+    const QString english = LanguageManager::compose(first_question);
+    set_current_language("ja");
+    EXPECT_FALSE(contains_japanese(english.toStdString())) << english.toStdString();
+    EXPECT_TRUE(english.contains(QStringLiteral("5.00°"))) << english.toStdString();
+}
+
 // The airframe changed elsewhere: a table holding no edit reloads when the
 // wing's stations differ (a span alone redraws its figure at the new span);
 // one holding an edit keeps it and reloads nothing.
