@@ -10,6 +10,7 @@
 
 #include "aircraft/ui/aircraft_view.h"
 #include "common/errors.h"
+#include "common/ui/progress_job.h"
 
 namespace halvane {
 
@@ -236,6 +237,9 @@ void AircraftGLWidget::rebuild_panel_display(bool silent) {
     dialog->setWindowTitle(QStringLiteral("パネル法表示"));
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setCancelButton(nullptr);
+    // The build cannot stop part-way: Escape and the close button leave the
+    // dialog up until it ends.
+    escape_cancels(*dialog);
     dialog->setMinimumDuration(400);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);

@@ -34,6 +34,7 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
+#include "common/ui/progress_job.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
@@ -799,7 +800,7 @@ void QspecDesignDialog::refresh() {
 // ------------------------------------------------------------------ opener
 
 bool open_qspec_design(QWidget* parent, const QString& name, const Eigen::MatrixX2d& points,
-                       const QString& db_path, Prompts& prompts) {
+                       const QString& db_path, Prompts& prompts, const Engines& engines) {
     if (points.rows() < 8) {
         prompts.inform(parent, TITLE, QStringLiteral("翼型を選択してください。"));
         return false;
@@ -812,13 +813,14 @@ bool open_qspec_design(QWidget* parent, const QString& name, const Eigen::Matrix
     progress.setWindowTitle(TITLE);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(300);
+    escape_cancels(progress);
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
     QObject::connect(&progress, &QProgressDialog::canceled, &progress, [cancel] { cancel->store(true); });
-    watcher.setFuture(QtConcurrent::run([points, key, cancel, &error]() -> std::shared_ptr<Opening> {
+    watcher.setFuture(QtConcurrent::run([points, key, engines, cancel, &error]() -> std::shared_ptr<Opening> {
         try {
             return std::make_shared<Opening>(
-                prepare_opening(points, key, Engines::standard(), [cancel] { return cancel->load(); }));
+                prepare_opening(points, key, engines, [cancel] { return cancel->load(); }));
         } catch (...) {
             error = std::current_exception();
             return nullptr;
@@ -833,7 +835,7 @@ bool open_qspec_design(QWidget* parent, const QString& name, const Eigen::Matrix
         if (!text.isEmpty()) prompts.warn(parent, TITLE, text);
         return false;
     }
-    QspecDesignDialog dialog(name, std::move(*opening), db_path, parent, &prompts);
+    QspecDesignDialog dialog(name, std::move(*opening), db_path, parent, &prompts, engines);
     prompts.run_dialog(dialog);
     return true;
 }

@@ -193,9 +193,10 @@ private:
 
 // The catalogue's entry: refuses fewer than 8 points with an information box,
 // opens the airfoil on a worker (with a cancellable progress box), shows any
-// failure of the opening as a warning and otherwise runs the dialog modally.
-// Returns whether a dialog was shown.
+// failure of the opening as a warning and otherwise runs the dialog modally
+// (opening and dialog on `engines`). Returns whether a dialog was shown.
 bool open_qspec_design(QWidget* parent, const QString& name, const Eigen::MatrixX2d& points,
-                       const QString& db_path, Prompts& prompts);
+                       const QString& db_path, Prompts& prompts,
+                       const qspec_design::Engines& engines = qspec_design::Engines::standard());
 
 }  // namespace halvane::qspec_design_view

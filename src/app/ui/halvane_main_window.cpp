@@ -34,6 +34,7 @@
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/logging.h"
+#include "common/ui/progress_job.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/view_background.h"
 #include "common/ui/window_utils.h"
@@ -672,6 +673,8 @@ void HalvaneMainWindow::_request_mode(AppMode new_mode) {
         busy->setWindowModality(Qt::WindowModal);
         busy->setMinimumDuration(0);
         busy->setCancelButton(nullptr);
+        // A switch cannot stop part-way: the dialog stays up until it ends.
+        escape_cancels(*busy);
         busy->setAutoClose(false);
         busy->setAutoReset(false);
         busy->show();

@@ -40,18 +40,26 @@ void show_progress_label(QProgressDialog& dialog, const QString& marked) {
 
 namespace {
 
-class EscapeAsCancel final : public QObject {
+// Escape, and a close the window system asks for, count as the dialog's
+// Cancel button; a close the code asks for is not spontaneous and goes on to
+// the dialog.
+class CancelRequests final : public QObject {
 public:
-    explicit EscapeAsCancel(QProgressDialog* dialog) : QObject(dialog), dialog_(dialog) {}
+    explicit CancelRequests(QProgressDialog* dialog) : QObject(dialog), dialog_(dialog) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != dialog_ || event->type() != QEvent::KeyPress) return false;
-        if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) return false;
+        if (watched != dialog_) return false;
+        const bool escape =
+            event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel);
+        const bool close_button = event->type() == QEvent::Close && event->spontaneous();
+        if (!escape && !close_button) return false;
         // The Cancel button is the dialog's only push button; it is deleted
         // when the dialog is given none.
         auto* button = dialog_->findChild<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
         if (button && button->isEnabled()) emit dialog_->canceled();
+        // Refused as a close: only Cancel, where there is one, puts it away.
+        if (close_button) event->ignore();
         return true;
     }
 
@@ -61,7 +69,7 @@ private:
 
 }  // namespace
 
-void escape_cancels(QProgressDialog& dialog) { dialog.installEventFilter(new EscapeAsCancel(&dialog)); }
+void escape_cancels(QProgressDialog& dialog) { dialog.installEventFilter(new CancelRequests(&dialog)); }
 
 namespace {
 

@@ -29,10 +29,15 @@ void set_progress_value(QProgressDialog& dialog, int value);
 // name would be translated with the sentence.
 void show_progress_label(QProgressDialog& dialog, const QString& marked);
 
-// Makes Escape on `dialog` do what its Cancel button does: QDialog takes
-// Escape for reject(), which only hides a progress dialog and leaves its work
-// running, unseen, under windows that take commands again. On a dialog
-// without a Cancel button (work that cannot stop part-way) Escape is ignored.
+// Makes Escape on `dialog`, and a close the window system asks for (its
+// close button in the title bar), do what its Cancel button does: emit
+// canceled(), on which the dialog resets and hides itself. Left to Qt, Escape
+// rejected the dialog and the close button hid it whether its work could stop
+// or not, the work running on, unseen, under windows that take commands
+// again. On a dialog without a Cancel button (work that cannot stop
+// part-way), or with its Cancel button disabled, both are ignored and the
+// dialog stays up. The code's own close(), hide() and reset() still put the
+// dialog away.
 void escape_cancels(QProgressDialog& dialog);
 
 class ProgressJob {

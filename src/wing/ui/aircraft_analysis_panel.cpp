@@ -12,6 +12,7 @@
 #include "common/number_text.h"
 #include "common/ui/db_panel_base.h"
 #include "common/ui/language_manager.h"
+#include "common/ui/progress_job.h"
 #include "wing/ui/lifting_line_methods_panel.h"
 #include "wing/ui/span_loading_tab.h"
 #include "wing/ui/vlm_methods_panel.h"
@@ -136,6 +137,9 @@ void AircraftAnalysisPanel::apply_target(TargetPtr target, const QString& kind, 
     dialog.setWindowTitle(QStringLiteral("空力解析タブの準備"));
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setCancelButton(nullptr);
+    // The hand-over cannot stop part-way: Escape and the close button leave
+    // the dialog up over the page it rebuilds.
+    escape_cancels(dialog);
     dialog.setMinimumDuration(400);
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);

@@ -9,9 +9,11 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QApplication>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +28,7 @@
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "support/test_support.h"
+#include "support/ui/close_button.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/modal_answers.h"
 #include "support/ui/scripted_prompts.h"
@@ -346,4 +349,38 @@ TEST(QspecDesignDialog, FitsASmallScreenInBothLanguages) {
     }
     manager->set_language("ja", false);
     delete manager;
+}
+
+// Escape on the opening's progress box, or the box's close button, stops the
+// opening as its Cancel button does (Escape used to hide the box and leave
+// the map fit running, the window opening after it): no window opens, and
+// the stop is no failure to show.
+TEST(QspecDesignDialog, EscapeOrTheCloseButtonStopsTheOpening) {
+    using halvane::testing::PutAway;
+    for (const PutAway way : {PutAway::Escape, PutAway::CloseButton}) {
+        SCOPED_TRACE(halvane::testing::put_away_name(way));
+        ScriptedPrompts prompts;
+        const StoppableMap map;
+        map.armed->store(true);
+        QWidget owner;
+        owner.setAttribute(Qt::WA_DontShowOnScreen);
+        owner.show();
+        bool stopped = false;
+        // Served while the opening waits for its worker.
+        QTimer::singleShot(0, &owner, [&] {
+            auto* progress = owner.findChild<QProgressDialog*>();
+            ASSERT_NE(progress, nullptr);
+            ASSERT_TRUE(halvane::testing::pump_until([&] { return map.running->load(); }));
+            progress->show();
+            ASSERT_TRUE(halvane::testing::ask_to_put_away(*progress, way));
+            stopped = halvane::testing::pump_until([&] { return map.stopped->load(); }, std::chrono::seconds(20));
+            // A fit left running is stopped here, for the case to end.
+            if (!stopped) emit progress->canceled();
+        });
+        EXPECT_FALSE(
+            qspec_design_view::open_qspec_design(&owner, "NACA 4412", naca4412(), {}, prompts, map.engines()));
+        EXPECT_TRUE(stopped) << "the opening ran on";
+        EXPECT_TRUE(prompts.dialog_titles.isEmpty());
+        EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+    }
 }

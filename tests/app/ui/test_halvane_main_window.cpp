@@ -50,6 +50,7 @@
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
+#include "support/ui/close_button.h"
 #include "support/ui/qt_message_capture.h"
 #include "support/ui/installed_language.h"
 #include "support/ui/main_window_access.h"
@@ -1133,6 +1134,31 @@ TEST_F(MainWindowTest, CtrlQInAModalWindowQuitsAfterAsking) {
     EXPECT_EQ(window->questions.back().text, "翼型のバッチ解析が実行中です。停止して終了しますか?");
     EXPECT_EQ(record.stop_batch_for_exit, 1);  // the close went through
     EXPECT_EQ(stops_at_close, 0);              // once the modal window had let go
+}
+
+// A mode switch cannot stop part-way: Escape, or the close button, on its
+// busy dialog leaves the dialog up over the window until the switch is done
+// (they used to hide it, the window under it taking commands mid-switch).
+TEST_F(MainWindowTest, EscapeOrTheCloseButtonLeavesTheBusyDialogOfAModeSwitchUp) {
+    using testing::PutAway;
+    for (const PutAway way : {PutAway::Escape, PutAway::CloseButton}) {
+        SCOPED_TRACE(testing::put_away_name(way));
+        auto window = full();
+        std::optional<bool> up;
+        // Served while the busy dialog is painted before the switch.
+        QTimer::singleShot(0, window.get(), [&] {
+            auto* busy = window->findChild<QProgressDialog*>();
+            ASSERT_NE(busy, nullptr);
+            ASSERT_TRUE(busy->isVisible());
+            ASSERT_TRUE(testing::ask_to_put_away(*busy, way));
+            up = busy->isVisible();
+        });
+        WindowAccess::request_mode(*window, AppMode::GliderModel);
+        ASSERT_TRUE(up.has_value()) << "the switch let no events through";
+        EXPECT_TRUE(*up) << "the busy dialog was put away mid-switch";
+        EXPECT_EQ(window->mode, AppMode::GliderModel);
+        EXPECT_EQ(window->findChildren<QProgressDialog*>().size(), 0);
+    }
 }
 
 }  // namespace

@@ -3,15 +3,18 @@
 
 #include <QCoreApplication>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "common/ui/load_progress.h"
 #include "common/ui/progress_job.h"
+#include "support/ui/close_button.h"
 
 namespace halvane {
 namespace {
@@ -47,49 +50,67 @@ TEST(ProgressValue, AReportServesNoEventsAndShowsTheValue) {
     EXPECT_TRUE(served);
 }
 
-// Escape on a progress dialog does what its Cancel button does; QDialog took
-// it for reject(), which hid the dialog and left its work running. A dialog
-// without a Cancel button (work that cannot stop) stays up.
+using testing::PutAway;
+
+// Escape, and the close button in the title bar, on a progress dialog do
+// what its Cancel button does; QDialog took Escape for reject() and
+// QProgressDialog a close for a hide, either of which put the dialog away and
+// left its work running. A dialog without a Cancel button (work that cannot
+// stop), or with it disabled, stays up; the code's own close() still puts it
+// away.
 TEST(ProgressEscape, CancelsWhereTheDialogCanAndIsIgnoredWhereNot) {
     const struct {
         const char* name;
         QString cancel_text;
+        bool cancel_enabled;
         bool cancels;
     } cases[] = {
-        {"with a Cancel button", QStringLiteral("キャンセル"), true},
-        {"without one", QString(), false},
+        {"with a Cancel button", QStringLiteral("キャンセル"), true, true},
+        {"with its Cancel button disabled", QStringLiteral("キャンセル"), false, false},
+        {"without one", QString(), true, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        QWidget owner;
-        owner.setAttribute(Qt::WA_DontShowOnScreen);
-        owner.show();
-        QProgressDialog dialog(QStringLiteral("l"), c.cancel_text, 0, 100, &owner);
-        dialog.setWindowModality(Qt::WindowModal);
-        dialog.setAutoClose(false);
-        dialog.setAutoReset(false);
-        escape_cancels(dialog);
-        dialog.show();
-        QSignalSpy canceled(&dialog, &QProgressDialog::canceled);
-        QTest::keyClick(&dialog, Qt::Key_Escape);
-        EXPECT_EQ(canceled.count(), c.cancels ? 1 : 0);
-        EXPECT_EQ(dialog.wasCanceled(), c.cancels);
-        // Put away only as Cancel puts it away.
-        EXPECT_EQ(dialog.isVisible(), !c.cancels);
+        for (const PutAway way : {PutAway::Escape, PutAway::CloseButton}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + testing::put_away_name(way));
+            QWidget owner;
+            owner.setAttribute(Qt::WA_DontShowOnScreen);
+            owner.show();
+            QProgressDialog dialog(QStringLiteral("l"), c.cancel_text, 0, 100, &owner);
+            dialog.setWindowModality(Qt::WindowModal);
+            dialog.setAutoClose(false);
+            dialog.setAutoReset(false);
+            escape_cancels(dialog);
+            if (auto* button = dialog.findChild<QPushButton*>()) button->setEnabled(c.cancel_enabled);
+            dialog.show();
+            QSignalSpy canceled(&dialog, &QProgressDialog::canceled);
+            ASSERT_TRUE(testing::ask_to_put_away(dialog, way));
+            EXPECT_EQ(canceled.count(), c.cancels ? 1 : 0);
+            EXPECT_EQ(dialog.wasCanceled(), c.cancels);
+            // Put away only as Cancel puts it away.
+            EXPECT_EQ(dialog.isVisible(), !c.cancels);
+            if (dialog.isVisible()) {
+                dialog.close();
+                EXPECT_FALSE(dialog.isVisible()) << "the code's own close left the dialog up";
+            }
+        }
     }
 }
 
-// A load on the GUI thread cannot stop part-way: Escape leaves its dialog up
-// (it used to hide it, the windows under it taking commands mid-load).
+// A load on the GUI thread cannot stop part-way: Escape and the close button
+// leave its dialog up (they used to hide it, the windows under it taking
+// commands mid-load).
 TEST(ProgressEscape, LeavesALoadsDialogUp) {
-    QWidget owner;
-    owner.setAttribute(Qt::WA_DontShowOnScreen);
-    owner.show();
-    LoadProgressDialog load(&owner, QStringLiteral("t"), QStringLiteral("h"));
-    load.show_percent(10, QStringLiteral("m"));
-    ASSERT_TRUE(load.dialog()->isVisible());
-    QTest::keyClick(load.dialog(), Qt::Key_Escape);
-    EXPECT_TRUE(load.dialog()->isVisible());
+    for (const PutAway way : {PutAway::Escape, PutAway::CloseButton}) {
+        SCOPED_TRACE(testing::put_away_name(way));
+        QWidget owner;
+        owner.setAttribute(Qt::WA_DontShowOnScreen);
+        owner.show();
+        LoadProgressDialog load(&owner, QStringLiteral("t"), QStringLiteral("h"));
+        load.show_percent(10, QStringLiteral("m"));
+        ASSERT_TRUE(load.dialog()->isVisible());
+        ASSERT_TRUE(testing::ask_to_put_away(*load.dialog(), way));
+        EXPECT_TRUE(load.dialog()->isVisible());
+    }
 }
 
 // The long runs behind a ProgressJob (imports, archives, the T-spline read)

@@ -5,15 +5,18 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "aircraft/aircraft_spec.h"
+#include "support/ui/close_button.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/field_texts.h"
 #include "support/ui/installed_language.h"
@@ -332,6 +335,39 @@ TEST(AircraftAnalysisPanel, ProgressDialogNumbers) {
     EXPECT_EQ(AircraftAnalysisPanel::progress_percent(0, 0), 0);
     EXPECT_EQ(AircraftAnalysisPanel::progress_label(QStringLiteral("頭"), 2, 19, QStringLiteral("Tani")),
               QStringLiteral("頭\nTani") + QChar(0x3000) + QStringLiteral("(2/19)"));
+}
+
+// The hand-over cannot stop part-way: Escape, or the close button, on its
+// progress dialog during a report leaves the dialog up over the page (they
+// used to hide it, the page under it taking commands mid-hand-over).
+TEST(AircraftAnalysisPanel, EscapeOrTheCloseButtonDuringAHandOverLeavesItsDialogUp) {
+    using halvane::testing::PutAway;
+    for (const PutAway way : {PutAway::Escape, PutAway::CloseButton}) {
+        SCOPED_TRACE(halvane::testing::put_away_name(way));
+        ScopedFactories fakes;
+        AircraftAnalysisPanel page(nullptr, true);
+        page.setAttribute(Qt::WA_DontShowOnScreen);
+        page.show();
+        std::optional<bool> up;
+        // Served from the events a report lets through.
+        QMetaObject::invokeMethod(
+            &page,
+            [&] {
+                auto* dialog = page.findChild<QProgressDialog*>();
+                ASSERT_NE(dialog, nullptr);
+                dialog->show();
+                ASSERT_TRUE(halvane::testing::ask_to_put_away(*dialog, way));
+                up = dialog->isVisible();
+            },
+            Qt::QueuedConnection);
+        const TargetPtr target = glider();
+        page.apply_target(target, "glider");
+        ASSERT_TRUE(up.has_value()) << "no report let the events through";
+        EXPECT_TRUE(*up) << "the dialog was put away mid-hand-over";
+        // The hand-over went on to its end, and its dialog went with it.
+        EXPECT_EQ(fakes.structural->panels[0]->targets.back(), target);
+        EXPECT_EQ(page.findChild<QProgressDialog*>(), nullptr);
+    }
 }
 
 }  // namespace halvane::wing
