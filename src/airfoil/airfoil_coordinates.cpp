@@ -182,6 +182,12 @@ constexpr double JOIN_FRACTION = 0.25;
 // Plausible outlines: height and coordinate magnitudes in chords.
 constexpr double MAX_HEIGHT_CHORDS = 2.0;
 constexpr double MAX_MAGNITUDE_CHORDS = 1000.0;
+// The fewest points among which one is measured against the box of all the
+// others: in a coarser outline the others of its nose all lie aft (a 4-point
+// loop of trailing edge, upper point, nose and trailing edge), or those of the
+// nose of a 3-point loop are its two trailing-edge points, and a sound point
+// lies farther from their box than it is large.
+constexpr Eigen::Index FAR_POINT_LEAST = 10;
 
 enum class Kind {
     Point,    // part of a run of coordinates
@@ -454,6 +460,10 @@ Run trimmed(std::vector<Line>& lines, const Run& run, const std::optional<Declar
 
 }  // namespace
 
+std::string too_few_points(Eigen::Index count, Eigen::Index least, const std::string& label) {
+    return "座標点が足りません (" + std::to_string(count) + " 点、最低 " + std::to_string(least) + " 点必要です): " + label;
+}
+
 void check_outline(const Eigen::MatrixX2d& p, const std::string& label) {
     if (p.rows() < 3) return;
     if (!p.allFinite()) throw InvalidValue("座標に有限値でない値があります: " + label);
@@ -472,7 +482,10 @@ void check_outline(const Eigen::MatrixX2d& p, const std::string& label) {
     // measured by, so the limits above let it pass: a point that lies farther
     // from the bounding box of all the others than that box is large belongs
     // to no outline (the rule by which a run's stray end points are text).
+    // A coarser outline is left to the least its reader or analysis asks, which
+    // names its count.
     const Eigen::Index n = p.rows();
+    if (n < FAR_POINT_LEAST) return;
     std::vector<Box> before(static_cast<size_t>(n) + 1), after(static_cast<size_t>(n) + 1);
     for (Eigen::Index i = 0; i < n; ++i) {
         before[static_cast<size_t>(i) + 1] = before[static_cast<size_t>(i)];

@@ -95,17 +95,26 @@ std::string stem_text(const std::filesystem::path& path);
 // outline holds more than MAX_POINTS points, and, for an outline of three
 // points or more, when
 // its chord (x extent) is not a positive finite number, its height exceeds
-// two chords, a coordinate exceeds a thousand chords in magnitude, or a point
-// lies farther from the bounding box of the others than that box is large.
-// Fewer points are no error here: each caller has its own minimum.
+// two chords, a coordinate exceeds a thousand chords in magnitude, or (ten
+// points or more) a point lies farther from the bounding box of the others
+// than that box is large. Fewer points are no error here: each caller has its
+// own minimum, and its refusal names the count (too_few_points).
 CoordinateFile read_coordinates(std::string_view text, const std::string& label);
+
+// The refusal of an outline of `count` points where a reader or an analysis
+// needs `least`, naming `label`: "座標点が足りません (4 点、最低 10 点必要です): "
+// and the label. It names the count, so a file read whole is not told that its
+// points could not be read.
+std::string too_few_points(Eigen::Index count, Eigen::Index least, const std::string& label);
 
 // The outline rules of read_coordinates without the point count: for three
 // points or more, InvalidValue naming `label` when a coordinate is not finite,
 // the chord (x extent) is not positive, the height exceeds two chords, a
-// coordinate exceeds a thousand chords in magnitude, or a point lies farther
-// from the bounding box of all the other points than that box is large (one
-// point typed far out, which widens the chord the other limits measure by).
+// coordinate exceeds a thousand chords in magnitude, or, for ten points or
+// more, a point lies farther from the bounding box of all the other points
+// than that box is large (one point typed far out, which widens the chord the
+// other limits measure by; among fewer points the nose of a sound coarse
+// outline lies so far from the others).
 void check_outline(const Eigen::MatrixX2d& points, const std::string& label);
 
 // Whether `line`, standing above an outline, comes back from read_coordinates

@@ -340,8 +340,9 @@ std::pair<std::string, Eigen::MatrixX2d> parse_airfoil_dat(const std::string& pa
         throw XfoilError(e.what());
     }
     if (file.points.rows() == 0 && file.text_lines.empty()) throw XfoilError("座標ファイルが空です: " + path);
-    if (file.points.rows() < 10) {
-        throw XfoilError("座標点が読み取れません (" + std::to_string(file.points.rows()) + " 点): " + path);
+    if (file.points.rows() == 0) throw XfoilError("座標点が読み取れません (0 点): " + path);
+    if (file.points.rows() < MIN_POINTS) {
+        throw XfoilError(airfoil_coordinates::too_few_points(file.points.rows(), MIN_POINTS, path));
     }
     if (file.name.empty()) file.name = airfoil_coordinates::stem_text(path);
     return {file.name, file.points};

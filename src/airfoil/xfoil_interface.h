@@ -160,11 +160,18 @@ std::string find_on_path(const std::string& name);
 // when nothing is found.
 std::optional<std::string> find_xfoil_exe(const std::optional<std::string>& hint = std::nullopt);
 
-// (name, N x 2 coordinates in XFOIL order, N >= 10), read by the shared
-// coordinate reader (airfoil_coordinates.h): the outline only, Lednicer order
-// turned into XFOIL order with the leading edge once; the name is the file
-// stem when the file has no name line. XfoilError for an empty file, fewer
-// than 10 points or an implausible outline; a missing file raises FileNotFound.
+// The fewest points of an outline that the XFOIL reader takes, as many as an
+// analysis asks of the catalogue's coordinates.
+inline constexpr Eigen::Index MIN_POINTS = 10;
+
+// (name, N x 2 coordinates in XFOIL order, N >= MIN_POINTS), read by the
+// shared coordinate reader (airfoil_coordinates.h): the outline only, Lednicer
+// order turned into XFOIL order with the leading edge once; the name is the
+// file stem when the file has no name line. XfoilError for an empty file, a
+// file without an outline ("座標点が読み取れません (0 点): "), an outline of
+// fewer than MIN_POINTS points (airfoil_coordinates::too_few_points, with the
+// count and the least) or an implausible outline; a missing file raises
+// FileNotFound.
 std::pair<std::string, Eigen::MatrixX2d> parse_airfoil_dat(const std::string& path);
 
 // The file XFOIL's LOAD reads: the cleaned name (printable ASCII, nothing that

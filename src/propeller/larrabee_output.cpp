@@ -146,7 +146,11 @@ Eigen::MatrixX2d read_airfoil_dat(const fs::path& path) {
     } catch (const InvalidValue& e) {
         throw LarrabeeError(message + "\n" + e.what());
     }
-    if (points.rows() < 3) throw LarrabeeError(message);
+    if (points.rows() == 0) throw LarrabeeError(message);
+    // A point or two were read: the file holds coordinates, too few of them.
+    if (points.rows() < 3) {
+        throw LarrabeeError(message + "\n" + airfoil_coordinates::too_few_points(points.rows(), 3, path.string()));
+    }
     return points;
 }
 

@@ -38,9 +38,10 @@ std::filesystem::path write_design_csv(const DesignResult& result, const std::fi
 // The outline of an airfoil coordinate file (N x 2 chord fractions, in the
 // order of the project's coordinate reader: a Lednicer file becomes one loop
 // and its point-count line is no point). LarrabeeError
-// "翼型データを読み込めませんでした: <path>" for fewer than three points or a
-// file the reader refuses; a file that cannot be opened raises its read
-// error.
+// "翼型データを読み込めませんでした: <path>" for a file without points, with
+// the reason on a second line for one of fewer than three points (the count
+// and the least, airfoil_coordinates::too_few_points) or a file the reader
+// refuses; a file that cannot be opened raises its read error.
 Eigen::MatrixX2d read_airfoil_dat(const std::filesystem::path& path);
 
 // One N x 3 section (X along the axis, Y along the blade, Z in the direction

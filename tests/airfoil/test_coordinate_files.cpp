@@ -12,6 +12,7 @@
 #include "airfoil/airfoil_coordinates.h"
 #include "airfoil/database.h"
 #include "airfoil/xfoil_interface.h"
+#include "common/language.h"
 #include "common/number_text.h"
 #include "common/text.h"
 #include "naca_coordinates.h"
@@ -422,8 +423,8 @@ std::vector<Malformed> malformed_files() {
         {"CRLF line ends", "NACA 0012\r\n" + point_lines(foil, "%.6f %.6f", "\r\n"), 21, "NACA 0012", 21, ""},
         {"comma separated", "NACA 0012\n" + point_lines(foil, "%.6f,%.6f"), 21, "NACA 0012", 21, ""},
         {"NaN rows", "NACA 0012\nnan nan\n0.5 inf\n" + pts + "NaN 0.1\n", 21, "NACA 0012", 21, ""},
-        {"too few points", "tiny\n1 0\n0 0\n1 0\n", -1, "", -1, "(3 点)"},
-        {"fewer than XFOIL needs", "six\n1 0\n0.5 0.1\n0 0\n0.5 -0.1\n1 0\n0.7 0.01\n", 6, "six", -1, "(6 点)"},
+        {"too few points", "tiny\n1 0\n0 0\n1 0\n", -1, "", -1, "(3 点、"},
+        {"fewer than XFOIL needs", "six\n1 0\n0.5 0.1\n0 0\n0.5 -0.1\n1 0\n0.7 0.01\n", 6, "six", -1, "(6 点、"},
         {"Lednicer with its count line", lednicer, 21, "LEDNICER FOIL", 21, ""},
         {"empty", "", -1, "", -1, "座標ファイルが空です"},
         {"binary junk", junk, -1, "", -1, "座標点が読み取れません"},
@@ -464,6 +465,67 @@ void check_both_readers(const Malformed& c) {
 
 TEST(MalformedCoordinateFiles, BothReadersGiveACleanTableOrAClearError) {
     for (const auto& c : malformed_files()) check_both_readers(c);
+}
+
+// A real outline cut down to a few of its points, every reader given the same
+// file: each takes it from its own least (the catalogue 4 points, XFOIL 10),
+// and below that its refusal says the file holds too few points, in both
+// languages. XFOIL's reader said the points of such a file "cannot be read",
+// and a loop of 3 or 4 points whose nose lies forward of all its other points
+// was refused as holding a point far from the others.
+TEST(MalformedCoordinateFiles, TooFewPointsAreRefusedAsTooFewByEveryReader) {
+    HALVANE_NEED_AIRFOIL_DATA("clarky.dat");
+    const Eigen::MatrixX2d clarky =
+        database::parse_dat(halvane::testing::airfoil_data_dir() / "clarky.dat").coordinates;
+    ASSERT_EQ(clarky.rows(), 121);  // the nose is point 60, (0, 0)
+    // n points spread over the loop from its first to its last, both at the
+    // trailing edge.
+    auto spread = [&clarky](Eigen::Index n) {
+        std::vector<Eigen::Index> picks;
+        for (Eigen::Index i = 0; i < n; ++i) picks.push_back(i * (clarky.rows() - 1) / (n - 1));
+        return picks;
+    };
+    struct Row {
+        std::vector<Eigen::Index> picks;
+        bool catalogue_takes;
+        bool xfoil_takes;
+    };
+    const Row rows[] = {
+        {spread(3), false, false},  // trailing edge, nose, trailing edge
+        {spread(4), true, false},
+        {{0, 10, 60, 120}, true, false},  // the upper point at 84 % of the chord
+        {spread(5), true, false},
+        {spread(8), true, false},
+        {spread(9), true, false},
+        {spread(10), true, true},
+        {spread(clarky.rows()), true, true},
+    };
+    for (const Row& row : rows) {
+        const auto points = static_cast<Eigen::Index>(row.picks.size());
+        Eigen::MatrixX2d cut(points, 2);
+        for (Eigen::Index i = 0; i < points; ++i) cut.row(i) = clarky.row(row.picks[static_cast<size_t>(i)]);
+        SCOPED_TRACE(point_lines(cut));
+        TempDir dir;
+        const auto path = write(dir, "cut.dat", "CLARK Y AIRFOIL\n" + point_lines(cut, "%.7f %.7f"));
+        if (row.catalogue_takes) {
+            EXPECT_EQ(database::parse_dat(path).point_count, points);
+        } else {
+            EXPECT_EQ(halvane::testing::error_message<InvalidValue>([&] { database::parse_dat(path); }),
+                      "有効な座標が4点未満です: cut.dat");
+        }
+        if (row.xfoil_takes) {
+            EXPECT_EQ(xfoil::parse_airfoil_dat(path.string()).second.rows(), points);
+            continue;
+        }
+        const std::string refusal =
+            halvane::testing::error_message<xfoil::XfoilError>([&] { xfoil::parse_airfoil_dat(path.string()); });
+        const std::string count = std::to_string(points);
+        EXPECT_EQ(refusal, "座標点が足りません (" + count + " 点、最低 10 点必要です): " + path.string());
+        set_current_language(LANG_EN);
+        const std::string english = tr(refusal);
+        set_current_language(LANG_JA);
+        EXPECT_EQ(english, "Too few coordinate points (" + count + " read, at least 10 needed): " + path.string());
+    }
 }
 
 TEST(MalformedCoordinateFiles, SameUnderADecimalCommaLocale) {

@@ -158,7 +158,7 @@ TEST(XfoilFiles, PointFilterAndCounts) {
         parse_airfoil_dat(write(dir, "a.dat", "name\n" + nine));
         FAIL();
     } catch (const XfoilError& e) {
-        EXPECT_EQ(std::string(e.what()), "座標点が読み取れません (9 点): " + (dir / "a.dat").string());
+        EXPECT_EQ(std::string(e.what()), "座標点が足りません (9 点、最低 10 点必要です): " + (dir / "a.dat").string());
     }
     // A third number is ignored; points far from the outline at its ends are
     // text, also without a text line between.

@@ -433,8 +433,14 @@ TEST(LarrabeeCad, ReadsCoordinateFilesAsOneLoop) {
     EXPECT_EXACT(loop.row(8), Eigen::RowVector2d(0.02, -0.04));
     EXPECT_EXACT(loop.row(14), Eigen::RowVector2d(1.0, 0.0));
     write_file(dir / "two.dat", "TWO\n1.0 0.0\n0.0 0.0\n");
+    // Two points read: the reason is that they are too few, not that none
+    // could be read.
     EXPECT_EQ(error_message<LarrabeeError>([&] { read_airfoil_dat(dir / "two.dat"); }),
-              "翼型データを読み込めませんでした: " + (dir / "two.dat").string());
+              "翼型データを読み込めませんでした: " + (dir / "two.dat").string() +
+                  "\n座標点が足りません (2 点、最低 3 点必要です): " + (dir / "two.dat").string());
+    write_file(dir / "none.dat", "NONE\nno coordinates here\n");
+    EXPECT_EQ(error_message<LarrabeeError>([&] { read_airfoil_dat(dir / "none.dat"); }),
+              "翼型データを読み込めませんでした: " + (dir / "none.dat").string());
     EXPECT_THROW(read_airfoil_dat(dir / "missing.dat"), FileNotFound);
     // Coordinates that make no airfoil: the file is named with the reason.
     write_file(dir / "tall.dat", "TALL\n1.0 0.0\n0.5 3.0\n0.0 0.0\n0.5 -3.0\n1.0 0.0\n");
