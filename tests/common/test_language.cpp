@@ -2,6 +2,7 @@
 // invariants of its tables.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <string_view>
@@ -246,7 +247,7 @@ TEST_F(English, ACountOfOneTakesTheSingular) {
         {"主翼  1 段  翼型: NACA 4412", "Main Wing 1 panel Airfoil: NACA 4412"},
         {"主翼  2 段  翼型: NACA 4412", "Main Wing 2 panels Airfoil: NACA 4412"},
         {"AR 19.1 / 平面形 1 段\n上反角 2.0°", "AR 19.1 / Planform 1 panel\nDihedral 2.0°"},
-        {"上 縁応力 σ=M·y/I 1 断面, 幅を拡大 12 断面", "Top extreme fibre σ=M·y/I 1 section, widened 12 sections"},
+        {"上 縁応力 σ=M·y/I 1 断面, 幅を拡大 12 断面", "Top extreme fiber σ=M·y/I 1 section, widened 12 sections"},
         {"機体表面整形: 胴体を 1 断面で整形しました", "Surface fairing: fuselage faired with 1 section"},
         {"1 断面の係数を翼型DBの解析結果から作りました",
          "1 section: coefficients made from the airfoil DB's analysis results"},
@@ -756,6 +757,27 @@ std::string full_width_in(std::string_view text) {
 TEST(TranslationTables, EnglishSidesHaveNoFullWidthCharacters) {
     for (const auto& table : {exact_table(), phrase_table(), word_table(), particle_table()}) {
         for (const auto& e : table) EXPECT_EQ(full_width_in(e.value), "") << e.key << " -> " << e.value;
+    }
+}
+
+// The English is American throughout: British spellings (an "extreme fibre",
+// the "Centre 3-D" view, "the modelled aircraft", parts "analysed") read
+// beside "fiber", "Center" and "analyze" elsewhere.
+TEST(TranslationTables, EnglishSidesSpellAmerican) {
+    const std::string_view british[] = {"fibre", "colour", "centre", "metre",    "analyse",   "analysing",
+                                        "optimis", "behaviour", "modelling", "modelled", "untick"};
+    for (const auto& table : {exact_table(), phrase_table(), word_table(), particle_table()}) {
+        for (const auto& e : table) {
+            std::string lower(e.value);
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (const std::string_view word : british) {
+                // "analyses", the plural of "analysis", is both.
+                size_t at = lower.find(word);
+                while (at != std::string::npos && word == "analyse" && lower.compare(at, 8, "analyses") == 0)
+                    at = lower.find(word, at + 1);
+                EXPECT_EQ(at, std::string::npos) << e.key << " -> " << e.value;
+            }
+        }
     }
 }
 

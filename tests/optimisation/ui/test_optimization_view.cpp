@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -582,6 +583,29 @@ TEST(OptimizationDialog, SummaryLineNamesTheKindInEitherLanguage) {
         const std::string english = english_form(text.toStdString());
         EXPECT_TRUE(english.starts_with(row.english)) << english;
         EXPECT_FALSE(contains_japanese(english)) << english;
+    }
+}
+
+// The form's labels read in English in sentence case, as the settings forms
+// of the other windows do ("Launch height", "Wing mass"): they read "Pilot
+// Mass", "Mean Chord", "Number of Nodes" beside "Maximum iterations". Only a
+// first word, a symbol or an abbreviation ("C_L", "AR") starts with a capital.
+TEST(OptimizationDialog, FormLabelsReadInSentenceCaseInEnglish) {
+    for (const char* method : {"SCGRA2", "SCGRA3", "DCNLP"}) {
+        OptimizationDialog d(glider, hpa, nullptr, method, flight::glider_spec());
+        const QList<QLabel*> labels = d.settings_box->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 11) << method;  // the rows of the two check boxes have none
+        set_current_language(LANG_EN);
+        for (const QLabel* label : labels) {
+            const QString english = halvane::tr(label->text());
+            const QStringList words = english.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (qsizetype i = 1; i < words.size(); ++i) {
+                const QString& w = words[i];
+                const bool title_case = w.size() > 1 && w[0].isUpper() && w[1].isLower();
+                EXPECT_FALSE(title_case) << method << ": " << english.toStdString();
+            }
+        }
+        set_current_language(LANG_JA);
     }
 }
 

@@ -284,7 +284,7 @@ TEST(WoodSparPanel, CalculatesAndFillsEverything) {
     // The tip deflection's share of the semi-span in English order.
     EXPECT_TRUE(QString::fromStdString(english).contains(QRegularExpression(" mm \\(1 G, \\d+\\.\\d% of the semi-span\\)\n")))
         << english;
-    EXPECT_NE(english.find("Flanges sized by (largest extreme-fibre stress / allowable 1.00): upper extreme fibre"),
+    EXPECT_NE(english.find("Flanges sized by (largest extreme-fiber stress / allowable 1.00): upper extreme fiber"),
               std::string::npos)
         << english;
     EXPECT_TRUE(w.status->text().startsWith("計算しました。設計ケース "));
