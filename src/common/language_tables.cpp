@@ -1213,6 +1213,7 @@ constexpr TranslationEntry EXACT[] = {
     {"翼型のバッチ解析が実行中です。停止して終了しますか?", "An airfoil batch analysis is running. Stop it and quit?"},
     {"翼型自動選定＋GA探索が実行中です。停止して終了しますか?", "An automatic airfoil selection + GA search is running. Stop it and quit?"},
     {"GA最適化(滑空距離最大化)が実行中です。停止して終了しますか?", "A GA optimization (glide distance maximization) is running. Stop it and quit?"},
+    {"実行中の処理を中止して終了しますか?", "Stop the running operation and quit?"},
     {"予期しないエラー", "Unexpected Error"},
     {"処理中にエラーが発生しました。アプリケーションはこのまま使えます。", "An error occurred during processing. The application can still be used."},
     // Window texts of the main window, the propeller and aircraft views, their trees and dialogs.

@@ -139,6 +139,9 @@ EndOutcome EndRequests::request_end() {
     if (busy_dialog_up()) return _wait_for_job();
     _waiting = false;
     _retry.stop();
+    // A quit of a window still waiting for its job is taken over here: it
+    // would close the main window again under the questions asked below.
+    drop_waiting_quits();
     _closing = true;
     struct Done {
         bool& flag;

@@ -1,6 +1,7 @@
 // The status-bar panels of the long background jobs (the batch analysis of
 // all airfoils and the automatic-calculation search) and the close of the
-// main window, which asks before it drops wing-table edits not yet applied
+// main window, which first stops or waits for a job behind a progress dialog,
+// then asks before it drops wing-table edits not yet applied
 // (the docks' and the open method windows'), offers to save edited models,
 // asks about each running job, asks the modal windows open over it their own
 // questions, all before any closes, and only when all have agreed closes them
@@ -460,14 +461,17 @@ bool HalvaneMainWindow::_may_reaim_aircraft_dock(AppMode new_mode) {
 }
 
 void HalvaneMainWindow::closeEvent(QCloseEvent* event) {
-    // A store job behind its busy dialog cannot stop part-way and ends in
-    // seconds: the quit is not taken meanwhile, nothing asked, nothing closed.
-    if (busy_dialog_up()) {
-        qCInfo(lc_app) << "the quit waits: a busy dialog is up";
+    const QString title = QStringLiteral("終了の確認");
+    // A job behind its progress dialog is never left running under closed
+    // windows: one that can stop is stopped if the user agrees, one that
+    // cannot (a store write, a mode switch) is waited for, and the quit is
+    // taken once it has ended, with the questions below.
+    if (!quit_may_go_on(this, [this, &title] {
+            return _ask_yes_no(title, QStringLiteral("実行中の処理を中止して終了しますか?")) == QMessageBox::Yes;
+        })) {
         event->ignore();
         return;
     }
-    const QString title = QStringLiteral("終了の確認");
     WindowQuestion question(
         [this](const QString& t, const QString& text) { return _ask_yes_no(t, text) == QMessageBox::Yes; });
     // A number typed in an editor that its box cannot read is told first:

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -43,13 +45,127 @@ std::vector<QPointer<QWidget>> modal_windows(QWidget* keep) {
     return {found.begin(), found.end()};
 }
 
+// Set on a job's progress dialog cancelled for a quit until its job puts the
+// dialog away (closes or deletes it): the cancel hides the dialog at once,
+// while the job still winds down.
+constexpr const char* ENDING_PROPERTY = "_halvane_job_ending";
+
+// How often a quit waiting for a job looks whether it has ended.
+constexpr int JOB_END_POLL_MS = 100;
+
+// The shown modal progress dialogs: the jobs running now.
+std::vector<QPointer<QProgressDialog>> shown_job_dialogs() {
+    std::vector<QPointer<QProgressDialog>> found;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QProgressDialog*>(w);
+        if (dialog && dialog->isVisible() && dialog->windowModality() != Qt::NonModal) found.emplace_back(dialog);
+    }
+    return found;
+}
+
+// Whether the dialog's job can stop: its Cancel button, the dialog's only
+// push button (deleted when it is given none), is there and enabled.
+bool can_stop(const QProgressDialog& dialog) {
+    const auto* button = dialog.findChild<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+    return button && button->isEnabled();
+}
+
+// Takes the mark off a cancelled dialog once its job closes it.
+class JobEnd final : public QObject {
+public:
+    explicit JobEnd(QProgressDialog* dialog) : QObject(dialog) {
+        dialog->setProperty(ENDING_PROPERTY, true);
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            watched->setProperty(ENDING_PROPERTY, false);
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+// A quit held back by a running job: closes its window again once no job
+// runs behind a busy dialog. A child of the window while it waits.
+class WaitingQuit final : public QObject {
+public:
+    explicit WaitingQuit(QWidget* window) : QObject(window), window_(window) {
+        auto* poll = new QTimer(this);
+        poll->setInterval(JOB_END_POLL_MS);
+        connect(poll, &QTimer::timeout, this, [this] { _close_once_ended(); });
+        poll->start();
+    }
+
+private:
+    void _close_once_ended() {
+        if (busy_dialog_up()) return;
+        // No longer waiting once the close comes: it asks afresh.
+        QPointer<QWidget> window = window_;
+        setParent(nullptr);
+        deleteLater();
+        if (window && window->isVisible()) {
+            qCInfo(lc_app) << "the job has ended: the quit goes on";
+            window->close();
+        }
+    }
+
+    QPointer<QWidget> window_;
+};
+
+WaitingQuit* waiting_quit(const QWidget* window) {
+    for (QObject* child : window->children()) {
+        if (auto* waiting = dynamic_cast<WaitingQuit*>(child)) return waiting;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool busy_dialog_up() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QProgressDialog*>(w) && w->isVisible() && w->windowModality() != Qt::NonModal) return true;
+        if (qobject_cast<QProgressDialog*>(w) && w->windowModality() != Qt::NonModal &&
+            (w->isVisible() || w->property(ENDING_PROPERTY).toBool())) {
+            return true;
+        }
     }
     return false;
+}
+
+bool quit_may_go_on(QWidget* window, const std::function<bool()>& agree_to_stop) {
+    if (!busy_dialog_up()) {
+        delete waiting_quit(window);  // this close takes the quit over
+        return true;
+    }
+    if (waiting_quit(window)) {
+        qCInfo(lc_app) << "the quit already waits for the running job";
+        return false;
+    }
+    const std::vector<QPointer<QProgressDialog>> jobs = shown_job_dialogs();
+    const bool stoppable =
+        !jobs.empty() && std::all_of(jobs.begin(), jobs.end(), [](const auto& dialog) { return can_stop(*dialog); });
+    if (stoppable) {
+        if (!agree_to_stop()) {
+            qCInfo(lc_app) << "the quit was refused: the running job goes on";
+            return false;
+        }
+        // A job that ended during the question has put its dialog away.
+        for (const QPointer<QProgressDialog>& dialog : jobs) {
+            if (!dialog || !dialog->isVisible()) continue;
+            new JobEnd(dialog);
+            emit dialog->canceled();
+        }
+    }
+    qCInfo(lc_app) << "the quit waits for the running job";
+    new WaitingQuit(window);
+    return false;
+}
+
+void drop_waiting_quits() {
+    for (QWidget* w : QApplication::topLevelWidgets()) delete waiting_quit(w);
 }
 
 bool close_modal_windows(QWidget* keep) {

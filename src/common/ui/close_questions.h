@@ -4,6 +4,8 @@
 // with them.
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 namespace halvane {
@@ -30,9 +32,26 @@ private:
     bool close_agreed_ = false;
 };
 
-// Whether a modal progress dialog is up (a store write that cannot stop
-// part-way, common/ui/progress_job.h), also under other windows.
+// Whether a job runs behind a modal progress dialog, also under other
+// windows: its dialog is up (a store write that cannot stop part-way, a job
+// that can, common/ui/progress_job.h), or one cancelled for a quit has not
+// yet been put away by its job (the dialog hides at the cancel, while the job
+// still winds down).
 bool busy_dialog_up();
+
+// Whether the quit of `window`, asked by its close before any other
+// question, may go on now: not while a job runs behind a busy dialog. Over
+// jobs that can all stop (each dialog's Cancel button enabled) `agree_to_stop`
+// is asked whether to stop them and quit; agreed, each is cancelled as its
+// Cancel button does. Over a job that cannot stop nothing is asked. Unless
+// refused, `window` is closed again once every such job has ended, and its
+// close asks its usual questions then; a quit already waiting so is not
+// asked about again.
+bool quit_may_go_on(QWidget* window, const std::function<bool()>& agree_to_stop);
+
+// Drops every quit left waiting for a job: a close of all the windows takes
+// it over.
+void drop_waiting_quits();
 
 // Closes the shown modal windows other than `keep` all or none. Every one
 // with questions (CloseQuestions) is asked first, the one on top first; one

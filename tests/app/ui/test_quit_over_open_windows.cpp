@@ -7,17 +7,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QOpenGLWidget>
+#include <QProgressDialog>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "aircraft/aircraft_spec.h"
 #include "aircraft/ui/aircraft_view.h"
@@ -27,6 +31,7 @@
 #include "app/ui/window_registry.h"
 #include "app/ui/window_test_support.h"
 #include "app/wired_application_fixture.h"
+#include "common/ui/close_questions.h"
 #include "common/ui/job_guard.h"
 #include "common/ui/progress_job.h"
 #include "optimisation/ui/optimization_view.h"
@@ -334,9 +339,9 @@ TEST(QuitOverOpenWindows, CtrlQOverARunningGlideOptimisationAsksOnceAboutTheRun)
 
 // Ctrl+Q, Escape or the close button while a store job's busy dialog is up
 // (a single statement that cannot stop part-way): the busy dialog stays up
-// over the window until the job has ended, and the quit is not taken; closed
-// under a running job, it let the windows take commands while the store was
-// being written.
+// over the window until the job has ended, and the quit is taken only then;
+// closed under a running job, it let the windows take commands while the
+// store was being written.
 TEST(QuitOverOpenWindows, CtrlQWhileAStoreJobIsBusyLeavesItsDialogUpOverTheJob) {
     testing::use_temp_tree_icon_dir();
     testing::Record record;
@@ -370,8 +375,111 @@ TEST(QuitOverOpenWindows, CtrlQWhileAStoreJobIsBusyLeavesItsDialogUpOverTheJob) 
     ASSERT_TRUE(during.has_value());
     EXPECT_TRUE(during->busy_up) << "the busy dialog was closed under its running job";
     EXPECT_TRUE(during->window_open) << "the window closed under a running store job";
-    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(pump_until([&] { return !window.isVisible(); })) << "the quit asked during the job was dropped";
     EXPECT_TRUE(window.questions.empty());
+}
+
+// Ctrl+Q over a job running behind its progress dialog, opened from a modal
+// window, the propeller edited so that the quit has its own question to ask.
+// Over a job that can stop the user is asked: Yes stops it as its Cancel
+// button does and, once it has ended, the quit goes on with its usual
+// questions; No leaves the job and every window as they were. Over a store
+// job, which cannot stop, nothing is asked and the quit comes once it has
+// ended. No window closes while the job runs.
+TEST(QuitOverOpenWindows, CtrlQOverARunningJobStopsOrWaitsForItThenQuitsAsUsual) {
+    const struct {
+        const char* name;
+        bool can_stop;
+        QMessageBox::StandardButton answer;  // to the question about the job
+        bool quits;
+    } cases[] = {
+        {"job that can stop, Yes", true, QMessageBox::Yes, true},
+        {"job that can stop, No", true, QMessageBox::No, false},
+        {"store job", false, QMessageBox::NoButton, true},
+    };
+    const QString question = QStringLiteral("終了の確認|実行中の処理を中止して終了しますか?");
+    testing::use_temp_tree_icon_dir();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::Record record;
+        testing::Prompted<HalvaneMainWindow> window{testing::full_registry(record)};
+        show_for_quit(window);
+        window.glwidget->spec.n_blades = window.glwidget->spec.n_blades == 3 ? 4 : 3;
+        window.yes_no_answers = {c.answer};
+        QDialog over(&window);
+        over.setWindowModality(Qt::ApplicationModal);
+        over.show();
+
+        std::atomic<bool> released{false};
+        struct Seen {
+            QStringList asked;
+            bool stopped = false, job_up = false, over_open = false, window_open = false;
+            size_t save_questions = 0;
+        };
+        std::optional<Seen> during;
+        // Ctrl+Q in the job's dialog once the job runs, seen once the quit
+        // it asked for has been served; a job not stopped then is let end.
+        const auto quit_during = [&](const std::function<bool()>& stopped) {
+            QTimer::singleShot(0, &window, [&, stopped] {
+                const QPointer<QWidget> job_dialog = QApplication::activeModalWidget();
+                if (!job_dialog || job_dialog == &over) {
+                    ADD_FAILURE() << "the job's dialog is not on top";
+                    released = true;
+                    return;
+                }
+                QTest::keyClick(job_dialog, Qt::Key_Q, Qt::ControlModifier);
+                QTimer::singleShot(0, &window, [&, job_dialog, stopped] {
+                    QStringList asked;
+                    for (const testing::Prompt& p : window.questions) asked << p.title + QLatin1Char('|') + p.text;
+                    during = Seen{asked,           stopped(),          job_dialog && job_dialog->isVisible(),
+                                  over.isVisible(), window.isVisible(), window.save_questions.size()};
+                    if (!during->stopped) released = true;
+                });
+            });
+        };
+        if (c.can_stop) {
+            auto dialog = std::make_unique<QProgressDialog>(QStringLiteral("計算しています…"), QStringLiteral("中止"),
+                                                            0, 100, &over);
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->setAutoClose(false);
+            dialog->setAutoReset(false);
+            dialog->setMinimumDuration(0);
+            dialog->show();
+            ProgressJob job(*dialog);
+            quit_during([&job] { return job.cancelled(); });
+            job.run([&](const ProgressJob::Report&, const ProgressJob& self) {
+                while (!self.cancelled() && !released) std::this_thread::yield();
+            });
+            // Ended, the job has yet to put its dialog away: the quit waits.
+            EXPECT_TRUE(busy_dialog_up());
+            EXPECT_TRUE(over.isVisible());
+            dialog.reset();
+        } else {
+            quit_during([] { return false; });
+            run_store_job(&over, QStringLiteral("VACUUM"), QStringLiteral("データベースファイルを圧縮しています…"), [&] {
+                while (!released) std::this_thread::yield();
+            });
+        }
+
+        ASSERT_TRUE(during.has_value());
+        EXPECT_EQ(during->asked, c.can_stop ? QStringList{question} : QStringList{});
+        EXPECT_EQ(during->stopped, c.answer == QMessageBox::Yes);
+        EXPECT_EQ(during->job_up, !during->stopped) << "a job stopped as its Cancel does hides its dialog";
+        EXPECT_TRUE(during->over_open) << "a window closed under the running job";
+        EXPECT_TRUE(during->window_open) << "the main window closed under the running job";
+        EXPECT_EQ(during->save_questions, 0u) << "the quit went on before the job had ended";
+        if (c.quits) {
+            EXPECT_TRUE(pump_until([&] { return !window.isVisible(); })) << "the quit was not taken after the job";
+            EXPECT_FALSE(over.isVisible());
+            EXPECT_EQ(window.save_questions.size(), 1u) << "the quit's own question was not asked";
+        } else {
+            testing::settle();
+            EXPECT_TRUE(window.isVisible());
+            EXPECT_TRUE(over.isVisible());
+            EXPECT_TRUE(window.save_questions.empty());
+        }
+        EXPECT_EQ(window.questions.size(), c.can_stop ? 1u : 0u) << "asked again about the job";
+    }
 }
 
 class QuitOverMethodWindows : public testing::WiredApplication {};
