@@ -246,5 +246,5 @@ TEST(SectionsOfNoThickness, MappingsAnswerForReflexedAndSShapedMeanLines) {
     EXPECT_EQ(english_form(theory_adapter::thin_airfoil_withheld_note(2, "半周分割数 m を増やしてください。")),
               "Check against thin-airfoil theory: 2 angles of attack differ from thin-airfoil theory of the mean line "
               "by 1.5 % or more in C_L (by 0.015 or more where |C_L| is below 1), so they count as not converged. "
-              "Raise Half-Circle Divisions m.");
+              "Raise Half-circle divisions m.");
 }
