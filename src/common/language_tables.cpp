@@ -2798,6 +2798,8 @@ constexpr TranslationEntry EXACT[] = {
     {"17 個(初期ロール・ヨーとバンク横PIDのI・Dを固定)", "17 (initial roll, yaw and the banked lateral PID's I and D fixed)"},
     {"機体データベースに入っている操縦を出発点にする", "Start from the piloting stored in the aircraft database"},
     {"保存済みの操縦パラメータを初期集団へ入れます。\n入れておくと、探索結果が出発点より悪くなることがありません。", "Puts the stored pilot parameters into the initial population.\nWith them the result is never worse than the starting point."},
+    {"フライトシミュレータの飛行設定で飛ばす", "Fly with the flight simulator's settings"},
+    {"フライトシミュレータがいま飛ばしている機体の質量・抗力・揚力です。\nモデリング中の機体のものとは限りません。", "The mass, drag and lift of the aircraft the flight simulator flies now.\nThey need not be those of the aircraft being modeled."},
     {"GA の設定(既定は公開設定)", "GA settings (defaults are the published ones)"},
     {"個体数", "Population"},
     {"エリート数", "Elite count"},
@@ -6375,6 +6377,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"桟橋・発進台の上", "On the pier / launch platform"},
     // The pilot search's aircraft line: the modelled airframe flown with the simulator's settings.
     {"フライトシミュレータの飛行設定で飛ばします: ", "Flown with the flight simulator's settings: "},
+    {"この機体のデータで飛ばします。フライトシミュレータの飛行設定は違います: ", "Flown with this aircraft's own data. The flight simulator's settings differ: "},
     // The pilot search: saving onto a row changed since the run started, and a step too coarse for the aircraft.
     {"」は、この GA最適化を始めたあとで変更されています。", "」 has been changed since this GA optimization started."},
     {"飛行データ(質量・抗力・揚力・寸法)が変わりました。見つかった操縦は変わる前の機体で求めたもので、いまの機体の最良とは限りません。", "Its flight data (mass, drag, lift, dimensions) changed. The piloting found was worked out for the aircraft as it was and need not be the best for it now."},

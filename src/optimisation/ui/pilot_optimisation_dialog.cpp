@@ -29,6 +29,7 @@
 #include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 #include "flight/flight_model.h"
+#include "flight/ziri6dof.h"
 #include "optimisation/ui/pilot_convergence_plot.h"
 #include "common/ui/spin_boxes.h"
 
@@ -48,6 +49,12 @@ constexpr const char* GENOME_UNREADABLE_NOTE =
     "この機体に保存された操縦パラメータ (ziri6_genome_json) が読めません。出発点はすべて 0 です。";
 
 bool is_kind(const std::string& kind) { return std::find(KINDS.begin(), KINDS.end(), kind) != KINDS.end(); }
+
+std::string_view engine_kind(const std::string& kind) { return kind == aircraft_db::KIND_HPA ? "prop" : "glider"; }
+
+flight::ZIRI6DOFParams ziri_params(const aircraft::AircraftSpec& airframe, const flight::GliderSpec& spec) {
+    return flight::params_from_airframe_ziri(airframe, flight::engine_flight_spec(spec));
+}
 
 QLabel* note_label() {
     auto* label = new QLabel(QStringLiteral("-"));
@@ -150,9 +157,15 @@ QWidget* PilotOptimisationDialog::_settings_panel() {
     aircraft_box = new QComboBox;
     connect(aircraft_box, &QComboBox::currentIndexChanged, this, &PilotOptimisationDialog::_on_aircraft_changed);
     aircraft_info = note_label();
+    simulator_settings = new QCheckBox(t("フライトシミュレータの飛行設定で飛ばす"));
+    simulator_settings->setToolTip(t("フライトシミュレータがいま飛ばしている機体の質量・抗力・揚力です。\n"
+                                     "モデリング中の機体のものとは限りません。"));
+    simulator_settings->setVisible(false);
+    connect(simulator_settings, &QCheckBox::toggled, this, &PilotOptimisationDialog::_on_aircraft_changed);
     aircraft->addRow(t("種別"), kind_box);
     aircraft->addRow(t("機体"), aircraft_box);
     aircraft->addRow(aircraft_info);
+    aircraft->addRow(simulator_settings);
 
     QFormLayout* flight = group("飛行条件");
     launch_height = spin(10.0, 1.0, 60.0, 1, QStringLiteral(" m"));
@@ -275,18 +288,32 @@ std::optional<sqlite::Row> PilotOptimisationDialog::_current_record() const {
 PilotOptimisationDialog::Flight PilotOptimisationDialog::_row_flight(const sqlite::Row& row, const std::string& kind) {
     std::vector<std::string> defaults_used;
     aircraft::AircraftSpec frame = AircraftDB::to_spec(row, defaults_used);
-    flight::GliderSpec spec = flight::airframe_flight_spec(frame, kind == aircraft_db::KIND_HPA ? "prop" : "glider");
-    return Flight{std::move(frame), std::move(spec), false, std::move(defaults_used)};
+    flight::GliderSpec spec = flight::airframe_flight_spec(frame, engine_kind(kind));
+    return Flight{std::move(frame), std::move(spec), false, std::nullopt, std::move(defaults_used)};
+}
+
+bool PilotOptimisationDialog::_simulator_settings_differ() const {
+    if (!_gui_airframe || !_flight_spec) return false;
+    const flight::GliderSpec own = flight::airframe_flight_spec(*_gui_airframe, engine_kind(_kind));
+    return !(ziri_params(*_gui_airframe, *_flight_spec) == ziri_params(*_gui_airframe, own));
 }
 
 std::optional<PilotOptimisationDialog::Flight> PilotOptimisationDialog::_current_flight() const {
-    const std::string_view engine_kind = _kind == aircraft_db::KIND_HPA ? "prop" : "glider";
     // A stored aircraft is flown as stored: the simulator's settings belong
     // to whatever it flies now, and a 60 kg row flew at their 95 kg.
     if (const auto row = _current_record()) return _row_flight(*row, _kind);
     if (!_gui_airframe) return std::nullopt;
-    if (_flight_spec) return Flight{*_gui_airframe, *_flight_spec, true, {}};
-    return Flight{*_gui_airframe, flight::airframe_flight_spec(*_gui_airframe, engine_kind), false, {}};
+    Flight own{*_gui_airframe, flight::airframe_flight_spec(*_gui_airframe, engine_kind(_kind)), false, std::nullopt, {}};
+    if (!_flight_spec) return own;
+    // The simulator's settings fly the modelled airframe only where they fly
+    // it as its own data do, or where the user chooses them: they may be
+    // those of a stored aircraft the simulator loaded, and a 60 kg airframe
+    // flew at their 95 kg under its own name.
+    if (!_simulator_settings_differ() || simulator_settings->isChecked()) {
+        return Flight{*_gui_airframe, *_flight_spec, true, std::nullopt, {}};
+    }
+    own.simulator_unused = _flight_spec;
+    return own;
 }
 
 std::string PilotOptimisationDialog::_flight_line(const Flight& flown) {
@@ -299,6 +326,11 @@ std::string PilotOptimisationDialog::_flight_line(const Flight& flown) {
         line += "\nフライトシミュレータの飛行設定で飛ばします: CD0 " + format_fixed(s.cd0, 3) + " / e " +
                 format_fixed(s.oswald, 2) + " / CLtrim " + format_fixed(s.cl_trim, 2) + " / CLmax " +
                 format_fixed(s.cl_max, 2);
+    } else if (const auto& s = flown.simulator_unused) {
+        line += "\nこの機体のデータで飛ばします。フライトシミュレータの飛行設定は違います: 飛行質量 " +
+                format_fixed(s->mass_kg, 1) + " kg / CD0 " + format_fixed(s->cd0, 3) + " / e " +
+                format_fixed(s->oswald, 2) + " / CLtrim " + format_fixed(s->cl_trim, 2) + " / CLmax " +
+                format_fixed(s->cl_max, 2);
     }
     const QStringList defaults = defaults_shown_lines(flown.defaults_used);
     if (!defaults.isEmpty()) line += "\n" + defaults.join(QLatin1Char('\n')).toStdString();
@@ -345,6 +377,7 @@ void PilotOptimisationDialog::_on_aircraft_changed() {
         _show_status(unreadable);
         return;
     }
+    simulator_settings->setVisible(!row && _simulator_settings_differ());
     if (!flown) {
         aircraft_info->setText(t("機体がありません。"));
         return;

@@ -45,8 +45,9 @@ class PilotOptimisationDialog : public QDialog, public RunOwner {
 public:
     // `kind` "glider" or "hpa" (anything else: "glider") preselects the
     // list; a chosen row is flown with its own flight data; `airframe` is
-    // flown while no row is chosen, with `flight_spec` (the simulator's
-    // settings) or, without one, its own data. Throws when a store cannot be
+    // flown while no row is chosen, with its own data or, when the user ticks
+    // `simulator_settings`, with `flight_spec` (the simulator's settings,
+    // which may be those of another aircraft). Throws when a store cannot be
     // opened.
     explicit PilotOptimisationDialog(QWidget* parent = nullptr, const std::string& kind = aircraft_db::KIND_GLIDER,
                                      std::optional<aircraft::AircraftSpec> airframe = std::nullopt,
@@ -79,6 +80,9 @@ public:
     QComboBox* kind_box = nullptr;
     QComboBox* aircraft_box = nullptr;
     QLabel* aircraft_info = nullptr;
+    // Shown while the modelled airframe is chosen and the simulator's
+    // settings would fly it otherwise than its own data; unticked at first.
+    QCheckBox* simulator_settings = nullptr;
     QDoubleSpinBox* launch_height = nullptr;
     QDoubleSpinBox* time_max = nullptr;
     QDoubleSpinBox* time_step = nullptr;
@@ -111,17 +115,25 @@ private:
     void _select_record(const std::string& kind, std::optional<std::int64_t> record_id);
     std::optional<sqlite::Row> _current_record() const;
     // What a run of the chosen aircraft flies: a stored row with its own
-    // flight data (mass, drag, lift), the airframe handed over with the
-    // simulator's flight settings (or, without them, its own data).
+    // flight data (mass, drag, lift), the airframe handed over with its own
+    // data or, when ticked, the simulator's flight settings.
     struct Flight {
         aircraft::AircraftSpec airframe;
         flight::GliderSpec spec;
         bool simulator_settings = false;
+        // The simulator's settings that differ from the airframe's own data
+        // and are not flown: named on the line.
+        std::optional<flight::GliderSpec> simulator_unused;
         // The row's stored values that could not be used (text in a number's
         // column, an infinity, one out of range): flown as their defaults.
         std::vector<std::string> defaults_used;
     };
     std::optional<Flight> _current_flight() const;
+    // Whether the settings handed over would fly the modelled airframe
+    // otherwise than its own data (they are the simulator's, made for what it
+    // flies now: perhaps a stored aircraft, a replayed flight's, or this one
+    // before an edit).
+    bool _simulator_settings_differ() const;
     // A stored row of the kind flown with its own flight data.
     static Flight _row_flight(const sqlite::Row& row, const std::string& kind);
     // The information line of what is flown: the mass is the one flown, and

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 
@@ -152,6 +153,7 @@ void PilotOptimisationDialog::_set_running(bool running) {
     // shown beside it, as if they were its own.
     kind_box->setEnabled(!running);
     aircraft_box->setEnabled(!running);
+    simulator_settings->setEnabled(!running);
 }
 
 void PilotOptimisationDialog::_show_status(QStringList marked) {
@@ -323,6 +325,15 @@ void PilotOptimisationDialog::_show_flown_line(const RunContext& context) {
         chosen.isValid() ? std::optional<std::int64_t>(chosen.toLongLong()) : std::nullopt;
     const bool same_kind = context.kind.empty() || context.kind == _kind;
     if (context.aircraft_line.empty() || !same_kind || shown != context.record_id) return;
+    // The modelled airframe's box says which settings the run flew, as far
+    // as those handed over now tell.
+    if (!context.record_id && context.flown_params && _simulator_settings_differ()) {
+        flight::ZIRI6DOFParams simulator =
+            flight::params_from_airframe_ziri(*_gui_airframe, flight::engine_flight_spec(*_flight_spec));
+        simulator.launch_height_m = context.flown_params->launch_height_m;
+        const QSignalBlocker quiet(simulator_settings);
+        simulator_settings->setChecked(simulator == *context.flown_params);
+    }
     aircraft_info->setText(QString::fromStdString(context.aircraft_line));
 }
 

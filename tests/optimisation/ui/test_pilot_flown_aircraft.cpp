@@ -1,7 +1,9 @@
 // The pilot search flies the aircraft its window describes: a stored row
-// with its own mass and drag, the modelled airframe with the simulator's
-// settings said on the line, and a run taken back or a result offered again
-// described as it was flown, whatever its row holds by then.
+// with its own mass and drag, the modelled airframe with its own data or, as
+// the user chooses, the simulator's settings, said on the line, and a run
+// taken back or a result offered again described as it was flown, whatever
+// its row holds by then.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -17,6 +19,7 @@
 #include "common/data_location.h"
 #include "common/language.h"
 #include "common/sqlite_db.h"
+#include "flight/flight_model.h"
 #include "optimisation/ui/pilot_optimisation_dialog.h"
 #include "pilot_window_test.h"
 #include "support/test_support.h"
@@ -86,39 +89,73 @@ TEST_F(PilotFlownAircraft, AStoredAircraftIsFlownWithItsOwnMassAndDragAsItsLineS
     ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
 }
 
-// The modelled airframe, with no row to choose, flies the settings handed
-// over: the line shows their mass and says whose settings they are; without
-// any it flies its own data.
+// The modelled airframe, with no row to choose, flies its own data: the
+// simulator's settings are those of whatever it flies now (a stored aircraft
+// it loaded, a replayed flight's), flown only when the user ticks them, and
+// the line names the ones flown and the ones left.
 TEST_F(PilotFlownAircraft, TheModelledAirframeShowsTheMassAndSettingsItIsFlownWith) {
     aircraft_db::AircraftDB("hpa");
     sqlite::Connection(stores / "hpa.db").exec("DELETE FROM aircraft");
     aircraft::AircraftSpec modelled = aircraft::glider_airframe();
     modelled.flight_mass_kg = 60.0;
+    // Made for this airframe, only its launch speed set in the simulator:
+    // they fly it as its own data do, and no choice is offered.
+    flight::GliderSpec own_settings = flight::airframe_flight_spec(modelled, "prop");
+    own_settings.launch_speed = 5.0;
 
     struct Case {
-        bool simulator;
+        const char* name;
+        std::optional<flight::GliderSpec> handed_over;
+        bool offered;
+        bool ticked;
         double mass_kg;
+        const char* simulator_phrase;  // on the line, or none
     };
-    for (const Case c : {Case{true, 95.0}, Case{false, 60.0}}) {
-        SCOPED_TRACE(c.simulator ? "with the simulator's settings" : "with none");
-        auto d = c.simulator ? open_with_simulator_settings(modelled, "hpa")
-                             : std::make_unique<PilotOptimisationDialog>(&window, "hpa", modelled, std::nullopt,
-                                                                         &prompts);
+    const Case cases[] = {
+        {"another aircraft's settings, left", flight::glider_spec(), true, false, 60.0,
+         "この機体のデータで飛ばします。フライトシミュレータの飛行設定は違います: 飛行質量 95.0 kg / CD0 0.022"},
+        {"another aircraft's settings, chosen", flight::glider_spec(), true, true, 95.0,
+         "フライトシミュレータの飛行設定で飛ばします: CD0 0.022"},
+        {"this airframe's settings", own_settings, false, false, 60.0,
+         "フライトシミュレータの飛行設定で飛ばします: CD0 0.022"},
+        {"none", std::nullopt, false, false, 60.0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = std::make_unique<PilotOptimisationDialog>(&window, "hpa", modelled, c.handed_over, &prompts);
         ASSERT_EQ(d->aircraft_box->count(), 0);
+        EXPECT_EQ(d->simulator_settings->isVisibleTo(d.get()), c.offered);
+        EXPECT_FALSE(d->simulator_settings->isChecked());
+        if (c.ticked) d->simulator_settings->setChecked(true);
         const QString line = d->aircraft_info->text();
         EXPECT_TRUE(line.contains(QStringLiteral(" / 飛行質量 ") + QString::number(c.mass_kg, 'f', 1) + " kg"))
             << line.toStdString();
-        EXPECT_EQ(line.contains(QStringLiteral("フライトシミュレータの飛行設定で飛ばします: CD0 0.022")), c.simulator)
+        EXPECT_EQ(line.contains(QStringLiteral("フライトシミュレータ")), c.simulator_phrase != nullptr)
             << line.toStdString();
+        if (c.simulator_phrase) {
+            EXPECT_TRUE(line.contains(QString::fromUtf8(c.simulator_phrase))) << line.toStdString();
+        }
         set_current_language(LANG_EN);
         const std::string english = tr(line.toStdString());
+        const std::string box = tr(d->simulator_settings->text().toStdString());
+        const std::string tip = tr(d->simulator_settings->toolTip().toStdString());
         set_current_language(LANG_JA);
-        EXPECT_FALSE(contains_japanese(english)) << english;
+        for (const std::string& text : {english, box, tip}) EXPECT_FALSE(contains_japanese(text)) << text;
 
         small(*d, 500, 40);
         d->start_button->click();
         ASSERT_NE(d->worker(), nullptr);
         EXPECT_NEAR(d->worker()->condition.params.mass, c.mass_kg, 1e-9);
+        EXPECT_FALSE(d->simulator_settings->isEnabled());
+        if (c.ticked) {
+            // Taken back by the next window, the box says what the run flies.
+            d->reject();
+            d.reset();
+            d = std::make_unique<PilotOptimisationDialog>(&window, "hpa", modelled, c.handed_over, &prompts);
+            ASSERT_NE(d->worker(), nullptr);
+            EXPECT_TRUE(d->simulator_settings->isChecked());
+            EXPECT_TRUE(d->aircraft_info->text().contains(QString::fromUtf8(c.simulator_phrase)));
+        }
         d->stop_button->click();
         ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
     }
