@@ -786,17 +786,23 @@ void MainWindow::_fill_runs() {
     }
     for (const auto& [name, page] : solver_polars) page->clear();
     std::vector<std::string> loaded;
+    std::optional<ReadSummary> newest;
     for (const database::RunRecord& run : runs) {
         SolverPolarPage* page = solver_page(run.solver_name);
         if (page == nullptr || std::find(loaded.begin(), loaded.end(), run.solver_name) != loaded.end()) continue;
         loaded.push_back(run.solver_name);
-        auto [record, points] = database::get_analysis_run_summary(db_path, run.id);
-        if (!record) continue;
-        page->set_data(_polar_title(*record), points, record, current_coords);
+        ReadSummary summary{run.id, database::get_analysis_run_summary(db_path, run.id)};
+        const auto& [record, points] = summary.summary;
+        if (record) page->set_data(_polar_title(*record), points, record, current_coords);
+        if (run.id == runs.front().id) newest = std::move(summary);
     }
     delete_all_runs_button->setEnabled(!runs.empty());
     if (!runs.empty()) {
+        // The selection of the newest row shows the summary just read
+        // instead of reading it again.
+        _newest_summary = std::move(newest);
         runs_table->selectRow(0);
+        _newest_summary.reset();
     } else {
         run_log->clear();
         delete_run_button->setEnabled(false);
@@ -812,11 +818,15 @@ void MainWindow::_run_selected() {
     const int64_t run_id = selected.front()->data(Qt::UserRole).toLongLong();
     std::optional<database::RunRecord> run;
     std::vector<database::PointSummary> points;
-    try {
-        std::tie(run, points) = database::get_analysis_run_summary(db_path, run_id);
-    } catch (const std::exception& e) {
-        if (!_refuse_store(e)) throw;
-        return;
+    if (auto handed = std::exchange(_newest_summary, std::nullopt); handed && handed->run_id == run_id) {
+        std::tie(run, points) = std::move(handed->summary);
+    } else {
+        try {
+            std::tie(run, points) = database::get_analysis_run_summary(db_path, run_id);
+        } catch (const std::exception& e) {
+            if (!_refuse_store(e)) throw;
+            return;
+        }
     }
     if (!run) return;
     const std::string heading = _polar_title(*run);

@@ -280,6 +280,15 @@ private:
     // name marked as the user's (LanguageManager::compose puts it in English).
     QString _info_html(const database::AirfoilRecord& row) const;
 
+    // A run's summary as the store gave it.
+    struct ReadSummary {
+        int64_t run_id = 0;
+        std::pair<std::optional<database::RunRecord>, std::vector<database::PointSummary>> summary;
+    };
+    // The newest run's summary, read by the run list's reload for its page,
+    // while the reload selects its row.
+    std::optional<ReadSummary> _newest_summary;
+
     bool reloading_ = false;  // the table is being refilled: selection changes are not the user's
     bool warning_deferred_ = false;  // being built: a refusal is told once the window is on screen
 };

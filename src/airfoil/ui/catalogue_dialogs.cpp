@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -10,6 +11,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -134,6 +136,14 @@ DatabaseCleanupDialog::DatabaseCleanupDialog(std::filesystem::path db_path_, QWi
     _refresh_status();
 }
 
+DatabaseCleanupDialog::~DatabaseCleanupDialog() {
+    // The read holds the catalogue open: it is over before the dialog, which
+    // may be the last user of the file, goes.
+    for (QFutureWatcherBase* read : findChildren<QFutureWatcherBase*>(Qt::FindDirectChildrenOnly)) {
+        read->waitForFinished();
+    }
+}
+
 std::string DatabaseCleanupDialog::human_bytes(double n) {
     double value = n;
     for (const char* unit : {"B", "KB", "MB", "GB"}) {
@@ -159,29 +169,66 @@ DatabaseCleanupDialog::StatusFigures DatabaseCleanupDialog::_status_figures(cons
     return {database::count_analysis_runs(db_path), database::analysis_data_size(db_path), bytes_on_disk(db_path)};
 }
 
+namespace {
+
+// The status line of the figures as texts: in the language on show, and
+// again after a change of language; the catalogue's path (a folder the user
+// named) stays as it is.
+void write_status(QLabel* status, const std::string& runs, const std::string& text_bytes,
+                  const std::string& file_bytes, const std::filesystem::path& db_path) {
+    LanguageManager::write_composed(status, text("解析結果: " + runs + " 件（ログ・Cp分布などのテキスト量 約" + text_bytes +
+                                                 "）\n" + "DBファイルサイズ: " + file_bytes + "（") +
+                                                LanguageManager::user_part(text(db_path.string())) +
+                                                QStringLiteral("）"));
+}
+
+}  // namespace
+
 void DatabaseCleanupDialog::_show_status(const StatusFigures& figures) {
-    // In the language on show, and again after a change of language; the
-    // catalogue's path (a folder the user named) stays as it is.
-    LanguageManager::write_composed(
-        status, text("解析結果: " + group_thousands(figures.runs) + " 件（ログ・Cp分布などのテキスト量 約" +
-                     human_bytes(static_cast<double>(figures.text_bytes)) + "）\n" + "DBファイルサイズ: " +
-                     human_bytes(static_cast<double>(figures.file_bytes)) + "（") +
-                    LanguageManager::user_part(text(db_path.string())) + QStringLiteral("）"));
+    ++_status_serial;
+    write_status(status, group_thousands(figures.runs), human_bytes(static_cast<double>(figures.text_bytes)),
+                 human_bytes(static_cast<double>(figures.file_bytes)), db_path);
     _has_runs = figures.runs > 0;
     delete_all_button->setEnabled(_has_runs && !_busy);
 }
 
-void DatabaseCleanupDialog::_refresh_status() {
+void DatabaseCleanupDialog::_show_status_read(const StatusRead& read) {
+    if (read.figures) {
+        _show_status(*read.figures);
+        return;
+    }
     // A catalogue that another program holds, or one that cannot be read,
     // says so in the status line; the deletion can be tried again.
-    try {
-        _show_status(_status_figures(db_path));
-    } catch (const std::exception& e) {
-        LanguageManager::write_composed(
-            status, LanguageManager::with_user_path(text(std::string("翼型データベースを読めませんでした") + ": " + e.what()),
-                                                    text(db_path.string())));
-        delete_all_button->setEnabled(!_busy);
-    }
+    LanguageManager::write_composed(
+        status, LanguageManager::with_user_path(text("翼型データベースを読めませんでした: " + read.failure),
+                                                text(db_path.string())));
+    delete_all_button->setEnabled(!_busy);
+}
+
+void DatabaseCleanupDialog::_refresh_status() {
+    // The figures walk every stored run: read on a pool thread while the
+    // dialog shows "…" in their place, and shown unless figures read since
+    // (by a deletion or a compaction) are on show already.
+    write_status(status, "…", "…", "…", db_path);
+    _has_runs = false;
+    delete_all_button->setEnabled(false);
+    const int serial = ++_status_serial;
+    auto* read = new QFutureWatcher<StatusRead>(this);
+    connect(read, &QFutureWatcherBase::finished, this, [this, read, serial] {
+        read->deleteLater();
+        if (serial != _status_serial) return;
+        _show_status_read(read->result());
+        emit statusRefreshed();
+    });
+    read->setFuture(QtConcurrent::run([path = db_path] {
+        StatusRead out;
+        try {
+            out.figures = _status_figures(path);
+        } catch (const std::exception& e) {
+            out.failure = e.what();
+        }
+        return out;
+    }));
 }
 
 void DatabaseCleanupDialog::_delete_all() {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -43,11 +44,15 @@ QPixmap splash_pixmap(int w = 560, int h = 300);
 // Shows how many runs are stored, roughly how much text they hold and how
 // large the file is; deletes every run of every airfoil (the airfoils stay)
 // and compacts the file. Store failures reach the caller of the button.
+// The figures are read off the GUI thread: the dialog opens at once with "…"
+// in their place, and statusRefreshed tells when they are on show.
 class DatabaseCleanupDialog : public QDialog {
     Q_OBJECT
 
 public:
     explicit DatabaseCleanupDialog(std::filesystem::path db_path, QWidget* parent = nullptr);
+    // Waits for a read of the figures still on its way (it ends by itself).
+    ~DatabaseCleanupDialog() override;
 
     // "512.0 B", "1.5 KB", ... "1024.0 TB".
     static std::string human_bytes(double n);
@@ -63,18 +68,30 @@ public:
     // Escape and the close button do nothing while an operation runs.
     void reject() override;
 
+signals:
+    // The status line shows the figures that _refresh_status read, or why
+    // they could not be read.
+    void statusRefreshed();
+
 private:
     friend struct DatabaseCleanupDialogTestAccess;
     // What the status line shows: the stored runs, the bytes of their texts
-    // and the file size. Reading them walks every stored run (a fraction of
-    // a second on some hundred megabytes).
+    // and the file size. Reading them walks every stored run (0.3 s on a
+    // catalogue of 657 MB).
     struct StatusFigures {
         int64_t runs = 0;
         int64_t text_bytes = 0;
         long long file_bytes = 0;
     };
+    // A read of the figures on a pool thread: them, or the failure's text.
+    struct StatusRead {
+        std::optional<StatusFigures> figures;
+        std::string failure;
+    };
     static StatusFigures _status_figures(const std::filesystem::path& db_path);
+    // Shows the figures; a read of older ones still on its way is dropped.
     void _show_status(const StatusFigures& figures);
+    void _show_status_read(const StatusRead& read);
     void _set_busy(bool busy);
     void _refresh_status();
     void _delete_all();
@@ -82,6 +99,7 @@ private:
     QDialogButtonBox* _buttons = nullptr;
     bool _busy = false;
     bool _has_runs = false;  // as the status line shows
+    int _status_serial = 0;  // the newest figures asked for or shown; an older read is not shown
 };
 
 // ------------------------------------------------------------ archive export

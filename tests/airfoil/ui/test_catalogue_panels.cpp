@@ -32,6 +32,7 @@
 #include "common/sqlite_db.h"
 #include "modal_driver.h"
 #include "support/test_support.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/image_checks.h"
 #include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
@@ -200,6 +201,39 @@ static int64_t catalogue_with_runs(const std::filesystem::path& db, int runs) {
     return id;
 }
 
+// Waits until the clean-up dialog shows the figures it reads on opening.
+static void wait_for_figures(DatabaseCleanupDialog& d) {
+    QSignalSpy shown(&d, &DatabaseCleanupDialog::statusRefreshed);
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return shown.count() > 0; }));
+}
+
+// The figures walk every stored run (0.3 s on 657 MB): the dialog opens at
+// once with "…" in their place and the deletion off, and shows them when
+// they come. Here a writer of another program holds the catalogue until the
+// dialog is open, so the read cannot be over before it is.
+TEST(CatalogueDialogs, CleanupOpensBeforeItsFiguresAreRead) {
+    halvane::testing::TempDir dir;
+    const auto db = dir / "airfoils.sqlite3";
+    catalogue_with_runs(db, 3);
+    sqlite::Connection other(db);
+    other.exec("BEGIN EXCLUSIVE");
+    DatabaseCleanupDialog d(db);
+    QSignalSpy shown(&d, &DatabaseCleanupDialog::statusRefreshed);
+    d.show();
+    EXPECT_TRUE(d.status->text().startsWith(QStringLiteral("解析結果: … 件（ログ・Cp分布などのテキスト量 約…）\n"
+                                                           "DBファイルサイズ: …（")))
+        << d.status->text().toStdString();
+    EXPECT_FALSE(d.delete_all_button->isEnabled());
+    EXPECT_TRUE(d.vacuum_button->isEnabled());
+    EXPECT_EQ(shown.count(), 0);
+    other.exec("ROLLBACK");
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return shown.count() > 0; }));
+    EXPECT_TRUE(d.status->text().startsWith(QStringLiteral("解析結果: 3 件（ログ・Cp分布などのテキスト量 約")))
+        << d.status->text().toStdString();
+    EXPECT_FALSE(d.status->text().contains(QStringLiteral("…")));
+    EXPECT_TRUE(d.delete_all_button->isEnabled());
+}
+
 TEST(CatalogueDialogs, CleanupDeletesEveryRunAndCompacts) {
     halvane::testing::TempDir dir;
     const auto db = dir / "airfoils.sqlite3";
@@ -207,6 +241,7 @@ TEST(CatalogueDialogs, CleanupDeletesEveryRunAndCompacts) {
 
     halvane::testing::ModalDriver modal;
     DatabaseCleanupDialog d(db);
+    wait_for_figures(d);
     EXPECT_TRUE(d.status->text().startsWith(QStringLiteral("解析結果: 3 件（ログ・Cp分布などのテキスト量 約")));
     EXPECT_TRUE(d.status->text().contains(QString::fromStdString("（" + db.string() + "）")));
     EXPECT_TRUE(d.delete_all_button->isEnabled());
@@ -238,6 +273,7 @@ TEST(CatalogueDialogs, CleanupAsksThroughItsPrompts) {
     catalogue_with_runs(db, 3);
     halvane::testing::ScriptedPrompts prompts;
     DatabaseCleanupDialog d(db);
+    wait_for_figures(d);
     d.prompts = &prompts;
     d.delete_all_button->click();
     EXPECT_EQ(database::count_analysis_runs(db), 3);
@@ -266,6 +302,7 @@ TEST(CatalogueDialogs, CleanupWorksOffTheGuiThread) {
     catalogue_with_runs(db, 3);
     halvane::testing::ModalDriver modal;
     DatabaseCleanupDialog d(db);
+    wait_for_figures(d);
     d.show();
     const std::pair<QPushButton*, QString> steps[] = {
         {d.delete_all_button, QStringLiteral("解析結果を削除しています…")},
@@ -328,6 +365,7 @@ TEST(CatalogueDialogs, CleanupDeletesOnlyTheRunsItListed) {
     halvane::testing::ModalDriver modal;
     modal.answer = QMessageBox::Yes;
     DatabaseCleanupDialog d(db);
+    wait_for_figures(d);
     modal.while_open = [&] {
         if (modal.boxes.size() != 1) return;
         RunSettings cfg{2e5, 0, 9, 1, 1, 100, 0, 2, 1, 100};
@@ -355,6 +393,7 @@ TEST(CatalogueDialogs, CleanupOfALockedCatalogueIsRefusedWithAMessage) {
     halvane::testing::ModalDriver modal;
     modal.answer = QMessageBox::Yes;
     DatabaseCleanupDialog d(db);
+    wait_for_figures(d);
     sqlite::Connection other(db);
     other.exec("BEGIN IMMEDIATE");
     EXPECT_NO_THROW(d.delete_all_button->click());
@@ -374,6 +413,7 @@ TEST(CatalogueDialogs, CleanupOfALockedCatalogueIsRefusedWithAMessage) {
     // store's busy time first.
     other.exec("BEGIN EXCLUSIVE");
     DatabaseCleanupDialog held(db);
+    wait_for_figures(held);
     EXPECT_TRUE(held.status->text().startsWith(QStringLiteral("翼型データベースを読めませんでした: ")))
         << held.status->text().toStdString();
     ASSERT_TRUE(held.delete_all_button->isEnabled());

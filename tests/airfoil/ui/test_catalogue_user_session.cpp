@@ -5,6 +5,7 @@
 // dialog of a catalogue kept in a folder with a Japanese name.
 #include <QAction>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -270,7 +271,13 @@ TEST_F(CatalogueUserSession, InEnglishTheCleanupDialogShowsTheCataloguePathAsItI
     halvane::testing::InstalledLanguage language;
     language.manager->set_language("en", false);
     DatabaseCleanupDialog dialog(file);
+    QSignalSpy refreshed(&dialog, &DatabaseCleanupDialog::statusRefreshed);
     dialog.show();
+    // While the figures are read, "…" stands in their place in English too.
+    const QString pending = dialog.status->text();
+    EXPECT_TRUE(pending.startsWith(QStringLiteral("Analysis results: …"))) << pending.toStdString();
+    EXPECT_FALSE(has_japanese(without(pending, path))) << pending.toStdString();
+    ASSERT_TRUE(halvane::testing::pump_until([&] { return refreshed.count() > 0; }));
     const QString shown = dialog.status->text();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Analysis results: 0"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("DB file size: "))) << shown.toStdString();

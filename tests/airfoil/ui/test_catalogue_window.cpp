@@ -20,8 +20,10 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -97,6 +99,41 @@ protected:
 
     halvane::testing::TempDir dir;
     std::filesystem::path db = dir / "airfoils.sqlite3";
+};
+
+// Counts, by run, the run summaries read on every catalogue connection
+// opened while it lives: a summary is the one query of a run's points with
+// their has_cp flags.
+class SummaryReads {
+public:
+    SummaryReads() {
+        active_ = this;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&SummaryReads::attach));
+    }
+    ~SummaryReads() {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&SummaryReads::attach));
+        active_ = nullptr;
+    }
+    SummaryReads(const SummaryReads&) = delete;
+    SummaryReads& operator=(const SummaryReads&) = delete;
+
+    std::map<int64_t, int> by_run;
+
+private:
+    static int attach(sqlite3* db, const char**, const void*) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &SummaryReads::traced, nullptr);
+        return SQLITE_OK;
+    }
+    static int traced(unsigned, void*, void* statement, void*) {
+        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+        const std::string text = sql != nullptr ? sql : "";
+        sqlite3_free(sql);
+        static const std::string SUMMARY = "AS has_bl FROM polar_points WHERE run_id = ";
+        const size_t at = text.find(SUMMARY);
+        if (active_ != nullptr && at != std::string::npos) ++active_->by_run[std::stoll(text.substr(at + SUMMARY.size()))];
+        return 0;
+    }
+    static inline SummaryReads* active_ = nullptr;
 };
 
 }  // namespace
@@ -350,6 +387,59 @@ TEST_F(CatalogueWindowTest, RunListAndResultPages) {
     auto [older, points] = database::get_analysis_run_summary(db, ids[0]);
     EXPECT_EQ(xfoil_page->plot->points.size(), points.size());
     EXPECT_EQ(w.run_log->toPlainText().toStdString(), older->log);
+}
+
+// Showing an airfoil reads each run it shows once: the newest run is read
+// for its engine's page, and the run list's selection of its row shows that
+// summary; a newest run of an engine without a page is read by the selection.
+TEST_F(CatalogueWindowTest, ShowingAnAirfoilReadsEachRunOnce) {
+    const Eigen::MatrixX2d outline = halvane::testing::naca4(2, 4, 12, 30);
+    const int64_t first = add("NACA 2412", outline);
+    const int64_t second = add("NACA 4412", halvane::testing::naca4(4, 4, 12, 30));
+    using halvane::testing::StoredRun;
+    StoredRun xfoil_run;
+    StoredRun theory;
+    theory.solver = "Theodorsen-Garrick";
+    theory.version = "NACA TR-452";
+    StoredRun retired;
+    retired.solver = "Retired-Engine";
+    const auto store = [&](int64_t airfoil, const StoredRun& run) {
+        return halvane::testing::store_run(db, airfoil, outline, run);
+    };
+    store(first, xfoil_run);
+    const int64_t theory_run = store(first, theory);
+    const int64_t newest_xfoil = store(first, xfoil_run);
+    const int64_t second_xfoil = store(second, xfoil_run);
+    const int64_t retired_run = store(second, retired);
+
+    MainWindow w(db);
+    struct Case {
+        const char* what;
+        int64_t airfoil;
+        int64_t newest;
+        std::map<int64_t, int> reads;
+    };
+    const std::vector<Case> cases = {
+        {"newest run on a page", first, newest_xfoil, {{newest_xfoil, 1}, {theory_run, 1}}},
+        {"newest run without a page", second, retired_run, {{second_xfoil, 1}, {retired_run, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SummaryReads reads;
+        select(w, c.airfoil);
+        EXPECT_EQ(reads.by_run, c.reads);
+        ASSERT_GT(w.runs_table->rowCount(), 0);
+        EXPECT_EQ(w.runs_table->item(0, 0)->text(), QString::number(c.newest));
+        EXPECT_EQ(w.run_log->toPlainText().toStdString(), database::get_analysis_run_summary(db, c.newest).first->log);
+        EXPECT_EQ(w.solver_page("XFOIL")->plot->points.size(), xfoil_run.alphas.size());
+    }
+    // A later selection of the row reads its run anew.
+    select(w, first);
+    SummaryReads again;
+    w.runs_table->clearSelection();
+    w.runs_table->selectRow(0);
+    EXPECT_EQ(again.by_run, (std::map<int64_t, int>{{newest_xfoil, 1}}));
+    EXPECT_EQ(w.plot_tabs->currentWidget(), w.solver_page("XFOIL"));
 }
 
 // In English the stored circulation lines the window adds under a vortex
