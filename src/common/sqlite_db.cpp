@@ -49,7 +49,7 @@ const char* meaning_of(int code) {
 // was working on, empty for a database in memory), as the user reads it.
 DatabaseError sqlite_failure(int rc, const std::string& text, const std::string& files) {
     const int code = rc & 0xff;
-    return DatabaseError(failure_text(meaning_of(code), files, text), code);
+    return DatabaseError(failure_text(meaning_of(code), files, text), code, failure_text(meaning_of(code), {}, text));
 }
 
 // One file a connection works on: its schema ("main" or an attached one),
@@ -953,7 +953,7 @@ int check_existing(const std::filesystem::path& path, uintmax_t size, const Sche
         throw;
     } catch (const DatabaseError& e) {
         if (!is_damage(e)) throw;
-        refuse_damaged(path, schema, std::string("壊れています（") + e.what() + "）");
+        refuse_damaged(path, schema, "壊れています（" + e.reason() + "）");
     }
 }
 
@@ -1081,7 +1081,7 @@ void refuse_damaged_read(const std::filesystem::path& path, const Schema& schema
             // The head cannot be read either: the read's own failure tells.
         }
     }
-    refuse_damaged(path, schema, problem ? *problem : std::string("壊れています（") + e.what() + "）");
+    refuse_damaged(path, schema, problem ? *problem : "壊れています（" + e.reason() + "）");
 }
 
 void check_database_file(const std::filesystem::path& path) {
@@ -1100,7 +1100,7 @@ void check_database_file(const std::filesystem::path& path) {
         throw;
     } catch (const DatabaseError& e) {
         if (!is_damage(e)) throw;
-        refuse(std::string("壊れています（") + e.what() + "）");
+        refuse("壊れています（" + e.reason() + "）");
     }
 }
 

@@ -33,13 +33,19 @@ namespace halvane::sqlite {
 // failure_text.
 class DatabaseError : public Error {
 public:
-    DatabaseError(const std::string& message, int code) : Error(message), code_(code) {}
+    // `reason`: the message without the files it names, for a text that
+    // names them itself; the message when none is given.
+    DatabaseError(const std::string& message, int code, std::string reason = {})
+        : Error(message), code_(code), reason_(reason.empty() ? message : std::move(reason)) {}
     const char* kind() const noexcept override { return "DatabaseError"; }
     // SQLite's primary result code (SQLITE_BUSY, SQLITE_CONSTRAINT...).
     int code() const noexcept { return code_; }
+    // What went wrong without the files: "… 。SQLite の報告: …".
+    const std::string& reason() const noexcept { return reason_; }
 
 private:
     int code_;
+    std::string reason_;
 };
 
 // A store file written by a newer version of the program (its schema version

@@ -138,6 +138,9 @@ TEST_F(DamagedCatalogue, EveryReaderRefusesTheDamageWithTheCheckText) {
             const std::string said = refusal_of(reader.read);
             const std::string start = "「翼型データベース」のファイル " + db.string() + damage.reason;
             EXPECT_EQ(said.rfind(start, 0), 0u) << said;
+            // The file is named once: SQLite's failure named it again inside
+            // the reason of an overwritten page.
+            EXPECT_EQ(said.find(db.string(), start.size()), std::string::npos) << said;
             EXPECT_NE(said.find(REMEDY), std::string::npos) << said;
             set_current_language("en");
             const std::string english = tr(said);
