@@ -556,12 +556,24 @@ QStringList defaults_shown_lines(const std::vector<std::string>& problems) {
     return lines;
 }
 
+namespace {
+
+bool rests_on_a_default(const std::vector<std::string>& defaulted, std::initializer_list<std::string_view> rests_on) {
+    return std::any_of(rests_on.begin(), rests_on.end(), [&](std::string_view field) {
+        return std::find(defaulted.begin(), defaulted.end(), field) != defaulted.end();
+    });
+}
+
+}  // namespace
+
 QString stored_figure(const QString& text, const std::vector<std::string>& defaulted,
                       std::initializer_list<std::string_view> rests_on) {
-    for (std::string_view field : rests_on) {
-        if (std::find(defaulted.begin(), defaulted.end(), field) != defaulted.end()) return QString::fromUtf8(NO_NUMBER_TEXT);
-    }
-    return text;
+    return rests_on_a_default(defaulted, rests_on) ? QString::fromUtf8(NO_NUMBER_TEXT) : text;
+}
+
+QString described_figure(const QString& text, const std::vector<std::string>& defaulted,
+                         std::initializer_list<std::string_view> rests_on) {
+    return rests_on_a_default(defaulted, rests_on) ? text + QStringLiteral(" (既定値)") : text;
 }
 
 // ------------------------------------------------------------ store actions

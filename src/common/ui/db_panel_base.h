@@ -83,6 +83,14 @@ QStringList defaults_shown_lines(const std::vector<std::string>& problems);
 QString stored_figure(const QString& text, const std::vector<std::string>& defaulted,
                       std::initializer_list<std::string_view> rests_on);
 
+// A figure of a stored row in its description: `text`, followed by
+// " (既定値)" when it rests on a stored value that could not be used (as
+// stored_figure tells). The description names those values above its figures
+// (defaults_shown_lines) and shows their defaults; the mark says which
+// figures are the defaults', where they would pass for the stored ones.
+QString described_figure(const QString& text, const std::vector<std::string>& defaulted,
+                         std::initializer_list<std::string_view> rests_on);
+
 // Why an airframe may not be saved under the built-in row `name`: the next
 // start would put the row back to its preset without a word.
 QString builtin_airframe_refusal(const QString& name);

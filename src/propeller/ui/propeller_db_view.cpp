@@ -151,10 +151,18 @@ QStringList PropellerLibraryPanel::row_cells(const sqlite::Row& row) const {
 
 QStringList PropellerLibraryPanel::detail_lines(const sqlite::Row& row) const {
     // A stored value that cannot be used is described with its default, as
-    // it loads: the description says which, so that no default passes for
-    // what the row holds.
-    std::vector<std::string> problems;
-    const PropellerSpec s = PropellerDB::to_spec(row, problems);
+    // it loads: the description says which, and marks each figure that
+    // rests on one, so that no default passes for what the row holds.
+    std::vector<std::string> problems, defaulted;
+    const PropellerSpec s = PropellerDB::to_spec(row, problems, defaulted);
+    auto figure = [&](const QString& text, std::initializer_list<std::string_view> rests_on) {
+        return described_figure(text, defaulted, rests_on);
+    };
+    // The figure of one stored value, its unit (if any) before the mark.
+    auto one = [&](double value, int decimals, std::string_view field, const QString& unit = {}) {
+        return figure(fixed_text(value, decimals) + unit, {field});
+    };
+    const QString mm = QStringLiteral(" mm"), degrees = QStringLiteral("°");
     // The items of a line stand apart by marked gaps, in English too.
     const QString gap = item_gap_text(3);
     QStringList lines{
@@ -164,20 +172,23 @@ QStringList PropellerLibraryPanel::detail_lines(const sqlite::Row& row) const {
     lines << defaults_shown_lines(problems);
     lines << QStringList{
         QString(),
-        QStringLiteral("呼び径: ") + q(s.label()),
-        QStringLiteral("直径: ") + fixed_text(s.diameter_mm, 1) + QStringLiteral(" mm") + gap + QStringLiteral("ピッチ: ") +
-            fixed_text(s.pitch_mm, 1) + QStringLiteral(" mm") + gap + QStringLiteral("P/D: ") + fixed_text(pitch_ratio(s), 2),
-        QStringLiteral("ブレード: %1 枚").arg(s.n_blades) + gap + QStringLiteral("ハブ半径: ") + fixed_text(s.hub_radius_mm, 1) +
-            QStringLiteral(" mm"),
-        QStringLiteral("スピナ長: ") + fixed_text(s.spinner_len_mm, 1) + QStringLiteral(" mm") + gap +
-            QStringLiteral("バックプレート: ") + fixed_text(s.backplate_len_mm, 1) + QStringLiteral(" mm"),
-        QStringLiteral("コード(根元/最大/翼端): ") + fixed_text(s.root_chord_mm, 1) + QStringLiteral(" / ") +
-            fixed_text(s.max_chord_mm, 1) + QStringLiteral(" / ") + fixed_text(s.tip_chord_mm, 1) + QStringLiteral(" mm"),
-        QStringLiteral("厚み比(根元/翼端): ") + fixed_text(s.thickness_root, 3) + QStringLiteral(" / ") + fixed_text(s.thickness_tip, 3),
-        QStringLiteral("キャンバー比(根元/翼端): ") + fixed_text(s.camber_root, 3) + QStringLiteral(" / ") + fixed_text(s.camber_tip, 3),
-        QStringLiteral("レーキ: ") + fixed_text(s.rake_deg, 1) + QStringLiteral("°") + gap + QStringLiteral("スキュー: ") +
-            fixed_text(s.skew_deg, 1) + QStringLiteral("°") + gap + QStringLiteral("ピッチ角オフセット: ") +
-            fixed_text(s.pitch_offset_deg, 1) + QStringLiteral("°"),
+        QStringLiteral("呼び径: ") + figure(q(s.label()), {"diameter_mm", "pitch_mm", "n_blades", "design", "blade_json"}),
+        QStringLiteral("直径: ") + one(s.diameter_mm, 1, "diameter_mm", mm) + gap + QStringLiteral("ピッチ: ") +
+            one(s.pitch_mm, 1, "pitch_mm", mm) + gap + QStringLiteral("P/D: ") +
+            figure(fixed_text(pitch_ratio(s), 2), {"diameter_mm", "pitch_mm"}),
+        QStringLiteral("ブレード: ") + figure(QStringLiteral("%1 枚").arg(s.n_blades), {"n_blades"}) + gap +
+            QStringLiteral("ハブ半径: ") + one(s.hub_radius_mm, 1, "hub_radius_mm", mm),
+        QStringLiteral("スピナ長: ") + one(s.spinner_len_mm, 1, "spinner_len_mm", mm) + gap +
+            QStringLiteral("バックプレート: ") + one(s.backplate_len_mm, 1, "backplate_len_mm", mm),
+        QStringLiteral("コード(根元/最大/翼端): ") + one(s.root_chord_mm, 1, "root_chord_mm") + QStringLiteral(" / ") +
+            one(s.max_chord_mm, 1, "max_chord_mm") + QStringLiteral(" / ") + one(s.tip_chord_mm, 1, "tip_chord_mm") + mm,
+        QStringLiteral("厚み比(根元/翼端): ") + one(s.thickness_root, 3, "thickness_root") + QStringLiteral(" / ") +
+            one(s.thickness_tip, 3, "thickness_tip"),
+        QStringLiteral("キャンバー比(根元/翼端): ") + one(s.camber_root, 3, "camber_root") + QStringLiteral(" / ") +
+            one(s.camber_tip, 3, "camber_tip"),
+        QStringLiteral("レーキ: ") + one(s.rake_deg, 1, "rake_deg", degrees) + gap + QStringLiteral("スキュー: ") +
+            one(s.skew_deg, 1, "skew_deg", degrees) + gap + QStringLiteral("ピッチ角オフセット: ") +
+            one(s.pitch_offset_deg, 1, "pitch_offset_deg", degrees),
     };
     const QString note = q(row.text("note"));
     if (!note.isEmpty()) lines << QString() << QStringLiteral("メモ:") << LanguageManager::user_part(note);

@@ -26,6 +26,7 @@
 #include "common/language.h"
 #include "common/ui/load_progress.h"
 #include "common/ui/language_manager.h"
+#include "common/ui/qt_number_text.h"
 #include "propeller/propeller_fields.h"
 #include "propeller/ui/propeller_analysis_view.h"
 #include "propeller/ui/propeller_db_view.h"
@@ -111,7 +112,7 @@ TEST_F(PropellerPanel, TheListAndTheSpecificationOfStoredPropellers) {
     EXPECT_EQ(lines[1], "登録: 2024-01-02 03:04:05   更新: 2099-05-06 07:08:09");
     EXPECT_EQ(lines[3], "次の保存値は使えないため、既定値で表示しています:");
     EXPECT_TRUE(lines[4].contains("diameter_mm")) << lines[4].toStdString();
-    EXPECT_EQ(lines[7], "直径: 254.0 mm   ピッチ: 100.0 mm   P/D: 0.39");
+    EXPECT_EQ(lines[7], "直径: 254.0 mm (既定値)   ピッチ: 100.0 mm   P/D: 0.39 (既定値)");
     EXPECT_EQ(lines[11], "厚み比(根元/翼端): 0.160 / 0.070");
     EXPECT_EQ(lines[13], "レーキ: 2.0°   スキュー: 12.0°   ピッチ角オフセット: 0.0°");
     EXPECT_EQ(lines[15], "メモ:");
@@ -214,6 +215,80 @@ TEST_F(PropellerPanel, TheSpecificationNamesTheStoredValuesShownAsTheirDefaults)
     for (const QString& text : {heading, PropellerAnalysisPanel::DEFAULTS_NOTE}) {
         const std::string english = english_form(text.toStdString());
         EXPECT_FALSE(contains_japanese(english)) << english;
+    }
+}
+
+// Each figure of the 諸元 (dimensions) tab that rests on a stored value that
+// cannot be used (a text, an infinity, a number out of range) is marked as
+// its default's, in both languages: the tab named the values above its
+// figures but showed the defaults' figures unmarked among the stored ones.
+// The row's other figures show as stored, unmarked.
+TEST_F(PropellerPanel, TheSpecificationMarksEachFigureShownAsItsDefault) {
+    PropellerLibraryPanel panel;
+    panel.show();
+    LanguageManager* manager = LanguageManager::install(qApp);
+    PropellerSpec stored;
+    stored.diameter_mm = 300.0;
+    stored.pitch_mm = 150.0;
+    stored.n_blades = 3;
+    stored.tip_chord_mm = 12.0;
+    stored.skew_deg = 5.0;
+    const PropellerSpec defaults = geometry::default_propeller_spec();
+    ASSERT_NE(defaults.diameter_mm, stored.diameter_mm);
+    ASSERT_NE(defaults.skew_deg, stored.skew_deg);
+    struct Case {
+        const char* what;
+        std::string set;  // written through SQLite's own interface
+        QStringList marked;  // the items marked, by their labels
+        QString item, english;  // one item, whole, in both languages
+    };
+    const QString diameter = fixed_text(defaults.diameter_mm, 1), skew = fixed_text(defaults.skew_deg, 1);
+    const QString chords = fixed_text(stored.root_chord_mm, 1) + " / " + fixed_text(stored.max_chord_mm, 1) + " / " +
+                           fixed_text(defaults.tip_chord_mm, 1) + " (";
+    const Case cases[] = {
+        {"sound", "", {}, "直径: 300.0 mm", "Diameter: 300.0 mm"},
+        {"text for the diameter", "diameter_mm = 'wide'", {"呼び径: ", "直径: ", "P/D: "},
+         "直径: " + diameter + " mm (既定値)", "Diameter: " + diameter + " mm (default)"},
+        {"an infinite pitch", "pitch_mm = 9e999", {"呼び径: ", "ピッチ: ", "P/D: "}, "直径: 300.0 mm", "Diameter: 300.0 mm"},
+        {"too many blades", "n_blades = 99", {"呼び径: ", "ブレード: "},
+         QString("ブレード: %1 枚 (既定値)").arg(defaults.n_blades), QString("Blades: %1 blades (default)").arg(defaults.n_blades)},
+        {"a tip chord out of range", "tip_chord_mm = 1e300", {"コード(根元/最大/翼端): "},
+         "コード(根元/最大/翼端): " + chords + "既定値) mm", "Chord (root/max/tip): " + chords + "default) mm"},
+        {"text for the skew", "skew_deg = 'x'", {"スキュー: "}, "スキュー: " + skew + "° (既定値)", "Skew: " + skew + "° (default)"},
+        {"a value the tab does not show", "airfoil_id = 'seven'", {}, "スキュー: 5.0°", "Skew: 5.0°"},
+    };
+    // The figures: the last eight lines, their items three blanks apart.
+    auto figure_items = [&] {
+        const QStringList lines = panel.detail->toPlainText().split('\n');
+        QStringList items;
+        for (qsizetype i = std::max<qsizetype>(lines.size() - 8, 0); i < lines.size(); ++i) items << lines[i].split("   ");
+        return items;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int64_t id = panel.store->save(c.what, stored);
+        if (!c.set.empty()) {
+            halvane::testing::write_by_hand(dir / "propeller.db",
+                                            "UPDATE propeller SET " + c.set + " WHERE id = " + std::to_string(id));
+        }
+        panel.refresh(id);
+        ASSERT_EQ(panel.selected_row(), id);
+        const QStringList japanese = figure_items();
+        manager->set_language("en", false);
+        const QStringList english = figure_items();
+        const QString english_text = panel.detail->toPlainText();
+        manager->set_language("ja", false);
+        ASSERT_EQ(japanese.size(), 14) << japanese.join('|').toStdString();
+        ASSERT_EQ(english.size(), 14) << english.join('|').toStdString();
+        for (qsizetype i = 0; i < japanese.size(); ++i) {
+            const bool named =
+                std::any_of(c.marked.begin(), c.marked.end(), [&](const QString& label) { return japanese[i].startsWith(label); });
+            EXPECT_EQ(japanese[i].contains("(既定値)"), named) << japanese[i].toStdString();
+            EXPECT_EQ(english[i].contains("(default)"), named) << english[i].toStdString();
+        }
+        EXPECT_TRUE(japanese.contains(c.item)) << japanese.join('|').toStdString();
+        EXPECT_TRUE(english.contains(c.english)) << english.join('|').toStdString();
+        EXPECT_FALSE(contains_japanese(english_text.toStdString())) << english_text.toStdString();
     }
 }
 
