@@ -4,6 +4,7 @@
 #include <QSessionManager>
 #include <QSet>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QWidget>
 
 #include <sys/socket.h>
@@ -85,7 +86,6 @@ EndRequests::EndRequests(HalvaneApplication& app) : _app(app) {
     }
 
     _retry.setSingleShot(true);
-    _retry.setInterval(BUSY_RETRY_MS);
     connect(&_retry, &QTimer::timeout, this, [this] { emit end_requested(request_end()); });
     connect(&app, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager& manager) { _on_commit_data(manager); });
@@ -126,8 +126,17 @@ void EndRequests::_read_signals() {
 EndOutcome EndRequests::_wait_for_job() {
     if (!_waiting) qCInfo(lc_app) << "the end waits for the running job";
     _waiting = true;
-    _retry.start();
+    _retry.start(BUSY_RETRY_MS);
     return EndOutcome::Waiting;
+}
+
+EndOutcome EndRequests::_wait_for_event_loop() {
+    if (!_deferred) qCInfo(lc_app) << "the end waits for the event loop to run";
+    _deferred = true;
+    // Asked again at each pass of the events the start serves meanwhile;
+    // the first inside the loop ends it.
+    _retry.start(0);
+    return EndOutcome::Deferred;
 }
 
 EndOutcome EndRequests::request_end() {
@@ -173,6 +182,11 @@ EndOutcome EndRequests::request_end() {
             return EndOutcome::Refused;
         }
     }
+    // Before the event loop runs (a request during the start's splash, the
+    // window still being made) a quit would be lost and the window would
+    // come up regardless: the end is asked again once the loop runs, and the
+    // window shown meanwhile is closed as its own close closes it.
+    if (QThread::currentThread()->loopLevel() == 0) return _wait_for_event_loop();
     QCoreApplication::quit();
     return EndOutcome::Ended;
 }
@@ -183,9 +197,10 @@ void EndRequests::commit_data(SessionEnd& session) {
         return;
     }
     const EndOutcome outcome = request_end();
-    if (outcome != EndOutcome::Ended) {
+    if (outcome != EndOutcome::Ended && outcome != EndOutcome::Deferred) {
         // A window kept, a question already up or a job still writing: the
-        // session does not end under it.
+        // session does not end under it. (Deferred has closed everything;
+        // only its quit waits for the event loop.)
         _retry.stop();
         _waiting = false;
         session.cancel();

@@ -12,6 +12,8 @@
 // the user's own Ctrl+Q) a further signal is only logged: the question on
 // screen stays and is the answer. While a busy dialog of a running job is up
 // (a store write that cannot stop part-way), the end waits for it to go.
+// One asked before the event loop runs (during the start's splash, the
+// window still being made) waits for the loop and is then taken as any.
 #pragma once
 
 #include <QObject>
@@ -37,6 +39,8 @@ enum class EndOutcome {
     Refused,  // a window stayed (its question answered so): the program goes on
     Held,     // a close was already asking: nothing more is done
     Waiting,  // a running job's busy dialog is up: the end follows once it has gone
+    Deferred,  // every window closed, but the event loop does not run yet (the
+               // start's splash): the end is asked again once it runs
 };
 
 // The part of a session manager that the logout's question needs.
@@ -51,8 +55,9 @@ public:
     virtual void release() = 0;
 };
 
-// Installed once the application's windows are up; one at a time. Destroyed,
-// it gives the signals back the handling they had before.
+// Installed before the event loop runs (the application's once its window
+// is up, the stand-alone catalogue's before its splash); one at a time.
+// Destroyed, it gives the signals back the handling they had before.
 class EndRequests : public QObject {
     Q_OBJECT
 public:
@@ -65,7 +70,8 @@ public:
 
     // Closes the windows as their own close does: modal windows first, the
     // one on top first, then the windows without a parent; the first that
-    // stays ends the attempt. Ended tells the event loop to quit.
+    // stays ends the attempt. Ended tells the event loop to quit; before the
+    // loop runs, Deferred asks again once it does.
     EndOutcome request_end();
 
     // The logout: where the session manager lets the program ask, the same
@@ -81,6 +87,7 @@ signals:
 private:
     void _read_signals();
     EndOutcome _wait_for_job();
+    EndOutcome _wait_for_event_loop();
     void _on_commit_data(QSessionManager& manager);
 
     HalvaneApplication& _app;
@@ -89,9 +96,10 @@ private:
     std::array<struct sigaction, END_SIGNALS.size()> _previous{};
     std::array<bool, END_SIGNALS.size()> _installed{};
     bool _closing = false;
-    // While a busy dialog holds the end back, asks again at this pace.
+    // While a busy dialog or the start holds the end back, asks again.
     QTimer _retry;
     bool _waiting = false;
+    bool _deferred = false;  // an end has waited for the event loop (said once)
 };
 
 }  // namespace halvane

@@ -2,7 +2,8 @@
 // raised in this very process) or by a logout: the main window is closed as
 // its quit closes it, asking before edits are lost; kept by the user, the
 // program goes on with the edit; a second signal while the question is up
-// leaves the question; with nothing edited the application quits.
+// leaves the question; with nothing edited the application quits; one taken
+// before the event loop runs (the catalogue's splash) ends it once it runs.
 //
 // This program has its own main(): the handling needs a HalvaneApplication
 // (it sees through its notify whether a close is asking), and signals
@@ -13,14 +14,17 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QOpenGLWidget>
+#include <QPixmap>
 #include <QProgressDialog>
 #include <QScopeGuard>
+#include <QSplashScreen>
 #include <QSpinBox>
 #include <QTimer>
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +33,8 @@
 #include "app/ui/application.h"
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/surface_fairing_dialog.h"
+#include "airfoil/database.h"
+#include "airfoil/ui/airfoil_database_main.h"
 #include "app/ui/end_requests.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/launcher.h"
@@ -105,6 +111,12 @@ protected:
     // the loop's status, or nothing when the quit did not come.
     static std::optional<int> exec_raising(int number) {
         QTimer::singleShot(0, qApp, [number] { ::kill(::getpid(), number); });
+        return exec_until_quit();
+    }
+
+    // Runs the event loop until it quits; its status, or nothing when the
+    // quit did not come.
+    static std::optional<int> exec_until_quit() {
         bool gave_up = false;
         QTimer watchdog;
         watchdog.setSingleShot(true);
@@ -187,6 +199,36 @@ TEST_F(EndRequestsTest, WithNothingEditedTheApplicationQuits) {
     EXPECT_TRUE(window->save_questions.empty());
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(outcomes, std::vector<EndOutcome>{EndOutcome::Ended});
+}
+
+// A signal during the stand-alone catalogue's splash, before the event loop
+// runs and while the window is still being made, is not lost: the window
+// comes up, the loop starts, and the window is closed as its quit closes it
+// (nothing edited: at once), which ends the loop.
+TEST_F(EndRequestsTest, ASignalDuringTheSplashEndsTheCatalogueOnceItsLoopRuns) {
+    testing::TempDir dir;
+    const std::filesystem::path db = dir.path() / "airfoils.sqlite3";
+    database::initialize(db);
+    for (int number : END_SIGNALS) {
+        SCOPED_TRACE(::sigabbrev_np(number));
+        outcomes.clear();
+        QPixmap picture(16, 16);
+        picture.fill(Qt::darkBlue);
+        QSplashScreen splash(picture);
+        splash.setAttribute(Qt::WA_DontShowOnScreen);
+        splash.show();
+        ASSERT_EQ(::kill(::getpid(), number), 0);
+        // The splash serves the events while the window is being made.
+        ASSERT_TRUE(pump_until([&] { return !outcomes.empty(); }));
+        EXPECT_EQ(outcomes.front(), EndOutcome::Deferred);
+        airfoil_database_main::MainWindow window(db);
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        window.show();
+        splash.close();
+        ASSERT_EQ(exec_until_quit(), std::optional<int>(0));
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(outcomes.back(), EndOutcome::Ended);
+    }
 }
 
 // A running job's busy dialog holds the end back until it has gone; then
