@@ -29,7 +29,6 @@
 #include "common/ui/text_room.h"
 #include "common/ui/window_utils.h"
 #include "flight/flight_model.h"
-#include "flight/ziri6dof.h"
 #include "optimisation/ui/pilot_convergence_plot.h"
 #include "common/ui/spin_boxes.h"
 
@@ -51,10 +50,6 @@ constexpr const char* GENOME_UNREADABLE_NOTE =
 bool is_kind(const std::string& kind) { return std::find(KINDS.begin(), KINDS.end(), kind) != KINDS.end(); }
 
 std::string_view engine_kind(const std::string& kind) { return kind == aircraft_db::KIND_HPA ? "prop" : "glider"; }
-
-flight::ZIRI6DOFParams ziri_params(const aircraft::AircraftSpec& airframe, const flight::GliderSpec& spec) {
-    return flight::params_from_airframe_ziri(airframe, flight::engine_flight_spec(spec));
-}
 
 QLabel* note_label() {
     auto* label = new QLabel(QStringLiteral("-"));
@@ -295,7 +290,17 @@ PilotOptimisationDialog::Flight PilotOptimisationDialog::_row_flight(const sqlit
 bool PilotOptimisationDialog::_simulator_settings_differ() const {
     if (!_gui_airframe || !_flight_spec) return false;
     const flight::GliderSpec own = flight::airframe_flight_spec(*_gui_airframe, engine_kind(_kind));
-    return !(ziri_params(*_gui_airframe, *_flight_spec) == ziri_params(*_gui_airframe, own));
+    return !(_flown_params(*_gui_airframe, *_flight_spec) == _flown_params(*_gui_airframe, own));
+}
+
+std::optional<flight::ZIRI6DOFParams> PilotOptimisationDialog::_flown_params(const aircraft::AircraftSpec& airframe,
+                                                                             const flight::GliderSpec& spec,
+                                                                             std::optional<double> launch_height_m) {
+    try {
+        return FlightCondition::from_airframe(airframe, spec, {.launch_height_m = launch_height_m}).params;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<PilotOptimisationDialog::Flight> PilotOptimisationDialog::_current_flight() const {

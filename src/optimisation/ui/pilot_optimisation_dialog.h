@@ -134,6 +134,12 @@ private:
     // flies now: perhaps a stored aircraft, a replayed flight's, or this one
     // before an edit).
     bool _simulator_settings_differ() const;
+    // The parameters a run flies `airframe` with under `spec`
+    // (FlightCondition::from_airframe), at `launch_height_m` when given; none
+    // for an airframe no run flies.
+    static std::optional<flight::ZIRI6DOFParams> _flown_params(const aircraft::AircraftSpec& airframe,
+                                                                const flight::GliderSpec& spec,
+                                                                std::optional<double> launch_height_m = std::nullopt);
     // A stored row of the kind flown with its own flight data.
     static Flight _row_flight(const sqlite::Row& row, const std::string& kind);
     // The information line of what is flown: the mass is the one flown, and

@@ -328,11 +328,9 @@ void PilotOptimisationDialog::_show_flown_line(const RunContext& context) {
     // The modelled airframe's box says which settings the run flew, as far
     // as those handed over now tell.
     if (!context.record_id && context.flown_params && _simulator_settings_differ()) {
-        flight::ZIRI6DOFParams simulator =
-            flight::params_from_airframe_ziri(*_gui_airframe, flight::engine_flight_spec(*_flight_spec));
-        simulator.launch_height_m = context.flown_params->launch_height_m;
         const QSignalBlocker quiet(simulator_settings);
-        simulator_settings->setChecked(simulator == *context.flown_params);
+        simulator_settings->setChecked(
+            _flown_params(*_gui_airframe, *_flight_spec, context.flown_params->launch_height_m) == context.flown_params);
     }
     aircraft_info->setText(QString::fromStdString(context.aircraft_line));
 }
@@ -387,13 +385,9 @@ bool PilotOptimisationDialog::_may_save_onto(const sqlite::Row& row, const RunCo
     bool flight_changed = false;
     if (context.flown_params) {
         const Flight now = _row_flight(row, kind);
-        try {
-            const FlightCondition condition = FlightCondition::from_airframe(
-                now.airframe, now.spec, {.launch_height_m = context.flown_params->launch_height_m});
-            flight_changed = !(condition.params == *context.flown_params);
-        } catch (const std::exception&) {
-            flight_changed = true;  // no longer flown at all
-        }
+        // No longer flown at all, or flown otherwise.
+        flight_changed = !(_flown_params(now.airframe, now.spec, context.flown_params->launch_height_m) ==
+                           context.flown_params);
     }
     // Parameters stored on the row since the start (by an import, say) would
     // be written over; those the run started from, or this result saved

@@ -74,6 +74,20 @@ protected:
     }
     halvane::testing::TempDir dir;
     std::vector<std::pair<int, QString>> states;
+
+    // Saves `spec` as `name` in the panel's store, writes `set` over the row
+    // through SQLite's own interface (a value another program may leave;
+    // nothing when empty) and lists the row selected; its id.
+    int64_t save_and_damage(PropellerLibraryPanel& panel, const char* name, const PropellerSpec& spec,
+                            const std::string& set) {
+        const int64_t id = panel.store->save(name, spec);
+        if (!set.empty()) {
+            halvane::testing::write_by_hand(dir / "propeller.db",
+                                            "UPDATE propeller SET " + set + " WHERE id = " + std::to_string(id));
+        }
+        panel.refresh(id);
+        return id;
+    }
 };
 
 }  // namespace
@@ -266,12 +280,7 @@ TEST_F(PropellerPanel, TheSpecificationMarksEachFigureShownAsItsDefault) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int64_t id = panel.store->save(c.what, stored);
-        if (!c.set.empty()) {
-            halvane::testing::write_by_hand(dir / "propeller.db",
-                                            "UPDATE propeller SET " + c.set + " WHERE id = " + std::to_string(id));
-        }
-        panel.refresh(id);
+        const int64_t id = save_and_damage(panel, c.what, stored, c.set);
         ASSERT_EQ(panel.selected_row(), id);
         const QStringList japanese = figure_items();
         manager->set_language("en", false);
@@ -329,12 +338,7 @@ TEST_F(PropellerPanel, TheListShowsNoFigureForAStoredValueThatCannotBeUsed) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const int64_t id = panel.store->save(c.what, stored);
-        if (!c.set.empty()) {
-            halvane::testing::write_by_hand(dir / "propeller.db",
-                                            "UPDATE propeller SET " + c.set + " WHERE id = " + std::to_string(id));
-        }
-        panel.refresh(id);
+        const int64_t id = save_and_damage(panel, c.what, stored, c.set);
         ASSERT_EQ(panel.selected_row(), id);
         const int row = panel.table->currentRow();
         ASSERT_EQ(panel.table->item(row, 0)->text(), c.what);
