@@ -55,8 +55,8 @@ public:
     virtual void release() = 0;
 };
 
-// Installed before the event loop runs (the application's once its window
-// is up, the stand-alone catalogue's before its splash); one at a time.
+// Installed before the event loop runs (the application's and the
+// stand-alone catalogue's before their splash); one at a time.
 // Destroyed, it gives the signals back the handling they had before.
 class EndRequests : public QObject {
     Q_OBJECT

@@ -40,26 +40,37 @@ int run_application(int argc, char** argv) {
     QApplication::setWindowIcon(make_app_icon());
     if (refuse_start_without_opengl(QString::fromUtf8(APP_NAME.data(), static_cast<qsizetype>(APP_NAME.size())))) return 1;
 
+    return run_start(
+        app,
+        [] {
+            // Working folders of XFOIL runs of an earlier start that was killed.
+            xfoil::remove_stale_working_folders();
+            wire_application();
+        },
+        [] { return std::make_unique<HalvaneMainWindow>(); });
+}
+
+int run_start(HalvaneApplication& app, const std::function<void()>& prepare,
+              const std::function<std::unique_ptr<QWidget>()>& make_window) {
+    // From the splash on a termination signal or a logout closes the window
+    // as its quit does, asking before edits are lost; one taken before the
+    // window is up is taken again once the event loop runs.
+    const EndRequests end_requests(app);
     QSplashScreen splash(halvane_main::make_splash_pixmap());
     splash.showMessage(halvane::tr(QStringLiteral("ソフトウェア起動中...")), Qt::AlignBottom | Qt::AlignHCenter,
                        QColor(255, 255, 255));
     splash.show();
     QApplication::processEvents();
 
-    // Working folders of XFOIL runs of an earlier start that was killed.
-    xfoil::remove_stale_working_folders();
-    wire_application();
+    prepare();
     const double start = splash_clock_seconds();
-    HalvaneMainWindow window;
+    const std::unique_ptr<QWidget> window = make_window();
     hold_splash([start] { return start + SPLASH_MIN_DURATION_SEC; }, splash_clock_seconds,
                 [] { QApplication::processEvents(); }, [] { QThread::msleep(10); });
     // The splash closes as soon as the window is on screen (finish waits
     // for the window to be exposed, so the window is shown first).
-    window.show();
-    splash.finish(&window);
-    // From here a termination signal or a logout closes the window as its
-    // quit does, asking before edits are lost.
-    const EndRequests end_requests(app);
+    window->show();
+    splash.finish(window.get());
     return app.exec();
 }
 

@@ -3,7 +3,8 @@
 // its quit closes it, asking before edits are lost; kept by the user, the
 // program goes on with the edit; a second signal while the question is up
 // leaves the question; with nothing edited the application quits; one taken
-// before the event loop runs (the catalogue's splash) ends it once it runs.
+// before the event loop runs (the application's or the catalogue's splash)
+// ends it once it runs.
 //
 // This program has its own main(): the handling needs a HalvaneApplication
 // (it sees through its notify whether a close is asking), and signals
@@ -12,9 +13,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QOpenGLWidget>
 #include <QPixmap>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QScopeGuard>
 #include <QSplashScreen>
@@ -28,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/ui/application.h"
@@ -49,6 +53,7 @@
 #include "support/test_support.h"
 #include "support/ui/closing_asks.h"
 #include "support/ui/event_wait.h"
+#include "support/ui/qt_message_capture.h"
 #include "support/ui/qt_test_run.h"
 #include "support/ui/scripted_prompts.h"
 
@@ -228,6 +233,60 @@ TEST_F(EndRequestsTest, ASignalDuringTheSplashEndsTheCatalogueOnceItsLoopRuns) {
         ASSERT_EQ(exec_until_quit(), std::optional<int>(0));
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(outcomes.back(), EndOutcome::Ended);
+    }
+}
+
+// A signal while the application's main window is being made, its splash
+// up, is not taken by the default action (the process gone at once, a store
+// opened at the start left as it was): it is the ordinary end once the event
+// loop runs. The window comes up and closes as its quit closes it (nothing
+// edited: unasked), and the loop ends with the ordinary status and log.
+TEST_F(EndRequestsTest, ASignalDuringTheStartEndsTheApplicationOnceItsLoopRuns) {
+    requests.reset();  // the start takes the signals itself
+    QLoggingCategory::setFilterRules(QStringLiteral("halvane.app.info=true"));
+    const auto rules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    // Stands in for the default action, which would end this test, to see
+    // whether the start took the signal.
+    static volatile sig_atomic_t untaken = 0;
+    for (int number : END_SIGNALS) {
+        SCOPED_TRACE(::sigabbrev_np(number));
+        untaken = 0;
+        struct sigaction stand_in {};
+        stand_in.sa_handler = [](int) { untaken = 1; };
+        sigemptyset(&stand_in.sa_mask);
+        struct sigaction before {};
+        ASSERT_EQ(::sigaction(number, &stand_in, &before), 0);
+        const auto restore = qScopeGuard([&] { ::sigaction(number, &before, nullptr); });
+        // A guard only: a quit that never comes fails the test instead of
+        // hanging it.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+        guard.start(testing::EVENTUAL_MS);
+        int asked = 0;
+        QPointer<Window> made;
+        testing::QtMessageCapture log;
+        const int status = run_start(application(), [] {}, [&]() -> std::unique_ptr<QWidget> {
+            EXPECT_EQ(::kill(::getpid(), number), 0);
+            auto window = std::make_unique<Window>(full_registry(record));
+            window->answer = [&asked] {
+                ++asked;
+                return QMessageBox::Cancel;
+            };
+            window->setAttribute(Qt::WA_DontShowOnScreen);
+            for (QOpenGLWidget* view : window->findChildren<QOpenGLWidget*>()) view->hide();
+            made = window.get();
+            return window;
+        });
+        const std::string logged = log.take();
+        EXPECT_EQ(untaken, 0);
+        ASSERT_EQ(status, 0) << logged;
+        EXPECT_TRUE(made.isNull());  // put away with the start
+        EXPECT_EQ(asked, 0);
+        EXPECT_NE(logged.find(std::string("halvane.app: asked to end by ") + ::sigabbrev_np(number)),
+                  std::string::npos)
+            << logged;
+        EXPECT_NE(logged.find("halvane.app: the end waits for the event loop to run"), std::string::npos) << logged;
     }
 }
 

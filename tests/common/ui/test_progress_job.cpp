@@ -6,12 +6,15 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "common/ui/close_questions.h"
 #include "common/ui/load_progress.h"
 #include "common/ui/progress_job.h"
 #include "support/ui/close_button.h"
@@ -136,6 +139,51 @@ TEST(ProgressEscape, StopsAProgressJob) {
         stopped = self.cancelled();
     });
     EXPECT_TRUE(stopped) << "Escape left the job running";
+}
+
+// The user's own Cancel hides the dialog at once while the work winds down
+// until its next stop check; a quit taken in that moment (the window closed,
+// the event loop told to end) is not held by the hidden dialog and ends the
+// job's wait early. The job still returns only once its work has ended, so
+// the caller never goes on, nor the program ends, under a running worker.
+TEST(ProgressJobQuit, AQuitRightAfterTheUsersCancelStillWaitsForTheWork) {
+    QWidget owner;
+    owner.setAttribute(Qt::WA_DontShowOnScreen);
+    owner.show();
+    QProgressDialog dialog(QStringLiteral("l"), QStringLiteral("中止"), 0, 100, &owner);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.show();
+    ProgressJob job(dialog);
+    std::atomic<bool> quit_taken{false};
+    std::atomic<bool> work_ended{false};
+    bool held_by_dialog = true;
+    bool ended_before_return = false;
+    QTimer::singleShot(0, &owner, [&] {
+        QMetaObject::invokeMethod(
+            &dialog,
+            [&] {
+                emit dialog.canceled();  // as its Cancel button
+                held_by_dialog = busy_dialog_up();
+                owner.close();
+                QCoreApplication::quit();
+                quit_taken = true;
+            },
+            Qt::QueuedConnection);
+        job.run([&](const ProgressJob::Report&, const ProgressJob& self) {
+            // The stop check comes only well after the quit.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!quit_taken && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+            const auto wind_down = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            while (std::chrono::steady_clock::now() < wind_down) std::this_thread::yield();
+            work_ended = self.cancelled();
+        });
+        ended_before_return = work_ended;
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_FALSE(held_by_dialog);
+    EXPECT_TRUE(ended_before_return) << "the job returned under its running work";
 }
 
 }  // namespace
