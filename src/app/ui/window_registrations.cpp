@@ -377,8 +377,12 @@ void register_application_windows() {
         // The simulator's settings belong to the kind it flies now: the
         // other kind flies its airframe's own flight data.
         const bool same_kind = sim && sim->aircraft == (hpa ? "prop" : "glider");
+        // Named as the simulator names what it flies, where that is not the
+        // modelled airframe itself (a stored aircraft, a replayed flight's).
+        const bool flies_modelled = view && same_kind && sim->airframe == view->airframe;
         pilot_ga::run_pilot_optimisation(r.window, hpa ? aircraft_db::KIND_HPA : aircraft_db::KIND_GLIDER,
-                                         view ? &view->airframe : nullptr, same_kind ? &sim->model.spec : nullptr);
+                                         view ? &view->airframe : nullptr, same_kind ? &sim->model.spec : nullptr,
+                                         same_kind && !flies_modelled ? sim->airframe.label : std::string());
         return nullptr;
     });
 

@@ -62,10 +62,12 @@ QLabel* note_label() {
 
 PilotOptimisationDialog::PilotOptimisationDialog(QWidget* parent, const std::string& kind,
                                                  std::optional<aircraft::AircraftSpec> airframe,
-                                                 std::optional<flight::GliderSpec> flight_spec, Prompts* prompts)
+                                                 std::optional<flight::GliderSpec> flight_spec, Prompts* prompts,
+                                                 std::string simulator_aircraft)
     : QDialog(parent),
       _prompts(prompts ? *prompts : Prompts::standard()),
       _flight_spec(std::move(flight_spec)),
+      _simulator_aircraft(std::move(simulator_aircraft)),
       _kind(is_kind(kind) ? kind : KIND_GLIDER),
       _gui_airframe(std::move(airframe)) {
     setWindowTitle(t("GA最適化 — 滑空距離を最大化"));
@@ -155,6 +157,16 @@ QWidget* PilotOptimisationDialog::_settings_panel() {
     simulator_settings = new QCheckBox(t("フライトシミュレータの飛行設定で飛ばす"));
     simulator_settings->setToolTip(t("フライトシミュレータがいま飛ばしている機体の質量・抗力・揚力です。\n"
                                      "モデリング中の機体のものとは限りません。"));
+    if (!_simulator_aircraft.empty()) {
+        // Whose settings they are, the name as the simulator gives it.
+        const QString marked = QStringLiteral("フライトシミュレータが飛ばしている「") +
+                               LanguageManager::user_part(QString::fromStdString(_simulator_aircraft)) +
+                               QStringLiteral("」の飛行設定で飛ばす");
+        LanguageManager::keep_user_text(simulator_settings);
+        LanguageManager::follow_language(simulator_settings,
+                                         [box = simulator_settings, marked] { box->setText(LanguageManager::compose(marked)); });
+        simulator_settings->setText(LanguageManager::compose(marked));
+    }
     simulator_settings->setVisible(false);
     connect(simulator_settings, &QCheckBox::toggled, this, &PilotOptimisationDialog::_on_aircraft_changed);
     aircraft->addRow(t("種別"), kind_box);
@@ -284,7 +296,7 @@ PilotOptimisationDialog::Flight PilotOptimisationDialog::_row_flight(const sqlit
     std::vector<std::string> defaults_used;
     aircraft::AircraftSpec frame = AircraftDB::to_spec(row, defaults_used);
     flight::GliderSpec spec = flight::airframe_flight_spec(frame, engine_kind(kind));
-    return Flight{std::move(frame), std::move(spec), false, std::nullopt, std::move(defaults_used)};
+    return Flight{std::move(frame), std::move(spec), false, std::nullopt, {}, std::move(defaults_used)};
 }
 
 bool PilotOptimisationDialog::_simulator_settings_differ() const {
@@ -308,16 +320,17 @@ std::optional<PilotOptimisationDialog::Flight> PilotOptimisationDialog::_current
     // to whatever it flies now, and a 60 kg row flew at their 95 kg.
     if (const auto row = _current_record()) return _row_flight(*row, _kind);
     if (!_gui_airframe) return std::nullopt;
-    Flight own{*_gui_airframe, flight::airframe_flight_spec(*_gui_airframe, engine_kind(_kind)), false, std::nullopt, {}};
+    Flight own{*_gui_airframe, flight::airframe_flight_spec(*_gui_airframe, engine_kind(_kind)), false, std::nullopt, {}, {}};
     if (!_flight_spec) return own;
     // The simulator's settings fly the modelled airframe only where they fly
     // it as its own data do, or where the user chooses them: they may be
     // those of a stored aircraft the simulator loaded, and a 60 kg airframe
     // flew at their 95 kg under its own name.
     if (!_simulator_settings_differ() || simulator_settings->isChecked()) {
-        return Flight{*_gui_airframe, *_flight_spec, true, std::nullopt, {}};
+        return Flight{*_gui_airframe, *_flight_spec, true, std::nullopt, _simulator_aircraft, {}};
     }
     own.simulator_unused = _flight_spec;
+    own.simulator_aircraft = _simulator_aircraft;
     return own;
 }
 
@@ -326,13 +339,17 @@ std::string PilotOptimisationDialog::_flight_line(const Flight& flown) {
     std::string line = "翼幅 " + format_fixed(a.span_m, 2) + " m / 主翼面積 " + format_fixed(a.wing_area(), 2) +
                        " m² / AR " + format_fixed(a.aspect_ratio(), 1) + " / 飛行質量 " +
                        format_fixed(flown.spec.mass_kg, 1) + " kg";
+    // The aircraft the simulator's settings are made for, where it is not
+    // the one flown: a stored aircraft's 95 kg is not taken for its own.
+    const std::string whose =
+        flown.simulator_aircraft.empty() ? std::string() : "機体「" + user_part(flown.simulator_aircraft) + "」 / ";
     if (flown.simulator_settings) {
         const flight::GliderSpec& s = flown.spec;
-        line += "\nフライトシミュレータの飛行設定で飛ばします: CD0 " + format_fixed(s.cd0, 3) + " / e " +
+        line += "\nフライトシミュレータの飛行設定で飛ばします: " + whose + "CD0 " + format_fixed(s.cd0, 3) + " / e " +
                 format_fixed(s.oswald, 2) + " / CLtrim " + format_fixed(s.cl_trim, 2) + " / CLmax " +
                 format_fixed(s.cl_max, 2);
     } else if (const auto& s = flown.simulator_unused) {
-        line += "\nこの機体のデータで飛ばします。フライトシミュレータの飛行設定は違います: 飛行質量 " +
+        line += "\nこの機体のデータで飛ばします。フライトシミュレータの飛行設定は違います: " + whose + "飛行質量 " +
                 format_fixed(s->mass_kg, 1) + " kg / CD0 " + format_fixed(s->cd0, 3) + " / e " +
                 format_fixed(s->oswald, 2) + " / CLtrim " + format_fixed(s->cl_trim, 2) + " / CLmax " +
                 format_fixed(s->cl_max, 2);
@@ -340,6 +357,10 @@ std::string PilotOptimisationDialog::_flight_line(const Flight& flown) {
     const QStringList defaults = defaults_shown_lines(flown.defaults_used);
     if (!defaults.isEmpty()) line += "\n" + defaults.join(QLatin1Char('\n')).toStdString();
     return line;
+}
+
+void PilotOptimisationDialog::_show_flight_line(const std::string& line) {
+    LanguageManager::write_composed(aircraft_info, QString::fromStdString(line));
 }
 
 void PilotOptimisationDialog::_tell_defaults_used(const sqlite::Row& row, const Flight& flown) {
@@ -387,7 +408,7 @@ void PilotOptimisationDialog::_on_aircraft_changed() {
         aircraft_info->setText(t("機体がありません。"));
         return;
     }
-    aircraft_info->setText(QString::fromStdString(_flight_line(*flown)));
+    _show_flight_line(_flight_line(*flown));
     if (row) _tell_defaults_used(*row, *flown);
     _set_column(1, genome);
     // Stored parameters that cannot be read would otherwise vanish into a
@@ -417,11 +438,12 @@ void PilotOptimisationDialog::_update_estimate() {
 namespace halvane::pilot_ga {
 
 void run_pilot_optimisation(QWidget* parent, const std::string& kind, const aircraft::AircraftSpec* airframe,
-                            const flight::GliderSpec* flight_spec) {
+                            const flight::GliderSpec* flight_spec, const std::string& simulator_aircraft) {
     PilotOptimisationDialog* dialog = nullptr;
     try {
         dialog = new PilotOptimisationDialog(parent, kind, airframe ? std::optional(*airframe) : std::nullopt,
-                                             flight_spec ? std::optional(*flight_spec) : std::nullopt);
+                                             flight_spec ? std::optional(*flight_spec) : std::nullopt, nullptr,
+                                             simulator_aircraft);
     } catch (const std::exception& e) {
         Prompts::standard().warn(parent, halvane::tr(QStringLiteral("GA最適化")), QString::fromUtf8(e.what()));
         return;

@@ -47,12 +47,13 @@ public:
     // list; a chosen row is flown with its own flight data; `airframe` is
     // flown while no row is chosen, with its own data or, when the user ticks
     // `simulator_settings`, with `flight_spec` (the simulator's settings,
-    // which may be those of another aircraft). Throws when a store cannot be
-    // opened.
+    // which may be those of another aircraft: `simulator_aircraft` names it
+    // as the simulator does, empty where it flies `airframe` itself). Throws
+    // when a store cannot be opened.
     explicit PilotOptimisationDialog(QWidget* parent = nullptr, const std::string& kind = aircraft_db::KIND_GLIDER,
                                      std::optional<aircraft::AircraftSpec> airframe = std::nullopt,
                                      std::optional<flight::GliderSpec> flight_spec = std::nullopt,
-                                     Prompts* prompts = nullptr);
+                                     Prompts* prompts = nullptr, std::string simulator_aircraft = {});
     ~PilotOptimisationDialog() override;
 
     void reject() override;
@@ -81,7 +82,8 @@ public:
     QComboBox* aircraft_box = nullptr;
     QLabel* aircraft_info = nullptr;
     // Shown while the modelled airframe is chosen and the simulator's
-    // settings would fly it otherwise than its own data; unticked at first.
+    // settings would fly it otherwise than its own data, naming the aircraft
+    // they belong to where the simulator flies another; unticked at first.
     QCheckBox* simulator_settings = nullptr;
     QDoubleSpinBox* launch_height = nullptr;
     QDoubleSpinBox* time_max = nullptr;
@@ -124,6 +126,9 @@ private:
         // The simulator's settings that differ from the airframe's own data
         // and are not flown: named on the line.
         std::optional<flight::GliderSpec> simulator_unused;
+        // The aircraft whose settings those flown or left are, where the
+        // simulator flies another than the modelled airframe; else empty.
+        std::string simulator_aircraft;
         // The row's stored values that could not be used (text in a number's
         // column, an infinity, one out of range): flown as their defaults.
         std::vector<std::string> defaults_used;
@@ -143,8 +148,11 @@ private:
     // A stored row of the kind flown with its own flight data.
     static Flight _row_flight(const sqlite::Row& row, const std::string& kind);
     // The information line of what is flown: the mass is the one flown, and
-    // the stored values flown as their defaults are named.
+    // the stored values flown as their defaults are named. The simulator's
+    // aircraft is marked as the user's (LanguageManager::user_part): the line
+    // is shown composed.
     static std::string _flight_line(const Flight& flown);
+    void _show_flight_line(const std::string& line);
     void _on_aircraft_changed();
     // Tells the user, once for each row as it is stored, which of its values
     // are shown and flown as their defaults (after the events already due,
@@ -190,6 +198,7 @@ private:
     std::optional<RunContext> _best_context;
     std::string _best_step_note;
     std::optional<flight::GliderSpec> _flight_spec;
+    std::string _simulator_aircraft;  // whose `_flight_spec` is; empty: the modelled airframe's
     std::string _kind;
     std::map<std::string, std::unique_ptr<aircraft_db::AircraftDB>> _dbs;
     std::optional<aircraft::AircraftSpec> _gui_airframe;
@@ -206,8 +215,9 @@ namespace halvane::pilot_ga {
 
 // The menu entry: the window for the kind's stores ("hpa" or "glider"),
 // flying `airframe` while no row is chosen, run modally and deleted
-// afterwards. A store that cannot be opened is reported instead.
+// afterwards; `flight_spec` and `simulator_aircraft` as for the window. A
+// store that cannot be opened is reported instead.
 void run_pilot_optimisation(QWidget* parent, const std::string& kind, const aircraft::AircraftSpec* airframe,
-                            const flight::GliderSpec* flight_spec);
+                            const flight::GliderSpec* flight_spec, const std::string& simulator_aircraft = {});
 
 }  // namespace halvane::pilot_ga

@@ -128,9 +128,7 @@ void PilotOptimisationDialog::_start() {
     // The line may still describe an earlier run's flight of this row (one
     // taken back or offered again after the row was edited): from now on it
     // describes what this run flies.
-    if (!worker->context.aircraft_line.empty()) {
-        aircraft_info->setText(QString::fromStdString(worker->context.aircraft_line));
-    }
+    if (!worker->context.aircraft_line.empty()) _show_flight_line(worker->context.aircraft_line);
     _estimate_note.clear();
     _attach_note.clear();
     progress->setRange(0, std::max(worker->evaluations_total, 1));
@@ -332,7 +330,7 @@ void PilotOptimisationDialog::_show_flown_line(const RunContext& context) {
         simulator_settings->setChecked(
             _flown_params(*_gui_airframe, *_flight_spec, context.flown_params->launch_height_m) == context.flown_params);
     }
-    aircraft_info->setText(QString::fromStdString(context.aircraft_line));
+    _show_flight_line(context.aircraft_line);
 }
 
 void PilotOptimisationDialog::_show_settings(const OptimizeWorker& worker) {

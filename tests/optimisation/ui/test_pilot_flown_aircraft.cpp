@@ -24,6 +24,7 @@
 #include "pilot_window_test.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
 
 namespace halvane::pilot_ga {
@@ -156,6 +157,74 @@ TEST_F(PilotFlownAircraft, TheModelledAirframeShowsTheMassAndSettingsItIsFlownWi
             EXPECT_TRUE(d->simulator_settings->isChecked());
             EXPECT_TRUE(d->aircraft_info->text().contains(QString::fromUtf8(c.simulator_phrase)));
         }
+        d->stop_button->click();
+        ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
+    }
+}
+
+// The simulator flying another aircraft than the modelled one: the box and
+// the line name the aircraft whose settings they are, flown or left, in both
+// languages, and so does the line of a run taken back; where it flies the
+// modelled airframe itself, both read as before.
+TEST_F(PilotFlownAircraft, TheSimulatorsOtherAircraftIsNamedOnTheBoxAndTheLine) {
+    halvane::testing::InstalledLanguage language;
+    aircraft_db::AircraftDB("hpa");
+    sqlite::Connection(stores / "hpa.db").exec("DELETE FROM aircraft");
+    aircraft::AircraftSpec modelled = aircraft::glider_airframe();
+    modelled.flight_mass_kg = 60.0;
+    const QString other = QStringLiteral("試作二号");
+
+    struct Case {
+        const char* name;
+        std::string simulator_aircraft;
+        bool ticked;
+        const char* box;
+        const char* phrase;  // on the line
+        const char* english_box;
+    };
+    const Case cases[] = {
+        {"another aircraft's settings, left", "試作二号", false, "フライトシミュレータが飛ばしている「試作二号」の飛行設定で飛ばす",
+         "フライトシミュレータの飛行設定は違います: 機体「試作二号」 / 飛行質量 95.0 kg / CD0 0.022",
+         "Fly with the settings of \"試作二号\", which the flight simulator flies"},
+        {"another aircraft's settings, chosen", "試作二号", true, "フライトシミュレータが飛ばしている「試作二号」の飛行設定で飛ばす",
+         "フライトシミュレータの飛行設定で飛ばします: 機体「試作二号」 / CD0 0.022",
+         "Fly with the settings of \"試作二号\", which the flight simulator flies"},
+        {"the modelled airframe's own, edited since", "", false, "フライトシミュレータの飛行設定で飛ばす",
+         "フライトシミュレータの飛行設定は違います: 飛行質量 95.0 kg / CD0 0.022", "Fly with the flight simulator's settings"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = std::make_unique<PilotOptimisationDialog>(&window, "hpa", modelled, flight::glider_spec(), &prompts,
+                                                           c.simulator_aircraft);
+        d->show();  // a window the language manager treats
+        ASSERT_TRUE(d->simulator_settings->isVisible());
+        if (c.ticked) d->simulator_settings->setChecked(true);
+        EXPECT_EQ(d->simulator_settings->text(), QString::fromUtf8(c.box));
+        EXPECT_TRUE(d->aircraft_info->text().contains(QString::fromUtf8(c.phrase))) << d->aircraft_info->text().toStdString();
+        EXPECT_EQ(d->aircraft_info->text().contains(other), !c.simulator_aircraft.empty());
+
+        // In English the name stays as typed, and nothing else is left in Japanese.
+        language.manager->set_language("en", false);
+        EXPECT_EQ(d->simulator_settings->text(), QString::fromUtf8(c.english_box));
+        const QString english = d->aircraft_info->text();
+        EXPECT_EQ(english.contains(QStringLiteral("\"") + other + QStringLiteral("\"")), !c.simulator_aircraft.empty())
+            << english.toStdString();
+        EXPECT_FALSE(contains_japanese(QString(english).remove(other).toStdString())) << english.toStdString();
+        language.manager->set_language("ja", false);
+        EXPECT_EQ(d->simulator_settings->text(), QString::fromUtf8(c.box));
+        EXPECT_TRUE(d->aircraft_info->text().contains(QString::fromUtf8(c.phrase))) << d->aircraft_info->text().toStdString();
+
+        // The run keeps the line, and the window that takes it back shows it,
+        // whatever the simulator flies by then.
+        small(*d, 500, 40);
+        d->start_button->click();
+        ASSERT_NE(d->worker(), nullptr);
+        EXPECT_NEAR(d->worker()->condition.params.mass, c.ticked ? 95.0 : 60.0, 1e-9);
+        d->reject();
+        d.reset();
+        d = std::make_unique<PilotOptimisationDialog>(&window, "hpa", modelled, flight::glider_spec(), &prompts);
+        ASSERT_NE(d->worker(), nullptr);
+        EXPECT_TRUE(d->aircraft_info->text().contains(QString::fromUtf8(c.phrase))) << d->aircraft_info->text().toStdString();
         d->stop_button->click();
         ASSERT_TRUE(pump_until([] { return pending_run() == nullptr; }));
     }
