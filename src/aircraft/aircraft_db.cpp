@@ -185,8 +185,9 @@ std::string propeller_member_problem(std::string_view name, const Json& value) {
 // The propeller of prop_json. `strict`: text that is no usable propeller
 // raises InvalidValue; otherwise it gives nothing, and a member whose value
 // does not fit keeps the default; either is described in `problems` (when
-// given).
-std::optional<PropellerSpec> read_propeller(const Row& row, bool strict, std::vector<std::string>* problems = nullptr) {
+// given), and such a member's name goes to `defaulted` (when given).
+std::optional<PropellerSpec> read_propeller(const Row& row, bool strict, std::vector<std::string>* problems = nullptr,
+                                            std::vector<std::string>* defaulted = nullptr) {
     const auto text = row.optional_text("prop_json");
     if (!text || text->empty()) {
         if (!row.is_null("prop_json") && !text) {
@@ -219,6 +220,7 @@ std::optional<PropellerSpec> read_propeller(const Row& row, bool strict, std::ve
                                         : propeller_member_problem(field.name, value);
         if (strict) throw InvalidValue(problem);
         if (problems != nullptr) problems->push_back(problem);
+        if (defaulted != nullptr) defaulted->emplace_back(field.name);
     }
     return prop;
 }
@@ -409,8 +411,14 @@ bool AircraftDB::genome_unreadable(const Row& row) {
 std::optional<PropellerSpec> AircraftDB::to_prop_spec(const Row& row) { return read_propeller(row, false); }
 
 std::optional<PropellerSpec> AircraftDB::to_prop_spec(const Row& row, std::vector<std::string>& problems) {
+    std::vector<std::string> defaulted;
+    return to_prop_spec(row, problems, defaulted);
+}
+
+std::optional<PropellerSpec> AircraftDB::to_prop_spec(const Row& row, std::vector<std::string>& problems,
+                                                      std::vector<std::string>& defaulted) {
     std::vector<std::string> found;
-    std::optional<PropellerSpec> prop = read_propeller(row, false, &found);
+    std::optional<PropellerSpec> prop = read_propeller(row, false, &found, &defaulted);
     for (const std::string& problem : found) problems.push_back(prop ? problem : problem + PROPELLER_KEPT_NOTE);
     return prop;
 }

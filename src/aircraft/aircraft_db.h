@@ -179,6 +179,11 @@ public:
     // and every member that keeps the default propeller's value, is
     // described in `problems`.
     static std::optional<PropellerSpec> to_prop_spec(const Row& row, std::vector<std::string>& problems);
+    // As to_prop_spec(row, problems); the name of each member kept at the
+    // default propeller's value also goes to `defaulted`, for a figure that
+    // rests on it.
+    static std::optional<PropellerSpec> to_prop_spec(const Row& row, std::vector<std::string>& problems,
+                                                     std::vector<std::string>& defaulted);
     // The 21 stored parameters, or nothing (no column, NULL, unreadable, or
     // not exactly 21 numbers).
     static std::optional<std::vector<double>> to_ziri6_genome(const Row& row);

@@ -471,32 +471,56 @@ AirframeTables::AirframeTables(const AircraftSpec& spec)
 
 // ------------------------------------------------------------- summary
 
+bool AircraftSpec::plain_taper() const {
+    return planform_stations() == std::vector<PlanformStation>{{0.0, root_chord_m, 0}, {1.0, tip_chord_m, 0}};
+}
+
 std::vector<std::string> AircraftSpec::info_lines() const {
-    auto f = [](double v, int decimals) { return format_fixed(v, decimals); };
+    return info_lines([](std::string figure, std::initializer_list<std::string_view>) { return figure; });
+}
+
+std::vector<std::string> AircraftSpec::info_lines(const SummaryFigure& figure) const {
+    // The figure of one field, its unit (if any) before what `figure` adds.
+    auto f = [&](double v, int decimals, std::string_view field, const std::string& unit = {}) {
+        return figure(format_fixed(v, decimals) + unit, {field});
+    };
+    const std::initializer_list<std::string_view> wing = {"span_m", "planform_json"};
+    const std::initializer_list<std::string_view> taper = {"span_m", "planform_json", "root_chord_m", "tip_chord_m"};
+    const auto& area_rests_on = plain_taper() ? taper : wing;
+    const std::string span = f(span_m, 2, "span_m", " m");
+    const std::string area = figure(format_fixed(wing_area(), 2) + " m²", area_rests_on);
+    const std::string aspect = figure(format_fixed(aspect_ratio(), 1), area_rests_on);
+    const std::string mass = f(flight_mass_kg, 1, "flight_mass_kg", " kg");
+    const std::string cd0 = f(flight_cd0, 4, "flight_cd0");
+    const std::string oswald = f(flight_oswald, 3, "flight_oswald");
+    const std::string cl_trim = f(flight_cl_trim, 3, "flight_cl_trim"), cl_max = f(flight_cl_max, 3, "flight_cl_max");
+    const std::string launch = f(flight_launch_speed_mps, 2, "flight_launch_speed_mps", " m/s");
     // Items of a line stand apart by a marked gap, in English too.
     const std::string gap = item_gap(3);
     if (is_hang_glider()) {
         return {
-            "形式: ハンググライダー" + gap + "翼幅: " + f(span_m, 2) + " m",
-            "翼面積: " + f(wing_area(), 2) + " m²" + gap + "アスペクト比: " + f(aspect_ratio(), 1),
-            "飛行質量: " + f(flight_mass_kg, 1) + " kg" + gap + "CD0: " + f(flight_cd0, 4) + gap + "e: " + f(flight_oswald, 3),
-            "CLtrim/max: " + f(flight_cl_trim, 3) + " / " + f(flight_cl_max, 3) + gap + "発進速度: " +
-                f(flight_launch_speed_mps, 2) + " m/s",
+            "形式: ハンググライダー" + gap + "翼幅: " + span,
+            "翼面積: " + area + gap + "アスペクト比: " + aspect,
+            "飛行質量: " + mass + gap + "CD0: " + cd0 + gap + "e: " + oswald,
+            "CLtrim/max: " + cl_trim + " / " + cl_max + gap + "発進速度: " + launch,
             "構造: フレキシブル・デルタ翼 / キール / Aフレーム / 張線",
             "平面図: 翼型・翼弦長を編集可能 / 正面図・側面図: 今後実装予定",
         };
     }
     return {
-        "翼幅: " + f(span_m, 2) + " m" + gap + "主翼面積: " + f(wing_area(), 2) + " m²",
-        "アスペクト比: " + f(aspect_ratio(), 1) + gap + "テーパ比: " + f(taper_ratio(), 2),
-        "翼根/翼端コード: " + f(root_chord_m, 2) + " / " + f(tip_chord_m, 2) + " m",
-        "上反角: 内翼 " + f(dihedral_deg, 1) + "° / 外翼 " + f(dihedral_outer_deg, 1) + "° (折れ点 " +
-            f(dihedral_break * 100.0, 0) + "%セミスパン)",
-        "後退角: " + f(sweep_deg, 1) + "°" + gap + "ねじり下げ: " + f(twist_deg, 1) + "°",
-        "胴体長: " + f(fuselage_len_m, 2) + " m" + gap + "水平尾翼スパン: " + f(tail_span_m, 2) + " m",
-        "飛行質量: " + f(flight_mass_kg, 1) + " kg" + gap + "CD0: " + f(flight_cd0, 4) + gap + "Oswald e: " + f(flight_oswald, 3),
-        "CLtrim/max/min: " + f(flight_cl_trim, 3) + " / " + f(flight_cl_max, 3) + " / " + f(flight_cl_min, 3) +
-            gap + "発進速度: " + f(flight_launch_speed_mps, 2) + " m/s",
+        "翼幅: " + span + gap + "主翼面積: " + area,
+        "アスペクト比: " + aspect + gap + "テーパ比: " +
+            figure(format_fixed(taper_ratio(), 2), {"root_chord_m", "tip_chord_m"}),
+        "翼根/翼端コード: " + f(root_chord_m, 2, "root_chord_m") + " / " + f(tip_chord_m, 2, "tip_chord_m") + " m",
+        "上反角: 内翼 " + f(dihedral_deg, 1, "dihedral_deg", "°") + " / 外翼 " +
+            f(dihedral_outer_deg, 1, "dihedral_outer_deg", "°") + " (折れ点 " +
+            f(dihedral_break * 100.0, 0, "dihedral_break", "%セミスパン") + ")",
+        "後退角: " + f(sweep_deg, 1, "sweep_deg", "°") + gap + "ねじり下げ: " + f(twist_deg, 1, "twist_deg", "°"),
+        "胴体長: " + f(fuselage_len_m, 2, "fuselage_len_m", " m") + gap + "水平尾翼スパン: " +
+            f(tail_span_m, 2, "tail_span_m", " m"),
+        "飛行質量: " + mass + gap + "CD0: " + cd0 + gap + "Oswald e: " + oswald,
+        "CLtrim/max/min: " + cl_trim + " / " + cl_max + " / " + f(flight_cl_min, 3, "flight_cl_min") + gap +
+            "発進速度: " + launch,
     };
 }
 

@@ -22,6 +22,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -241,9 +243,19 @@ struct AircraftSpec {
     double nose_z() const;
     double tail_z() const;
     bool is_hang_glider() const { return model_style == STYLE_HANG_GLIDER; }
+    // Whether the planform is the plain taper between the root and tip chords
+    // (no usable table, or one of just those two stations): the wing's area
+    // then rests on those chords, else on the table alone.
+    bool plain_taper() const;
     // Summary lines: six for a hang glider, eight otherwise. The items of a
     // line stand apart by marked gaps (item_gap): shown through `tr`.
     std::vector<std::string> info_lines() const;
+    // A figure of the summary (its unit included) and the fields it rests on,
+    // by field name (a table's too): the text the summary shows for it.
+    using SummaryFigure = std::function<std::string(std::string figure, std::initializer_list<std::string_view> rests_on)>;
+    // As info_lines(), each figure as `figure` gives it back (a description
+    // marks those that rest on a stored value it could not use).
+    std::vector<std::string> info_lines(const SummaryFigure& figure) const;
 };
 
 // Whether station `index` of `stations` put at semispan ratio `s` would

@@ -6357,6 +6357,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"枚    表示モード: ワイヤーサーフェス", " blades    Display Mode: Wire Surface"},
     {"枚    表示モード: ソリッド", " blades    Display Mode: Solid"},
     {"%セミスパン)", "% semi-span)"},
+    {"%セミスパン", "% semi-span"},
     {"STLを保存しました: ", "STL saved: "},
     {" 三角形 / ", " triangles / "},
     {" サンプル\n", " samples\n"},

@@ -19,13 +19,6 @@ namespace {
 QString q(const std::string& text) { return QString::fromStdString(text); }
 QString fixed(double value, int decimals) { return q(format_fixed(value, decimals)); }
 
-// Whether the planform is the plain taper between the root and tip chords
-// (no usable table, or one of just those two stations).
-bool plain_taper(const aircraft::AircraftSpec& spec) {
-    const std::vector<aircraft::PlanformStation> stations = spec.planform_stations();
-    return stations == std::vector<aircraft::PlanformStation>{{0.0, spec.root_chord_m, 0}, {1.0, spec.tip_chord_m, 0}};
-}
-
 }  // namespace
 
 QStringList airframe_row_figures(const sqlite::Row& row) {
@@ -33,7 +26,7 @@ QStringList airframe_row_figures(const sqlite::Row& row) {
     const aircraft::AircraftSpec spec = AircraftDB::to_spec(row, problems, defaulted);
     const std::initializer_list<std::string_view> wing = {"span_m", "planform_json"};
     const std::initializer_list<std::string_view> taper = {"span_m", "planform_json", "root_chord_m", "tip_chord_m"};
-    const auto& area_rests_on = plain_taper(spec) ? taper : wing;
+    const auto& area_rests_on = spec.plain_taper() ? taper : wing;
     return {stored_figure(fixed(spec.span_m, 2), defaulted, {"span_m"}),
             stored_figure(fixed(spec.wing_area(), 2), defaulted, area_rests_on),
             stored_figure(fixed(spec.aspect_ratio(), 1), defaulted, area_rests_on)};
@@ -205,12 +198,12 @@ QStringList AircraftLibraryPanel::row_cells(const sqlite::Row& row) const {
 
 QStringList AircraftLibraryPanel::detail_lines(const sqlite::Row& row) const {
     // A stored value that cannot be used is described with its default, as
-    // it loads: the description says which, so that no default passes for
-    // what the row holds.
-    std::vector<std::string> problems;
-    const aircraft::AircraftSpec spec = AircraftDB::to_spec(row, problems);
-    std::vector<std::string> propeller_problems;
-    const auto prop = AircraftDB::to_prop_spec(row, propeller_problems);
+    // it loads: the description says which, and marks each figure that
+    // rests on one, so that no default passes for what the row holds.
+    std::vector<std::string> problems, defaulted;
+    const aircraft::AircraftSpec spec = AircraftDB::to_spec(row, problems, defaulted);
+    std::vector<std::string> propeller_problems, propeller_defaulted;
+    const auto prop = AircraftDB::to_prop_spec(row, propeller_problems, propeller_defaulted);
     if (spec.has_propeller) {
         // A propeller that cannot be read is left out of the description
         // (the load's note that the view keeps its own is not said here).
@@ -228,11 +221,22 @@ QStringList AircraftLibraryPanel::detail_lines(const sqlite::Row& row) const {
                       QStringLiteral("登録: ") + q(row.text("created_at")) + item_gap_text(3) + QStringLiteral("更新: ") +
                           q(row.text("updated_at"))};
     lines << defaults_shown_lines(problems) << QString();
-    for (const auto& line : spec.info_lines()) lines << q(line);
+    const auto marked = [&](std::string figure, std::initializer_list<std::string_view> rests_on) {
+        return described_figure(q(figure), defaulted, rests_on).toStdString();
+    };
+    for (const auto& line : spec.info_lines(marked)) lines << q(line);
     if (prop) {
+        // The diameter is the airframe's; the blades and the label are the
+        // stored propeller's, and rest on its members.
+        auto propeller_figure = [&](const QString& text, std::initializer_list<std::string_view> rests_on) {
+            return described_figure(text, propeller_defaulted, rests_on);
+        };
         lines << QString()
-              << QStringLiteral("プロペラ: φ") + fixed(spec.prop_diameter_m, 2) + QStringLiteral(" m") + item_gap_text(2) +
-                     QStringLiteral("%1 枚").arg(prop->n_blades) + item_gap_text(2) + q(prop->label());
+              << QStringLiteral("プロペラ: φ") +
+                     described_figure(fixed(spec.prop_diameter_m, 2) + QStringLiteral(" m"), defaulted, {"prop_diameter_m"}) +
+                     item_gap_text(2) + propeller_figure(QStringLiteral("%1 枚").arg(prop->n_blades), {"n_blades"}) +
+                     item_gap_text(2) +
+                     propeller_figure(q(prop->label()), {"diameter_mm", "pitch_mm", "n_blades", "design", "blade_json"});
     }
     const QString note = q(row.text("note"));
     if (!note.isEmpty()) lines << QString() << QStringLiteral("メモ:") << LanguageManager::user_part(note);

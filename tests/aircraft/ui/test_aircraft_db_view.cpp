@@ -3,6 +3,7 @@
 // saving the view's airframe, when the analysis tabs are built (on their first
 // showing) and when they are handed the airframe again.
 #include <QApplication>
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
@@ -31,7 +32,9 @@
 #include "common/ui/load_progress.h"
 #include "support/sqlite_by_hand.h"
 #include "support/test_support.h"
+#include "support/ui/described_defaults.h"
 #include "support/ui/docked_library.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/table_columns.h"
 #include "support/ui/refusal_text.h"
@@ -276,6 +279,94 @@ TEST_F(AircraftPanel, TheSpecificationNamesTheStoredValuesShownAsTheirDefaults) 
         }
         const std::string english = english_form(heading.toStdString());
         EXPECT_FALSE(contains_japanese(english)) << english;
+    }
+}
+
+// Each figure of the 諸元 (dimensions) tab that rests on a stored value that
+// cannot be used (a text, an infinity, a table that is no table, a member of
+// the nose propeller) is marked as its default's, in both languages: the tab
+// named the values above its figures but showed the defaults' figures
+// unmarked among the stored ones. The area and the aspect ratio rest on the
+// root and tip chords only where the planform is the plain taper between
+// them. The row's other figures show as stored, unmarked.
+TEST_F(AircraftPanel, TheSpecificationMarksEachFigureShownAsItsDefault) {
+    const halvane::testing::InstalledLanguage language;
+    LanguageManager* manager = language.manager;
+    AircraftLibraryPanel panel;
+    panel.show();
+    auto view = halvane::testing::make_view(halvane::aircraft::AircraftKind::Hpa, log);
+    panel.set_target(view.get(), "hpa");
+    aircraft::AircraftSpec taper = aircraft::human_powered_airframe();
+    taper.planform_json.clear();
+    taper.span_m = 25.0;
+    taper.root_chord_m = 1.2;
+    taper.flight_mass_kg = 101.0;
+    aircraft::AircraftSpec tabled = taper;
+    tabled.set_planform_sections({{0.0, 1.2, 0}, {0.5, 1.0, 0}, {1.0, 0.4, 0}});
+    geometry::PropellerSpec prop = geometry::default_propeller_spec();
+    prop.n_blades = 3;
+    const aircraft::AircraftSpec defaults;
+    const geometry::PropellerSpec prop_defaults = geometry::default_propeller_spec();
+    ASSERT_NE(defaults.span_m, taper.span_m);
+    ASSERT_NE(prop_defaults.n_blades, prop.n_blades);
+    auto text = [](double value, int decimals) { return QString::fromStdString(format_fixed(value, decimals)); };
+    const QString label = QString::fromStdString(format_fixed(prop.diameter_mm / geometry::INCH_MM, 1)) + "x";
+    struct Case {
+        const char* what;
+        const aircraft::AircraftSpec* stored;
+        std::string set;      // written through SQLite's own interface
+        QStringList marked;   // the items marked, by their beginnings
+        QString item, english;  // one item, whole, in both languages
+    };
+    const Case cases[] = {
+        {"a sound taper", &taper, "", {}, "翼幅: 25.00 m", "Span: 25.00 m"},
+        {"a sound table", &tabled, "", {}, "主翼面積: 22.50 m²", "Main wing area: 22.50 m²"},
+        {"text for the span", &tabled, "span_m = 'wide'", {"翼幅: ", "主翼面積: ", "アスペクト比: "},
+         "翼幅: " + text(defaults.span_m, 2) + " m (既定値)", "Span: " + text(defaults.span_m, 2) + " m (default)"},
+        {"an infinite root chord of a taper", &taper, "root_chord_m = 9e999",
+         {"主翼面積: ", "アスペクト比: ", "テーパ比: ", "翼根/翼端コード: "},
+         "翼根/翼端コード: " + text(defaults.root_chord_m, 2) + " (既定値) / 0.58 m",
+         "Root/tip chord: " + text(defaults.root_chord_m, 2) + " (default) / 0.58 m"},
+        {"an infinite root chord beside a table", &tabled, "root_chord_m = 9e999", {"テーパ比: ", "翼根/翼端コード: "},
+         "翼幅: 25.00 m", "Span: 25.00 m"},
+        {"a planform that is no table", &tabled, "planform_json = '[[0, 1.2'", {"主翼面積: ", "アスペクト比: "},
+         "翼幅: 25.00 m", "Span: 25.00 m"},
+        {"text for the dihedral break", &taper, "dihedral_break = 'x'", {"上反角: "},
+         "上反角: 内翼 1.5° / 外翼 7.0° (折れ点 " + text(defaults.dihedral_break * 100.0, 0) + "%セミスパン (既定値))",
+         "Dihedral: inner wing 1.5° / outer wing 7.0° (break point at " + text(defaults.dihedral_break * 100.0, 0) +
+             "% semi-span (default))"},
+        {"text for the flight mass", &taper, "flight_mass_kg = 'heavy'", {"飛行質量: "},
+         "飛行質量: " + text(defaults.flight_mass_kg, 1) + " kg (既定値)",
+         "Flight mass: " + text(defaults.flight_mass_kg, 1) + " kg (default)"},
+        {"an infinite propeller diameter", &taper, "prop_diameter_m = 9e999", {"プロペラ: "},
+         "プロペラ: φ" + text(defaults.prop_diameter_m, 2) + " m (既定値)",
+         "Propeller: φ" + text(defaults.prop_diameter_m, 2) + " m (default)"},
+        {"text for the propeller's blade count", &taper,
+         "prop_json = replace(prop_json, '\"n_blades\": 3', '\"n_blades\": \"many\"')",
+         {QString("%1 枚").arg(prop_defaults.n_blades), label},
+         QString("%1 枚 (既定値)").arg(prop_defaults.n_blades), QString("%1 blades (default)").arg(prop_defaults.n_blades)},
+        {"a value the tab does not show", &taper, "fin_height_m = 'x'", {}, "翼幅: 25.00 m", "Span: 25.00 m"},
+    };
+    // The figures: the eight summary lines, their items three blanks apart,
+    // and the propeller's line below them, its items two blanks apart.
+    auto figure_items = [](const QString& text) {
+        const QStringList lines = text.split('\n');
+        QStringList items;
+        if (lines.size() < 10) return items;
+        for (qsizetype i = lines.size() - 10; i < lines.size() - 2; ++i) items << lines[i].split("   ");
+        return items << lines.back().split("  ");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int64_t id = panel.store().save(c.what, *c.stored, prop);
+        ASSERT_TRUE(panel.store().get(id)->text("prop_json").find("\"n_blades\": 3") != std::string::npos);
+        if (!c.set.empty()) {
+            halvane::testing::write_by_hand(panel.store().path(),
+                                            "UPDATE aircraft SET " + c.set + " WHERE id = " + std::to_string(id));
+        }
+        panel.refresh(id);
+        ASSERT_EQ(panel.selected_row(), id);
+        halvane::testing::expect_defaults_marked(*manager, panel, figure_items, 18, c.marked, c.item, c.english);
     }
 }
 

@@ -35,7 +35,9 @@
 #include "propeller/ui/view_test_support.h"
 #include "support/sqlite_by_hand.h"
 #include "support/test_support.h"
+#include "support/ui/described_defaults.h"
 #include "support/ui/docked_library.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/painted_texts.h"
 #include "support/ui/table_columns.h"
@@ -240,7 +242,7 @@ TEST_F(PropellerPanel, TheSpecificationNamesTheStoredValuesShownAsTheirDefaults)
 TEST_F(PropellerPanel, TheSpecificationMarksEachFigureShownAsItsDefault) {
     PropellerLibraryPanel panel;
     panel.show();
-    LanguageManager* manager = LanguageManager::install(qApp);
+    const halvane::testing::InstalledLanguage language;
     PropellerSpec stored;
     stored.diameter_mm = 300.0;
     stored.pitch_mm = 150.0;
@@ -272,8 +274,8 @@ TEST_F(PropellerPanel, TheSpecificationMarksEachFigureShownAsItsDefault) {
         {"a value the tab does not show", "airfoil_id = 'seven'", {}, "スキュー: 5.0°", "Skew: 5.0°"},
     };
     // The figures: the last eight lines, their items three blanks apart.
-    auto figure_items = [&] {
-        const QStringList lines = panel.detail->toPlainText().split('\n');
+    auto figure_items = [](const QString& text) {
+        const QStringList lines = text.split('\n');
         QStringList items;
         for (qsizetype i = std::max<qsizetype>(lines.size() - 8, 0); i < lines.size(); ++i) items << lines[i].split("   ");
         return items;
@@ -282,22 +284,7 @@ TEST_F(PropellerPanel, TheSpecificationMarksEachFigureShownAsItsDefault) {
         SCOPED_TRACE(c.what);
         const int64_t id = save_and_damage(panel, c.what, stored, c.set);
         ASSERT_EQ(panel.selected_row(), id);
-        const QStringList japanese = figure_items();
-        manager->set_language("en", false);
-        const QStringList english = figure_items();
-        const QString english_text = panel.detail->toPlainText();
-        manager->set_language("ja", false);
-        ASSERT_EQ(japanese.size(), 14) << japanese.join('|').toStdString();
-        ASSERT_EQ(english.size(), 14) << english.join('|').toStdString();
-        for (qsizetype i = 0; i < japanese.size(); ++i) {
-            const bool named =
-                std::any_of(c.marked.begin(), c.marked.end(), [&](const QString& label) { return japanese[i].startsWith(label); });
-            EXPECT_EQ(japanese[i].contains("(既定値)"), named) << japanese[i].toStdString();
-            EXPECT_EQ(english[i].contains("(default)"), named) << english[i].toStdString();
-        }
-        EXPECT_TRUE(japanese.contains(c.item)) << japanese.join('|').toStdString();
-        EXPECT_TRUE(english.contains(c.english)) << english.join('|').toStdString();
-        EXPECT_FALSE(contains_japanese(english_text.toStdString())) << english_text.toStdString();
+        halvane::testing::expect_defaults_marked(*language.manager, panel, figure_items, 14, c.marked, c.item, c.english);
     }
 }
 
