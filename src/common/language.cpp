@@ -285,6 +285,7 @@ constexpr TranslationEntry SINGULARS[] = {
     {" 断面の係数を翼型DBの解析結果から作りました", " section: coefficients made from the airfoil DB's analysis results"},
     {" 断面", " section"},
     {"枚    翼型: ", " blade    Airfoil: "},
+    {"枚\n翼型: 内蔵翼型", " blade\nAirfoil: built-in"},
     {"枚\n翼型: ", " blade\nAirfoil: "},
     {" 枚   ハブ半径: ", " blade   Hub radius: "},
     {"枚 / 定義点 ", " blade / "},

@@ -5515,6 +5515,13 @@ constexpr TranslationEntry PHRASES[] = {
     {"写像残差: ", "Mapping residuals: "},
     {"警告: 逐次写像が収束していません（円の値または残差が有限でないか、残差が反復で増えました）。", "Warning: the successive mapping has not converged (the circle values or residuals are not finite, or the residual grew over the iterations). "},
     {"\n翼型: ", "\nAirfoil: "},
+    // The built-in section as the value of a stored row's airfoil line (a
+    // count of one blade before it is said in the singular first).
+    {"枚\n翼型: 内蔵翼型", " blades\nAirfoil: built-in"},
+    {"主翼型: 内蔵翼型", "Wing airfoil: built-in"},
+    {"尾翼型: 内蔵翼型", "Tail airfoil: built-in"},
+    {"主翼翼型: 内蔵翼型", "Wing airfoil: built-in"},
+    {"尾翼翼型: 内蔵翼型", "Tail airfoil: built-in"},
     {"ファイルを開けません: ", "Cannot open the file: "},
     {"現在の設定 — ", "Current Settings — "},
     {"逐次写像 ", "Successive mapping, pass "},

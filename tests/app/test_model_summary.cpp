@@ -101,6 +101,9 @@ TEST(SummariesInEnglish, EveryItemStandsApartAsInJapanese) {
          "Flight mass: 95.0 kg   CD0: 0.0220   Oswald e: 0.900"},
         {"airframe", airframe_summary_text(glider), 9, "CLtrim/max/min: 0.850 / 1.450 / 0.150   発進速度: 7.60 m/s",
          "CLtrim/max/min: 0.850 / 1.450 / 0.150   Launch speed: 7.60 m/s"},
+        // The built-in section is a value after its label, not a name.
+        {"airframe", airframe_summary_text(glider), 11, "主翼翼型: 内蔵翼型", "Wing airfoil: built-in"},
+        {"airframe", airframe_summary_text(glider), 12, "尾翼翼型: 内蔵翼型", "Tail airfoil: built-in"},
         // The planform's break points keep their indentation and their
         // shares of the semi-span right-aligned.
         {"airframe", airframe_summary_text(glider), 13, "多段平面形: 1 段", "Planform: 1 panel"},

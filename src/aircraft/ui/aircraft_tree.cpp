@@ -111,7 +111,7 @@ void write_row(QTreeWidgetItem* item, const QString& text) {
 
 // The top row of a conventional airframe, its label marked as the user's.
 QString root_text(const aircraft::AircraftSpec& a) {
-    return LanguageManager::user_part(qs(a.label)) + QStringLiteral("  翼幅 ") + fixed_text(a.span_m, 2) +
+    return LanguageManager::user_part(qs(a.label)) + item_gap_text(2) + QStringLiteral("翼幅 ") + fixed_text(a.span_m, 2) +
            QStringLiteral(" m / S ") + fixed_text(a.wing_area(), 2) + QStringLiteral(" m² / AR ") +
            fixed_text(a.aspect_ratio(), 1);
 }
@@ -249,7 +249,7 @@ void AircraftTreeWidget::_fill_conventional(QTreeWidgetItem* root) {
 
     // 1. Flight data.
     QTreeWidgetItem* flight = _group(root,
-                                     QStringLiteral("飛行性能  ") + fixed_text(a.flight_mass_kg, 1) +
+                                     QStringLiteral("飛行性能") + item_gap_text(2) + fixed_text(a.flight_mass_kg, 1) +
                                          QStringLiteral(" kg / CD0 ") + fixed_text(a.flight_cd0, 4) +
                                          QStringLiteral(" / CLmax ") + fixed_text(a.flight_cl_max, 2),
                                      {0.45, 0.78, 0.7});
@@ -289,7 +289,8 @@ void AircraftTreeWidget::_fill_conventional(QTreeWidgetItem* root) {
 
     // 2a. Dihedral.
     QTreeWidgetItem* dihedral = _group(wing,
-                                       QStringLiteral("上反角  内翼 ") + fixed_text(a.dihedral_deg, 1) +
+                                       QStringLiteral("上反角") + item_gap_text(2) + QStringLiteral("内翼 ") +
+                                           fixed_text(a.dihedral_deg, 1) +
                                            QStringLiteral("° → 外翼 ") + fixed_text(a.dihedral_outer_deg, 1) +
                                            QStringLiteral("°"),
                                        {0.7, 0.82, 0.55});
@@ -305,7 +306,8 @@ void AircraftTreeWidget::_fill_conventional(QTreeWidgetItem* root) {
 
     // 2b. Planform and its stations.
     QTreeWidgetItem* planform = _group(wing,
-                                       QStringLiteral("平面形  ") + QString::number(n) + QStringLiteral(" 段  混合幅 ") +
+                                       QStringLiteral("平面形") + item_gap_text(2) + QString::number(n) +
+                                           QStringLiteral(" 段") + item_gap_text(2) + QStringLiteral("混合幅 ") +
                                            fixed_text(a.airfoil_blend_m, 2) + m,
                                        {0.86, 0.66, 0.5});
     _spec_row(planform, QStringLiteral("翼型の混合幅"), "airfoil_blend_m", QStringLiteral("翼型の混合幅 [m]"), 0.0, 3.0, 2,
@@ -316,9 +318,9 @@ void AircraftTreeWidget::_fill_conventional(QTreeWidgetItem* root) {
                              : i == n ? QStringLiteral("翼端")
                                       : QStringLiteral("折れ点 ") + QString::number(i);
         QTreeWidgetItem* group = _group(planform,
-                                        name + QStringLiteral("  ") + fixed_text(st.s * half_span, 2) +
-                                            QStringLiteral(" m (") + fixed_text(st.s * 100.0, 0) +
-                                            QStringLiteral(" %)  コード ") + fixed_text(st.chord_m, 3) + m,
+                                        name + item_gap_text(2) + fixed_text(st.s * half_span, 2) +
+                                            QStringLiteral(" m (") + fixed_text(st.s * 100.0, 0) + QStringLiteral(" %)") +
+                                            item_gap_text(2) + QStringLiteral("コード ") + fixed_text(st.chord_m, 3) + m,
                                         {0.78, 0.8, 0.88});
         if (0 < i && i < n) {
             _value(group, QStringLiteral("位置(中心から)"), fixed_text(st.s * half_span, 2) + m,
@@ -337,14 +339,15 @@ void AircraftTreeWidget::_fill_conventional(QTreeWidgetItem* root) {
 
     // 2c. The two wing halves.
     for (const auto& [part, label] : {std::pair{"wing_right", "右主翼"}, std::pair{"wing_left", "左主翼"}}) {
-        QTreeWidgetItem* row = _group(wing, QString::fromUtf8(label) + QStringLiteral("  コード ") +
+        QTreeWidgetItem* row = _group(wing, QString::fromUtf8(label) + item_gap_text(2) + QStringLiteral("コード ") +
                                                 fixed_text(a.root_chord_m, 2) + QStringLiteral("→") +
                                                 fixed_text(a.tip_chord_m, 2) + m);
         row->setIcon(0, _part_icon(part));
     }
 
     // 3. Fuselage.
-    QTreeWidgetItem* body = _group(root, QStringLiteral("胴体  L ") + fixed_text(a.fuselage_len_m, 2) + m);
+    QTreeWidgetItem* body =
+        _group(root, QStringLiteral("胴体") + item_gap_text(2) + QStringLiteral("L ") + fixed_text(a.fuselage_len_m, 2) + m);
     _spec_row(body, QStringLiteral("胴体長"), "fuselage_len_m", QStringLiteral("胴体長 [m]"), 0.5, 25.0, 2, 1.0, m);
     _spec_row(body, QStringLiteral("胴体半径"), "fuselage_radius_m", QStringLiteral("胴体半径 [m]"), 0.05, 2.0, 3, 1.0, m);
     _spec_row(body, QStringLiteral("機首の割合"), "nose_ratio", QStringLiteral("機首の割合 [%]"), 10.0, 80.0, 0, 100.0,
@@ -388,9 +391,10 @@ void AircraftTreeWidget::_fill_conventional(QTreeWidgetItem* root) {
     if (!propeller.empty()) {
         const geometry::PropellerSpec& prop = glwidget->spec;
         QTreeWidgetItem* group = _group(root,
-                                        QStringLiteral("プロペラ  φ") + fixed_text(a.prop_diameter_m, 2) +
-                                            QStringLiteral(" m  ") + QString::number(prop.n_blades) +
-                                            QStringLiteral("枚  ") + qs(prop.label()),
+                                        QStringLiteral("プロペラ") + item_gap_text(2) + QStringLiteral("φ") +
+                                            fixed_text(a.prop_diameter_m, 2) + QStringLiteral(" m") + item_gap_text(2) +
+                                            QString::number(prop.n_blades) + QStringLiteral("枚") + item_gap_text(2) +
+                                            qs(prop.label()),
                                         GROUP_COLOR, {QStringLiteral("propeller")});
         _spec_row(group, QStringLiteral("プロペラ直径"), "prop_diameter_m", QStringLiteral("プロペラ直径 [m]"), 0.2, 8.0, 2,
                   1.0, m);
@@ -408,11 +412,12 @@ void AircraftTreeWidget::_fill_hang_glider() {
     const aircraft::AircraftSpec& a = glwidget->airframe;
     QTreeWidgetItem* root =
         _group(nullptr,
-               QStringLiteral("ハンググライダー  翼幅 ") + fixed_text(a.span_m, 2) + QStringLiteral(" m / S ") +
-                   fixed_text(a.wing_area(), 2) + QStringLiteral(" m² / AR ") + fixed_text(a.aspect_ratio(), 1),
+               QStringLiteral("ハンググライダー") + item_gap_text(2) + QStringLiteral("翼幅 ") + fixed_text(a.span_m, 2) +
+                   QStringLiteral(" m / S ") + fixed_text(a.wing_area(), 2) + QStringLiteral(" m² / AR ") +
+                   fixed_text(a.aspect_ratio(), 1),
                {1.0, 0.58, 0.08});
     QTreeWidgetItem* flight = _group(root,
-                                     QStringLiteral("飛行性能  ") + fixed_text(a.flight_mass_kg, 1) +
+                                     QStringLiteral("飛行性能") + item_gap_text(2) + fixed_text(a.flight_mass_kg, 1) +
                                          QStringLiteral(" kg / CD0 ") + fixed_text(a.flight_cd0, 4) +
                                          QStringLiteral(" / CLmax ") + fixed_text(a.flight_cl_max, 2),
                                      {0.45, 0.78, 0.7});
@@ -458,7 +463,7 @@ void AircraftTreeWidget::_fill_hang_glider() {
 void AircraftTreeWidget::_build_overlay_group(QTreeWidgetItem* root) {
     const wing::OverlayPtr overlay = glwidget->analysis_overlay;
     if (!overlay) return;
-    QTreeWidgetItem* group = _group(root, QStringLiteral("解析図  ") + qs(overlay->label), {0.95, 0.55, 0.25},
+    QTreeWidgetItem* group = _group(root, QStringLiteral("解析図") + item_gap_text(2) + qs(overlay->label), {0.95, 0.55, 0.25},
                                     {QStringLiteral("overlay")});
     group->setToolTip(0, QStringLiteral("計算結果を 3D モデルへ重ねて表示しています"));
     if (!overlay->summary.empty()) _group(group, qs(overlay->summary), {0.62, 0.72, 0.86}, {QStringLiteral("overlay")});

@@ -71,11 +71,13 @@ void ModelTreeWidget::rebuild() {
     set_row_text(root, QStringLiteral("Propeller_") + QString::fromStdString(spec.label()));
     root->setIcon(0, _icon_root);
 
-    // The built-in section goes by the name the dimension editor gives it.
-    const QString built_in = QStringLiteral("内蔵翼型");
     // A stored airfoil's name is the user's (a DAT file's title): the rows
     // that name one are written with it marked, and shown with it as stored.
-    const QString airfoil = marked_catalogue_airfoil_label(spec.airfoil_id, built_in);
+    // The built-in section is "内蔵" after the rows' "翼型: ", as in the
+    // window's summary line and the aircraft tree: "Airfoil: built-in" in
+    // English, where the dimension editor's name for it, "内蔵翼型", read
+    // "Airfoil: Built-in Airfoil".
+    const QString airfoil = marked_catalogue_airfoil_label(spec.airfoil_id);
     // The items of a row stand apart by marked gaps, which English keeps.
     const QString gap = item_gap_text(2);
     QString design_note;
@@ -115,7 +117,7 @@ void ModelTreeWidget::rebuild() {
         for (const geometry::BladeRow& station : table) {
             auto* row = new QTreeWidgetItem(sections);
             const QString station_airfoil = station.airfoil_id != 0
-                                                ? marked_catalogue_airfoil_label(station.airfoil_id, built_in)
+                                                ? marked_catalogue_airfoil_label(station.airfoil_id)
                                                 : QStringLiteral("ブレード全体と同じ");
             const QString wide = item_gap_text(3);
             set_row_text(row, QStringLiteral("r/R ") + fixed_text(station.rr, 2) + wide + QStringLiteral("コード ") +

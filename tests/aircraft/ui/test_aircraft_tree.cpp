@@ -186,23 +186,46 @@ TEST_F(AircraftTreeTest, GliderLayout) {
 TEST_F(AircraftTreeTest, GroupRowsKeepTheGapsBetweenTheirItemsInEnglish) {
     set_current_language("ja");
     auto manager = std::make_unique<LanguageManager>(qApp);
-    auto view = make(aircraft::AircraftKind::Glider);
-    view->airframe.set_planform_sections({{0.0, 1.0, 0}, {0.5, 0.8, 0}, {1.0, 0.4, 0}});
-    view->rebuild_model();
-    const testing::ShownAlone shown(tree_of(*view));
+    // Every group row with items: the top row, flight data, dihedral,
+    // planform, stations, wing halves and fuselage ran their items together
+    // with one space in English ("Glider span 13.40 m", "Fuselage L 7.80 m").
     const struct {
-        int group;
-        const char* english;
+        aircraft::AircraftKind kind;
         const char* japanese;
+        const char* english;
     } rows[] = {
-        {1, "Main Wing  2 panels  Airfoil: built-in", "主翼  2 段  翼型: 内蔵"},
-        {3, "Tail  Airfoil: built-in", "尾翼  翼型: 内蔵"},
+        {aircraft::AircraftKind::Glider, "グライダー  翼幅 13.40 m / S 12.73 m² / AR 14.1",
+         "Glider  Span 13.40 m / S 12.73 m² / AR 14.1"},
+        {aircraft::AircraftKind::Glider, "飛行性能  95.0 kg / CD0 0.0220 / CLmax 1.45",
+         "Flight Performance  95.0 kg / CD0 0.0220 / CLmax 1.45"},
+        {aircraft::AircraftKind::Glider, "主翼  1 段  翼型: 内蔵", "Main Wing  1 panel  Airfoil: built-in"},
+        {aircraft::AircraftKind::Glider, "上反角  内翼 3.0° → 外翼 10.0°", "Dihedral  Inner Wing 3.0° → Outer Wing 10.0°"},
+        {aircraft::AircraftKind::Glider, "平面形  1 段  混合幅 0.10 m", "Planform  1 panel  Blend Width 0.10 m"},
+        {aircraft::AircraftKind::Glider, "翼端  6.70 m (100 %)  コード 0.550 m", "Tip  6.70 m (100 %)  Chord 0.550 m"},
+        {aircraft::AircraftKind::Glider, "右主翼  コード 1.35→0.55 m", "Right Main Wing  Chord 1.35→0.55 m"},
+        {aircraft::AircraftKind::Glider, "胴体  L 7.80 m", "Fuselage  L 7.80 m"},
+        {aircraft::AircraftKind::Glider, "尾翼  翼型: 内蔵", "Tail  Airfoil: built-in"},
+        {aircraft::AircraftKind::Hpa, "プロペラ  φ3.00 m  2枚  10.0x5.0 (2枚)",
+         "Propeller  φ3.00 m  2 blades  10.0x5.0 (2 blades)"},
     };
-    for (const auto& row : rows) {
-        manager->set_language("en", false);
-        EXPECT_EQ(root_of(*view)->child(row.group)->text(0).toStdString(), row.english);
+    for (const aircraft::AircraftKind kind : {aircraft::AircraftKind::Glider, aircraft::AircraftKind::Hpa}) {
         manager->set_language("ja", false);
-        EXPECT_EQ(root_of(*view)->child(row.group)->text(0), QString::fromUtf8(row.japanese));
+        auto view = make(kind);
+        const testing::ShownAlone shown(tree_of(*view));
+        for (const auto& row : rows) {
+            if (row.kind != kind) continue;
+            SCOPED_TRACE(row.japanese);
+            const QString japanese = QString::fromUtf8(row.japanese);
+            QTreeWidgetItem* item = nullptr;
+            for (QTreeWidgetItemIterator it(tree_of(*view)); *it && item == nullptr; ++it) {
+                if ((*it)->text(0) == japanese) item = *it;
+            }
+            ASSERT_NE(item, nullptr);
+            manager->set_language("en", false);
+            EXPECT_EQ(item->text(0).toStdString(), row.english);
+            manager->set_language("ja", false);
+            EXPECT_EQ(item->text(0), japanese);
+        }
     }
 }
 
@@ -212,7 +235,7 @@ TEST_F(AircraftTreeTest, TheTopRowShowsTheLabelAsTyped) {
     auto view = make(aircraft::AircraftKind::Glider);
     AircraftTreeWidget* tree = tree_of(*view);
     tree->show();
-    const std::string rest = "  翼幅 13.40 m / S 12.73 m² / AR 14.1";
+    const std::string rest = item_gap(2) + "翼幅 13.40 m / S 12.73 m² / AR 14.1";
     // The default label is the program's own word and follows the language.
     manager->set_language("en", false);
     EXPECT_EQ(root_of(*view)->text(0).toStdString(), english_form("グライダー" + rest));
@@ -221,7 +244,7 @@ TEST_F(AircraftTreeTest, TheTopRowShowsTheLabelAsTyped) {
     const QString english = QString::fromStdString(english_form("NAME" + rest)).replace("NAME", "試作機");
     EXPECT_EQ(root_of(*view)->text(0), english);
     manager->set_language("ja", false);
-    EXPECT_EQ(root_of(*view)->text(0).toStdString(), "試作機" + rest);
+    EXPECT_EQ(root_of(*view)->text(0).toStdString(), "試作機" + without_gap_marks(rest));
     manager->set_language("en", false);
     EXPECT_EQ(root_of(*view)->text(0), english);
     manager->set_language("ja", false);

@@ -406,6 +406,41 @@ TEST_F(FlightPanel, TheEnglishDetailsHeadingsNameWhatTheyHead) {
         EXPECT_FALSE(labels.contains(heading.toLower())) << heading.toStdString() << " is a field's label";
 }
 
+// The built-in section after a label is a value, "built-in", in English,
+// in the record's detail and in both pickers' (the lines read "Wing
+// airfoil: Built-in Airfoil"); the record's list of its sections keeps the
+// name the section goes by on its own.
+TEST_F(FlightPanel, TheBuiltInAirfoilReadsAsAValueInEnglish) {
+    halvane::testing::InstalledLanguage language;
+    language.manager->set_language(QStringLiteral("en"), false);
+    SimulationLibraryPanel panel;
+    panel.refresh(save(panel, "attempt", 120.0));
+    PropellerSelector& propellers = *panel.propeller_selector;
+    const int64_t propeller = propellers.db->save("plain", geometry::PropellerSpec{});
+    propellers.refresh();
+    for (int r = 0; r < propellers.table->rowCount(); ++r) {
+        if (propellers.table->item(r, 0)->text() == "plain") propellers.table->selectRow(r);
+    }
+    ASSERT_EQ(propellers.selected_id(), propeller);
+    panel.glider_selector->table->selectRow(0);  // a built-in airframe of the built-in sections
+    const struct {
+        const char* what;
+        QString detail;
+        QStringList lines;
+    } cases[] = {
+        {"record", panel.detail->toPlainText(), {"Wing airfoil: built-in", "Tail airfoil: built-in"}},
+        {"airframe", panel.glider_selector->detail->toPlainText(), {"Wing airfoil: built-in", "Tail airfoil: built-in"}},
+        {"propeller", propellers.detail->toPlainText(), {"Airfoil: built-in"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList lines = c.detail.split('\n');
+        for (const QString& line : c.lines) EXPECT_TRUE(lines.contains(line)) << c.detail.toStdString();
+        EXPECT_FALSE(c.detail.contains(QStringLiteral("airfoil: Built-in Airfoil"), Qt::CaseInsensitive))
+            << c.detail.toStdString();
+    }
+}
+
 TEST_F(FlightPanel, EngineProfilesAreListedAndShown) {
     auto saved = simulation_db::engine_profile_seeds();
     simulation_db::engine_profile_seeds() = {

@@ -53,7 +53,7 @@ TEST_F(TreeTest, RowsOfAThreeBladePropellerWithoutTable) {
     EXPECT_EQ(root()->text(0), QStringLiteral("Propeller_10.0x5.0 (3枚)"));
     ASSERT_EQ(root()->childCount(), 2);
     QTreeWidgetItem* blades = root()->child(0);
-    EXPECT_EQ(blades->text(0), QStringLiteral("ブレード  D=254mm  P=127mm  翼型: 内蔵翼型"));
+    EXPECT_EQ(blades->text(0), QStringLiteral("ブレード  D=254mm  P=127mm  翼型: 内蔵"));
     EXPECT_EQ(child_texts(blades),
               (QStringList{QStringLiteral("第1ブレード  方位角=0°"), QStringLiteral("第2ブレード  方位角=120°"),
                            QStringLiteral("第3ブレード  方位角=240°")}));
@@ -106,7 +106,7 @@ TEST_F(TreeTest, StationTableAndDesignRows) {
     EXPECT_TRUE(sections->child(0)->text(0).startsWith(QStringLiteral("r/R 0.25   コード ")));
     EXPECT_TRUE(sections->child(0)->text(0).endsWith(QStringLiteral("°   翼型: ブレード全体と同じ")));
     // No catalogue here: a catalogue id falls back to the built-in name.
-    EXPECT_TRUE(sections->child(1)->text(0).endsWith(QStringLiteral("翼型: 内蔵翼型")));
+    EXPECT_TRUE(sections->child(1)->text(0).endsWith(QStringLiteral("翼型: 内蔵")));
 }
 
 // In English the rows read as the Japanese ones do: their items apart by the
@@ -131,14 +131,14 @@ TEST_F(TreeTest, EnglishRowsKeepTheGapsBetweenTheirItems) {
         const char* english;
         const char* japanese;
     } rows[] = {
-        {root()->child(0), "Blade  D=254 mm  P=127 mm  Airfoil: Built-in Airfoil", "ブレード  D=254mm  P=127mm  翼型: 内蔵翼型"},
+        {root()->child(0), "Blade  D=254 mm  P=127 mm  Airfoil: built-in", "ブレード  D=254mm  P=127mm  翼型: 内蔵"},
         {root()->child(0)->child(1), "Blade 2  Azimuth=180°", "第2ブレード  方位角=180°"},
         {root()->child(1), "Sections (by r/R)  2 points  Airfoil Blending Width r/R 0.04",
          "断面 (r/R ごと)  2 点  翼型の混合幅 r/R 0.04"},
         {root()->child(1)->child(0), "r/R 0.25   Chord 20.0 mm   Pitch angle 40.0°   Airfoil: same as the whole blade",
          "r/R 0.25   コード 20.0mm   ピッチ角 40.0°   翼型: ブレード全体と同じ"},
-        {root()->child(1)->child(1), "r/R 1.00   Chord 10.5 mm   Pitch angle 12.5°   Airfoil: Built-in Airfoil",
-         "r/R 1.00   コード 10.5mm   ピッチ角 12.5°   翼型: 内蔵翼型"},
+        {root()->child(1)->child(1), "r/R 1.00   Chord 10.5 mm   Pitch angle 12.5°   Airfoil: built-in",
+         "r/R 1.00   コード 10.5mm   ピッチ角 12.5°   翼型: 内蔵"},
     };
     for (const auto& row : rows) {
         const auto [english, japanese] = both(row.row);
@@ -152,8 +152,8 @@ TEST_F(TreeTest, EnglishRowsKeepTheGapsBetweenTheirItems) {
     geometry::apply_blade_design(view->spec, r, c, b, "Larrabee");
     view->rebuild_model();
     const auto [english, japanese] = both(root()->child(0));
-    EXPECT_TRUE(english.ends_with("  Airfoil: Built-in Airfoil  Design: Larrabee (30–127 mm 20 points)")) << english;
-    EXPECT_TRUE(japanese.endsWith(QStringLiteral("  翼型: 内蔵翼型  設計: Larrabee (30〜127mm 20点)")));
+    EXPECT_TRUE(english.ends_with("  Airfoil: built-in  Design: Larrabee (30–127 mm 20 points)")) << english;
+    EXPECT_TRUE(japanese.endsWith(QStringLiteral("  翼型: 内蔵  設計: Larrabee (30〜127mm 20点)")));
 }
 
 TEST_F(TreeTest, DoubleClicksOpenTheMatchingEditor) {
@@ -221,8 +221,8 @@ TEST_F(TreeTest, TheTreeIsAsLargeAsItsRowsInBothLanguages) {
             for (QTreeWidgetItem* row = root(); row != nullptr; row = tree->itemBelow(row))
                 row->setText(0, QString::fromStdString(english_form(row->text(0).toStdString())));
         }
-        const QString built_in = std::string(language) == "en" ? QStringLiteral("Airfoil: Built-in Airfoil")
-                                                               : QStringLiteral("翼型: 内蔵翼型");
+        const QString built_in = std::string(language) == "en" ? QStringLiteral("Airfoil: built-in")
+                                                               : QStringLiteral("翼型: 内蔵");
         EXPECT_TRUE(root()->child(0)->text(0).endsWith(built_in)) << root()->child(0)->text(0).toStdString();
         // The tree follows its changed rows by itself.
         EXPECT_TRUE(QTest::qWaitFor([&] { return tree->width() == rows_width(); }));
