@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/ui/text_room.h"
+
 namespace halvane {
 
 namespace {
@@ -96,17 +98,7 @@ void LibraryListColumns::keep_names_whole(bool whole) {
     fit();
 }
 
-int LibraryListColumns::title_room(int column) const {
-    const QFontMetrics metrics = head_->fontMetrics();
-    int widest = 0;
-    for (const QString& line : head_->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().split(QLatin1Char('\n')))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    const QStyle* style = head_->style();
-    const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, head_);
-    int room = widest + 2 * margin + 2;
-    if (head_->isSortIndicatorShown()) room += style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, head_) + margin;
-    return room;
-}
+int LibraryListColumns::title_room(int column) const { return header_title_room(head_, column); }
 
 bool LibraryListColumns::is_name(int column) const {
     return head_->sectionResizeMode(column) == QHeaderView::Stretch || held_.contains(column);

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -18,11 +19,13 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QStyleOptionHeader>
 #include <QTextOption>
 #include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "common/language.h"
@@ -31,26 +34,10 @@ namespace halvane {
 
 namespace {
 
-int widest_title(const QHeaderView* header) {
-    const QAbstractItemModel* model = header->model();
-    if (!model) return 0;
-    const QFontMetrics metrics = header->fontMetrics();
-    int widest = 0;
-    for (int i = 0; i < header->count(); ++i) {
-        const QString title = model->headerData(i, header->orientation(), Qt::DisplayRole).toString();
-        for (const QString& line : title.split(QLatin1Char('\n'))) {
-            widest = std::max(widest, metrics.horizontalAdvance(line));
-        }
-    }
-    return widest;
-}
-
 void fit_sections(QHeaderView* header, int least) {
-    const QStyle* style = header->style();
-    const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    int room = widest_title(header) + 2 * margin;
-    if (header->isSortIndicatorShown()) room += style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + margin;
-    header->setMinimumSectionSize(std::max(least, room + 2));
+    int room = 0;
+    for (int i = 0; i < header->count(); ++i) room = std::max(room, header_title_room(header, i));
+    header->setMinimumSectionSize(std::max(least, room));
 }
 
 // Follows the header's titles and font.
@@ -350,6 +337,31 @@ private:
 void keep_placeholder_whole(QLineEdit* edit) { new PlaceholderRoom(edit); }
 
 void keep_header_titles_whole(QHeaderView* header) { new HeaderTitles(header); }
+
+int header_title_room(const QHeaderView* header, int section) {
+    const QAbstractItemModel* model = header->model();
+    if (!model) return 0;
+    const QVariant own = model->headerData(section, Qt::Horizontal, Qt::FontRole);
+    QFont font = own.canConvert<QFont>() ? own.value<QFont>() : header->font();
+    const auto* view = qobject_cast<const QAbstractItemView*>(header->parentWidget());
+    if (header->highlightSections() && (!view || view->selectionMode() != QAbstractItemView::NoSelection))
+        font.setBold(true);
+    const QFontMetricsF metrics(font, header);
+    qreal widest = 0.0;
+    for (const QString& line : model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    // What the style keeps off a section of the header's height; the sort
+    // mark's room grows with that height.
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.state |= QStyle::State_Horizontal;
+    option.orientation = Qt::Horizontal;
+    option.section = section;
+    option.rect = QRect(0, 0, 1000, std::max(header->minimumHeight(), header->sizeHint().height()));
+    if (header->isSortIndicatorShown()) option.sortIndicator = QStyleOptionHeader::SortDown;
+    const int label = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+    return static_cast<int>(std::ceil(widest)) + option.rect.width() - label;
+}
 
 void keep_layout_room(QWidget* window, QSize at_least) { new LayoutRoom(window, at_least); }
 

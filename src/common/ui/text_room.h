@@ -24,6 +24,14 @@ namespace halvane {
 // narrower than its sections then scrolls instead of cutting the titles.
 void keep_header_titles_whole(QHeaderView* header);
 
+// The width a section of the horizontal header needs to draw its title
+// whole: its widest line as it is laid out (in fractions of a pixel), in the
+// section's font, bold where the header marks the sections that a selection
+// touches (a list's header does, so its titles turn bold while a row is
+// selected), and the margins and the sort mark's room that the style takes
+// off the section. A title with less room is drawn clipped.
+int header_title_room(const QHeaderView* header, int section);
+
 // Keeps the window at least as large as its layout needs, with the height
 // its wrapped labels take at that width, and never below `at_least`: brought
 // up to date whenever the layout changes (a translated text, a new row). An

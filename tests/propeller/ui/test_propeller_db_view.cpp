@@ -729,7 +729,7 @@ TEST_F(PropellerPanel, TheNameTakesTheWidthTheFiguresLeaveAndNoColumnIsSqueezed)
         EXPECT_GT(head->length(), table->viewport()->width());
         const int scrolled = head->length();
 
-        ASSERT_TRUE(open_at(720));
+        ASSERT_TRUE(open_at(760));
         halvane::testing::expect_whole_cells(table);
         EXPECT_EQ(head->length(), table->viewport()->width());
         // The spare width is the name's.

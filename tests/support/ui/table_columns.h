@@ -7,12 +7,15 @@
 // first cell holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableWidget>
 #include <QToolTip>
 
@@ -31,21 +34,64 @@ inline std::map<qlonglong, QStringList> rows_by_id(const QTableWidget* table, in
 
 namespace detail {
 
-// Every shown title as wide as its own section, and the cells as theirs: all
+// The widest line of a column's title, as the header draws it: in the
+// section's own font, bold where the header marks the sections of a
+// selection (a list's header does, so its titles turn bold while a row is
+// selected), in fractions of a pixel as the text is laid out.
+inline double title_advance(const QTableWidget* table, int column) {
+    const QHeaderView* head = table->horizontalHeader();
+    const QVariant own = head->model()->headerData(column, Qt::Horizontal, Qt::FontRole);
+    QFont font = own.canConvert<QFont>() ? own.value<QFont>() : head->font();
+    if (head->highlightSections() && table->selectionMode() != QAbstractItemView::NoSelection) font.setBold(true);
+    const QFontMetricsF metrics(font, head);
+    double widest = 0.0;
+    for (const QString& line : head->model()->headerData(column, Qt::Horizontal).toString().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+// The room a section of the width it has now leaves its title: the style's
+// margins off both ends, and the sort mark's room where the header shows
+// one. A title wider than that is drawn clipped to it.
+inline int title_room(const QHeaderView* head, int column) {
+    QStyleOptionHeader option;
+    option.initFrom(head);
+    option.state |= QStyle::State_Horizontal;
+    option.orientation = Qt::Horizontal;
+    option.section = column;
+    option.rect = QRect(0, 0, head->sectionSize(column), head->height());
+    if (head->isSortIndicatorShown()) option.sortIndicator = QStyleOptionHeader::SortDown;
+    return head->style()->subElementRect(QStyle::SE_HeaderLabel, &option, head).width();
+}
+
+// Whether a column's title is drawn whole at the section's width now.
+inline bool title_whole(const QTableWidget* table, int column) {
+    return title_advance(table, column) <= title_room(table->horizontalHeader(), column);
+}
+
+// Whether a column's cells are drawn whole at the section's width now: each
+// needs what its delegate lays it out in (the text, the style's margins at
+// both ends) and the grid line, as the view reckons a column's need. The
+// bare advance of a text falls a few pixels short of it.
+inline int cells_need(const QTableWidget* table, int column) {
+    return static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(column);
+}
+inline bool cells_whole(const QTableWidget* table, int column) {
+    return table->horizontalHeader()->sectionSize(column) >= cells_need(table, column);
+}
+
+// Every shown title whole in its own section, and the cells in theirs: all
 // of them, or (`stretched_cells` false) all but those of stretched columns.
 inline void expect_titles_and_cells_whole(const QTableWidget* table, bool stretched_cells) {
     const QHeaderView* head = table->horizontalHeader();
     for (int c = 0; c < table->columnCount(); ++c) {
         if (head->isSectionHidden(c)) continue;
-        const QString title = table->horizontalHeaderItem(c)->text();
-        EXPECT_GE(head->sectionSize(c), head->fontMetrics().horizontalAdvance(title)) << title.toStdString();
+        const std::string title = head->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+        EXPECT_TRUE(title_whole(table, c)) << "title \"" << title << "\": " << title_advance(table, c) << " px in a room of "
+                                           << title_room(head, c) << " px (section " << head->sectionSize(c) << " px)";
         if (!stretched_cells && head->sectionResizeMode(c) == QHeaderView::Stretch) continue;
-        for (int r = 0; r < table->rowCount(); ++r) {
-            if (const QTableWidgetItem* item = table->item(r, c)) {
-                EXPECT_GE(head->sectionSize(c), table->fontMetrics().horizontalAdvance(item->text()))
-                    << item->text().toStdString();
-            }
-        }
+        EXPECT_TRUE(cells_whole(table, c)) << "the cells of \"" << title << "\": " << cells_need(table, c)
+                                           << " px needed in a section of " << head->sectionSize(c) << " px";
     }
 }
 
