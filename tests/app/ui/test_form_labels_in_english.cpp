@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,7 +19,10 @@
 #include "aircraft/aircraft_db.h"
 #include "aircraft/aircraft_spec.h"
 #include "aircraft/ui/aircraft_dialog.h"
+#include "airfoil/naca_coordinates.h"
+#include "airfoil/ui/airfoil_repair_dialog.h"
 #include "airfoil/ui/analysis_dialogs.h"
+#include "airfoil/ui/inverse_design_view.h"
 #include "app/wired_application_fixture.h"
 #include "common/language.h"
 #include "flight/glider_spec.h"
@@ -35,6 +39,7 @@
 #include "propeller/ui/moriya_propeller_dialog.h"
 #include "propeller/ui/propeller_analysis_view.h"
 #include "propeller/ui/propeller_dialogs.h"
+#include "propeller/ui/propeller_view.h"
 #include "propeller/ui/quorvel_dialog.h"
 #include "propeller/ui/rotor_lmt_dialog.h"
 #include "structure/ui/cfrp_aeroelastic_view.h"
@@ -141,6 +146,13 @@ TEST_F(FormLabelsInEnglish, NoLabelOfASettingsFormCapitalisesALaterWord) {
         {"QuorVel design", [] { return std::make_unique<QuorvelDialog>(design_target()); }},
         {"rotor LMT", [] { return std::make_unique<RotorLMTDialog>(design_target()); }},
         {"propeller analysis", [] { return std::make_unique<PropellerAnalysisPanel>(); }},
+        // The view is never shown, so it needs no OpenGL context.
+        {"rotation",
+         [] {
+             auto host = std::make_unique<QWidget>();
+             new RotationDialog(PropellerGLWidget::create(host.get()), host.get());
+             return host;
+         }},
         {"XFOIL analysis", [] { return std::make_unique<airfoil_database_main::AnalysisDialog>("NACA 4412"); }},
         {"Theodorsen", [] { return std::make_unique<airfoil_database_main::TheodorsenDialog>("NACA 4412"); }},
         {"Eppler", [] { return std::make_unique<airfoil_database_main::EpplerDialog>("NACA 4412"); }},
@@ -148,6 +160,17 @@ TEST_F(FormLabelsInEnglish, NoLabelOfASettingsFormCapitalisesALaterWord) {
         {"Moriguchi", [] { return std::make_unique<airfoil_database_main::MoriguchiDialog>("NACA 4412"); }},
         {"Moriya airfoil", [] { return std::make_unique<airfoil_database_main::MoriyaDialog>("NACA 4412"); }},
         {"Mizuno", [] { return std::make_unique<airfoil_database_main::MizunoDialog>("NACA 4412"); }},
+        // Both take a catalogue in the test's store folder; the repair dialog
+        // reads its automatic-repair switch from it at once.
+        {"airfoil repair",
+         [this] {
+             return std::make_unique<AirfoilRepairDialog>(stores.path() / "airfoils.sqlite3", std::nullopt, "NACA 2412",
+                                                          testing::naca4(2, 4, 12, 40));
+         }},
+        {"inverse design",
+         [this] {
+             return std::make_unique<inverse_design_view::InverseDesignWidget>(stores.path() / "airfoils.sqlite3");
+         }},
         {"wing analysis", [this] { return std::make_unique<wing::WingAnalysisDialog>(airframe_target(glider)); }},
         {"lifting-line sweep", [this] { return std::make_unique<wing::LiftingLineSweepDialog>(glider); }},
         {"structural analysis",
