@@ -471,8 +471,16 @@ AirframeTables::AirframeTables(const AircraftSpec& spec)
 
 // ------------------------------------------------------------- summary
 
-bool AircraftSpec::plain_taper() const {
-    return planform_stations() == std::vector<PlanformStation>{{0.0, root_chord_m, 0}, {1.0, tip_chord_m, 0}};
+namespace {
+// At namespace scope, so that the lists' elements live as long as the program.
+const std::initializer_list<std::string_view> TABLE_AREA_FIELDS = {"span_m", "planform_json"};
+const std::initializer_list<std::string_view> TAPER_AREA_FIELDS = {"span_m", "planform_json", "root_chord_m", "tip_chord_m"};
+}  // namespace
+
+std::initializer_list<std::string_view> AircraftSpec::area_fields() const {
+    const bool plain_taper =
+        planform_stations() == std::vector<PlanformStation>{{0.0, root_chord_m, 0}, {1.0, tip_chord_m, 0}};
+    return plain_taper ? TAPER_AREA_FIELDS : TABLE_AREA_FIELDS;
 }
 
 std::vector<std::string> AircraftSpec::info_lines() const {
@@ -484,9 +492,7 @@ std::vector<std::string> AircraftSpec::info_lines(const SummaryFigure& figure) c
     auto f = [&](double v, int decimals, std::string_view field, const std::string& unit = {}) {
         return figure(format_fixed(v, decimals) + unit, {field});
     };
-    const std::initializer_list<std::string_view> wing = {"span_m", "planform_json"};
-    const std::initializer_list<std::string_view> taper = {"span_m", "planform_json", "root_chord_m", "tip_chord_m"};
-    const auto& area_rests_on = plain_taper() ? taper : wing;
+    const std::initializer_list<std::string_view> area_rests_on = area_fields();
     const std::string span = f(span_m, 2, "span_m", " m");
     const std::string area = figure(format_fixed(wing_area(), 2) + " m²", area_rests_on);
     const std::string aspect = figure(format_fixed(aspect_ratio(), 1), area_rests_on);

@@ -243,10 +243,11 @@ struct AircraftSpec {
     double nose_z() const;
     double tail_z() const;
     bool is_hang_glider() const { return model_style == STYLE_HANG_GLIDER; }
-    // Whether the planform is the plain taper between the root and tip chords
-    // (no usable table, or one of just those two stations): the wing's area
-    // then rests on those chords, else on the table alone.
-    bool plain_taper() const;
+    // The stored fields the wing's area and aspect ratio rest on: the span and
+    // the planform table, and the root and tip chords too where the planform
+    // is the plain taper between them (no usable table, or one of just those
+    // two stations).
+    std::initializer_list<std::string_view> area_fields() const;
     // Summary lines: six for a hang glider, eight otherwise. The items of a
     // line stand apart by marked gaps (item_gap): shown through `tr`.
     std::vector<std::string> info_lines() const;

@@ -24,9 +24,7 @@ QString fixed(double value, int decimals) { return q(format_fixed(value, decimal
 QStringList airframe_row_figures(const sqlite::Row& row) {
     std::vector<std::string> problems, defaulted;
     const aircraft::AircraftSpec spec = AircraftDB::to_spec(row, problems, defaulted);
-    const std::initializer_list<std::string_view> wing = {"span_m", "planform_json"};
-    const std::initializer_list<std::string_view> taper = {"span_m", "planform_json", "root_chord_m", "tip_chord_m"};
-    const auto& area_rests_on = spec.plain_taper() ? taper : wing;
+    const std::initializer_list<std::string_view> area_rests_on = spec.area_fields();
     return {stored_figure(fixed(spec.span_m, 2), defaulted, {"span_m"}),
             stored_figure(fixed(spec.wing_area(), 2), defaulted, area_rests_on),
             stored_figure(fixed(spec.aspect_ratio(), 1), defaulted, area_rests_on)};
