@@ -4,6 +4,29 @@
 
 namespace halvane {
 
+namespace {
+
+// The about box's lines of a venue, the airframe on screen and the flight
+// spec it flies with.
+FlightAboutFacts about_facts_of(const lake_scene::SceneConfig& cfg, const aircraft::AircraftSpec& airframe,
+                                const flight::GliderSpec& spec) {
+    FlightAboutFacts facts;
+    facts.deck_height_m = cfg.deck_height_m();
+    facts.offshore_m = cfg.offshore_m();
+    facts.pier_length_m = cfg.pier_length_m();
+    facts.airframe_label = airframe.label;
+    facts.span_m = airframe.span_m;
+    facts.best_glide_ratio = spec.best_glide_ratio();
+    return facts;
+}
+
+}  // namespace
+
+FlightAboutFacts flight_view_starting_facts() {
+    const flight::FlightSimWidget::StartingSetup start = flight::FlightSimWidget::starting_setup();
+    return about_facts_of(start.cfg, start.airframe, start.spec);
+}
+
 FlightViewHandle make_flight_view_handle(QWidget* parent) {
     auto* sim = new flight::FlightSimWidget(parent);
     FlightViewHandle handle;
@@ -26,16 +49,7 @@ FlightViewHandle make_flight_view_handle(QWidget* parent) {
         const bool* value = sim->hud_flag(flag.toStdString());
         return value && *value;
     };
-    handle.about_facts = [sim] {
-        FlightAboutFacts facts;
-        facts.deck_height_m = sim->cfg().deck_height_m();
-        facts.offshore_m = sim->cfg().offshore_m();
-        facts.pier_length_m = sim->cfg().pier_length_m();
-        facts.airframe_label = sim->airframe.label;
-        facts.span_m = sim->airframe.span_m;
-        facts.best_glide_ratio = sim->model.spec.best_glide_ratio();
-        return facts;
-    };
+    handle.about_facts = [sim] { return about_facts_of(sim->cfg(), sim->airframe, sim->model.spec); };
     handle.set_frame_timer = [sim](bool on) { sim->set_frame_timer(on); };
     handle.set_optimized_track = [sim](const OptimizedPath& path, const QString& label) {
         Json result = Json::object();

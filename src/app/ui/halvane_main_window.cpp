@@ -988,13 +988,20 @@ QString HalvaneMainWindow::_autocalc_parallel_info() {
 }
 
 QString HalvaneMainWindow::about_text() const {
+    // The simulator's own scene and airframe, or while its view is not built
+    // those it starts with.
+    const bool simulator = _mode_widgets->contains(AppMode::Glider);
     std::optional<FlightAboutFacts> facts;
-    if (sim_widget.about_facts) facts = sim_widget.about_facts();
+    if (sim_widget.about_facts) {
+        facts = sim_widget.about_facts();
+    } else if (simulator && !sim_widget.widget && registry_.flight_view_starting_facts) {
+        facts = registry_.flight_view_starting_facts();
+    }
     // The airframe's label is the user's (or the program's default name).
     if (facts) facts->airframe_label = LanguageManager::user_part(QString::fromStdString(facts->airframe_label)).toStdString();
     AboutFeatures features;
     features.airfoil_catalogue = _mode_widgets->contains(AppMode::Airfoil);
-    features.simulator = sim_widget.widget != nullptr;
+    features.simulator = simulator;
     features.nonlinear_glide = registry_.has_window(window_keys::NONLINEAR_3DOF);
     features.airfoil_search = registry_.has_window(window_keys::AUTOCALC_SEARCH);
     features.lifting_line_sweep = registry_.has_window(window_keys::LIFTING_LINE_SWEEP);
@@ -1003,8 +1010,6 @@ QString HalvaneMainWindow::about_text() const {
 }
 
 void HalvaneMainWindow::_show_about() {
-    // The box tells the simulator's scene and airframe.
-    build_view(AppMode::Glider);
     _about_box(qstring(APP_NAME) + QStringLiteral(" について"), about_text());
 }
 

@@ -333,6 +333,7 @@ void register_application_windows() {
     recumbent_iga_launcher() = [](QWidget* editor) { open_recumbent_iga(editor, Prompts::standard()); };
 
     registry.flight_view = &make_flight_view_handle;
+    registry.flight_view_starting_facts = &flight_view_starting_facts;
 
     // The structural analysis: the modal window of the modelling modes, the
     // analysis page's and the docks' "構造解析" tab.

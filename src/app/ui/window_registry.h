@@ -300,6 +300,9 @@ struct MainWindowRegistry {
     AircraftViewOperations aircraft_view_operations;
 
     std::function<FlightViewHandle(QWidget* parent)> flight_view;
+    // The about box's facts of the flight view while it is not built: those
+    // it starts with, told without building it.
+    std::function<FlightAboutFacts()> flight_view_starting_facts;
 
     // Whether the airfoil catalogue component can be used, and its page.
     std::function<bool()> airfoil_available;

@@ -68,12 +68,18 @@ bool software_opengl() {
 
 }  // namespace
 
-FlightSimWidget::FlightSimWidget(QWidget* parent)
+FlightSimWidget::StartingSetup FlightSimWidget::starting_setup() {
+    return {lake_scene::SceneConfig(), glider_spec(), aircraft::glider_airframe()};
+}
+
+FlightSimWidget::FlightSimWidget(QWidget* parent) : FlightSimWidget(parent, starting_setup()) {}
+
+FlightSimWidget::FlightSimWidget(QWidget* parent, const StartingSetup& start)
     : QOpenGLWidget(parent),
       SkyBackground(DEFAULT_SKY_TOP, DEFAULT_SKY_BOTTOM),
-      model(lake_scene::SceneConfig(), glider_spec()),
+      model(start.cfg, start.spec),
       parts(lake_scene::build_scene_for_view(model.cfg)),
-      airframe(aircraft::glider_airframe()),
+      airframe(start.airframe),
       glider_part(build_aircraft_parts(airframe).first),
       walk(model.cfg),
       person_parts(lake_scene::build_person()) {

@@ -100,6 +100,16 @@ public:
     explicit FlightSimWidget(QWidget* parent = nullptr);
     ~FlightSimWidget() override;
 
+    // What a new view starts with: the venue, its flight model's spec and
+    // the airframe on screen. The constructor takes these, and a host tells
+    // them from here while it has built no view.
+    struct StartingSetup {
+        lake_scene::SceneConfig cfg;
+        GliderSpec spec;
+        aircraft::AircraftSpec airframe;
+    };
+    static StartingSetup starting_setup();
+
     // The venue configuration, shared with the flight model (it is the
     // model's own) and handed to the walker when walking starts.
     lake_scene::SceneConfig& cfg() { return model.cfg; }
@@ -359,6 +369,8 @@ protected:
 
 private:
     friend struct FlightSimWidgetTestAccess;
+
+    FlightSimWidget(QWidget* parent, const StartingSetup& start);
 
     // ---- controls
     // Turns the held keys into the flight model's control commands.

@@ -194,6 +194,7 @@ inline MainWindowRegistry full_registry(Record& record) {
                            recorded("clear_records")};
         return handle;
     };
+    registry.flight_view_starting_facts = [] { return FlightAboutFacts{10.0, 45.0, 60.0, "グライダー", 13.4, 25.26}; };
     registry.airfoil_available = [] { return true; };
     registry.airfoil_page = [&record](QWidget* parent) {
         AirfoilPageHandle page;

@@ -19,10 +19,13 @@
 #include "aircraft/ui/aircraft_view.h"
 #include "airfoil/airfoil_source.h"
 #include "app/ui/halvane_main_window.h"
+#include "app/ui/menu_text.h"
 #include "app/ui/window_registry.h"
 #include "app/ui/window_test_support.h"
+#include "app/window_texts.h"
 #include "common/data_location.h"
 #include "common/language.h"
+#include "common/number_text.h"
 #include "common/sqlite_db.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/flight_record.h"
@@ -47,6 +50,10 @@ using testing::select_and_type;
 class MainWindowSimulator : public ::testing::Test {
 protected:
     void SetUp() override {
+        use_test_stores();
+        ASSERT_NO_FATAL_FAILURE(open_window());
+    }
+    void use_test_stores() {
         testing::use_temp_tree_icon_dir();
         set_store_folder(stores.path());
         // The catalogue of this test's folder (the process keeps the first
@@ -54,7 +61,6 @@ protected:
         previous_catalogue = airfoil_source::catalogue_file();
         airfoil_source::set_catalogue_file(stores / "airfoils.sqlite3");
         register_application_windows();
-        ASSERT_NO_FATAL_FAILURE(open_window());
     }
     void open_window() {
         window = std::make_unique<Window>();
@@ -89,6 +95,54 @@ protected:
     flight::FlightSimWidget* sim = nullptr;
     SimulationLibraryPanel* panel = nullptr;
 };
+
+// The about box tells the simulator's venue and airframe. Before the
+// simulator is first needed these are what its view starts with, told
+// without building the view (its scene meshes take a noticeable while); a
+// modelled airframe reaches the simulator only when a flight mode is
+// entered. Once the view is built, the box tells the view's own.
+class AboutBoxBeforeTheSimulator : public MainWindowSimulator {
+protected:
+    void SetUp() override { use_test_stores(); }
+};
+
+TEST_F(AboutBoxBeforeTheSimulator, TellsWhatTheSimulatorStartsWithWithoutBuildingIt) {
+    struct Case {
+        const char* name;
+        bool airframe_modelled;
+    };
+    for (const Case& c : {Case{"the default glider", false}, Case{"a changed modelled glider", true}}) {
+        SCOPED_TRACE(c.name);
+        window = std::make_unique<Window>();
+        if (c.airframe_modelled) {
+            window->build_view(AppMode::GliderModel);
+            aircraft::AircraftSpec* airframe = window->registry().aircraft_view_operations.airframe(*window->glider_model);
+            ASSERT_NE(airframe, nullptr);
+            airframe->label = "試作機";
+            airframe->span_m = 15.2;
+            window->glider_model->rebuild_model();
+        }
+        WindowAccess::show_about(*window);
+        EXPECT_EQ(window->sim_widget.widget, nullptr) << "the about box built the simulator";
+        window->build_view(AppMode::Glider);
+        ASSERT_NE(window->sim_widget.simulator, nullptr);
+        WindowAccess::show_about(*window);
+        ASSERT_EQ(window->abouts.size(), 2u);
+        EXPECT_EQ(window->abouts[0].text, window->abouts[1].text);
+        const QStringList lines = window->abouts[0].text.split('\n');
+        ASSERT_EQ(lines.size(), 30);
+        for (const QString& line : {lines[28], lines[29]}) {
+            EXPECT_FALSE(line.contains(qstring(NOT_AVAILABLE_YET))) << line.toStdString();
+        }
+    }
+    // Flown, the modelled airframe is the one told.
+    window->set_mode(AppMode::Glider);
+    WindowAccess::show_about(*window);
+    EXPECT_TRUE(window->abouts.back().text.endsWith(QStringLiteral("機体 — 試作機 翼幅 15.2 m / 最良滑空比 ") +
+                                                    QString::fromStdString(format_finite_shown(
+                                                        window->sim_widget.simulator->model.spec.best_glide_ratio(), 1))))
+        << window->abouts.back().text.toStdString();
+}
 
 TEST_F(MainWindowSimulator, EngineSelectorFollowsTheSimulatorAndTheMode) {
     ASSERT_NE(window->flight_engine_toolbar_action, nullptr);
