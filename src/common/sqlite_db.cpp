@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -143,6 +145,28 @@ std::string files_of(sqlite3* db, const std::string& main_file, int rc = SQLITE_
 // database in memory.
 std::string file_name_of(const std::string& path) {
     return path.empty() || path == ":memory:" ? std::string() : path;
+}
+
+// The file at `path` as a URI filename of SQLite's with "immutable" set: the
+// path made absolute, every byte other than a letter, a digit or one of
+// "/-._~" written as %XX (so that "?", "#" and "%" in a name stay the name's).
+std::string immutable_uri(const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : (ec ? path : absolute).string()) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+                           c == '-' || c == '.' || c == '_' || c == '~';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += HEX[c >> 4];
+            uri += HEX[c & 15];
+        }
+    }
+    return uri + "?immutable=1";
 }
 
 }  // namespace
@@ -366,8 +390,10 @@ Row Statement::row() const {
 // --------------------------------------------------------------- Connection
 
 Connection::Connection(const std::filesystem::path& path, Access access) : file_(file_name_of(path.string())) {
-    const std::string name = path.string();
-    const int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const std::string name = access == Access::Immutable ? immutable_uri(path) : path.string();
+    const int flags = access == Access::ReadWrite  ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                      : access == Access::ReadOnly ? SQLITE_OPEN_READONLY
+                                                   : SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
     const int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -537,11 +563,30 @@ int64_t delete_rows_by_id(Connection& conn, std::string_view table, std::vector<
 
 // -------------------------------------------------------------- store files
 
+namespace {
+bool unchangeable_wal_file(const std::filesystem::path& path);
+}
+
 Connection open_store(const std::filesystem::path& path) {
-    Connection conn(path);
-    conn.exec("PRAGMA foreign_keys = ON");
-    conn.exec("PRAGMA busy_timeout = " + std::to_string(BUSY_TIMEOUT_MS));
-    return conn;
+    const auto opened = [&path](Access access) {
+        Connection conn(path, access);
+        conn.exec("PRAGMA foreign_keys = ON");
+        conn.exec("PRAGMA busy_timeout = " + std::to_string(BUSY_TIMEOUT_MS));
+        return conn;
+    };
+    Connection conn = opened(Access::ReadWrite);
+    if (!unchangeable_wal_file(path)) return conn;
+    // SQLite's own way first: it makes the log wherever this process may (the
+    // superuser passes over every permission), and then reads and writes as
+    // ever. Where it cannot, its first read fails as a write.
+    try {
+        (void)user_version(conn);
+        return conn;
+    } catch (const DatabaseError& e) {
+        if (e.code() != SQLITE_READONLY) return conn;  // the store's own read reports it
+    }
+    conn.close();
+    return opened(Access::Immutable);
 }
 
 namespace {
@@ -855,6 +900,7 @@ Layout expected_tables(const Schema& schema, int version) {
 struct FileHead {
     bool is_sqlite = false;
     uint32_t page_size = 0;  // 0 when the header's value is no valid page size
+    bool wal = false;        // in write-ahead-log mode
 };
 
 std::optional<FileHead> read_head(const std::filesystem::path& path, uintmax_t size) {
@@ -886,9 +932,35 @@ std::optional<FileHead> read_head(const std::filesystem::path& path, uintmax_t s
     const uint32_t raw = (static_cast<uint32_t>(head[16]) << 8) | head[17];
     const uint32_t page = raw == 1 ? 65536u : raw;
     if (page >= 512 && page <= 65536 && (page & (page - 1)) == 0) out.page_size = page;
+    out.wal = head[18] == 2 && head[19] == 2;
     return out;
 }
 
+
+// Whether the file at `path` is one open_store may open Immutable, should
+// SQLite fail to read it: a SQLite file in write-ahead-log mode (both
+// version bytes of its head 2) without its -wal and -shm, which no one but
+// the superuser can change (see open_store). Only the file's head is read.
+bool unchangeable_wal_file(const std::filesystem::path& path) {
+    const std::string name = path.string();
+    struct stat file {};
+    if (::stat(name.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_size < 100) return false;
+    for (const char* companion : {"-wal", "-shm"}) {
+        struct stat log {};
+        if (::lstat((name + companion).c_str(), &log) == 0 || errno != ENOENT) return false;
+    }
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::absolute(path, ec).parent_path();
+    struct stat dir {};
+    if (ec || ::stat(folder.c_str(), &dir) != 0) return false;
+    constexpr mode_t ANY_WRITE = S_IWUSR | S_IWGRP | S_IWOTH;
+    if ((file.st_mode & ANY_WRITE) != 0 && (dir.st_mode & ANY_WRITE) != 0) {
+        struct statvfs volume {};
+        if (::statvfs(name.c_str(), &volume) != 0 || (volume.f_flag & ST_RDONLY) == 0) return false;
+    }
+    const auto head = read_head(path, static_cast<uintmax_t>(file.st_size));
+    return head && head->is_sqlite && head->wal;
+}
 
 // Checks an existing, non-empty store file without writing to it and returns
 // its version. Throws StoreDamaged or SchemaTooNew; other failures of SQLite

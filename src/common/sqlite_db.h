@@ -211,6 +211,9 @@ private:
 enum class Access {
     ReadWrite,  // the file is created when missing
     ReadOnly,   // a missing file fails; nothing is ever written
+    // Read only, of a file that nothing changes while it is open (SQLite's
+    // "immutable"): no locks are taken and no -wal or -shm is read or made.
+    Immutable,
 };
 
 // An open database file. Closing discards a transaction that was not
@@ -349,6 +352,15 @@ inline constexpr int BUSY_TIMEOUT_MS = 5000;
 
 // Opens a store file (created empty when missing) with foreign keys on and
 // the busy time-out set. Lays down no schema.
+//
+// A file in write-ahead-log mode that SQLite cannot read here because it
+// cannot make the log and its index beside it (a folder this process may
+// not write) is opened Immutable, read only, when nothing can change it
+// meanwhile: neither log is there, so every commit is in the file itself
+// and no connection has it open in that mode, and no one but the superuser
+// can write it (the file or its folder without any write permission, or a
+// file system mounted read-only); a writer would first have to make the log.
+// Its writes then fail as those of any read-only file.
 Connection open_store(const std::filesystem::path& path);
 
 // PRAGMA user_version of the open file.

@@ -1,5 +1,7 @@
 #include "optimisation/autocalc_db.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -90,9 +92,10 @@ std::filesystem::path db_path() { return store_file(FILE_NAME); }
 
 sqlite::Connection connect(const std::filesystem::path& path) { return sqlite::open_store(resolve(path)); }
 
-void initialize(const std::filesystem::path& path) {
-    const std::filesystem::path file = resolve(path);
-    sqlite::ensure_schema(file, store_schema(), WRITE_LOCK);
+namespace {
+
+// Sets the file's journal to WAL; a file already in WAL mode is only read.
+void use_wal(const std::filesystem::path& file) {
     sqlite::Connection conn = connect(file);
     const auto mode = [&conn] { return sqlite::all_rows(conn, "PRAGMA journal_mode").front().text("journal_mode"); };
     if (mode() == "wal") return;
@@ -103,12 +106,29 @@ void initialize(const std::filesystem::path& path) {
         try {
             conn.exec("PRAGMA journal_mode = WAL");
             return;
-        } catch (const sqlite::DatabaseError&) {
+        } catch (const sqlite::DatabaseError& e) {
             if (mode() == "wal") return;
-            if (attempt >= 100) throw;
+            // A file or folder that may not be written stays so: no wait.
+            if (attempt >= 100 || e.code() == SQLITE_READONLY) throw;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+// What a read of the runs needs: the schema, laid out in a missing or empty
+// file (which then takes the WAL journal too). A file that holds it is only
+// read, so that a store the user may not write (a read-only file or folder)
+// still shows its runs.
+void prepare_read(const std::filesystem::path& file) {
+    if (sqlite::ensure_schema(file, store_schema(), WRITE_LOCK)) use_wal(file);
+}
+
+}  // namespace
+
+void initialize(const std::filesystem::path& path) {
+    const std::filesystem::path file = resolve(path);
+    sqlite::ensure_schema(file, store_schema(), WRITE_LOCK);
+    use_wal(file);
 }
 
 int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::ZephrimParams& params,
@@ -190,7 +210,7 @@ int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::
 
 std::vector<sqlite::Row> ranking(int limit, const std::string& kind, const std::filesystem::path& path) {
     const std::filesystem::path file = resolve(path);
-    initialize(file);
+    prepare_read(file);
     sqlite::Connection conn = connect(file);
     std::string sql = "SELECT * FROM autocalc_runs";
     if (!kind.empty()) sql += " WHERE kind=?";
@@ -247,7 +267,7 @@ std::vector<sqlite::Row> track_of(int64_t run_id, const std::filesystem::path& p
 
 int64_t run_count(const std::filesystem::path& path) {
     const std::filesystem::path file = resolve(path);
-    initialize(file);
+    prepare_read(file);
     sqlite::Connection conn = connect(file);
     sqlite::Statement stmt = conn.prepare("SELECT COUNT(*) FROM autocalc_runs");
     stmt.step();

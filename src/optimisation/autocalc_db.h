@@ -77,7 +77,10 @@ int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::
                  const SaveOptions& options = {});
 
 // Up to `limit` runs, longest glide first (equal distances: longer flight
-// first); `kind` empty lists all kinds.
+// first); `kind` empty lists all kinds. It and run_count write nothing to a
+// file that holds the schema (nor switch its journal), so that a store that
+// may not be written is read all the same; a missing or empty file is laid
+// out as by initialize().
 std::vector<sqlite::Row> ranking(int limit = 100, const std::string& kind = "", const std::filesystem::path& path = {});
 // The runs of ranking(limit) each with a last column "airfoils": the panels'
 // airfoil names in panel order joined by " / " ("?" for a missing name).

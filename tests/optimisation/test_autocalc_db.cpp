@@ -3,8 +3,10 @@
 // deleting and compacting, concurrent writers; and the storing of ranked
 // designs of a search.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
+#include <functional>
 #include <future>
 #include <limits>
 
@@ -18,6 +20,7 @@
 #include "optimisation/autocalc_db.h"
 #include "optimisation/autocalc_search.h"
 #include "support/damaged_copies.h"
+#include "support/sqlite_by_hand.h"
 #include "support/test_support.h"
 
 namespace halvane::autocalc_db {
@@ -245,6 +248,70 @@ TEST_F(AutocalcDb, RankingsAndAirfoilNames) {
     ASSERT_EQ(chunks.size(), 2u);
     EXPECT_EQ(chunks[0].size(), 500u);
     EXPECT_EQ(chunks[1], (std::vector<int64_t>{501}));
+}
+
+// A store the user may not write (kept on a read-only share, say): in WAL
+// mode without its log, which SQLite would make beside it before its first
+// read, or in the rollback journal mode of a file that was never written in
+// WAL mode (which a read must not switch). Its runs are listed and read; a
+// write is refused as read-only and the file is left as it was.
+TEST_F(AutocalcDb, AStoreThatMayNotBeWrittenIsReadAndLeftAsItWas) {
+    namespace fs = std::filesystem;
+    const int64_t shorter = store(glide(10, 20.0), {section(1, 0, "A")});
+    const int64_t longer = store(glide(300, 30.0), {section(1, 0, "A"), section(2, 0, "B")});
+    ASSERT_FALSE(fs::exists(path.string() + "-wal"));  // every commit is in the file
+    constexpr fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    constexpr fs::perms enter = read_only | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    constexpr fs::perms read_write = read_only | fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    struct Case {
+        const char* label;
+        fs::perms file, folder;
+        bool rollback_journal = false;
+    };
+    const Case cases[] = {{"read-only file", read_only, enter | fs::perms::owner_write},
+                          {"folder not writable", read_write, enter},
+                          {"rollback journal, folder not writable", read_write, enter, true}};
+    fs::permissions(dir.path(), enter, fs::perm_options::add);  // as another user below
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path folder = dir / c.label;
+        fs::create_directory(folder);
+        const fs::path file = folder / "autocalc.db";
+        fs::copy_file(path, file);
+        if (c.rollback_journal) halvane::testing::write_by_hand(file, "PRAGMA journal_mode = DELETE");
+        fs::permissions(file, c.file);
+        fs::permissions(folder, c.folder);
+        const std::string before = halvane::testing::read_file(file);
+        {
+            // As another user, since root's rights pass over every permission.
+            halvane::testing::UnprivilegedFiles unprivileged;
+            EXPECT_EQ(run_count(file), 2);
+            const auto runs = ranking_with_airfoils(500, file);
+            ASSERT_EQ(runs.size(), 2u);
+            EXPECT_EQ(runs[0].integer("id"), longer);
+            EXPECT_EQ(runs[0].text("airfoils"), "A / B");
+            EXPECT_EQ(runs[1].integer("id"), shorter);
+            EXPECT_EQ(ranking(100, "glider", file).size(), 2u);
+            EXPECT_EQ(sections_of(longer, file).size(), 2u);
+            const auto track = track_of(longer, file);
+            ASSERT_EQ(track.size(), static_cast<size_t>(TRACK_POINTS));
+            EXPECT_NEAR(*track.back().real("x_m"), 299.0, 1e-9);
+            SaveOptions options;
+            options.path = file;
+            for (const auto& write : std::vector<std::function<void()>>{
+                     [&] { save_run(glide(10), flight::vr36_params(), aircraft::glider_airframe(), {}, options); },
+                     [&] { delete_run(shorter, file); }}) {
+                try {
+                    write();
+                    ADD_FAILURE() << "a store that may not be written was written";
+                } catch (const sqlite::DatabaseError& e) {
+                    EXPECT_EQ(e.code(), SQLITE_READONLY) << e.what();
+                }
+            }
+        }
+        EXPECT_TRUE(halvane::testing::read_file(file) == before) << "the file was written";
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    }
 }
 
 TEST_F(AutocalcDb, ThicknessFromTheCatalogue) {

@@ -128,8 +128,9 @@ std::vector<Store> stores() {
     };
     out.push_back({"glide results", [save_glide](const fs::path& p) { save_glide(p, 30.0); },
                    [](const fs::path& p) {
-                       autocalc_db::initialize(p);
-                       const auto rows = autocalc_db::ranking(100, "", p);
+                       // As the glide results window reads the store.
+                       (void)autocalc_db::run_count(p);
+                       const auto rows = autocalc_db::ranking_with_airfoils(500, p);
                        for (const auto& row : rows) {
                            (void)autocalc_db::sections_of(*row.integer("id"), p);
                            (void)autocalc_db::track_of(*row.integer("id"), p);
@@ -189,7 +190,7 @@ enum class Expect {
     NewStore,  // an empty file: laid out as a new store
     Refused,   // StoreDamaged or SchemaTooNew, the bytes as they were
     AllRows,   // opened with every row it held, and written
-    ReadOnly,  // every row read, or the read failing; the write failing; the bytes as they were
+    ReadOnly,  // every row read; the write failing; the bytes as they were
 };
 
 // What the test does to a sound store `file` (another store's sound file is
@@ -398,12 +399,10 @@ TEST_F(StoreFileDamage, EveryStoreRefusesAndKeepsADamagedFileOrReadsEveryRow) {
                     EXPECT_EQ(outcome.write.kind, Result::Done) << told(outcome.write);
                     break;
                 case Expect::ReadOnly:
-                    // A store kept in write-ahead mode cannot be read without
-                    // writing beside it: its read fails, said as it is.
-                    EXPECT_TRUE(outcome.read.kind == Result::Done ? outcome.rows == sound_rows[i]
-                                                                  : outcome.read.kind == Result::Failed)
-                        << told(outcome.read);
+                    EXPECT_EQ(outcome.read.kind, Result::Done) << told(outcome.read);
+                    EXPECT_EQ(outcome.rows, sound_rows[i]);
                     EXPECT_EQ(outcome.write.kind, Result::Failed) << told(outcome.write);
+                    EXPECT_NE(outcome.write.message.find("読み取り専用"), std::string::npos) << outcome.write.message;
                     EXPECT_TRUE(read_file(file) == before) << "the file was written";
                     break;
             }
