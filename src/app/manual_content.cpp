@@ -114,7 +114,7 @@ constexpr const char* SETUP = R"HTML(<!DOCTYPE html>
 <pre>sudo apt install xfoil</pre>
 <p>XFOIL は次の順に探されます。</p>
 <ol>
-<li>翼型解析のモード（<kbd>Ctrl</kbd>+<kbd>1</kbd>）のメニュー <b>設定(S) → xfoil.exeの場所を指定…</b> で指定したファイル</li>
+<li>翼型解析のモード（<kbd>Ctrl</kbd>+<kbd>1</kbd>）のメニュー <b>設定 → xfoil.exeの場所を指定…</b> で指定したファイル</li>
 <li>環境変数 <code>XFOIL_PATH</code> に書いたファイル</li>
 <li>実行ファイルと同じフォルダにある <code>xfoil</code></li>
 <li>コマンドの検索パス（<code>PATH</code>）にある <code>xfoil</code>（パッケージで入れた場合は <code>/usr/bin/xfoil</code>）</li>
@@ -342,7 +342,7 @@ constexpr const char* AIRFOIL = R"HTML(<!DOCTYPE html>
 <p>作った翼型は「設計翼型をDAT保存…」で DAT ファイルに保存したり、「設計翼型をDBへ登録」でデータベースに登録して解析に使ったりできます。</p>
 
 <h2 id="qspec">Qspec逆設計（カーソルで速度分布を書き換える）</h2>
-<p>元にする翼型を選び、<b>設計(D) → Qspec逆設計（カーソル編集）…</b>（<kbd>Ctrl</kbd>+<kbd>D</kbd>）で Qspec の画面を開きます。上に表面速度の分布、下に翼型の形の 2 つの図があり、いまの翼型の速度分布が目標の曲線として描かれます。</p>
+<p>元にする翼型を選び、<b>設計 → Qspec逆設計（カーソル編集）…</b>（<kbd>Ctrl</kbd>+<kbd>D</kbd>）で Qspec の画面を開きます。上に表面速度の分布、下に翼型の形の 2 つの図があり、いまの翼型の速度分布が目標の曲線として描かれます。</p>
 <ol>
 <li>「Qspec を編集」を選び、上の目標の曲線をマウスでつまんで書き換えます。「なじませる幅」で、つまんだ点のまわりをどれだけ引きずるかを変えられます。</li>
 <li>「逆解法」で「混合逆解法（パネル法・QDES相当）」か「完全逆解法（Theodorsen写像・MDES相当）」を選びます。</li>

@@ -7,8 +7,10 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -43,6 +45,22 @@ const std::map<QString, QString>& shortcut_remap() {
     static const std::map<QString, QString> remap{{QStringLiteral("Ctrl+S"), QStringLiteral("Ctrl+Alt+S")},
                                                   {QStringLiteral("Ctrl+I"), QStringLiteral("Ctrl+Alt+I")}};
     return remap;
+}
+
+// A menu title without its mnemonic: "ファイル(&F)" reads "ファイル" and
+// "&File" reads "File"; a doubled "&&" is the sign itself and stays.
+QString without_mnemonic(const QString& title) {
+    static const QRegularExpression suffix(QStringLiteral("\\s*\\(&[^&]\\)$"));
+    if (title.contains(suffix)) return QString(title).remove(suffix);
+    QString bare;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (title[i] == QLatin1Char('&') && i + 1 < title.size()) {
+            ++i;  // the mark goes, the letter after it stays
+            if (title[i] == QLatin1Char('&')) bare += QLatin1Char('&');
+        }
+        bare += title[i];
+    }
+    return bare;
 }
 
 }  // namespace
@@ -127,6 +145,17 @@ void AirfoilAnalysisView::_fix_shortcut_conflicts() {
         if (it == shortcut_remap().end()) continue;
         action->setShortcut(QKeySequence(it->second));
         action->setToolTip(text + QStringLiteral("  (") + it->second + QStringLiteral(")"));
+    }
+    // The main window's menu bar takes Alt and a letter in the whole window,
+    // and this bar would take the same letters ("ファイル(&F)", "表示(&V)", ...):
+    // each press would then go to the two bars in turn. Shown inside the
+    // main window, this bar's titles carry no letter, in either language.
+    for (QAction* title : menuBar()->actions()) {
+        const QString japanese = title->text();
+        const auto show = [title, japanese] { title->setText(without_mnemonic(halvane::tr(japanese))); };
+        LanguageManager::keep_user_text(title);
+        LanguageManager::follow_language(title, show);
+        show();
     }
 }
 

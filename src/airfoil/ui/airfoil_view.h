@@ -1,7 +1,8 @@
 // The airfoil analysis mode page: the catalogue window reused as a child
-// widget of the main window, with its shortcuts moved off the main window's
-// keys, a batch bar in its status bar and a parallel batch of every airfoil
-// (parallel_batch.h) in place of the catalogue's modal one. The batch does
+// widget of the main window, with its shortcuts and menu-bar letters moved
+// off the main window's keys, a batch bar in its status bar and a parallel
+// batch of every airfoil (parallel_batch.h) in place of the catalogue's
+// modal one. The batch does
 // not block the page: the user can switch modes while it runs, and the host
 // follows it through batchProgress and batchFinished.
 #pragma once
