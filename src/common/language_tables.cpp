@@ -2799,7 +2799,7 @@ constexpr TranslationEntry EXACT[] = {
     {"機体データベースに入っている操縦を出発点にする", "Start from the piloting stored in the aircraft database"},
     {"保存済みの操縦パラメータを初期集団へ入れます。\n入れておくと、探索結果が出発点より悪くなることがありません。", "Puts the stored pilot parameters into the initial population.\nWith them the result is never worse than the starting point."},
     {"フライトシミュレータの飛行設定で飛ばす", "Fly with the flight simulator's settings"},
-    {"フライトシミュレータが飛ばしている「%1」の飛行設定で飛ばす", "Fly with the settings of \"%1\", which the flight simulator flies"},
+    {"フライトシミュレータが飛ばしている「%1」の飛行設定で飛ばす", "Fly with the flight simulator's settings for \"%1\""},
     {"フライトシミュレータがいま飛ばしている機体の質量・抗力・揚力です。\nモデリング中の機体のものとは限りません。", "The mass, drag and lift of the aircraft the flight simulator flies now.\nThey need not be those of the aircraft being modeled."},
     {"GA の設定(既定は公開設定)", "GA settings (defaults are the published ones)"},
     {"個体数", "Population"},

@@ -583,7 +583,10 @@ Connection open_store(const std::filesystem::path& path) {
         (void)user_version(conn);
         return conn;
     } catch (const DatabaseError& e) {
-        if (e.code() != SQLITE_READONLY) return conn;  // the store's own read reports it
+        // A folder that may not be written fails as read-only, a file system
+        // mounted read-only as "cannot open" (the log cannot be made there);
+        // any other failure the store's own read reports.
+        if (e.code() != SQLITE_READONLY && e.code() != SQLITE_CANTOPEN) return conn;
     }
     conn.close();
     return opened(Access::Immutable);
@@ -936,11 +939,10 @@ std::optional<FileHead> read_head(const std::filesystem::path& path, uintmax_t s
     return out;
 }
 
-
 // Whether the file at `path` is one open_store may open Immutable, should
 // SQLite fail to read it: a SQLite file in write-ahead-log mode (both
-// version bytes of its head 2) without its -wal and -shm, which no one but
-// the superuser can change (see open_store). Only the file's head is read.
+// version bytes of its head 2) without its -wal and -shm, where no log can
+// be made beside it (see open_store). Only the file's head is read.
 bool unchangeable_wal_file(const std::filesystem::path& path) {
     const std::string name = path.string();
     struct stat file {};

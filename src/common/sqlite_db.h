@@ -357,9 +357,10 @@ inline constexpr int BUSY_TIMEOUT_MS = 5000;
 // cannot make the log and its index beside it (a folder this process may
 // not write) is opened Immutable, read only, when nothing can change it
 // meanwhile: neither log is there, so every commit is in the file itself
-// and no connection has it open in that mode, and no one but the superuser
-// can write it (the file or its folder without any write permission, or a
-// file system mounted read-only); a writer would first have to make the log.
+// and no connection has it open in that mode, and a writer would first have
+// to make the log (the file or its folder without any write permission, or
+// a file system mounted read-only; its owner may still change the
+// permissions, and a file changed meanwhile reads as changed or damaged).
 // Its writes then fail as those of any read-only file.
 Connection open_store(const std::filesystem::path& path);
 

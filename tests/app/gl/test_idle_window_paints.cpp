@@ -16,6 +16,7 @@
 
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
+#include "shown_main_window.h"
 #include "app/ui/window_test_support.h"
 #include "common/data_location.h"
 #include "common/ui/db_panel_base.h"
@@ -62,24 +63,7 @@ private:
     QWidget* _root;
 };
 
-class IdleWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        set_default_surface_format();
-        testing::use_temp_tree_icon_dir();
-        set_store_folder(stores.path());
-        register_application_windows();
-        window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(main_window_registry());
-        window->show();
-        ASSERT_TRUE(halvane::testing::window_exposed(window.get()));
-    }
-    void TearDown() override {
-        window.reset();
-        set_store_folder({});
-    }
-    testing::TempDir stores;
-    std::unique_ptr<testing::Prompted<HalvaneMainWindow>> window;
-};
+using IdleWindow = ShownMainWindow;
 
 // The frame tick of the modelling view on screen, or null.
 QTimer* shown_view_tick(QWidget* window) {

@@ -22,6 +22,7 @@
 #include "aircraft/ui/aircraft_view.h"
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
+#include "shown_main_window.h"
 #include "app/ui/window_test_support.h"
 #include "common/data_location.h"
 #include "common/language.h"
@@ -38,22 +39,13 @@ namespace {
 
 using WindowAccess = HalvaneMainWindowTestAccess;
 
-class ModesOnScreen : public ::testing::Test {
+class ModesOnScreen : public ShownMainWindow {
 protected:
     void SetUp() override {
-        set_default_surface_format();
-        testing::use_temp_tree_icon_dir();
-        set_store_folder(stores.path());
-        register_application_windows();
-        window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(main_window_registry());
-        window->show();
-        ASSERT_TRUE(halvane::testing::window_exposed(window.get()));
+        ShownMainWindow::SetUp();
+        if (HasFatalFailure()) return;
         window->activateWindow();
         ASSERT_TRUE(halvane::testing::window_active(window.get()));
-    }
-    void TearDown() override {
-        window.reset();
-        set_store_folder({});
     }
 
     // The dock on screen, or null.
@@ -67,9 +59,6 @@ protected:
         }
         return shown;
     }
-
-    testing::TempDir stores;
-    std::unique_ptr<testing::Prompted<HalvaneMainWindow>> window;
 };
 
 // The language manager of one test, removed with what it stored.

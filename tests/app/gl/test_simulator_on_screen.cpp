@@ -20,6 +20,7 @@
 
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
+#include "shown_main_window.h"
 #include "app/ui/window_test_support.h"
 #include "common/data_location.h"
 #include "common/ui/image_file.h"
@@ -57,21 +58,8 @@ int colour_count(const QImage& image) {
     return static_cast<int>(colours.size());
 }
 
-class SimulatorOnScreen : public ::testing::Test {
+class SimulatorOnScreen : public ShownMainWindow {
 protected:
-    void SetUp() override {
-        set_default_surface_format();
-        testing::use_temp_tree_icon_dir();
-        set_store_folder(stores.path());
-        register_application_windows();
-        window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(main_window_registry());
-        window->show();
-        ASSERT_TRUE(halvane::testing::window_exposed(window.get()));
-    }
-    void TearDown() override {
-        window.reset();
-        set_store_folder({});
-    }
     // Frames of the simulator's own loop on a clock of its own, so that the
     // flight does not depend on how fast the machine is.
     void frames(flight::FlightSimWidget* sim, int n) {
@@ -81,8 +69,6 @@ protected:
         }
     }
 
-    testing::TempDir stores;
-    std::unique_ptr<testing::Prompted<HalvaneMainWindow>> window;
     double now = 0.0;
 };
 

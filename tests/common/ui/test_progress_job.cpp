@@ -116,17 +116,27 @@ TEST(ProgressEscape, LeavesALoadsDialogUp) {
     }
 }
 
+// A job's window-modal progress dialog with a Cancel button, shown over its
+// window, as the long runs make it.
+struct ShownJobDialog {
+    QWidget owner;
+    QProgressDialog dialog{QStringLiteral("l"), QStringLiteral("中止"), 0, 100, &owner};
+
+    ShownJobDialog() {
+        owner.setAttribute(Qt::WA_DontShowOnScreen);
+        owner.show();
+        dialog.setWindowModality(Qt::WindowModal);
+        dialog.setAutoClose(false);
+        dialog.setAutoReset(false);
+        dialog.show();
+    }
+};
+
 // The long runs behind a ProgressJob (imports, archives, the T-spline read)
 // are stopped by Escape as by their Cancel button.
 TEST(ProgressEscape, StopsAProgressJob) {
-    QWidget owner;
-    owner.setAttribute(Qt::WA_DontShowOnScreen);
-    owner.show();
-    QProgressDialog dialog(QStringLiteral("l"), QStringLiteral("中止"), 0, 100, &owner);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
-    dialog.show();
+    ShownJobDialog shown;
+    QProgressDialog& dialog = shown.dialog;
     ProgressJob job(dialog);
     QMetaObject::invokeMethod(&dialog, [&dialog] { QTest::keyClick(&dialog, Qt::Key_Escape); }, Qt::QueuedConnection);
     bool stopped = false;
@@ -147,14 +157,9 @@ TEST(ProgressEscape, StopsAProgressJob) {
 // job's wait early. The job still returns only once its work has ended, so
 // the caller never goes on, nor the program ends, under a running worker.
 TEST(ProgressJobQuit, AQuitRightAfterTheUsersCancelStillWaitsForTheWork) {
-    QWidget owner;
-    owner.setAttribute(Qt::WA_DontShowOnScreen);
-    owner.show();
-    QProgressDialog dialog(QStringLiteral("l"), QStringLiteral("中止"), 0, 100, &owner);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
-    dialog.show();
+    ShownJobDialog shown;
+    QWidget& owner = shown.owner;
+    QProgressDialog& dialog = shown.dialog;
     ProgressJob job(dialog);
     std::atomic<bool> quit_taken{false};
     std::atomic<bool> work_ended{false};

@@ -185,10 +185,10 @@ TEST_F(PilotFlownAircraft, TheSimulatorsOtherAircraftIsNamedOnTheBoxAndTheLine) 
     const Case cases[] = {
         {"another aircraft's settings, left", "試作二号", false, "フライトシミュレータが飛ばしている「試作二号」の飛行設定で飛ばす",
          "フライトシミュレータの飛行設定は違います: 機体「試作二号」 / 飛行質量 95.0 kg / CD0 0.022",
-         "Fly with the settings of \"試作二号\", which the flight simulator flies"},
+         "Fly with the flight simulator's settings for \"試作二号\""},
         {"another aircraft's settings, chosen", "試作二号", true, "フライトシミュレータが飛ばしている「試作二号」の飛行設定で飛ばす",
          "フライトシミュレータの飛行設定で飛ばします: 機体「試作二号」 / CD0 0.022",
-         "Fly with the settings of \"試作二号\", which the flight simulator flies"},
+         "Fly with the flight simulator's settings for \"試作二号\""},
         {"the modelled airframe's own, edited since", "", false, "フライトシミュレータの飛行設定で飛ばす",
          "フライトシミュレータの飛行設定は違います: 飛行質量 95.0 kg / CD0 0.022", "Fly with the flight simulator's settings"},
     };

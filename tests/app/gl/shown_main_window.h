@@ -1,0 +1,40 @@
+// The application's main window as the program wires it, shown on the test's
+// display, its stores in a temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/halvane_main.h"
+#include "app/ui/halvane_main_window.h"
+#include "app/ui/window_test_support.h"
+#include "common/data_location.h"
+#include "propeller/ui/view_test_support.h"
+#include "support/test_support.h"
+#include "support/ui/event_wait.h"
+#include "view3d/ui/view_constants.h"
+
+namespace halvane {
+
+class ShownMainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        set_default_surface_format();
+        testing::use_temp_tree_icon_dir();
+        set_store_folder(stores.path());
+        register_application_windows();
+        window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(main_window_registry());
+        window->show();
+        ASSERT_TRUE(halvane::testing::window_exposed(window.get()));
+    }
+    void TearDown() override {
+        window.reset();
+        set_store_folder({});
+    }
+
+    testing::TempDir stores;
+    std::unique_ptr<testing::Prompted<HalvaneMainWindow>> window;
+};
+
+}  // namespace halvane
