@@ -378,17 +378,11 @@ void read_interface(HalvaneMainWindow& window, Interface& ui) {
     ui.texts.window(&manual, QStringLiteral("manual"));
 }
 
-class ManualNames : public testing::WiredApplication {
+class ManualNames : public testing::WiredInterface {
 protected:
-    void SetUp() override {
-        testing::WiredApplication::SetUp();
-        catalogue.add_airfoil("NACA 2412", testing::naca4(2, 4, 12, 40));
-        language.emplace();
-    }
     void TearDown() override {
         window.reset();
-        language.reset();
-        testing::WiredApplication::TearDown();
+        testing::WiredInterface::TearDown();
     }
     // The interface in one language: the whole of it, or only its entries.
     void read(const char* language, bool whole) {
@@ -404,8 +398,6 @@ protected:
         return std::string_view(language) == "ja" ? manual_html() : manual_html_en();
     }
 
-    testing::ScopedCatalogue catalogue;
-    std::optional<testing::InstalledLanguage> language;
     std::unique_ptr<testing::Prompted<HalvaneMainWindow>> window;
     Interface ui;
 };

@@ -161,17 +161,8 @@ std::string joined(const std::vector<std::string>& lines) {
     return all;
 }
 
-class ShortcutClashes : public testing::WiredApplication {
+class ShortcutClashes : public testing::WiredInterface {
 protected:
-    void SetUp() override {
-        testing::WiredApplication::SetUp();
-        catalogue.add_airfoil("NACA 2412", testing::naca4(2, 4, 12, 40));
-        language.emplace();
-    }
-    void TearDown() override {
-        language.reset();
-        testing::WiredApplication::TearDown();
-    }
     void expect_none(const QWidget& window, const std::string& where) {
         SCOPED_TRACE(where);
         EXPECT_GE(bindings_of(window).size(), 10u);  // the walk reaches the window's keys
@@ -180,9 +171,6 @@ protected:
         const std::vector<std::string> stray = stray_ampersands_in(window);
         EXPECT_TRUE(stray.empty()) << joined(stray);
     }
-
-    testing::ScopedCatalogue catalogue;
-    std::optional<testing::InstalledLanguage> language;
 };
 
 TEST_F(ShortcutClashes, NoneInTheMainWindowInAnyModeOrLanguage) {
