@@ -131,6 +131,9 @@ void frame_record_table(QTableWidget* table, const QStringList& columns, QAbstra
     table->setSelectionMode(mode);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setAlternatingRowColors(alternating);
+    // A list narrower than its columns scrolls sideways by the pixel: by
+    // whole columns, the end of a name wider than the list is never in view.
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 1; c < columns.size(); ++c) table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
 }

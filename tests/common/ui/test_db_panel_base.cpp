@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTest>
@@ -37,6 +38,7 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/table_columns.h"
 #include "support/ui/collapsible_db_dock_access.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/painted_texts.h"
 #include "support/ui/scripted_prompts.h"
 
@@ -405,6 +407,30 @@ TEST(LibraryPanel, ANameCutShortShowsWholeInItsTooltip) {
     EXPECT_EQ(panel.table->item(1, 0)->toolTip(), "");
     EXPECT_EQ(panel.table->item(0, 0)->toolTip(), "its note");
     QToolTip::hideText();
+}
+
+// A list that keeps its names whole and is narrower than a name scrolls
+// sideways far enough to show the name's end, where the figures after the
+// name are wider than the list too.
+TEST(RecordList, ANameWiderThanTheListCanBeScrolledToItsEnd) {
+    QTableWidget table;
+    setup_record_list(&table, {QStringLiteral("名前"), QStringLiteral("直径"), QStringLiteral("ピッチ"),
+                               QStringLiteral("翼型"), QStringLiteral("作成日時")})
+        ->keep_names_whole(true);
+    table.setRowCount(1);
+    table.setItem(0, 0, new QTableWidgetItem(QStringLiteral("a name far too long for a narrow dock: the third design")));
+    for (int c = 1; c < table.columnCount(); ++c) table.setItem(0, c, new QTableWidgetItem(QStringLiteral("2024-01-02 00:00")));
+    table.resize(200, 200);
+    table.show();
+    QScrollBar* bar = table.horizontalScrollBar();
+    ASSERT_TRUE(halvane::testing::eventually([&] { return table.columnWidth(0) > table.viewport()->width(); }));
+    bool end_seen = false;
+    for (int value = bar->minimum(); value <= bar->maximum() && !end_seen; ++value) {
+        bar->setValue(value);
+        const int right = table.visualItemRect(table.item(0, 0)).right();
+        end_seen = right >= 0 && right < table.viewport()->width();
+    }
+    EXPECT_TRUE(end_seen);
 }
 
 // A row that the panel's hooks cannot read is listed under its name with the
