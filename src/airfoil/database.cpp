@@ -133,13 +133,13 @@ namespace {
 // pages it cannot read, deleting fewer rows than the file holds and telling
 // no failure, and its VACUUM fails as if the disk were full. A missing file
 // passes the check (and then has no tables).
-int locked_delete(const Path& db_path, const char* sql, std::optional<int64_t> id) {
+int locked_delete(const Path& db_path, const char* sql, const std::vector<sqlite::Value>& values) {
     std::lock_guard lock(WRITE_LOCK);
     sqlite::check_database_file_before_write(db_path);
     Connection conn = connect(db_path);
     sqlite::Transaction tx(conn);
     auto stmt = conn.prepare(sql);
-    if (id) stmt.bind(1, *id);
+    for (size_t i = 0; i < values.size(); ++i) stmt.bind(static_cast<int>(i) + 1, values[i]);
     stmt.run();
     const int deleted = conn.changes();
     tx.commit();
@@ -155,11 +155,20 @@ int64_t single_value(Connection& conn, const char* sql) {
 }  // namespace
 
 bool delete_airfoil(const Path& db_path, int64_t airfoil_id) {
-    return locked_delete(db_path, "DELETE FROM airfoils WHERE id=?", airfoil_id) > 0;
+    return locked_delete(db_path, "DELETE FROM airfoils WHERE id=?", {airfoil_id}) > 0;
+}
+
+bool delete_listed_run(const Path& db_path, const RunRecord& listed) {
+    // The time compared as the list read it, a text, whatever kind another
+    // program stored it as.
+    return locked_delete(db_path,
+                         "DELETE FROM analysis_runs WHERE id=? AND airfoil_id=? AND "
+                         "COALESCE(CAST(created_at AS TEXT), '')=?",
+                         {listed.id, listed.airfoil_id, listed.created_at}) > 0;
 }
 
 int delete_analysis_runs_for_airfoil(const Path& db_path, int64_t airfoil_id) {
-    return locked_delete(db_path, "DELETE FROM analysis_runs WHERE airfoil_id=?", airfoil_id);
+    return locked_delete(db_path, "DELETE FROM analysis_runs WHERE airfoil_id=?", {airfoil_id});
 }
 
 int64_t count_analysis_runs(const Path& db_path) {
@@ -183,7 +192,7 @@ int64_t analysis_data_size(const Path& db_path) {
 }
 
 int delete_all_analysis_runs(const Path& db_path) {
-    return locked_delete(db_path, "DELETE FROM analysis_runs", std::nullopt);
+    return locked_delete(db_path, "DELETE FROM analysis_runs", {});
 }
 
 std::vector<int64_t> analysis_run_ids(const Path& db_path) {

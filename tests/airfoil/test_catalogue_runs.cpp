@@ -296,6 +296,38 @@ TEST_F(CatalogueRuns, ListingReadingAndDeleting) {
     EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM solvers"), 1);
 }
 
+// Another copy of the program deletes the newest run a list shows and stores
+// a run, which takes the deleted run's id again: deleting the listed run then
+// deletes nothing, and the other copy's run, of either airfoil, stays.
+TEST_F(CatalogueRuns, AListedRunIsDeletedOnlyWhileItIsStillTheRunOfItsId) {
+    const auto cfg = xfoil_config();
+    const auto result = xfoil_result();
+    save_analysis(db, airfoil, cfg, &result, "x");
+    for (const int64_t later_airfoil : {airfoil, other}) {
+        SCOPED_TRACE(later_airfoil == airfoil ? "a later run of the same airfoil" : "a later run of another airfoil");
+        const int64_t newest = save_analysis(db, airfoil, cfg, &result, "x");
+        // Stored a while ago, as a run a window lists usually was.
+        connect(db).exec("UPDATE analysis_runs SET created_at='2026-12-01 10:00:00' WHERE id=" + std::to_string(newest));
+        const RunRecord listed = list_analysis_runs(db, airfoil).front();
+        ASSERT_EQ(listed.id, newest);
+
+        delete_analysis_run(db, newest);
+        const int64_t later = save_analysis(db, later_airfoil, cfg, &result, "x");
+        ASSERT_EQ(later, newest);  // SQLite hands the id out again
+
+        EXPECT_FALSE(delete_listed_run(db, listed));
+        ASSERT_TRUE(get_analysis_run(db, later).first);
+        EXPECT_EQ(get_analysis_run(db, later).first->airfoil_id, later_airfoil);
+        EXPECT_EQ(get_analysis_run(db, later).second.size(), result.points.size());
+
+        // The run as now listed is deleted.
+        const auto now_listed = list_analysis_runs(db, later_airfoil);
+        EXPECT_TRUE(delete_listed_run(db, now_listed.front()));
+        EXPECT_FALSE(get_analysis_run(db, later).first);
+    }
+    EXPECT_EQ(list_analysis_runs(db, airfoil).size(), 1u);
+}
+
 TEST_F(CatalogueRuns, AWriteThatFailsPartWayStoresNothing) {
     auto result = xfoil_result();
     result.points[2].request = std::numeric_limits<double>::quiet_NaN();  // request_alpha is NOT NULL

@@ -711,22 +711,34 @@ void MainWindow::_import_archive() {
 void MainWindow::_delete_selected_run() {
     const QList<QTableWidgetItem*> selected = runs_table->selectedItems();
     if (selected.isEmpty()) return;
-    const long long run_id = selected.front()->data(Qt::UserRole).toLongLong();
+    const QTableWidgetItem* chosen = selected.front();
+    database::RunRecord listed;
+    listed.id = chosen->data(Qt::UserRole).toLongLong();
+    listed.airfoil_id = chosen->data(RUN_AIRFOIL_ROLE).toLongLong();
+    listed.created_at = chosen->data(RUN_STORED_AT_ROLE).toString().toStdString();
+    const long long run_id = listed.id;
     if (!prompts->ask_yes_no(this, QStringLiteral("解析結果を削除"),
                              QStringLiteral("選択した解析結果を1件削除します。よろしいですか？"))) {
         return;
     }
+    bool deleted = false;
     try {
         // Each deletion first checks the whole catalogue file (a second or
         // more on a catalogue of some hundred megabytes) and waits for the
         // catalogue while another program writes it: off the window's thread.
         run_store_job(this, QStringLiteral("解析結果を削除"), QStringLiteral("解析結果を削除しています…"),
-                      [path = db_path, run_id] { database::delete_analysis_run(path, run_id); });
+                      [path = db_path, &listed, &deleted] { deleted = database::delete_listed_run(path, listed); });
     } catch (...) {
         prompts->warn(this, QStringLiteral("解析結果を削除"), failure_text(std::current_exception()));
         return;
     }
     _load_runs();
+    if (!deleted) {
+        // Deleted meanwhile by another program, and perhaps its id given to
+        // a run stored since, which stays: the list now shows what is stored.
+        prompts->warn(this, QStringLiteral("解析結果を削除"), QStringLiteral("対象データが見つかりませんでした。"));
+        return;
+    }
     statusBar()->showMessage(
         halvane::tr(QStringLiteral("解析結果 (ID=") + QString::number(run_id) + QStringLiteral(") を削除しました")),
         4000);

@@ -781,6 +781,8 @@ void MainWindow::_fill_runs() {
         for (int c = 0; c < 4; ++c) {
             auto* item = new QTableWidgetItem(qtext(cells[c]));
             item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(run.id));
+            item->setData(RUN_AIRFOIL_ROLE, QVariant::fromValue<qlonglong>(run.airfoil_id));
+            item->setData(RUN_STORED_AT_ROLE, qtext(run.created_at));
             runs_table->setItem(i, c, item);
         }
     }

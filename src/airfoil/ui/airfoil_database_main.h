@@ -60,6 +60,12 @@ inline constexpr const char* EMPTY_CATALOGUE_TEXT =
     "翼型データベースに翼型がありません。「データ取込」か「ファイル」→「UIUC DATフォルダを取り込む…」で、"
     "翼型の座標ファイル（.dat）のフォルダを取り込んでください。";
 
+// Every cell of the runs table carries its run's id under Qt::UserRole, and
+// the run's airfoil and time of storing under these roles: the three name the
+// run a deletion asks for (database::delete_listed_run).
+inline constexpr int RUN_AIRFOIL_ROLE = Qt::UserRole + 1;
+inline constexpr int RUN_STORED_AT_ROLE = Qt::UserRole + 2;
+
 // The rows of the airfoil table: name, file, point count, thickness and
 // |camber| in percent; every cell carries the airfoil id under Qt::UserRole.
 class AirfoilTableModel : public QAbstractTableModel {

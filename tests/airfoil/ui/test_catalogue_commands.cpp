@@ -680,6 +680,29 @@ TEST_F(CatalogueCommands, DeletingARunAllRunsAndTheAirfoil) {
     EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("\"NACA 2412\" deleted from the database"));
 }
 
+// Another copy of the program deleted the run shown and stored one of another
+// airfoil since, under the same id: the deletion asked for leaves that run
+// alone, says the run shown is gone and shows what is stored.
+TEST_F(CatalogueCommands, DeletingARunThatAnotherProgramReplacedLeavesItsRun) {
+    const auto outline = halvane::testing::naca4(0, 0, 12, 40);
+    const int64_t shown = halvane::testing::store_run(db, a, outline, {});
+    database::connect(db).exec("UPDATE analysis_runs SET created_at='2026-12-01 10:00:00'");
+    select(a);
+    ASSERT_EQ(run_rows(), 1);
+    w->runs_table->selectRow(0);
+
+    database::delete_analysis_run(db, shown);
+    ASSERT_EQ(halvane::testing::store_run(db, b, outline, {}), shown);
+
+    prompts.answers.push_back(QMessageBox::Yes);
+    Access::delete_run(*w);
+    EXPECT_EQ(prompts.shown.back(), QStringLiteral("解析結果を削除|対象データが見つかりませんでした。"));
+    EXPECT_EQ(run_rows(), 0);
+    const auto kept = database::get_analysis_run(db, shown).first;
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->airfoil_id, b);
+}
+
 // The deletions run off the window's thread behind a busy box: each first
 // checks the whole catalogue file, and while another program holds the
 // catalogue its write waits for it. The window goes on serving its events
