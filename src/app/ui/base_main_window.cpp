@@ -257,8 +257,9 @@ void MainWindow::_inform(const QString& title, const QString& text) {
 
 void MainWindow::_warn(const QString& title, const QString& text) { show_message(this, QMessageBox::Warning, title, text); }
 
+// As Prompts::ask_yes_no: "Yes" stops or discards, so Enter answers "No".
 QMessageBox::StandardButton MainWindow::_ask_yes_no(const QString& title, const QString& text) {
-    return ask_question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+    return ask_question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
 }
 
 QMessageBox::StandardButton MainWindow::_ask_save_discard_cancel(const QString& title, const QString& text) {

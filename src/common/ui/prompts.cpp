@@ -24,8 +24,7 @@
 namespace halvane {
 
 bool Prompts::ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
-    return ask_question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) ==
-           QMessageBox::Yes;
+    return ask_question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 QMessageBox::StandardButton Prompts::ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text) {

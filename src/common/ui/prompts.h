@@ -18,10 +18,11 @@ class Prompts {
 public:
     virtual ~Prompts() = default;
 
-    // A question (ask_question) with Yes and No and no default button; true
-    // only for Yes. Parts of `text` marked with LanguageManager::user_part
-    // (a stored name, a path) are shown as typed, in these and the boxes
-    // below.
+    // A question (ask_question) with Yes and No, No the default: Yes is the
+    // answer that acts (deletes, overwrites, discards, stops), and Enter
+    // loses nothing. True only for Yes. Parts of `text` marked with
+    // LanguageManager::user_part (a stored name, a path) are shown as typed,
+    // in these and the boxes below.
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
     // Yes, No and Cancel; closing the box answers Cancel.
     virtual QMessageBox::StandardButton ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text);

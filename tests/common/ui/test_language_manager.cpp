@@ -1128,7 +1128,7 @@ TEST_F(LanguageManagerTest, QuestionsKeepTheUsersNameAsTypedWithTheirButtons) {
     EXPECT_FALSE(prompts.ask_yes_no(nullptr, title, marked));
     ASSERT_EQ(shown.size(), 8);
     EXPECT_EQ(shown[0], reference);
-    EXPECT_EQ(shown[1], "none");
+    EXPECT_EQ(shown[1], QString::number(QMessageBox::No));
     EXPECT_EQ(shown[2], reference);
     EXPECT_EQ(shown[3], QString::number(QMessageBox::Cancel));
     EXPECT_EQ(shown[4], reference);

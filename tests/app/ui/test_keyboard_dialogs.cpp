@@ -1,0 +1,244 @@
+// The dialogs and tool windows as a designer who works from the keyboard
+// meets them, in both languages: each opens with the focus in its first
+// field, so that typing goes where the eye starts (a scroll pane or a tab
+// bar that takes the focus first swallows the keys); no two of its captions
+// share an Alt letter, and no caption holds an ampersand Qt takes for one; and
+// a yes/no question, whose "Yes" deletes, overwrites or discards, answers
+// "No" to Enter.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "aircraft/aircraft_spec.h"
+#include "aircraft/ui/aircraft_dialog.h"
+#include "airfoil/ui/analysis_dialogs.h"
+#include "app/wired_application_fixture.h"
+#include "common/ui/prompts.h"
+#include "flight/glider_spec.h"
+#include "optimisation/ui/autocalc_window.h"
+#include "optimisation/ui/nonlinear3dof_dialog.h"
+#include "propeller/ui/design_test_support.h"
+#include "propeller/ui/larrabee_dialog.h"
+#include "propeller/ui/moriya_propeller_dialog.h"
+#include "propeller/ui/propeller_dialogs.h"
+#include "propeller/ui/quorvel_dialog.h"
+#include "structure/ui/cfrp_aeroelastic_view.h"
+#include "structure/ui/wing_aeroelastic_view.h"
+#include "support/ui/event_wait.h"
+#include "wing/ui/analysis_target.h"
+#include "wing/ui/lifting_line_sweep_dialog.h"
+#include "wing/ui/wing_analysis_dialog.h"
+#include "wing/ui/wing_analysis_geometry.h"
+
+namespace halvane {
+namespace {
+
+using namespace airfoil_database_main;
+
+// A widget a user types into or sets from the keys: not a button, a pane or
+// a tab bar. The edit inside a spin or combo box stands for its owner.
+const QWidget* field_of(const QWidget* w) {
+    if (!w) return nullptr;
+    if (auto* owner = w->parentWidget();
+        owner && (qobject_cast<const QAbstractSpinBox*>(owner) || qobject_cast<const QComboBox*>(owner))) {
+        return owner;
+    }
+    const auto* edit = qobject_cast<const QLineEdit*>(w);
+    const bool field = (edit && !edit->isReadOnly()) || qobject_cast<const QAbstractSpinBox*>(w) ||
+                       qobject_cast<const QComboBox*>(w) || qobject_cast<const QCheckBox*>(w) ||
+                       qobject_cast<const QRadioButton*>(w);
+    return field ? w : nullptr;
+}
+
+QString described(const QWidget* w) {
+    if (!w) return QStringLiteral("nothing");
+    QString text = QString::fromLatin1(w->metaObject()->className());
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w)) text += " \"" + button->text() + "\"";
+    return text;
+}
+
+// The first field Tab reaches in `dialog`.
+const QWidget* first_field(QDialog& dialog) {
+    for (QWidget* w = dialog.nextInFocusChain(); w && w != &dialog; w = w->nextInFocusChain()) {
+        if (w->window() != &dialog || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled()) continue;
+        if (const QWidget* field = field_of(w)) return field;
+    }
+    return nullptr;
+}
+
+// Each caption of `dialog` Qt reads an Alt letter from, shown or not: its
+// buttons and group boxes, its tabs, and its labels that name a buddy.
+QStringList lettered_captions(QDialog& dialog) {
+    QStringList captions;
+    const auto shown = [&](const QWidget* w) { return w->isVisibleTo(&dialog) && w->window() == &dialog; };
+    for (const QAbstractButton* b : dialog.findChildren<QAbstractButton*>()) {
+        if (shown(b)) captions << b->text();
+    }
+    for (const QGroupBox* box : dialog.findChildren<QGroupBox*>()) {
+        if (shown(box)) captions << box->title();
+    }
+    for (const QTabWidget* tabs : dialog.findChildren<QTabWidget*>()) {
+        if (!shown(tabs)) continue;
+        for (int i = 0; i < tabs->count(); ++i) captions << tabs->tabText(i);
+    }
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->buddy() && shown(label)) captions << label->text();
+    }
+    return captions;
+}
+
+// An Alt letter as the captions write one: "(&F)" after the words. Any
+// other ampersand Qt reads as one is part of a name ("ARC R&M 1910"): eaten
+// from the caption, the sign after it underlined.
+const QRegularExpression WRITTEN_LETTER(QStringLiteral("\\(&[A-Za-z0-9]\\)"));
+
+// Alt letters two captions share, and ampersands taken for one.
+QStringList letter_faults(QDialog& dialog) {
+    QStringList faults;
+    std::map<int, QString> taken;
+    for (const QString& caption : lettered_captions(dialog)) {
+        const QKeySequence key = QKeySequence::mnemonic(caption);
+        if (key.isEmpty()) continue;
+        if (!caption.contains(WRITTEN_LETTER)) {
+            faults << "an ampersand taken for an Alt key in \"" + caption + "\"";
+            continue;
+        }
+        const auto [held, fresh] = taken.emplace(key[0].toCombined(), caption);
+        if (!fresh) faults << "\"" + held->second + "\" and \"" + caption + "\" share Alt+" + QChar(key[0].key());
+    }
+    return faults;
+}
+
+class KeyboardDialogs : public testing::WiredInterface {
+protected:
+    using Opened = std::function<std::unique_ptr<QDialog>()>;
+
+    aircraft::AircraftSpec airframe() const {
+        aircraft::AircraftSpec spec;
+        spec.label = "試験機";
+        return spec;
+    }
+    wing::TargetPtr target() const { return std::make_shared<wing::AirframeTarget>(airframe()); }
+
+    std::vector<std::pair<const char*, Opened>> dialogs() {
+        return {
+            {"aircraft spec", [this] { return std::make_unique<AircraftDialog>(airframe()); }},
+            {"propeller spec",
+             [] { return std::make_unique<PropellerDialog>(geometry::PropellerSpec{}, nullptr, QStringLiteral("諸元")); }},
+            {"Theodorsen", [] { return std::make_unique<TheodorsenDialog>("NACA 2412"); }},
+            {"Eppler", [] { return std::make_unique<EpplerDialog>("NACA 2412"); }},
+            {"Imai", [] { return std::make_unique<ImaiDialog>("NACA 2412"); }},
+            {"Moriguchi", [] { return std::make_unique<MoriguchiDialog>("NACA 2412"); }},
+            {"Moriya airfoil", [] { return std::make_unique<MoriyaDialog>("NACA 2412"); }},
+            {"Mizuno", [] { return std::make_unique<MizunoDialog>("NACA 2412"); }},
+            {"batch", [] { return std::make_unique<BatchDialog>(5); }},
+            {"airframe register", [this] { return std::make_unique<wing::AirframeRegisterDialog>(airframe(), "名"); }},
+            {"lifting-line sweep", [this] { return std::make_unique<wing::LiftingLineSweepDialog>(airframe()); }},
+            {"wing analysis", [this] { return std::make_unique<wing::WingAnalysisDialog>(target()); }},
+            {"wing aeroelastic", [this] { return std::make_unique<structure::WingAeroelasticDialog>(target()); }},
+            {"aero/FEM", [this] { return std::make_unique<structure::AeroFEMElasticDialog>(target()); }},
+            {"Larrabee",
+             [this] { return std::make_unique<LarrabeeDialog>(std::make_unique<testing::FakeDesignTarget>(), nullptr, &prompts); }},
+            {"Moriya propeller",
+             [this] {
+                 return std::make_unique<MoriyaPropellerDialog>(std::make_unique<testing::FakeDesignTarget>(), nullptr, &prompts);
+             }},
+            {"QUORVEL",
+             [this] { return std::make_unique<QuorvelDialog>(std::make_unique<testing::FakeDesignTarget>(), nullptr, &prompts); }},
+            {"auto search", [] { return std::make_unique<optimisation::ui::AutoSearchDialog>(); }},
+            {"nonlinear glide",
+             [this] { return std::make_unique<optimisation::ui::Nonlinear3DOFDialog>(airframe(), flight::glider_spec()); }},
+        };
+    }
+
+    testing::FakeDesignPrompts prompts;
+};
+
+TEST_F(KeyboardDialogs, EachOpensInItsFirstFieldWithItsAltLettersApart) {
+    for (const char* code : {"ja", "en"}) {
+        language->manager->set_language(QString::fromLatin1(code), false);
+        for (const auto& [name, open] : dialogs()) {
+            SCOPED_TRACE(std::string(name) + " (" + code + ")");
+            const std::unique_ptr<QDialog> dialog = open();
+            dialog->show();
+            ASSERT_TRUE(testing::window_active(dialog.get()));
+            testing::settle();
+            const QWidget* first = first_field(*dialog);
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(field_of(QApplication::focusWidget()), first)
+                << "focus on " << described(QApplication::focusWidget()).toStdString() << ", first field "
+                << described(first).toStdString();
+            const QStringList faults = letter_faults(*dialog);
+            EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+            dialog->hide();
+        }
+    }
+}
+
+// The question of a delete, an overwrite or a discard: Enter answers "No",
+// Escape too; "Yes" is one Tab away.
+TEST_F(KeyboardDialogs, EnterInAYesNoQuestionAnswersNo) {
+    struct Keys {
+        const char* what;
+        bool tab_to_yes;
+        Qt::Key key;
+        bool yes;
+    };
+    const Keys cases[] = {{"Enter", false, Qt::Key_Return, false},
+                          {"Escape", false, Qt::Key_Escape, false},
+                          {"Tab to Yes, then Enter", true, Qt::Key_Return, true}};
+    for (const char* code : {"ja", "en"}) {
+        language->manager->set_language(QString::fromLatin1(code), false);
+        for (const Keys& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " (" + code + ")");
+            bool pressed = false;
+            QTimer::singleShot(0, [&] {
+                QMessageBox* box = nullptr;
+                const bool shown = testing::pump_until([&] {
+                    box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    return box && box->isActiveWindow() && QApplication::focusWidget();
+                });
+                if (!shown) {
+                    if (box) box->reject();
+                    return;
+                }
+                const QAbstractButton* yes = box->button(QMessageBox::Yes);
+                for (int i = 0; c.tab_to_yes && i < 4 && QApplication::focusWidget() != yes; ++i) {
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                }
+                QTest::keyClick(QApplication::focusWidget(), c.key);
+                pressed = true;
+                if (box->isVisible()) box->reject();
+            });
+            const bool yes = Prompts::standard().ask_yes_no(nullptr, QStringLiteral("削除の確認"),
+                                                             QStringLiteral("「試作機」を削除しますか?"));
+            EXPECT_TRUE(pressed);
+            EXPECT_EQ(yes, c.yes);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace halvane
