@@ -7,13 +7,20 @@
 // converged and the largest error against the published ranges (m and per cent). The time of an
 // iteration at a segment count where SLSQP's stacked inequalities would lie a multiple of 128
 // apart (the collocation on 50 segments, the paper model on 24) against its reference, the mean
-// of the counts either side in the same run: "ratio_to_neighbours".
+// of the counts either side in the same run: "ratio_to_neighbours". The time of an iteration of
+// the paper model's default case (AR 22.5, 25 m/s, 40 segments) against that of SLSQP alone on
+// a problem of its shape (unknowns, equalities, inequalities, bounds) whose functions cost next to
+// nothing: "ratio_to_minimiser", which is 1 where the problem's own evaluations, its finite
+// differences and the optimality check cost nothing beside SLSQP's dense subproblem.
 #include <benchmark/benchmark.h>
+#include <nlopt.hpp>
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <iterator>
 #include <cmath>
+#include <vector>
 
 #include "bench_run.h"
 #include "optimisation/glider.h"
@@ -116,6 +123,89 @@ void BM_PaperIterationAt24AgainstNeighbours(benchmark::State& state) {
     });
 }
 
+// Milliseconds per iteration of SLSQP on `n` unknowns in [0, 1] under `n_eq` equalities and
+// `n_in` inequalities, each of a few unknowns with its derivative in closed form: a chain
+// y[r+1] = y[r] − 0.01 y[r]² + 0.001 from a free start, the last unknowns above 0.2 and below
+// 0.9, nearest to targets that alternate between 0.3 and 0.6.
+double minimiser_ms_per_iteration(int n, int n_eq, int n_in) {
+    struct Count {
+        int iterations = 0;
+    } count;
+    nlopt::opt opt(nlopt::LD_SLSQP, static_cast<unsigned>(n));
+    opt.set_lower_bounds(std::vector<double>(static_cast<size_t>(n), 0.0));
+    opt.set_upper_bounds(std::vector<double>(static_cast<size_t>(n), 1.0));
+    opt.set_min_objective(
+        [](unsigned dim, const double* y, double* grad, void* data) {
+            double f = 0.0;
+            for (unsigned i = 0; i < dim; ++i) {
+                const double d = y[i] - (i % 2 == 0 ? 0.3 : 0.6);
+                f += d * d;
+                if (grad) grad[i] = 2.0 * d;
+            }
+            if (grad) ++static_cast<Count*>(data)->iterations;
+            return f;
+        },
+        &count);
+    opt.add_equality_mconstraint(
+        [](unsigned rows, double* c, unsigned dim, const double* y, double* grad, void*) {
+            if (grad) std::fill(grad, grad + static_cast<size_t>(rows) * dim, 0.0);
+            for (unsigned r = 0; r < rows; ++r) {
+                c[r] = y[r + 1] - y[r] + 0.01 * y[r] * y[r] - 0.001;
+                if (!grad) continue;
+                grad[r * dim + r] = -1.0 + 0.02 * y[r];
+                grad[r * dim + r + 1] = 1.0;
+            }
+        },
+        nullptr, std::vector<double>(static_cast<size_t>(n_eq), 1e-10));
+    opt.add_inequality_mconstraint(
+        [](unsigned rows, double* c, unsigned dim, const double* y, double* grad, void*) {
+            if (grad) std::fill(grad, grad + static_cast<size_t>(rows) * dim, 0.0);
+            for (unsigned r = 0; r < rows; ++r) {
+                const unsigned i = dim - 1 - r / 2;
+                const bool below = r % 2 == 0;
+                c[r] = below ? 0.2 - y[i] : y[i] - 0.9;
+                if (grad) grad[r * dim + i] = below ? -1.0 : 1.0;
+            }
+        },
+        nullptr, std::vector<double>(static_cast<size_t>(n_in), 1e-10));
+    opt.set_ftol_rel(1e-14);
+    opt.set_maxeval(2000);
+    std::vector<double> y(static_cast<size_t>(n), 0.5);
+    double f = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        opt.optimize(y, f);
+    } catch (const std::exception&) {
+        // A round-off stop is as good an end as any here: only the time per iteration counts.
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return count.iterations > 0 ? 1e3 * seconds / count.iterations : 0.0;
+}
+
+void BM_PaperDefaultCaseAgainstMinimiser(benchmark::State& state) {
+    const auto [ocp, model] = scgra3::paper_glider_problem(22.5, 25.0, false);
+    const scgra3::PaperTranscription tr(ocp, scgra3::DEFAULT_SEGMENTS, "dcnlp", true);
+    const vizizi::Vector z0 = scgra3::paper_glider_initial_guess(tr, 22.5, 25.0);
+    const int n = static_cast<int>(tr.n_var), n_eq = static_cast<int>(tr.equality(z0).size()),
+              n_in = static_cast<int>(tr.inequality(z0).size());
+    double ms = 0.0, floor_ms = 0.0, range = 0.0;
+    int iterations = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const optimisation::OptimizationResult r = scgra3::solve(22.5, 25.0, false);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        iterations = r.iterations;
+        range = r.range;
+        ms = iterations > 0 ? 1e3 * seconds / iterations : 0.0;
+        floor_ms = minimiser_ms_per_iteration(n, n_eq, n_in);
+    }
+    state.counters["iterations"] = iterations;
+    state.counters["range_m"] = range;
+    state.counters["ms_per_iteration"] = ms;
+    state.counters["minimiser_ms_per_iteration"] = floor_ms;
+    state.counters["ratio_to_minimiser"] = floor_ms > 0.0 ? ms / floor_ms : 0.0;
+}
+
 void BM_PaperCases(benchmark::State& state) {
     const bool ground = state.range(0) != 0;
     const scgra3::RangeTable& table = ground ? scgra3::PAPER_RANGES_GROUND() : scgra3::PAPER_RANGES_NO_GROUND();
@@ -148,3 +238,4 @@ BENCHMARK(BM_DcnlpSameAirframe)->Arg(24)->Arg(50)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_PaperCases)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DcnlpIterationAt50AgainstNeighbours)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PaperIterationAt24AgainstNeighbours)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PaperDefaultCaseAgainstMinimiser)->Unit(benchmark::kMillisecond)->Iterations(1);

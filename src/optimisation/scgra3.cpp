@@ -71,8 +71,8 @@ Array PaperGliderModel::operator()(const Column&, const Array& state, const Arra
 }
 
 Vector PaperTranscription::inequality(const Vector& z) const {
-    const vizizi::Pieces p = unpack(z);
-    const double Vf = p.X(n_seg, 0), gf = p.X(n_seg, 1);
+    const Vector xf = final_state(z);
+    const double Vf = xf[0], gf = xf[1];
     Vector g(4);
     g << Vf - VF_MIN_MPS, VF_MAX_MPS - Vf, gf - radians(GAMMA_F_MIN_DEG), radians(GAMMA_F_MAX_DEG) - gf;
     return g;

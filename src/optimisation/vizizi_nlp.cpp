@@ -90,6 +90,11 @@ Pieces Transcription::unpack(const Vector& z) const {
     return p;
 }
 
+Vector Transcription::final_state(const Vector& z) const {
+    if (z.size() < n_var) throw InvalidValue("NLP vector too short");
+    return z.segment(_slices.at("X").start + static_cast<Eigen::Index>(n_seg) * ocp.n_state, ocp.n_state);
+}
+
 Vector Transcription::pack(const Pieces& pieces) const {
     Vector z = Vector::Zero(n_var);
     const auto put = [&](const char* name, const Array& value, bool given) {
@@ -238,7 +243,7 @@ Vector Transcription::inequality(const Vector& z) const {
 
 double Transcription::objective(const Vector& z) const {
     if (!ocp.mayer && !ocp.mayer_with_time) return 0.0;
-    const Vector x_final = unpack(z).X.row(n_seg).transpose();
+    const Vector x_final = final_state(z);
     return ocp.mayer_with_time ? ocp.mayer_with_time(x_final, tf_of(z)) : ocp.mayer(x_final);
 }
 
@@ -375,6 +380,9 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
         std::erase_if(g, [&](Eigen::Index col) { return reduced[static_cast<size_t>(col)] < 0; });
         if (!g.empty()) groups.push_back(std::move(g));
     }
+    // The column of each group that each equality row's difference belongs to (equality_owner),
+    // found once for the solve: the Jacobian of every iteration asks it of every row.
+    std::vector<std::vector<Eigen::Index>> owners;
     // The largest constraint violation at a point: NaN when any constraint is not finite.
     const auto violation = [this](const Vector& v) {
         const Vector eq = equality(v), in = inequality(v);
@@ -454,14 +462,15 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
         for (Eigen::Index r = 0; r < e0.size(); ++r) result[r] = e0[r];
         if (!grad) return;
         std::fill(grad, grad + static_cast<size_t>(e0.size()) * m, 0.0);
-        for (const auto& g : groups) {
+        for (size_t gi = 0; gi < groups.size(); ++gi) {
+            const auto& g = groups[gi];
             Vector w = v;
             for (Eigen::Index col : g) w[col] += step_of(v[col]);
             const Vector e1 = equality(w);
             for (Eigen::Index r = 0; r < e0.size(); ++r) {
                 const double d = e1[r] - e0[r];
                 if (d == 0.0) continue;
-                const Eigen::Index owner = equality_owner(r, g);
+                const Eigen::Index owner = owners[gi][static_cast<size_t>(r)];
                 if (owner < 0) continue;
                 const size_t k = static_cast<size_t>(reduced[static_cast<size_t>(owner)]);
                 grad[static_cast<size_t>(r) * m + k] = d / (w[owner] - v[owner]) * scale[k];
@@ -493,6 +502,11 @@ TranscriptionResult Transcription::solve(const Vector& z0, const std::string& me
                        "等式拘束の数が固定されていない変数の数より多いため解けません: " + std::to_string(n_eq) + " > " +
                            std::to_string(m),
                        "more equalities than free variables");
+    owners.reserve(groups.size());
+    for (const auto& g : groups) {
+        std::vector<Eigen::Index>& of_rows = owners.emplace_back(static_cast<size_t>(n_eq));
+        for (Eigen::Index r = 0; r < n_eq; ++r) of_rows[static_cast<size_t>(r)] = equality_owner(r, g);
+    }
 
     const bool slsqp = method == "SLSQP";
     nlopt::opt opt(slsqp ? nlopt::LD_SLSQP : nlopt::AUGLAG, static_cast<unsigned>(m));

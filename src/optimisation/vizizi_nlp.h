@@ -82,6 +82,8 @@ public:
     double tf_of(const Vector& z) const;
     Column times_of(const Vector& z) const;
     Pieces unpack(const Vector& z) const;
+    // The final node's state, the last row of X, read without unpacking the rest of z.
+    Vector final_state(const Vector& z) const;
     // InvalidValue when a present piece is missing (named) or of the wrong size.
     Vector pack(const Pieces& pieces) const;
     Array collocation_times(const std::optional<Column>& times = std::nullopt) const;  // N × k

@@ -83,6 +83,12 @@ TEST(CollocationTranscription, LayoutsAndBounds) {
     p.TF = 2.0;
     const Vector z = d.pack(p);
     EXPECT_TRUE((d.unpack(z).X == p.X).all());
+    // The final state is read in place, whatever lies after X in the layout.
+    for (const Transcription* t : {&a, &b, &d}) {
+        const Vector w = Vector::Random(t->n_var);
+        EXPECT_TRUE((t->final_state(w) == t->unpack(w).X.row(t->n_seg).transpose()).all()) << t->kind;
+        EXPECT_THROW(t->final_state(w.head(t->n_var - 1)), halvane::InvalidValue);
+    }
     EXPECT_DOUBLE_EQ(d.times_of(z)[2], 2.0);
     EXPECT_DOUBLE_EQ(d.times[2], 1.0);
     Pieces missing = p;
