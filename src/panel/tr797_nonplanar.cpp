@@ -187,7 +187,7 @@ NonplanarResult optimize_nonplanar(const aircraft::AircraftSpec& airframe, const
     if (settings.speed_mps <= 0.0 || settings.rho <= 0.0) {
         throw InvalidValue("TR-797の速度と空気密度は正の値にしてください");
     }
-    if (settings.panels > 1e5) throw InvalidValue("TR-797の半翼パネル数が大きすぎます");
+    if (settings.panels > MAX_PANELS) throw InvalidValue("TR-797の半翼パネル数が大きすぎます");
     if (!aircraft::dihedral_in_range(airframe.dihedral_deg) || !aircraft::dihedral_in_range(airframe.dihedral_outer_deg))
         throw InvalidValue(std::string("TR-797: ") + aircraft::DIHEDRAL_RANGE_MESSAGE);
     const double rho = settings.rho;

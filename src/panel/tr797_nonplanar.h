@@ -84,11 +84,17 @@ BeamResponse beam_response(const VectorXd& y, const VectorXd& widths, const Vect
 
 // ------------------------------------------------------------- solver
 
+// The most half-wing panels a solve takes. The influence matrix is dense in
+// the panels and the drag form in the nodes (up to half the panels): 2000
+// panels take 4 s and 0.35 GB in a checked build, 4000 24 s, where 10^5
+// would ask 80 GB for the matrix alone. The window offers up to 140.
+inline constexpr int MAX_PANELS = 2000;
+
 struct NonplanarSettings {
     double lift_kgf = 97.0;
     double speed_mps = 7.5;
     double rho = 1.184;
-    double panels = 56;       // truncated, at least 12
+    double panels = 56;       // truncated, at least 12, at most MAX_PANELS
     // Truncated, at least 4 and at most half the panels. Ten nodes give a
     // planar wing e 0.975 and a loading 11 % off elliptic; half as many nodes
     // as panels give e ≥ 0.995 (0.9958 here, 6 % off elliptic at the tip)

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 #include <numeric>
+#include <string>
 
 #include "common/eigen_values.h"
 #include "common/errors.h"
@@ -49,6 +50,10 @@ VectorXd table_on_grid(const Grid& grid, const VectorXd& stations, const VectorX
 }
 
 int ceil_half(int n) { return (n + 1) / 2; }
+
+void check_stage_count(int stages) {
+    if (stages > MAX_STAGES) throw InvalidValue("zu viele Stufen (hoechstens " + std::to_string(MAX_STAGES) + ")");
+}
 
 const VectorXd& stage_of(const std::vector<VectorXd>& stages, int k) {
     if (k < 1 || k > static_cast<int>(stages.size())) throw InvalidValue("Stufe ausserhalb des Bereichs");
@@ -98,7 +103,10 @@ void add_series(Json& out, const Grid& grid, const std::vector<VectorXd>& stages
 
 Grid::Grid(double n) {
     if (!(n >= 8)) throw InvalidValue("n zu klein");
-    n_ = static_cast<int>(std::trunc(std::min(n, 1e8)));
+    if (n > MAX_GRID_INTERVALS) {
+        throw InvalidValue("n zu gross (hoechstens " + std::to_string(MAX_GRID_INTERVALS) + ")");
+    }
+    n_ = static_cast<int>(std::trunc(n));
     phi_ = linspace(0.0, PI, n_ + 1);
     y_ = -phi_.array().cos().matrix();
     sin_ = phi_.array().sin().matrix();
@@ -263,6 +271,7 @@ std::pair<double, OrderedMap<int, double>> alpha_m_over_a1(const Wing& wing, con
 
 std::pair<std::vector<VectorXd>, std::vector<Coefficients>> odd_series(const Wing& wing, const VectorXd& delta,
                                                                        int stages, const std::vector<int>& orders) {
+    check_stage_count(stages);
     const Grid& g = wing.grid();
     const Eigen::ArrayXd xi = wing.xi_grid().array();
     Coefficients coeffs;
@@ -332,6 +341,7 @@ std::pair<double, OrderedMap<int, double>> roll_angle_over_a2(const Wing& wing, 
 std::pair<std::vector<VectorXd>, std::vector<Coefficients>> even_series(const Wing& wing,
                                                                         const VectorXd& delta_q_over_y, int stages,
                                                                         const std::vector<int>& orders) {
+    check_stage_count(stages);
     const Grid& g = wing.grid();
     const Eigen::ArrayXd xi = wing.xi_grid().array();
     const Eigen::ArrayXd yroot = g.y().array() * sqrt_one_minus_y2(g.y()).array();

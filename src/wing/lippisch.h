@@ -35,13 +35,23 @@ using Eigen::VectorXd;
 // Sine coefficients by harmonic order, in the order the orders were asked.
 using Coefficients = OrderedMap<int, double>;
 
+// The finest grid and the most stages a distribution takes. Every stage is
+// kept as an array on the grid and stage m sums m - 1 corrections over it,
+// so the work grows with the grid times the square of the stages: 10^5
+// intervals and 100 stages, far past the paper's 720 and 4, take 14 s and
+// 0.6 GB at most in a checked build, where 10^8 intervals held 9.6 GB and
+// 2000 stages took half a minute.
+inline constexpr int MAX_GRID_INTERVALS = 100000;
+inline constexpr int MAX_STAGES = 100;
+
 // The angle grid: n intervals evenly spaced in phi over [0, pi], phi_n = pi
 // exactly; y = -cos(phi) runs from exactly -1 to exactly +1, clustered at the
 // tips. For an even n the middle point stands for the centre.
 class Grid {
 public:
     // InvalidValue "n zu klein" for n < 8 (tested before the count is
-    // truncated toward zero, so 8.9 gives 8).
+    // truncated toward zero, so 8.9 gives 8), "n zu gross (hoechstens
+    // 100000)" past MAX_GRID_INTERVALS.
     explicit Grid(double n = 720);
 
     int n() const { return n_; }
@@ -181,7 +191,8 @@ std::pair<double, OrderedMap<int, double>> alpha_m_over_a1(const Wing& wing,
 
 // The successive approximation of the odd series for the twist delta: stage m
 // is sin phi/(xi + (2m+1)/8) times delta plus the corrections of the orders
-// below the stage's own.
+// below the stage's own. InvalidValue "zu viele Stufen (hoechstens 100)" past
+// MAX_STAGES, as for the even series and every distribution.
 std::pair<std::vector<VectorXd>, std::vector<Coefficients>> odd_series(const Wing& wing, const VectorXd& delta,
                                                                        int stages, const std::vector<int>& orders);
 

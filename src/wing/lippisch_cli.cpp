@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <numbers>
 #include <optional>
 #include <ostream>
@@ -434,10 +434,24 @@ Json finite_only(const Json& value) {
 }  // namespace
 
 std::pair<VectorXd, VectorXd> read_table(const std::string& path) {
+    const auto unreadable = [&path] { return FileNotFound(path + ": Datei kann nicht gelesen werden"); };
+    const auto too_large = [&path] {
+        return InvalidValue(path + ": Datei zu gross (hoechstens " + std::to_string(MAX_TABLE_BYTES >> 20) + " MiB)");
+    };
+    // A file's size refused before it is read; a pipe or a device, which
+    // has none, or a file that grew since, up to the cap only.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > MAX_TABLE_BYTES) throw too_large();
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw FileNotFound(path + ": Datei kann nicht gelesen werden");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) throw FileNotFound(path + ": Datei kann nicht gelesen werden");
+    if (!file) throw unreadable();
+    std::string text;
+    char block[1 << 16];
+    while (file.read(block, sizeof block) || file.gcount() > 0) {
+        text.append(block, static_cast<size_t>(file.gcount()));
+        if (text.size() > MAX_TABLE_BYTES) throw too_large();
+    }
+    if (file.bad()) throw unreadable();
     if (utf8_encode(utf8_decode(text)) != text) throw FileNotFound(path + ": keine UTF-8-Datei");
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
     std::vector<double> ys, vs;

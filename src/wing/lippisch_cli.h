@@ -19,6 +19,7 @@
 #pragma once
 
 #include <Eigen/Core>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <utility>
@@ -49,10 +50,15 @@ bool is_lippisch_command_line(int argc, const char* const* argv);
 // (after what standard output already holds) and gives status 1.
 int lippisch_main(int argc, const char* const* argv);
 
+// The largest table file: a wing's stations take a few hundred bytes.
+inline constexpr std::uintmax_t MAX_TABLE_BYTES = std::uintmax_t{16} << 20;
+
 // The two columns of a table file. InvalidValue "<path>: zwei Spalten
 // erwartet, gefunden: '<line>'", "<path>: zu wenige Zeilen" (fewer than two
-// rows) or for a field that is not a number; FileNotFound for a file that
-// cannot be read or is not UTF-8.
+// rows), for a field that is not a number or "<path>: Datei zu gross
+// (hoechstens 16 MiB)" past MAX_TABLE_BYTES; FileNotFound for a file that
+// cannot be read (a folder too) or is not UTF-8; a pipe or a device is read
+// up to MAX_TABLE_BYTES.
 std::pair<Eigen::VectorXd, Eigen::VectorXd> read_table(const std::string& path);
 
 // The worked example on n grid intervals, printed beside the paper's tables

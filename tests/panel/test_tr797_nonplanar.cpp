@@ -442,6 +442,11 @@ TEST(Tr797Optimum, RefusesBadInput) {
     infinite_ei.ei_nm2 = INFINITY;
     NonplanarSettings low;
     low.ground_height_m = 0.5;
+    // Past MAX_PANELS, refused before the dense influence matrix is made (the
+    // count is compared before it is truncated).
+    NonplanarSettings fine_half, fine_one;
+    fine_half.panels = MAX_PANELS + 0.5;
+    fine_one.panels = MAX_PANELS + 1.0;
     aircraft::AircraftSpec anhedral;
     anhedral.dihedral_outer_deg = -10.0;  // the tips dip 0.26 m below the break
     const struct {
@@ -452,6 +457,8 @@ TEST(Tr797Optimum, RefusesBadInput) {
                  {zero_speed, {}, "正の値"},
                  {negative_rho, {}, "正の値"},
                  {infinite_ei, {}, "有限"},
+                 {fine_half, {}, "半翼パネル数が大きすぎます"},
+                 {fine_one, {}, "半翼パネル数が大きすぎます"},
                  {low, [] {
                       aircraft::AircraftSpec a;
                       a.dihedral_deg = -4.0;

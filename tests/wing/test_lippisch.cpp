@@ -48,6 +48,17 @@ TEST(LippischGrid, AngleGridAndCountChecks) {
             EXPECT_STREQ(e.what(), "n zu klein");
         }
     }
+    // A finer grid is refused before its arrays are made, not clamped to
+    // one that holds gigabytes.
+    EXPECT_EQ(Grid(MAX_GRID_INTERVALS).n(), MAX_GRID_INTERVALS);
+    for (double n : {MAX_GRID_INTERVALS + 0.5, MAX_GRID_INTERVALS + 1.0, 2.5e5}) {
+        try {
+            Grid bad(n);
+            FAIL() << n;
+        } catch (const InvalidValue& e) {
+            EXPECT_STREQ(e.what(), "n zu gross (hoechstens 100000)");
+        }
+    }
     // integrate_half of an odd grid leaves out the centre strip.
     const Grid odd(9);
     const Eigen::VectorXd ones = Eigen::VectorXd::Ones(10);
@@ -74,6 +85,34 @@ TEST(LippischGrid, AngleGridAndCountChecks) {
         }
     }
     EXPECT_GT(Wing::from_chord(y, good_values).area(), 0.0);
+}
+
+// Every distribution takes at most MAX_STAGES stages; one more is refused
+// before the first stage is made (the work grows with the square of the
+// count).
+TEST(Lippisch, StageCountBounded) {
+    const Wing w = constant_xi(0.5, 8);
+    const Eigen::VectorXd y = Eigen::Vector2d(0.0, 1.0);
+    const Eigen::VectorXd values = Eigen::Vector2d(0.1, 0.1);
+    struct Case {
+        const char* name;
+        std::function<size_t(int)> stages_made;
+    };
+    const Case cases[] = {
+        {"normal", [&](int k) { return normal_distribution(w, k).stages.size(); }},
+        {"null", [&](int k) { return null_distribution(w, y, values, k).stages.size(); }},
+        {"roll", [&](int k) { return normal_roll_distribution(w, k).stages.size(); }},
+        {"aileron", [&](int k) { return aileron_distribution(w, y, values, 10.0, k).stages.size(); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.stages_made(MAX_STAGES), static_cast<size_t>(MAX_STAGES)) << c.name;
+        try {
+            c.stages_made(MAX_STAGES + 1);
+            ADD_FAILURE() << c.name;
+        } catch (const InvalidValue& e) {
+            EXPECT_STREQ(e.what(), "zu viele Stufen (hoechstens 100)") << c.name;
+        }
+    }
 }
 
 TEST(Lippisch, ConstantXiHasClosedForms) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <nlohmann/json.hpp>
@@ -122,6 +123,18 @@ TEST(LippischCli, TableReader) {
     }
     EXPECT_THROW(read_table((dir / "missing.csv").string()), FileNotFound);
     EXPECT_THROW(read_table(write(dir, "latin.csv", "0 0.3\n1 0 \xE9\n")), FileNotFound);
+    EXPECT_THROW(read_table(dir.path().string()), FileNotFound);
+    // A file past the cap is refused from its size, before it is read.
+    const std::string big = write(dir, "big.csv", "0 0.3\n1 0\n");
+    std::filesystem::resize_file(big, MAX_TABLE_BYTES + 1);
+    try {
+        read_table(big);
+        ADD_FAILURE();
+    } catch (const InvalidValue& e) {
+        EXPECT_EQ(std::string(e.what()), big + ": Datei zu gross (hoechstens 16 MiB)");
+    }
+    // A device that never ends is read up to the cap only.
+    EXPECT_THROW(read_table("/dev/zero"), InvalidValue);
 }
 
 TEST(LippischCli, JsonOutputAndTextTables) {
@@ -157,6 +170,13 @@ TEST(LippischCli, JsonOutputAndTextTables) {
     EXPECT_THROW(run_command_line({"null", "--twist", (dir / "none.csv").string()}, out, err), FileNotFound);
     EXPECT_TRUE(out.str().empty());
     EXPECT_THROW(run_command_line({"normal", "-n", "5"}, out, err), InvalidValue);
+    EXPECT_TRUE(out.str().empty());
+    // A grid or a stage count past the library's bounds is refused before any work.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"normal", "-n", "100001"}, {"demo", "-n", "100001"}, {"roll", "--stages", "101"},
+             {"aileron", "--stages", "101"}}) {
+        EXPECT_THROW(run_command_line(args, out, err), InvalidValue) << args[1] << ' ' << args[2];
+    }
     EXPECT_TRUE(out.str().empty());
 
     // Degrees and radians give the same null distribution.
