@@ -2481,6 +2481,8 @@ constexpr TranslationEntry EXACT[] = {
     {"ベニヤ剪断剛性 G は正の値にしてください", "The plywood shear modulus G must be positive"},
     {"ボックス幅が桁ウェブ板厚 t1 とボックスウェブ板厚 t2 の和より狭い断面があります", "At some sections the box is narrower than the spar web thickness t1 and the box web thickness t2 together"},
     {"桁高さがボックスウェブ板厚 t2 の 2 倍より低い断面があります", "At some sections the spar height is less than twice the box web thickness t2"},
+    {"ボックスの後ろのウェブの位置で桁高さがボックスウェブ板厚 t2 の 2 倍より低い断面があります", "At some sections the spar height at the box's rear web is less than twice the box web thickness t2"},
+    {"ステーションごとの翼型の厚み分布の数がステーションの数と合いません", "The number of per-station airfoil depth distributions does not match the number of stations"},
     {"翼厚が上下スキンの積層厚の和より薄い断面があります", "At some sections the wing is thinner than its upper and lower skin laminates together"},
     {"円筒桁の外半径が壁の積層厚 (1層の厚さ × 8層) 以下の断面があります", "At some sections the tube spar's outer radius is no larger than its wall laminate (ply thickness × 8 plies)"},
     {"桁高さ (翼厚比 × コード − 桁高さの控え) が足りない断面があります。5 mm 以上で、最小フランジ厚みの 2 倍より高くしてください。", "Some sections have too small a spar height (thickness ratio × chord − spar height margin). Make it at least 5 mm and more than twice the smallest flange thickness."},

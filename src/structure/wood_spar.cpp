@@ -285,6 +285,8 @@ const char* const PANEL_OVER = "ステーション間で許容応力を超える
 constexpr int STRENGTHENING_ROUNDS = 50;
 // Rounds of thickening the spar web and sizing the box again round it.
 constexpr int WEB_SIZING_ROUNDS = 50;
+// Passes over the panels widening the box where one is over its allowable.
+constexpr int BOX_PASSES = 20;
 // Gauss points of the integrals over each panel between two stations.
 constexpr int BAY_POINTS = 6;
 
@@ -302,6 +304,19 @@ void require(bool ok, const char* message) {
 double section_ratio(const SparInputs& in, Eigen::Index i) {
     return in.station_thickness_ratios.empty() ? in.thickness_ratio
                                                : in.station_thickness_ratios[static_cast<size_t>(i)];
+}
+
+// The depth over the chord of station i's section at the rear web of a box
+// b wide, whose back face stands at ζ + b/c: the section's own depth there
+// where it is known, never more than at the spar (a box as deep at its rear
+// as at the spar is the most it is taken for), the spar's depth where it is
+// not known. NaN past the trailing edge or where the section gives no depth.
+double rear_ratio(const SparInputs& in, Eigen::Index i, double chord, double b) {
+    const double spar = section_ratio(in, i);
+    if (in.station_depth_profiles.empty()) return spar;
+    const double x = in.axis_position + b / chord;
+    const double depth = x <= 1.0 ? in.station_depth_profiles[static_cast<size_t>(i)](x) : NaN;
+    return std::isfinite(depth) ? std::min(depth, spar) : NaN;
 }
 
 // Refuses inputs that make no spar, each with the field's own message,
@@ -337,6 +352,10 @@ void check_inputs(const SparInputs& in, const ArrayXd& station, const ArrayXd& c
     require(in.station_thickness_ratios.empty() || in.station_thickness_ratios.size() == in.stations.size(),
             "ステーションごとの翼厚比の数がステーションの数と合いません");
     for (const double ratio : in.station_thickness_ratios) require(positive(ratio), "翼厚比は正の値にしてください");
+    require(in.station_depth_profiles.empty() || in.station_depth_profiles.size() == in.stations.size(),
+            "ステーションごとの翼型の厚み分布の数がステーションの数と合いません");
+    for (const DepthProfile& profile : in.station_depth_profiles)
+        require(static_cast<bool>(profile), "ステーションごとの翼型の厚み分布の数がステーションの数と合いません");
     require(at_least(in.spar_height_margin_mm, 0.0), "桁高さの控えは 0 以上の値にしてください");
     require(positive(in.flange_width_root_mm), "フランジ幅 (翼根) は正の値にしてください");
     require(positive(in.flange_width_tip_mm), "フランジ幅 (翼端) は正の値にしてください");
@@ -367,6 +386,15 @@ void check_inputs(const SparInputs& in, const ArrayXd& station, const ArrayXd& c
     for (Eigen::Index i = 0; i < chord.size(); ++i)
         require(section_ratio(in, i) * chord[i] - in.spar_height_margin_mm > 2.0 * in.box_web_thickness_mm,
                 "桁高さがボックスウェブ板厚 t2 の 2 倍より低い断面があります");
+    // The planned box's rear web stands aft of the spar, where the section
+    // may be shallower: it too needs room for the box webs at its top and
+    // bottom, and must stand within the section.
+    for (Eigen::Index i = 0; i < chord.size(); ++i) {
+        const double b = in.box_width_root_mm +
+                         (in.box_width_tip_mm - in.box_width_root_mm) * (station[i] / station[station.size() - 1]);
+        require(rear_ratio(in, i, chord[i], b) * chord[i] - in.spar_height_margin_mm > 2.0 * in.box_web_thickness_mm,
+                "ボックスの後ろのウェブの位置で桁高さがボックスウェブ板厚 t2 の 2 倍より低い断面があります");
+    }
     // The flanges lie between those two box webs, in H − 2·t2, which must
     // hold the two thinnest flanges.
     for (Eigen::Index i = 0; i < chord.size(); ++i)
@@ -821,14 +849,71 @@ SparResult solve_spar(const SparInputs& in) {
     // over, the mid-line widths of both its stations grow in that
     // proportion, which brings the whole panel within it and only eases the
     // panels beside it.
+    //
+    // The rear web stands b aft of the spar, where the section can be
+    // shallower than at the spar: the mid-line runs from the spar web,
+    // H − t2 deep, to the rear web, H2 − t2 deep, and encloses the
+    // trapezoid between them (the box webs are straight from one to the
+    // other, inside the section's curved surfaces, so the trapezoid is the
+    // smaller area and the flows are not understated). A wider box reaches
+    // further aft into a shallower section, so its rear height follows its
+    // width.
+    const double t2 = in.box_web_thickness_mm;
+    const auto rear_height_at = [&](Eigen::Index i, double b) {
+        return rear_ratio(in, i, chord[i], b) * chord[i] - in.spar_height_margin_mm;
+    };
+    // The mid-line area [mm²] of a box of outline depths `front` and `rear`
+    // and outline width `width`.
+    const auto mid_area = [&](double front, double rear, double width) {
+        return (width - half_webs) * (0.5 * ((front - t2) + (rear - t2)));
+    };
+    ArrayXd rear_height(n);
+    const auto place_rear_webs = [&] {
+        for (Eigen::Index i = 0; i < n; ++i) rear_height[i] = rear_height_at(i, box_width[i]);
+    };
+    // The least outline width, from `from` on, whose mid-line encloses
+    // `need` [mm²] at station i. The area need not grow with the width all
+    // the way (towards the trailing edge the rear web falls faster than the
+    // box widens), so the widths are walked aft from `from` and the first
+    // that holds is bisected towards the safe end; where none does, or the
+    // rear web would leave the section or have no room for the box webs,
+    // the width of the largest area walked, which the box web's check then
+    // finds short (W4).
+    const auto least_box_width = [&](Eigen::Index i, double need, double from) {
+        const auto area_at = [&](double b) {
+            const double rear = rear_height_at(i, b);
+            return rear > 2.0 * t2 ? mid_area(height[i], rear, b) : NaN;
+        };
+        const double end = (1.0 - in.axis_position) * chord[i];  // the rear web at the trailing edge
+        double best = from, best_area = area_at(from);
+        if (best_area >= need || !(end > from)) return from;
+        constexpr int STEPS = 64;
+        double last = from;
+        for (int k = 1; k <= STEPS; ++k) {
+            const double b = k == STEPS ? end : from + (end - from) * k / STEPS;
+            const double a = area_at(b);
+            if (std::isnan(a)) break;  // past the section: further aft is shallower still
+            if (a >= need) {
+                double fails = last, holds = b;
+                for (int j = 0; j < 80 && holds - fails > 1e-12 * chord[i]; ++j) {
+                    const double mid = 0.5 * (fails + holds);
+                    (area_at(mid) >= need ? holds : fails) = mid;
+                }
+                return holds;
+            }
+            if (!(a <= best_area)) best = b, best_area = a;
+            last = b;
+        }
+        return best;
+    };
     const auto box_ratio = [&](Eigen::Index i, double f) {
         const double share = outboard_shares(chord[i], chord[i + 1], f).torque;
         const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
-        const double depth = along(height) - in.box_web_thickness_mm, width = along(box_width) - half_webs;
+        const double area = mid_area(along(height), along(rear_height), along(box_width));
         double torque = 0.0;
         for (const auto& [key, loads] : r.cases)
             torque = std::max(torque, std::fabs(loads.torque[i + 1] + share * (loads.torque[i] - loads.torque[i + 1])));
-        return sf * torque * 1000.0 / (2.0 * depth * width * in.box_web_thickness_mm * tau_allow);
+        return sf * torque * 1000.0 / (2.0 * area * t2 * tau_allow);
     };
     // The spar web's largest |qF + qT| over the cases at the fraction f of
     // panel i, the flanges, the height and the box running linearly and the
@@ -837,7 +922,7 @@ SparResult solve_spar(const SparInputs& in) {
         const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
         const OutboardShares share = outboard_shares(chord[i], chord[i + 1], f);
         const double gap = along(flange_depth) - 0.5 * (along(upper) + along(lower));
-        const double area = (along(height) - in.box_web_thickness_mm) * (along(box_width) - half_webs);
+        const double area = mid_area(along(height), along(rear_height), along(box_width));
         double flow = 0.0;
         for (const auto& [key, loads] : r.cases) {
             const double shear = loads.net_shear[i + 1] + share.load * (loads.net_shear[i] - loads.net_shear[i + 1]);
@@ -853,20 +938,42 @@ SparResult solve_spar(const SparInputs& in) {
         // it. The box web's flow qT = T/(2A) over t2 reaches the allowable
         // where the mid-line's width is T/(2·t2·τ·(H − t2)); the outline is
         // wider by half of each vertical web.
-        r.box_width_min = sf * r.max_torque * 1000.0 /
-                              (2.0 * in.box_web_thickness_mm * tau_allow * (height - in.box_web_thickness_mm)) +
-                          half_webs;
+        // Where the rear web is shallower, the trapezoid of the least area
+        // T/(2·t2·τ) sets the width.
+        const double webs = web_thickness + t2;
+        if (in.station_depth_profiles.empty()) {
+            r.box_width_min = sf * r.max_torque * 1000.0 / (2.0 * t2 * tau_allow * (height - t2)) + half_webs;
+        } else {
+            r.box_width_min = ArrayXd(n);
+            for (Eigen::Index i = 0; i < n; ++i)
+                r.box_width_min[i] = least_box_width(i, sf * r.max_torque[i] * 1000.0 / (2.0 * t2 * tau_allow), webs);
+        }
         // A spar web thickened past what the planned box holds besides its
         // rear web widens the box's outline to hold both walls; the flanges
         // that then find no room inside are warned of below (W8).
-        box_width = planned_box_width.max(r.box_width_min).max(web_thickness + in.box_web_thickness_mm);
-        for (Eigen::Index i = 0; i + 1 < n; ++i) {
-            const double worst = interval_peak([&](double f) { return box_ratio(i, f); });
-            if (!(worst > 1.0)) continue;
-            for (const Eigen::Index j : {i, i + 1}) {
-                box_width[j] = (box_width[j] - half_webs) * worst * (1.0 + 1e-9) + half_webs;
-                r.box_width_min[j] = std::max(r.box_width_min[j], box_width[j]);
+        box_width = planned_box_width.max(r.box_width_min).max(webs);
+        place_rear_webs();
+        // Where the rear web's depth follows the width, the area inside a
+        // panel is no longer in proportion to the widths at its ends, so the
+        // panels are gone over again until none is over.
+        for (int pass = 0; pass < BOX_PASSES; ++pass) {
+            bool widened = false;
+            for (Eigen::Index i = 0; i + 1 < n; ++i) {
+                const double worst = interval_peak([&](double f) { return box_ratio(i, f); });
+                if (!(worst > 1.0)) continue;
+                widened = true;
+                for (const Eigen::Index j : {i, i + 1}) {
+                    if (in.station_depth_profiles.empty()) {
+                        box_width[j] = (box_width[j] - half_webs) * worst * (1.0 + 1e-9) + half_webs;
+                    } else {
+                        const double need = mid_area(height[j], rear_height[j], box_width[j]) * worst * (1.0 + 1e-9);
+                        box_width[j] = least_box_width(j, need, box_width[j]);
+                        rear_height[j] = rear_height_at(j, box_width[j]);
+                    }
+                    r.box_width_min[j] = std::max(r.box_width_min[j], box_width[j]);
+                }
             }
+            if (!widened) break;
         }
 
         // 20. Shear flows and web thicknesses. The spar web is the front wall
@@ -876,7 +983,8 @@ SparResult solve_spar(const SparInputs& in) {
         // wall, so in the spar web qT has the sense of an upward shear's qF
         // and the two add: the spar web carries qF + qT, the box walls qT.
         // The twist below combines them alike.
-        const ArrayXd enclosed = (height - in.box_web_thickness_mm) * (box_width - half_webs);
+        ArrayXd enclosed(n);
+        for (Eigen::Index i = 0; i < n; ++i) enclosed[i] = mid_area(height[i], rear_height[i], box_width[i]);
         web_flow = ArrayXd::Zero(n);
         r.box_web_thickness_min = ArrayXd::Zero(n);
         r.web_case.assign(static_cast<size_t>(n), design->load_case.key);
@@ -917,6 +1025,7 @@ SparResult solve_spar(const SparInputs& in) {
         web_thickness = stocked_web(need);
     }
     r.box_width_mm = box_width;
+    r.rear_height_mm = rear_height;
     r.web_thickness_mm = web_thickness;
 
     // Glue joints between the flanges and the web. Each flange is a corner
@@ -956,7 +1065,16 @@ SparResult solve_spar(const SparInputs& in) {
         return false;
     };
     if (web_short()) r.warnings.emplace_back(W3);
-    if ((r.box_web_thickness_min > in.box_web_thickness_mm + 1e-9).any()) r.warnings.emplace_back(W4);
+    // Inside a panel the box web holds by its sizing, except where no width
+    // gave the rear web's shallower trapezoid the area the torque needs.
+    const auto box_short = [&] {
+        if ((r.box_web_thickness_min > in.box_web_thickness_mm + 1e-9).any()) return true;
+        if (in.station_depth_profiles.empty()) return false;
+        for (Eigen::Index i = 0; i + 1 < n; ++i)
+            if (!(interval_peak([&](double f) { return box_ratio(i, f); }) <= 1.0 + 1e-9)) return true;
+        return false;
+    };
+    if (box_short()) r.warnings.emplace_back(W4);
     // The flanges lie inside the box, between the spar web t1 at its front
     // and the rear web t2 at its back, so a flange wider than b − t1 − t2 is
     // a part that cannot be built: its sizing holds on paper only. Both
@@ -1036,14 +1154,18 @@ SparResult solve_spar(const SparInputs& in) {
         const auto rate = [&](Eigen::Index i, double f) {
             const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
             const OutboardShares share = outboard_shares(chord[i], chord[i + 1], f);
-            const double depth = along(height) - in.box_web_thickness_mm, width = along(box_width) - half_webs;
-            const double area = depth * width;
+            const double depth = along(height) - t2, rear = along(rear_height) - t2;
+            const double width = along(box_width) - half_webs;
+            const double area = mid_area(along(height), along(rear_height), along(box_width));
+            // The box webs run straight from the spar web down or up to the
+            // rear web.
+            const double box_webs = 2.0 * std::hypot(width, 0.5 * (depth - rear));
             const double gap = std::max(along(flange_depth) - 0.5 * (along(upper) + along(lower)), 1e-9);
             const double torque = loads.torque[i + 1] + share.torque * (loads.torque[i] - loads.torque[i + 1]);
             const double shear = loads.net_shear[i + 1] + share.load * (loads.net_shear[i] - loads.net_shear[i + 1]);
             const double torque_flow = torque * 1000.0 / (2.0 * area), shear_flow = shear / gap;
             return ((torque_flow + shear_flow) * depth / web_stiffness +
-                    torque_flow * (2.0 * width + depth) / box_stiffness) /
+                    torque_flow * (box_webs + rear) / box_stiffness) /
                    (2.0 * area);
         };
         ArrayXd twist = ArrayXd::Zero(n);
@@ -1072,7 +1194,8 @@ SparResult solve_spar(const SparInputs& in) {
         const double ba = flange_width[i], bb = flange_width[i + 1], ha = depth[i], hb = depth[i + 1];
         flange_volume += step * (2.0 * ba * ha + 2.0 * bb * hb + ba * hb + bb * ha) / 6000.0;
         web_area += step * (height[i] + height[i + 1]) / 2000000.0;
-        box_area += step * (2.0 * (box_width[i] + box_width[i + 1]) + height[i] + height[i + 1]) / 2000000.0;
+        box_area +=
+            step * (2.0 * (box_width[i] + box_width[i + 1]) + rear_height[i] + rear_height[i + 1]) / 2000000.0;
     }
     r.flange_mass_kg = material.gravity * flange_volume / 1000.0;
     r.web_mass_kg = web_area * plywood_weight(web_thickness) / 1000.0;

@@ -81,6 +81,8 @@ struct LoadCase {
 };
 
 using PolarFunction = std::function<double(double)>;
+// The depth of a section over its chord at a chord fraction.
+using DepthProfile = std::function<double(double)>;
 
 struct SparInputs {
     double mass_kg = 100.0;
@@ -108,6 +110,14 @@ struct SparInputs {
     // away from the section's thickest point is lower than its largest
     // thickness.
     std::vector<double> station_thickness_ratios;
+    // The same sections' depth over the chord at any chord fraction, one a
+    // station, root first (the station's airfoil, as section_depth_ratio
+    // reads it): the box's rear web stands aft of the spar, at
+    // axis_position + b/chord, where a section past its thickest point is
+    // shallower, and the box is taken as deep there as the section is (never
+    // deeper than at the spar), less the same margin. Empty: the box is as
+    // deep at its rear web as at the spar.
+    std::vector<DepthProfile> station_depth_profiles;
     double spar_height_margin_mm = 30.0;
     double flange_width_root_mm = 36.0;
     double flange_width_tip_mm = 10.0;
@@ -155,6 +165,9 @@ struct SparResult {
     ArrayXd flange_depth_mm;
     ArrayXd flange_width_mm;  // planned, widened where thick flanges alone cannot carry the moment
     ArrayXd box_width_mm;  // planned, widened to at least box_width_min
+    // The box's outline depth at its rear web, b aft of the spar, less the
+    // margin [mm]: the height where the section's depth is not known.
+    ArrayXd rear_height_mm;
     ArrayXd weight_shear, weight_moment;
     OrderedMap<std::string, CaseLoads> cases;
     std::string design_case;
@@ -308,14 +321,18 @@ FlangeSection flange_section(double width, double height, double upper, double l
 // moment along the T axis (the chordwise, in-plane load) are worked out and
 // returned with each case but size nothing: no flange, web or box is sized
 // for the in-plane bending. The torsion box's shear flows and
-// twist are those of the mid-line of its walls inside the outline H × b.
+// twist are those of the mid-line of its walls inside the outline H × b,
+// a trapezoid from H at the spar web to the rear web's own height where the
+// stations' section depths are given (station_depth_profiles), the box
+// then widened until that trapezoid carries the torque.
 // Throws InvalidValue, naming the
 // field, for inputs that make no spar: fewer than three stations, stations
 // that do not increase, a sweep that is no number or not within ±90°, sizes,
 // stiffnesses or allowables that are not positive finite numbers, envelope
 // speeds out of order (envelope_speed_problem), a safety factor or flange margin below 1, a spar
 // with no room for its two flanges (within H − 2·t2), webs wider than the
-// box, a spar lower than its two box webs, and a section polar that gives no number. A spar
+// box, a spar lower than its two box webs (at the spar, and at the planned
+// box's rear web), and a section polar that gives no number. A spar
 // whose flanges the strengthening rounds could not bring within the
 // allowables between the stations comes back with its convergence record
 // not converged. A case asking for a lift coefficient beyond ±CLmax (a load
