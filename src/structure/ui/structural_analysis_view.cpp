@@ -610,7 +610,24 @@ StructuralAnalysisTabs::StructuralAnalysisTabs(QWidget* parent, Host host) : QWi
         qCWarning(lc_app).noquote() << QStringLiteral("桁解析タブを読み込めませんでした: ") + QString::fromUtf8(e.what());
     }
     layout->addWidget(tabs);
-    if (host == Host::Window) return;
+    if (host == Host::Window) {
+        // A window on a laptop's screen is lower than the box spar's results
+        // need (its summary runs to a dozen lines under its charts and
+        // table): they scroll up and down, every text whole, at the width
+        // their figures need. The beam tab, whose results take less, keeps
+        // the window as high as its own need.
+        if (QSplitter* panes = spar ? spar->findChild<QSplitter*>() : nullptr) {
+            auto* results = new QScrollArea;
+            results->setWidgetResizable(true);
+            results->setFrameShape(QFrame::NoFrame);
+            QSizePolicy policy = results->sizePolicy();
+            policy.setHorizontalStretch(panes->widget(1)->sizePolicy().horizontalStretch());
+            results->setSizePolicy(policy);
+            results->setWidget(panes->replaceWidget(1, results));
+            keep_scrolled_width(results);
+        }
+        return;
+    }
     // A dock is narrow and high: each tab shows its settings whole above its
     // results, in one column that scrolls up and down as one (a splitter
     // would not give the settings the height their wrapped rows take). The

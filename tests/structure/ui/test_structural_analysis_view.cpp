@@ -36,6 +36,7 @@
 #include "structure/ui/structural_analysis_view.h"
 #include "structure/ui/wing_aeroelastic_view.h"
 #include "structure/ui/structure_plot.h"
+#include "structure/ui/wood_spar_view.h"
 #include "support/condition_wait.h"
 #include "wing/span_loading_fixtures.h"
 #include "wing/ui/aircraft_analysis_panel.h"
@@ -887,6 +888,30 @@ TEST(StructuralPage, TheAnalysisPageCarriesThePanel) {
 TEST(StructuralAnalysisDialog, OpensInsideItsScreen) {
     StructuralAnalysisDialog window(glider());
     EXPECT_TRUE(halvane::testing::opens_within_its_screen(&window)) << window.width() << "×" << window.height();
+}
+
+// On a laptop's screen (1366×768 less a task bar) the window is lower than
+// the box spar's results need: the summary under the charts and the table
+// was cut at its foot (in Japanese, which takes more lines). The results
+// scroll up and down instead, the summary whole.
+TEST(StructuralAnalysisDialog, OnALaptopScreenTheSparSummaryIsWhole) {
+    halvane::testing::InstalledLanguage language;
+    for (const char* code : {"ja", "en"}) {
+        SCOPED_TRACE(code);
+        language.manager->set_language(code, false);
+        StructuralAnalysisDialog window(glider());
+        ASSERT_TRUE(window.wood_panel);
+        window.show();
+        ASSERT_TRUE(halvane::testing::window_exposed(&window));
+        window.resize(fitted_geometry(QRect(0, 0, 1366, 728), 1380, 850).size());
+        window.tabs->setCurrentWidget(window.wood_panel);
+        window.wood_panel->run_button->click();
+        ASSERT_TRUE(window.wood_panel->result.has_value());
+        halvane::testing::settle();
+        const QLabel* summary = window.wood_panel->summary;
+        EXPECT_GE(summary->height(), summary->heightForWidth(summary->width()))
+            << summary->width() << "×" << summary->height();
+    }
 }
 
 // The settings panes of the structural windows (the beam and the box-spar
