@@ -197,7 +197,7 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
     auto* methods = new QGroupBox(QStringLiteral("構造荷重に使うLLT"));
     auto* methods_layout = new QVBoxLayout(methods);
     for (const auto& [key, label] : wing::available_methods()) {
-        auto* box = new QCheckBox(qs(label));
+        auto* box = new QCheckBox(wing::method_caption(label));
         box->setChecked(key == "schrenk" || key == "prandtl" || key == "weissinger_l");
         methods_layout->addWidget(box);
         method_boxes.emplace_back(key, box);

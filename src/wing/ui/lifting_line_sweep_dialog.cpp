@@ -46,6 +46,8 @@ QString failure_text(const std::exception& e) { return qs(error_kind_of(e)) + QS
 
 }  // namespace
 
+QString method_caption(const std::string& label) { return qs(label).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
 void show_read_fields(const std::vector<std::string>& ticked, QDoubleSpinBox* slope, QSpinBox* samples) {
     bool slope_read = ticked.empty(), samples_read = ticked.empty();
     for (const std::string& key : ticked) {
@@ -195,9 +197,7 @@ QScrollArea* LiftingLineSweepDialog::_settings_panel() {
     hint->setStyleSheet(QStringLiteral("color:#556; font-size:11px;"));
     list->addWidget(hint);
     for (const auto& [key, label] : available_methods()) {
-        // A method's name may hold an ampersand ("ARC R&M 1910"): shown as
-        // it is, not taken as the box's mnemonic.
-        auto* box = new QCheckBox(qs(label).replace(QLatin1Char('&'), QStringLiteral("&&")), methods);
+        auto* box = new QCheckBox(method_caption(label), methods);
         box->setChecked(true);
         connect(box, &QCheckBox::toggled, this, [this] {
             _update_visibility();

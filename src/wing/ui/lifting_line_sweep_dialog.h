@@ -42,6 +42,10 @@ WorkerCollection& lifting_line_sweeps();
 // disabled, its tooltip saying why; with nothing ticked both stay open.
 void show_read_fields(const std::vector<std::string>& ticked, QDoubleSpinBox* slope, QSpinBox* samples);
 
+// A method's name of the standard table as a box's caption: an ampersand
+// in it ("ARC R&M 1910") shown as it is, not taken for the box's Alt letter.
+QString method_caption(const std::string& label);
+
 // The comparison a worker runs: run_sweep, or a stand-in in tests.
 using SweepRunner = std::function<SweepResult(const aircraft::AircraftSpec&, const SweepSettings&,
                                               const SweepProgress&, const SweepCancelled&)>;

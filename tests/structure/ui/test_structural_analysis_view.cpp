@@ -7,6 +7,7 @@
 #include <QDoubleSpinBox>
 #include <QEventLoop>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -195,6 +196,19 @@ TEST(StrengthWindows, InEnglishTheStatusLineNamesTheAirframeAsTyped) {
     }
     manager->set_language("ja", false);
     delete manager;
+}
+
+// A method's name with an ampersand ("Falkner (ARC R&M 1910)") shows it as
+// written, no Alt letter taken from it, as every method box reads its name.
+TEST(StructuralAnalysisPanel, MethodBoxesShowTheirNamesAsWritten) {
+    StructuralAnalysisPanel panel;
+    const auto names = wing::available_methods();
+    ASSERT_EQ(panel.method_boxes.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const QCheckBox* box = panel.method_boxes[i].second;
+        EXPECT_TRUE(QKeySequence::mnemonic(box->text()).isEmpty()) << names[i].second;
+        EXPECT_EQ(box->text().replace(QStringLiteral("&&"), QStringLiteral("&")).toStdString(), names[i].second);
+    }
 }
 
 TEST(StructuralAnalysisPanel, TargetFieldsAndRefusals) {
