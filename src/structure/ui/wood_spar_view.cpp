@@ -527,17 +527,18 @@ namespace {
 // 50 %, 76 % at 60 %).
 double builtin_depth(double zeta, double typed) { return 2.0 * geometry::naca_thickness(zeta, typed); }
 
-// The depth of a planform panel's section where the spar stands (the chord
-// fraction zeta), over the chord, as the loft builds the section: a
-// catalogue airfoil drawn as it is stored has its own depth there, one scaled
-// to the airframe's thickness has the typed ratio's share of it (its largest
-// depth made the typed ratio), and the built-in section, or an airfoil whose
-// outline the catalogue lacks, the built-in section's (nullopt: that one). A
-// spar away from the thickest point is lower than the section's largest
-// thickness, and flanges sized for that would be over their allowable in the
-// wing.
-std::optional<double> panel_depth(const aircraft::AircraftSpec& spec, int panel_airfoil_id, double zeta,
-                                  double typed) {
+// The depth of a planform panel's section over the chord at any chord
+// fraction, as the loft builds the section: a catalogue airfoil drawn as it
+// is stored has its own depth, one scaled to the airframe's thickness has the
+// typed ratio's share of it (its largest depth made the typed ratio), and the
+// built-in section, or an airfoil whose outline the catalogue lacks, the
+// built-in section's (nullopt: that one, or an outline with no depth where
+// the spar stands, at the chord fraction zeta). A spar away from the thickest
+// point is lower than the section's largest thickness, and flanges sized for
+// that would be over their allowable in the wing; the box's rear web, further
+// aft, is lower still.
+std::optional<DepthProfile> panel_profile(const aircraft::AircraftSpec& spec, int panel_airfoil_id, double zeta,
+                                          double typed) {
     const int id = panel_airfoil_id != 0 ? panel_airfoil_id : spec.wing_airfoil_id;
     if (id == 0) return std::nullopt;
     std::shared_ptr<const Eigen::MatrixX2d> points;
@@ -549,7 +550,7 @@ std::optional<double> panel_depth(const aircraft::AircraftSpec& spec, int panel_
     if (!points) return std::nullopt;
     const double depth = section_depth_ratio(*points, zeta);
     if (!std::isfinite(depth)) return std::nullopt;
-    if (!spec.airfoil_scale) return depth;
+    if (!spec.airfoil_scale) return [points](double x) { return section_depth_ratio(*points, x); };
     double largest = 0.0;
     constexpr int SAMPLES = 400;
     for (int k = 0; k <= SAMPLES; ++k) {
@@ -558,47 +559,59 @@ std::optional<double> panel_depth(const aircraft::AircraftSpec& spec, int panel_
     }
     largest = std::max(largest, depth);
     if (!(largest > 0.0)) return std::nullopt;
-    return typed * depth / largest;
+    return [points, typed, largest](double x) { return typed * section_depth_ratio(*points, x) / largest; };
 }
 
 }  // namespace
 
-std::vector<double> WoodSparPanel::_station_thickness(const std::vector<std::pair<double, double>>& table) {
+WoodSparPanel::StationSections WoodSparPanel::_station_sections(const std::vector<std::pair<double, double>>& table) {
     thickness_label = QStringLiteral("入力した翼厚比（全翼幅）");
     const aircraft::AircraftSpec* spec = airframe();
     if (!spec || table.empty()) return {};
     const std::vector<aircraft::PlanformStation> breaks = spec->planform_stations();
     const double typed = thickness->value();
     const double zeta = axis_position->value();
-    std::vector<std::optional<double>> own;  // one a panel, breaks.size() - 1; nullopt: the built-in section
+    std::vector<std::optional<DepthProfile>> own;  // one a panel, breaks.size() - 1; nullopt: the built-in section
     for (std::size_t i = 0; i + 1 < breaks.size(); ++i)
-        own.push_back(panel_depth(*spec, breaks[i].airfoil_id, zeta, typed));
+        own.push_back(panel_profile(*spec, breaks[i].airfoil_id, zeta, typed));
     if (own.empty()) return {};
-    const auto ratio_of = [&](std::size_t panel) { return own[panel].value_or(builtin_depth(zeta, typed)); };
+    // Shared by the stations' profiles, which outlive this call.
+    const auto sections_of = std::make_shared<const std::vector<std::optional<DepthProfile>>>(std::move(own));
+    const auto depth_of = [sections_of, typed](std::size_t panel, double x) {
+        const std::optional<DepthProfile>& section = (*sections_of)[panel];
+        return section ? (*section)(x) : builtin_depth(x, typed);
+    };
     // A panel's section holds from its inner break to its outer one, except
     // just outboard of an inner break, where the loft blends it with the
     // inboard panel's over the blend width. A station on a break or inside a
     // band takes the thinner of the two sections, since the spar runs
     // straight from it to its neighbours while the blended depth there lies
-    // between the two.
+    // between the two; so does the box's rear web, at every chord fraction.
     const double half = std::max(0.5 * spec->span_m, 1e-6);
     const double blend = std::max(spec->airfoil_blend_m, 0.0) / half;
     const double half_span = table.back().first;
-    std::vector<double> out;
+    StationSections out;
     for (const auto& [wst, chord] : table) {
         const double s = half_span > 0.0 ? wst / half_span : 0.0;
-        double ratio = std::numeric_limits<double>::infinity();
+        std::vector<std::size_t> sections;  // the panels whose sections hold at the station
         for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
             const double s0 = breaks[i].s, s1 = breaks[i + 1].s;
             const bool inside = s >= s0 - 1e-9 && s <= s1 + 1e-9;
             const bool band = i > 0 && s >= s0 - 1e-9 && s <= s0 + std::min(blend, s1 - s0) + 1e-9;
-            if (inside) ratio = std::min(ratio, ratio_of(i));
-            if (band) ratio = std::min(ratio, ratio_of(i - 1));
+            if (inside) sections.push_back(i);
+            if (band) sections.push_back(i - 1);
         }
-        out.push_back(std::isfinite(ratio) ? ratio : typed);
+        const auto thinnest = [depth_of, sections, typed](double x) {
+            double ratio = std::numeric_limits<double>::infinity();
+            for (const std::size_t i : sections) ratio = std::min(ratio, depth_of(i, x));
+            return std::isfinite(ratio) ? ratio : typed;
+        };
+        out.axis_ratios.push_back(thinnest(zeta));
+        out.profiles.emplace_back(thinnest);
     }
-    const auto known = std::count_if(own.begin(), own.end(), [](const auto& t) { return t.has_value(); });
-    thickness_label = known == static_cast<long>(own.size())
+    const auto known =
+        std::count_if(sections_of->begin(), sections_of->end(), [](const auto& t) { return t.has_value(); });
+    thickness_label = known == static_cast<long>(sections_of->size())
                           ? QStringLiteral("各翼型の構造主軸 ζ での翼厚（翼幅方向に変化）")
                       : known > 0 ? QStringLiteral("各翼型の構造主軸 ζ での翼厚（外形の分からない翼型は内蔵翼型の厚み分布）")
                                   : QStringLiteral("内蔵翼型 (NACA 4 桁の厚み分布) の構造主軸 ζ での翼厚");
@@ -632,7 +645,9 @@ SparInputs WoodSparPanel::settings() {
     in.cl_max = cl_max->value();
     in.wing_mass_kg = wing_mass->value();
     in.stations = _station_table();
-    in.station_thickness_ratios = _station_thickness(in.stations);
+    StationSections sections = _station_sections(in.stations);
+    in.station_thickness_ratios = std::move(sections.axis_ratios);
+    in.station_depth_profiles = std::move(sections.profiles);
     in.n1 = n1->value();
     in.n2 = n2->value();
     in.speed_dive = speed_dive->value();

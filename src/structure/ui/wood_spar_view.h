@@ -141,12 +141,16 @@ private:
     void _material_changed();
     void _check_speeds();
     std::vector<std::pair<double, double>> _station_table() const;
-    // The section's depth at the structural axis ζ over the chord, at each
-    // station of the table, of the airframe's airfoils (the built-in
-    // section's where a panel names none or the catalogue lacks its
-    // outline); empty without an airframe, where only the typed ratio is
-    // known.
-    std::vector<double> _station_thickness(const std::vector<std::pair<double, double>>& table);
+    // The sections at each station of the table, of the airframe's airfoils
+    // (the built-in section's where a panel names none or the catalogue lacks
+    // its outline): their depth over the chord at the structural axis ζ and
+    // at any chord fraction (where the box's rear web stands); both empty
+    // without an airframe, where only the typed ratio is known.
+    struct StationSections {
+        std::vector<double> axis_ratios;
+        std::vector<DepthProfile> profiles;
+    };
+    StationSections _station_sections(const std::vector<std::pair<double, double>>& table);
     SectionPolar _polar();
     const aircraft::AircraftSpec* airframe() const;
     void _fill_plots(const SparInputs& inputs, const SparResult& result);

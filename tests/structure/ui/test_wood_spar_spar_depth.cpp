@@ -158,3 +158,32 @@ TEST(WoodSparSparDepth, ScaledAirfoilKeepsItsShareOfTheTypedRatioAtTheAxis) {
     for (Eigen::Index i = 0; i < r.station_mm.size(); ++i)
         EXPECT_NEAR(r.height_mm[i], 0.12 * share * r.chord_mm[i] - in.spar_height_margin_mm, 0.05) << i;
 }
+
+// The box's rear web stands b aft of the spar, where FX 74-080 aft of its
+// thickest point is shallower than at the spar: the panel hands the sizing
+// each station's section, and the rear web is as high as the file's own
+// depth there times the chord, less the margin (never more than at the
+// spar), so the box webs are sized on the box that is built.
+TEST(WoodSparSparDepth, BoxRearWebTakesTheSectionDepthWhereItStands) {
+    HALVANE_NEED_AIRFOIL_DATA("fx74080.dat");
+    Fx74Wing wing;
+    const FileOutline file(wing.points);
+    WoodSparPanel w;
+    halvane::testing::ScriptedPrompts prompts;
+    w.prompts = &prompts;
+    w.box_root->setValue(300.0);
+    w.box_tip->setValue(120.0);
+    const double zeta = 0.5;
+    const SparInputs in = inputs_of(w, wing.spec, zeta);
+    ASSERT_EQ(in.station_depth_profiles.size(), in.stations.size());
+    const SparResult r = solve_spar(in);
+    double shallower = 0.0;
+    for (Eigen::Index i = 0; i < r.station_mm.size(); ++i) {
+        const double c = r.chord_mm[i];
+        const double rear = std::min(file.depth(zeta + r.box_width_mm[i] / c), file.depth(zeta)) * c -
+                            in.spar_height_margin_mm;
+        EXPECT_NEAR(r.rear_height_mm[i], rear, 0.05) << "station " << i;
+        shallower = std::max(shallower, r.height_mm[i] - r.rear_height_mm[i]);
+    }
+    EXPECT_GT(shallower, 5.0);  // mm at the root: the 300 mm box reaches 75 % of the chord
+}
