@@ -146,6 +146,12 @@ int locked_delete(const Path& db_path, const char* sql, const std::vector<sqlite
     return deleted;
 }
 
+// Deletes a run a list showed while its id still names it: the time
+// compared as the list read it, a text, whatever kind another program stored
+// it as.
+constexpr const char* DELETE_LISTED_RUN =
+    "DELETE FROM analysis_runs WHERE id=? AND airfoil_id=? AND COALESCE(CAST(created_at AS TEXT), '')=?";
+
 int64_t single_value(Connection& conn, const char* sql) {
     auto stmt = conn.prepare(sql);
     if (!stmt.step() || stmt.is_null(0)) return 0;
@@ -159,12 +165,7 @@ bool delete_airfoil(const Path& db_path, int64_t airfoil_id) {
 }
 
 bool delete_listed_run(const Path& db_path, const RunRecord& listed) {
-    // The time compared as the list read it, a text, whatever kind another
-    // program stored it as.
-    return locked_delete(db_path,
-                         "DELETE FROM analysis_runs WHERE id=? AND airfoil_id=? AND "
-                         "COALESCE(CAST(created_at AS TEXT), '')=?",
-                         {listed.id, listed.airfoil_id, listed.created_at}) > 0;
+    return locked_delete(db_path, DELETE_LISTED_RUN, {listed.id, listed.airfoil_id, listed.created_at}) > 0;
 }
 
 int delete_analysis_runs_for_airfoil(const Path& db_path, int64_t airfoil_id) {
@@ -195,24 +196,31 @@ int delete_all_analysis_runs(const Path& db_path) {
     return locked_delete(db_path, "DELETE FROM analysis_runs", {});
 }
 
-std::vector<int64_t> analysis_run_ids(const Path& db_path) {
+std::vector<RunKey> analysis_run_keys(const Path& db_path) {
     return detail::reading(db_path, [&] {
         Connection conn = connect(db_path);
-        auto stmt = conn.prepare("SELECT id FROM analysis_runs ORDER BY id");
-        std::vector<int64_t> ids;
-        while (stmt.step()) ids.push_back(stmt.get_int(0));
-        return ids;
+        auto stmt = conn.prepare(
+            "SELECT id, airfoil_id, COALESCE(CAST(created_at AS TEXT), '') FROM analysis_runs ORDER BY id");
+        std::vector<RunKey> keys;
+        while (stmt.step()) keys.push_back({stmt.get_int(0), stmt.get_int(1), stmt.get_text(2)});
+        return keys;
     });
 }
 
-int delete_analysis_runs(const Path& db_path, const std::vector<int64_t>& run_ids) {
+int delete_listed_runs(const Path& db_path, const std::vector<RunKey>& listed) {
     std::lock_guard lock(WRITE_LOCK);
     sqlite::check_database_file_before_write(db_path);
     Connection conn = connect(db_path);
     sqlite::Transaction tx(conn);
-    const int64_t deleted = sqlite::delete_rows_by_id(conn, "analysis_runs", run_ids);
+    auto stmt = conn.prepare(DELETE_LISTED_RUN);
+    int deleted = 0;
+    for (const RunKey& run : listed) {
+        stmt.reset();
+        stmt.bind_all(run.id, run.airfoil_id, run.created_at).run();
+        deleted += conn.changes();
+    }
     tx.commit();
-    return static_cast<int>(deleted);
+    return deleted;
 }
 
 void vacuum(const Path& db_path) {

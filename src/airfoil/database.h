@@ -535,11 +535,20 @@ int64_t count_analysis_runs(const Path& db_path);
 // Characters of stored run texts and point payloads.
 int64_t analysis_data_size(const Path& db_path);
 int delete_all_analysis_runs(const Path& db_path);
-// The ids of every stored run, lowest first.
-std::vector<int64_t> analysis_run_ids(const Path& db_path);
-// Deletes the runs of the ids (with their points), repeats and ids no longer
-// stored ignored, in one transaction; the number of runs deleted.
-int delete_analysis_runs(const Path& db_path, const std::vector<int64_t>& run_ids);
+// A stored run as a count or list of runs put to the user named it: its id,
+// and the airfoil and time of storing that tell it from a run stored later
+// under the same id (see delete_listed_run).
+struct RunKey {
+    int64_t id = 0;
+    int64_t airfoil_id = 0;
+    std::string created_at;
+};
+// Every stored run, lowest id first.
+std::vector<RunKey> analysis_run_keys(const Path& db_path);
+// Deletes, in one transaction, the runs of `listed` (with their points) that
+// are still stored as listed; a run gone meanwhile, one stored since under a
+// listed id, and repeats are left. The number of runs deleted.
+int delete_listed_runs(const Path& db_path, const std::vector<RunKey>& listed);
 void vacuum(const Path& db_path);
 
 // The compact JSON payload of a numeric table: rows of numbers in their

@@ -1544,6 +1544,8 @@ constexpr TranslationEntry EXACT[] = {
     {"翼型の座標データそのものは削除されません。", "The airfoil coordinates themselves are not deleted."},
     {"この操作は元に戻せません。よろしいですか？", "This cannot be undone. Do you want to continue?"},
     {" 件を削除しました。", " results deleted."},
+    {"表示した %1 件のうち %2 件は、その間に削除されていました。", "Already deleted meanwhile: %2 of the %1 shown."},
+    {"表示した後に保存された %1 件は削除していません。", "Not deleted: %1 stored after those shown."},
     {"ファイルサイズを縮めるには続けて「VACUUM実行」を行ってください。", "To shrink the file, run \"Run VACUUM\" next."},
     {"VACUUM完了", "VACUUM Finished"},
     {" に縮小しました。", " after compacting."},

@@ -100,7 +100,7 @@ TEST_F(DamagedCatalogue, EveryReaderRefusesTheDamageWithTheCheckText) {
         {"get_point_cp", "polar_points", [&] { database::get_point_cp(db, point); }},
         {"count_analysis_runs", "idx_runs_airfoil", [&] { database::count_analysis_runs(db); }},
         {"analysis_data_size", "polar_points", [&] { database::analysis_data_size(db); }},
-        {"analysis_run_ids", "analysis_runs", [&] { database::analysis_run_ids(db); }},
+        {"analysis_run_keys", "analysis_runs", [&] { database::analysis_run_keys(db); }},
         {"find_analysis_run", "analysis_runs",
          [&] { database::find_analysis_run(db, ids[5], settings, "XFOIL", 1); }},
         {"get_setting", "sqlite_autoindex_app_settings_1", [&] { database::get_setting(db, "some_key", "x"); }},

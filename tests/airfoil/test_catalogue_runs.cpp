@@ -328,6 +328,38 @@ TEST_F(CatalogueRuns, AListedRunIsDeletedOnlyWhileItIsStillTheRunOfItsId) {
     EXPECT_EQ(list_analysis_runs(db, airfoil).size(), 1u);
 }
 
+// The runs counted for a deletion of many, and meanwhile another copy of the
+// program deletes two of them and stores runs, one under the newest counted
+// id (same airfoil, later time): the deletion takes the counted runs still
+// stored, each once, and leaves every run stored since with its points.
+TEST_F(CatalogueRuns, ADeletionOfManyTakesOnlyTheRunsCounted) {
+    const auto cfg = xfoil_config();
+    const auto result = xfoil_result();
+    for (int i = 0; i < 4; ++i) save_analysis(db, i % 2 == 0 ? airfoil : other, cfg, &result, "x");
+    // Stored a while ago, as runs counted usually were.
+    connect(db).exec("UPDATE analysis_runs SET created_at='2026-12-01 10:00:00'");
+    auto counted = analysis_run_keys(db);
+    ASSERT_EQ(counted.size(), 4u);
+    EXPECT_EQ(counted[3].airfoil_id, other);
+    EXPECT_EQ(counted[3].created_at, "2026-12-01 10:00:00");
+
+    delete_analysis_run(db, counted[1].id);
+    delete_analysis_run(db, counted[3].id);
+    const int64_t reused = save_analysis(db, other, cfg, &result, "x");
+    ASSERT_EQ(reused, counted[3].id);  // SQLite hands the id out again
+    const int64_t later = save_analysis(db, airfoil, cfg, &result, "x");
+
+    counted.push_back(counted[0]);
+    EXPECT_EQ(delete_listed_runs(db, counted), 2);
+    const auto left = analysis_run_keys(db);
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].id, reused);
+    EXPECT_EQ(left[1].id, later);
+    EXPECT_EQ(get_analysis_run(db, reused).second.size(), result.points.size());
+    EXPECT_EQ(delete_listed_runs(db, left), 2);
+    EXPECT_EQ(count_analysis_runs(db), 0);
+}
+
 TEST_F(CatalogueRuns, AWriteThatFailsPartWayStoresNothing) {
     auto result = xfoil_result();
     result.points[2].request = std::numeric_limits<double>::quiet_NaN();  // request_alpha is NOT NULL

@@ -351,13 +351,14 @@ TEST_F(CatalogueSchema, MaintenanceWritesNothingIntoADamagedFile) {
     const int64_t b = save_airfoil(db, "b", "b.dat", square_loop(), "test");
     std::vector<int64_t> runs;
     for (int i = 0; i < 12; ++i) runs.push_back(add_run(db, i % 2 == 0 ? a : b, std::string(3000, 'x')));
+    const auto listed = analysis_run_keys(db);
     const std::string sound = halvane::testing::read_file(db);
     const Path file = dir / "damaged.sqlite3";
     const std::pair<const char*, std::function<void()>> writes[] = {
         {"delete_airfoil", [&] { delete_airfoil(file, a); }},
         {"delete_analysis_runs_for_airfoil", [&] { delete_analysis_runs_for_airfoil(file, b); }},
         {"delete_all_analysis_runs", [&] { delete_all_analysis_runs(file); }},
-        {"delete_analysis_runs", [&] { delete_analysis_runs(file, runs); }},
+        {"delete_listed_runs", [&] { delete_listed_runs(file, listed); }},
         {"delete_analysis_run", [&] { delete_analysis_run(file, runs.front()); }},
         {"vacuum", [&] { vacuum(file); }},
     };
@@ -438,6 +439,7 @@ TEST_F(CatalogueSchema, WritesGoOnAfterAWriterKilledMidTransaction) {
     const int64_t b = save_airfoil(file, "b", "b.dat", square_loop(), "test");
     std::vector<int64_t> runs;
     for (int i = 0; i < 8; ++i) runs.push_back(add_run(file, i % 2 == 0 ? a : b, std::string(3000, 'x')));
+    const auto listed = analysis_run_keys(file);
     const Path folder = dir / "dat";
     std::filesystem::create_directories(folder);
     halvane::testing::write_file(folder / "new.dat", "NEW\n1 0\n0.5 0.06\n0 0\n0.5 -0.04\n1 0\n");
@@ -452,7 +454,7 @@ TEST_F(CatalogueSchema, WritesGoOnAfterAWriterKilledMidTransaction) {
         {"import_directory", [&] { return import_directory(file, folder, {}, false).imported == 1; }},
         {"repair_airfoil", [&] { return repair_airfoil(file, a).first.rows() > 0; }},
         {"delete_analysis_run", [&] { return delete_analysis_run(file, runs[0]), true; }},
-        {"delete_analysis_runs", [&] { return delete_analysis_runs(file, {runs[1], runs[2]}) == 2; }},
+        {"delete_listed_runs", [&] { return delete_listed_runs(file, {listed[1], listed[2]}) == 2; }},
         {"delete_analysis_runs_for_airfoil", [&] { return delete_analysis_runs_for_airfoil(file, b) == 3; }},
         {"delete_all_analysis_runs", [&] { return delete_all_analysis_runs(file) > 0; }},
         {"delete_airfoil", [&] { return delete_airfoil(file, b); }},

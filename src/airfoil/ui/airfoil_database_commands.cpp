@@ -747,6 +747,15 @@ void MainWindow::_delete_selected_run() {
 void MainWindow::_delete_all_runs_for_airfoil() {
     if (!current_id) return;
     const QString name = current_row ? LanguageManager::user_part(qtext(current_row->name)) : QString();
+    // The runs listed are the ones deleted, each while it is still the run
+    // listed: a run that another copy of the program stores meanwhile stays,
+    // also under the id of a listed run it deleted.
+    std::vector<database::RunKey> listed;
+    for (int row = 0; row < runs_table->rowCount(); ++row) {
+        const QTableWidgetItem* item = runs_table->item(row, 0);
+        listed.push_back({item->data(Qt::UserRole).toLongLong(), item->data(RUN_AIRFOIL_ROLE).toLongLong(),
+                          item->data(RUN_STORED_AT_ROLE).toString().toStdString()});
+    }
     if (!prompts->ask_yes_no(this, QStringLiteral("解析結果を全削除"),
                              QStringLiteral("「") + name + QStringLiteral("」の解析結果をすべて削除します。よろしいですか？"))) {
         return;
@@ -754,17 +763,17 @@ void MainWindow::_delete_all_runs_for_airfoil() {
     int count = 0;
     try {
         run_store_job(this, QStringLiteral("解析結果を全削除"), QStringLiteral("解析結果を削除しています…"),
-                      [path = db_path, &count, id = *current_id] {
-                          count = database::delete_analysis_runs_for_airfoil(path, id);
-                      });
+                      [path = db_path, &count, &listed] { count = database::delete_listed_runs(path, listed); });
     } catch (...) {
         prompts->warn(this, QStringLiteral("解析結果を全削除"), failure_text(std::current_exception()));
         return;
     }
     _load_runs();
-    statusBar()->showMessage(LanguageManager::compose(QStringLiteral("「") + name + QStringLiteral("」の解析結果を") +
-                                                      grouped_text(count) + QStringLiteral("件削除しました")),
-                             4000);
+    const QString done = LanguageManager::compose(QStringLiteral("「") + name + QStringLiteral("」の解析結果を") +
+                                                  grouped_text(count) + QStringLiteral("件削除しました"));
+    statusBar()->showMessage(done, 4000);
+    const QString note = bulk_deletion_note(static_cast<int64_t>(listed.size()), count, runs_table->rowCount());
+    if (!note.isEmpty()) prompts->inform(this, QStringLiteral("解析結果を全削除"), done + note);
 }
 
 void MainWindow::_delete_selected_airfoil() {

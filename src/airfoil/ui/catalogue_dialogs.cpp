@@ -231,13 +231,29 @@ void DatabaseCleanupDialog::_refresh_status() {
     }));
 }
 
+QString bulk_deletion_note(int64_t shown, int64_t deleted, int64_t stored_since) {
+    QString note;
+    if (deleted < shown) {
+        note += QStringLiteral("\n") +
+                halvane::tr(QStringLiteral("表示した %1 件のうち %2 件は、その間に削除されていました。"))
+                    .arg(text(group_thousands(shown)), text(group_thousands(shown - deleted)));
+    }
+    if (stored_since > 0) {
+        note += QStringLiteral("\n") + halvane::tr(QStringLiteral("表示した後に保存された %1 件は削除していません。"))
+                                        .arg(text(group_thousands(stored_since)));
+    }
+    return note;
+}
+
 void DatabaseCleanupDialog::_delete_all() {
     const QString title = QStringLiteral("解析結果を全削除");
-    // The runs listed in the question are the ones deleted: a run that a
-    // batch still running stores while the question is open stays.
-    std::vector<int64_t> listed;
+    // The runs counted in the question are the ones deleted, each while it
+    // is still the run counted: a run that a batch still running, or another
+    // copy of the program, stores while the question is open stays, also
+    // under the id of a counted run deleted meanwhile.
+    std::vector<database::RunKey> listed;
     try {
-        listed = database::analysis_run_ids(db_path);
+        listed = database::analysis_run_keys(db_path);
     } catch (const std::exception& e) {
         prompts->warn(this, title, failure_text(e, db_path));
         return;
@@ -259,7 +275,7 @@ void DatabaseCleanupDialog::_delete_all() {
     try {
         _set_busy(true);
         run_store_job(this, title, QStringLiteral("解析結果を削除しています…"), [&] {
-            deleted = database::delete_analysis_runs(db_path, listed);
+            deleted = database::delete_listed_runs(db_path, listed);
             figures = _status_figures(db_path);
         });
         _set_busy(false);
@@ -271,8 +287,9 @@ void DatabaseCleanupDialog::_delete_all() {
     }
     _show_status(figures);
     prompts->inform(this, title,
-                    text(group_thousands(deleted) + halvane::tr(" 件を削除しました。") + "\n" +
-                         halvane::tr("ファイルサイズを縮めるには続けて「VACUUM実行」を行ってください。")));
+                    text(group_thousands(deleted) + halvane::tr(" 件を削除しました。")) +
+                        bulk_deletion_note(runs, deleted, figures.runs) + QStringLiteral("\n") +
+                        text(halvane::tr("ファイルサイズを縮めるには続けて「VACUUM実行」を行ってください。")));
 }
 
 void DatabaseCleanupDialog::_vacuum() {

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QPixmap>
+#include <QString>
 
 #include <cstdint>
 #include <filesystem>
@@ -40,6 +41,13 @@ QIcon make_icon(int size = 64);
 QPixmap splash_pixmap(int w = 560, int h = 300);
 
 // ------------------------------------------------------------ clean-up
+
+// The lines, each after a line break, that a bulk deletion's result adds
+// when the runs deleted are not the `shown` runs the user agreed to delete:
+// how many of them were gone already (deleted meanwhile, by another copy of
+// the program, say) and how many runs stored since were left. Empty when
+// `deleted` is `shown` and `stored_since` is 0.
+QString bulk_deletion_note(int64_t shown, int64_t deleted, int64_t stored_since);
 
 // Shows how many runs are stored, roughly how much text they hold and how
 // large the file is; deletes every run of every airfoil (the airfoils stay)

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "airfoil/analysis_archive.h"
@@ -701,6 +702,50 @@ TEST_F(CatalogueCommands, DeletingARunThatAnotherProgramReplacedLeavesItsRun) {
     const auto kept = database::get_analysis_run(db, shown).first;
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->airfoil_id, b);
+}
+
+// Scripted answers that first run what another copy of the program does
+// while the question is open.
+class PromptsBesideAnotherCopy : public ScriptedPrompts {
+public:
+    std::function<void()> meanwhile;
+    bool ask_yes_no(QWidget* parent, const QString& title, const QString& text) override {
+        if (meanwhile) std::exchange(meanwhile, {})();
+        return ScriptedPrompts::ask_yes_no(parent, title, text);
+    }
+};
+
+// While the question is open another copy of the program deletes the oldest
+// and the newest of the three runs listed and stores one, which takes the
+// newest one's id again: it stays, and the window says what was not as listed.
+TEST_F(CatalogueCommands, DeletingAllRunsLeavesARunStoredUnderTheIdOfAListedOne) {
+    const auto outline = halvane::testing::naca4(0, 0, 12, 40);
+    std::vector<int64_t> runs;
+    for (int i = 0; i < 3; ++i) runs.push_back(halvane::testing::store_run(db, a, outline, {}));
+    database::connect(db).exec("UPDATE analysis_runs SET created_at='2026-12-01 10:00:00'");
+    PromptsBesideAnotherCopy beside;
+    w->prompts = &beside;
+    select(a);
+    ASSERT_EQ(run_rows(), 3);
+
+    int64_t stored = 0;
+    beside.meanwhile = [&] {
+        database::delete_analysis_run(db, runs[0]);
+        database::delete_analysis_run(db, runs[2]);
+        stored = halvane::testing::store_run(db, a, outline, {});
+    };
+    beside.answers.push_back(QMessageBox::Yes);
+    Access::delete_all_runs(*w);
+    ASSERT_EQ(stored, runs[2]);
+    ASSERT_EQ(beside.shown.size(), 2);
+    EXPECT_EQ(beside.shown[1], QStringLiteral("解析結果を全削除|「NACA 0012」の解析結果を1件削除しました\n"
+                                               "表示した 3 件のうち 2 件は、その間に削除されていました。\n"
+                                               "表示した後に保存された 1 件は削除していません。"));
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("「NACA 0012」の解析結果を1件削除しました"));
+    ASSERT_EQ(run_rows(), 1);
+    EXPECT_EQ(w->runs_table->item(0, 0)->data(Qt::UserRole).toLongLong(), stored);
+    EXPECT_FALSE(database::get_analysis_run(db, runs[1]).first);
+    EXPECT_TRUE(database::get_analysis_run(db, stored).first);
 }
 
 // The deletions run off the window's thread behind a busy box: each first

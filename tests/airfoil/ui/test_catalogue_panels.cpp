@@ -360,7 +360,7 @@ TEST(CatalogueDialogs, CleanupDeletesOnlyTheRunsItListed) {
     halvane::testing::TempDir dir;
     const auto db = dir / "airfoils.sqlite3";
     const int64_t id = catalogue_with_runs(db, 2);
-    const int64_t first_late = database::analysis_run_ids(db).back() + 1;
+    const int64_t first_late = database::analysis_run_keys(db).back().id + 1;
 
     halvane::testing::ModalDriver modal;
     modal.answer = QMessageBox::Yes;
@@ -377,9 +377,46 @@ TEST(CatalogueDialogs, CleanupDeletesOnlyTheRunsItListed) {
     ASSERT_EQ(modal.boxes.size(), 2u);
     EXPECT_TRUE(modal.boxes[0].contains(QStringLiteral("全翼型の解析結果 2 件をすべて削除します。")));
     EXPECT_TRUE(modal.boxes[1].startsWith(QStringLiteral("解析結果を全削除|2 件を削除しました。")));
-    const auto left = database::analysis_run_ids(db);
+    const auto left = database::analysis_run_keys(db);
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_GE(left[0], first_late);
+    EXPECT_GE(left[0].id, first_late);
+}
+
+// While the question is open another copy of the program deletes two of
+// the runs counted and stores one, which takes the newest counted run's id
+// again: that run stays, and the result says what was not as counted.
+TEST(CatalogueDialogs, CleanupLeavesARunStoredUnderTheIdOfACountedOne) {
+    halvane::testing::TempDir dir;
+    const auto db = dir / "airfoils.sqlite3";
+    const int64_t id = catalogue_with_runs(db, 3);
+    sqlite::Connection(db).exec("UPDATE analysis_runs SET created_at='2026-12-01 10:00:00'");
+    const auto counted = database::analysis_run_keys(db);
+
+    halvane::testing::ModalDriver modal;
+    modal.answer = QMessageBox::Yes;
+    DatabaseCleanupDialog d(db);
+    wait_for_figures(d);
+    int64_t stored = 0;
+    modal.while_open = [&] {
+        if (modal.boxes.size() != 1) return;
+        database::delete_analysis_run(db, counted[0].id);
+        database::delete_analysis_run(db, counted[2].id);
+        RunSettings cfg{2e5, 0, 9, 1, 1, 100, 0, 2, 1, 100};
+        TheoryResult r;
+        r.points.emplace_back(1.0);
+        stored = database::save_analysis(db, id, cfg, &r, "x", "", "T", "1");
+    };
+    d.delete_all_button->click();
+    ASSERT_EQ(stored, counted[2].id);
+    ASSERT_EQ(modal.boxes.size(), 2u);
+    EXPECT_EQ(modal.boxes[1], QStringLiteral("解析結果を全削除|1 件を削除しました。\n"
+                                             "表示した 3 件のうち 2 件は、その間に削除されていました。\n"
+                                             "表示した後に保存された 1 件は削除していません。\n"
+                                             "ファイルサイズを縮めるには続けて「VACUUM実行」を行ってください。"));
+    const auto left = database::analysis_run_keys(db);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].id, stored);
+    EXPECT_EQ(database::get_analysis_run(db, stored).second.size(), 1u);
 }
 
 // A catalogue that another connection holds for writing: the deletion and
