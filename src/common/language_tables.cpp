@@ -4656,6 +4656,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"解析対象: ", "Analysis target: "},
     {"計算失敗: ", "Calculation failed: "},
     {"計算完了: ", "Calculation finished: "},
+    {"未収束の設計: ", "Unconverged design: "},
+    {"逆設計の反復が収束していない翼型です。それでも保存しますか?", "The inverse-design iteration of this airfoil has not converged. Keep it anyway?"},
     {" 反復", " iterations"},
     {"CSVを保存できませんでした: ", "Could not save the CSV: "},
     {"CSVを保存しました: ", "CSV saved: "},

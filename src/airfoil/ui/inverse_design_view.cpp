@@ -1072,8 +1072,13 @@ sato_design::SatoDesignSettings InverseDesignWidget::_sato_settings() const {
 
 QString InverseDesignWidget::_sato_summary(const sato_design::SatoDesignResult& r) {
     const auto& eq = r.equations;
+    // An iteration stopped short hands back the nearest shape it reached:
+    // its state heads the summary, whose figures are that shape's.
+    const std::string unsettled = r.convergence ? r.convergence->message() : std::string();
     QString text;
-    text += qs(cformat("計算完了: %s / 点数 %d / 翼厚比 %.2f%% / 弦長 %.4f（理論座標系）\n", r.label.c_str(),
+    if (!unsettled.empty()) text += qs(unsettled) + QLatin1Char('\n');
+    text += qs(cformat("%s%s / 点数 %d / 翼厚比 %.2f%% / 弦長 %.4f（理論座標系）\n",
+                       unsettled.empty() ? "計算完了: " : "未収束の設計: ", r.label.c_str(),
                        static_cast<int>(r.x.size()), r.thickness_percent, r.chord));
     text += qs(cformat("閉曲線条件（式%s） A=%+.6f  B=%+.6f  τ/π=%.6f（後縁角 τ=%.2f°）  m=%+.6f\n", eq.closure, r.A, r.B,
                        r.tau_over_pi, r.tau_over_pi * 180.0, r.m));
@@ -1082,7 +1087,9 @@ QString InverseDesignWidget::_sato_summary(const sato_design::SatoDesignResult& 
     text += qs(cformat("θ* = %.1f°  理想迎角 α_i = %.2f°（式%s、基準弦長線からは %.2f°）  設計揚力係数 C_Li = 2πα_i = %.4f（式%s）\n",
                        r.theta_star_deg, r.alpha_i_deg, eq.ideal, r.alpha_i_deg - r.alpha0_deg, r.CL_i, eq.cli));
     text += polar_sample(r.polar) + QLatin1Char('\n');
-    text += joined_notes(r.notes);
+    std::vector<std::string> notes = r.notes;
+    if (!unsettled.empty()) std::erase(notes, unsettled);  // said above
+    text += joined_notes(notes);
     return text;
 }
 
@@ -1153,7 +1160,10 @@ void InverseDesignWidget::calculate_sato() {
                 plot->set_curves(points, curves,
                                  qs(cformat(pressure_title, r->design_alpha_deg, r->design_alpha_geom_deg)),
                                  qs(r->label) + (is_english() ? QStringLiteral(" inverse-designed airfoil shape")
-                                                              : QStringLiteral(" 逆設計翼型形状")),
+                                                              : QStringLiteral(" 逆設計翼型形状")) +
+                                     (r->convergence && !r->convergence->converged()
+                                          ? (is_english() ? QStringLiteral(" (not converged)") : QStringLiteral("（未収束）"))
+                                          : QString()),
                                  {QStringLiteral("翼弦位置 x/c [-]"), QStringLiteral("負の圧力係数 -Cp [-]")});
                 _show_design([&] { sato_result = *r; }, std::move(points), _sato_summary(*r));
             };
@@ -1226,12 +1236,20 @@ bool finite_points(const Eigen::MatrixX2d& points) { return points.allFinite(); 
 
 }  // namespace
 
+bool InverseDesignWidget::_keeps_unconverged(const QString& title) {
+    if (!sato_result || !sato_result->convergence || sato_result->convergence->converged()) return true;
+    return prompts_->ask_yes_no(this, title,
+                                qs(sato_result->convergence->message()) + QStringLiteral("\n\n") +
+                                    QStringLiteral("逆設計の反復が収束していない翼型です。それでも保存しますか?"));
+}
+
 void InverseDesignWidget::export_dat() {
     if (coordinates.rows() == 0) return;
     if (!finite_points(coordinates)) {
         prompts_->warn(this, QStringLiteral("逆設計翼型をDAT保存"), QStringLiteral("設計翼型の座標に数でない値があります。"));
         return;
     }
+    if (!_keeps_unconverged(QStringLiteral("逆設計翼型をDAT保存"))) return;
     const QString path = prompts_->ask_save_path(this, QStringLiteral("逆設計翼型をDAT保存"), filename->text(),
                                                  QStringLiteral("DAT (*.dat)"));
     if (path.isEmpty()) return;
@@ -1268,6 +1286,7 @@ void InverseDesignWidget::register_database() {
         prompts_->warn(this, REGISTER_TITLE, QStringLiteral("設計翼型の座標に数でない値があります。"));
         return;
     }
+    if (!_keeps_unconverged(REGISTER_TITLE)) return;
     std::string source = "Eppler PROFIL 1.1 inverse design (TRAPRO)";
     std::string format = "Selig / Eppler";
     if (sato_result) {

@@ -197,6 +197,9 @@ private:
     friend struct InverseDesignWidgetAccess;
     // The coordinate-file text of the last design.
     QString _dat_text() const;
+    // True unless the shown design is an iteration that did not converge and
+    // the user, asked under `title`, declines to keep it.
+    bool _keeps_unconverged(const QString& title);
     void _method_changed();
     // Takes a successful design: holders, points, plot, summary, buttons.
     // `holder` sets its own member and clears the other two.

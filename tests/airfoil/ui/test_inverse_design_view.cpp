@@ -654,6 +654,79 @@ TEST(InverseDesignWidget, SatoRunsWithSummaryAndCancel) {
     EXPECT_TRUE(w.calculate_button->isEnabled());
 }
 
+// A design from a target speed whose iteration stopped at its limit is the
+// nearest shape it reached: its state heads the summary and the plot, and it
+// is kept as a file or in the catalogue only when the user says so. One that
+// converged is kept without a question.
+TEST(InverseDesignWidget, AnUnconvergedSatoDesignSaysSoAndAsksBeforeItIsKept) {
+    struct Case {
+        int iterations;
+        bool converged;
+    };
+    for (const Case& c : {Case{300, true}, Case{1, false}}) {
+        SCOPED_TRACE(c.iterations);
+        Page p;
+        InverseDesignWidget& w = p.page;
+        p.choose(METHOD_SATO_JP);
+        w.sato_source->setCurrentIndex(0);
+        for (auto* b : w.findChildren<QPushButton*>())
+            if (b->text() == "Joukowski翼から目標分布を生成") b->click();
+        w.sato_iter->setValue(c.iterations);
+        w.sato_tol->setValue(1e-4);
+        w.calculate_button->click();
+        w.wait_for_run();
+        ASSERT_TRUE(w.sato_result) << p.prompts.shown.join("\n").toStdString();
+        ASSERT_TRUE(w.sato_result->convergence);
+        ASSERT_EQ(w.sato_result->convergence->converged(), c.converged);
+        const QString message = QString::fromStdString(w.sato_result->convergence->message());
+        const QString summary = w.summary->text();
+        const auto path = p.dir / "kept.dat";
+        if (c.converged) {
+            EXPECT_TRUE(summary.startsWith("計算完了: 佐藤コード（JP版） / 点数 ")) << summary.toStdString();
+            EXPECT_FALSE(w.plot->top_title().contains("未収束"));
+            p.prompts.paths = {QString::fromStdString(path.string())};
+            w.save_dat->click();
+            EXPECT_TRUE(std::filesystem::exists(path));
+            w.save_db->click();
+            EXPECT_EQ(p.prompts.shown.back(), "DB登録|逆設計翼型を翼型データベースへ登録しました。");
+            continue;
+        }
+        ASSERT_TRUE(message.startsWith("収束しませんでした (反復 1 回、")) << message.toStdString();
+        const QStringList lines = summary.split('\n');
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[0], message);
+        EXPECT_TRUE(lines[1].startsWith("未収束の設計: 佐藤コード（JP版） / 点数 ")) << lines[1].toStdString();
+        EXPECT_FALSE(summary.contains("計算完了"));
+        EXPECT_EQ(summary.count(message), 1);
+        EXPECT_EQ(w.plot->top_title(), "佐藤コード（JP版） 逆設計翼型形状（未収束）");
+
+        // Declined: nothing written, nothing stored, the design still unsaved.
+        const QString question = message + "\n\n逆設計の反復が収束していない翼型です。それでも保存しますか?";
+        p.prompts.paths = {QString::fromStdString(path.string())};
+        w.save_dat->click();
+        EXPECT_EQ(p.prompts.shown.back(), "逆設計翼型をDAT保存|" + question);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        w.save_db->click();
+        EXPECT_EQ(p.prompts.shown.back(), "DB登録|" + question);
+        EXPECT_TRUE(w.save_db->isEnabled());
+        EXPECT_TRUE(w.holds_unsaved_design());
+        set_current_language(LANG_EN);
+        const std::string english = LanguageManager::compose(question + "\n" + lines[1]).toStdString();
+        set_current_language(LANG_JA);
+        EXPECT_FALSE(contains_japanese(english)) << english;
+        EXPECT_TRUE(english.starts_with("Did not converge (")) << english;
+        EXPECT_NE(english.find("Keep it anyway?\nUnconverged design: "), std::string::npos) << english;
+
+        // Accepted: kept as asked.
+        p.prompts.answers = {QMessageBox::Yes, QMessageBox::Yes};
+        w.save_dat->click();
+        EXPECT_TRUE(std::filesystem::exists(path));
+        w.save_db->click();
+        EXPECT_EQ(p.prompts.shown.back(), "DB登録|逆設計翼型を翼型データベースへ登録しました。");
+        EXPECT_FALSE(w.holds_unsaved_design());
+    }
+}
+
 // Escape on the design's progress dialog stops the design as its Cancel
 // button does; it used to put the dialog away and let the design run on.
 TEST(InverseDesignWidget, EscapeOnTheProgressCancelsTheSatoDesign) {

@@ -19,8 +19,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "aircraft/aircraft_kinds.h"
+#include "common/csv.h"
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "structure/cfrp_case_setup.h"
@@ -313,6 +315,10 @@ TEST(CFRPAeroelasticPanel, BothModelsFillTheTablesAndExport) {
             EXPECT_TRUE(fs::exists(folder / name)) << model << name;
         EXPECT_TRUE(fs::exists(folder / (std::string(model) + "_deformed.vtk")));
     }
+    // The box that did not settle is saved as such beside its figures.
+    std::ifstream box_summary(root / "qvlm" / "wingbox" / "summary.csv", std::ios::binary);
+    const std::string box_csv{std::istreambuf_iterator<char>(box_summary), std::istreambuf_iterator<char>()};
+    EXPECT_NE(box_csv.find(halvane::csv_record({"収束", "", "0", "-"})), std::string::npos) << box_csv;
     EXPECT_TRUE(p.status->text().startsWith(QStringLiteral("CSV／VTKを保存しました: ")));
 
     // A file in the way of a folder: a warning, and the earlier files stay.
