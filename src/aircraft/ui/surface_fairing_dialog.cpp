@@ -253,6 +253,9 @@ SurfaceFairingDialog::SurfaceFairingDialog(QWidget* glwidget, QWidget* parent, P
     outer->addLayout(row);
 
     fetch_from_model();
+    // The window opens in its first field; the lines drawing before it in
+    // the Tab order stays a stop, to scroll it from the keys.
+    m_combo->setFocus();
 }
 
 std::pair<QScrollArea*, QVBoxLayout*> SurfaceFairingDialog::_make_scroll(bool always_on) {
@@ -261,6 +264,7 @@ std::pair<QScrollArea*, QVBoxLayout*> SurfaceFairingDialog::_make_scroll(bool al
     area->setVerticalScrollBarPolicy(always_on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     area->verticalScrollBar()->setSingleStep(36);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_fields_by_tab(area);
     auto* page = new QWidget;
     area->setWidget(page);
     auto* column = new QVBoxLayout(page);

@@ -238,7 +238,7 @@ public:
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         keep_scrolled_width(this);
-        setFocusPolicy(Qt::NoFocus);
+        scroll_fields_by_tab(this);
     }
     QSize sizeHint() const override {
         const QSize inner = widget()->sizeHint().expandedTo(widget()->minimumSizeHint());
@@ -255,6 +255,8 @@ private:
 };
 
 }  // namespace
+
+void scroll_fields_by_tab(QScrollArea* area) { area->setFocusPolicy(Qt::NoFocus); }
 
 QScrollArea* settings_pane(QWidget* settings, int least_lines) { return new SettingsPane(settings, least_lines); }
 

@@ -47,12 +47,17 @@ void keep_scrolled_width(QScrollArea* area);
 // figures at the bottom.
 void keep_scrolled_height(QScrollArea* area);
 
+// Makes a scroll area of fields no Tab stop of its own: a window opens in
+// its first field, and Tab goes from field to field inside the area, the
+// area scrolling to each.
+void scroll_fields_by_tab(QScrollArea* area);
+
 // A frameless pane that scrolls `settings` up and down, never sideways (as
 // wide as they need and the scroll bar, keep_scrolled_width): as high as the
 // settings where the window has the room, down to half of them (never below
 // `least_lines` lines) where it has not, so that a window of many fields fits
-// a small screen with each field at its own height. The pane is no Tab stop:
-// Tab goes from field to field inside it, the pane scrolling to each.
+// a small screen with each field at its own height; its fields scrolled by
+// Tab (scroll_fields_by_tab).
 QScrollArea* settings_pane(QWidget* settings, int least_lines);
 
 // Inside a scroll area (a dock's page), lays the row's items side by side

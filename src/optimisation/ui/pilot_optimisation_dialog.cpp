@@ -223,6 +223,7 @@ QWidget* PilotOptimisationDialog::_settings_panel() {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
+    scroll_fields_by_tab(scroll);
     // As wide as the fields and captions need, in either language: the
     // results beside it take the rest.
     keep_scrolled_width(scroll);

@@ -39,9 +39,7 @@ QScrollArea* analysis_pane(QWidget* analysis) {
     pane->setFrameShape(QFrame::NoFrame);
     pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     keep_scrolled_width(pane);
-    // Tab goes from field to field inside, the pane scrolling to each; the
-    // pane itself is no stop.
-    pane->setFocusPolicy(Qt::NoFocus);
+    scroll_fields_by_tab(pane);
     return pane;
 }
 

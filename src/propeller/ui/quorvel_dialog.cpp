@@ -124,9 +124,7 @@ QWidget* QuorvelDialog::_build_input_panel() {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    // No Tab stop of its own: the window opens in its first field, and Tab
-    // goes from field to field, the pane scrolling to each.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll_fields_by_tab(scroll);
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 6, 0);

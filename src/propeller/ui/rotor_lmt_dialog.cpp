@@ -146,6 +146,7 @@ QWidget* RotorLMTDialog::_build_input_panel() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_fields_by_tab(scroll);
     // As wide as the fields, captions and choices need, in either language:
     // the plots beside it take the rest.
     keep_scrolled_width(scroll);

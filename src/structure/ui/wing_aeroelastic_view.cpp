@@ -294,9 +294,7 @@ QScrollArea* WingAeroelasticPanel::_settings_scroll() {
     // As wide as the fields and captions need, in either language: the
     // results beside it take the rest.
     keep_scrolled_width(scroll);
-    // No Tab stop of its own: the window opens in its first field, and Tab
-    // goes from field to field, the pane scrolling to each.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll_fields_by_tab(scroll);
     return scroll;
 }
 

@@ -226,9 +226,7 @@ QScrollArea* LiftingLineSweepDialog::_settings_panel() {
     // As wide as the fields and method names need, in either language: the
     // plots beside it take the rest.
     keep_scrolled_width(scroll);
-    // No Tab stop of its own: the window opens in its first field, and Tab
-    // goes from field to field, the pane scrolling to each.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll_fields_by_tab(scroll);
     return scroll;
 }
 

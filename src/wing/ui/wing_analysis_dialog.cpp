@@ -63,9 +63,7 @@ WingAnalysisDialog::WingAnalysisDialog(TargetPtr glwidget_, QWidget* parent, Pro
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // No Tab stop of its own: the window opens in its first field, and Tab
-    // goes from field to field, the page scrolling to each.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll_fields_by_tab(scroll);
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);

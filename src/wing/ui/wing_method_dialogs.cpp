@@ -1,7 +1,9 @@
 #include "wing/ui/wing_method_dialogs.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -19,6 +21,7 @@
 #include "common/errors.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
+#include "common/ui/text_room.h"
 #include "wing/ui/analysis_db_picker.h"
 #include "wing/ui/lifting_line_methods_panel.h"
 #include "wing/ui/span_loading_tab.h"
@@ -48,8 +51,19 @@ QScrollArea* scrolled(QWidget* widget) {
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_fields_by_tab(area);
     area->setWidget(widget);
     return area;
+}
+
+// The first box or choice Tab reaches in `window` on the pages it shows, or
+// null.
+QWidget* first_field(QWidget* window) {
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(window) || !w->isEnabled()) continue;
+        if (qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w)) return w;
+    }
+    return nullptr;
 }
 
 QString error_text(const std::exception& e) { return QString::fromStdString(error_kind_of(e) + ": " + e.what()); }
@@ -195,6 +209,9 @@ WingMethodDialog::WingMethodDialog(const QString& method_, TargetPtr view_, Over
     connect(close, &QPushButton::clicked, this, &WingMethodDialog::reject);
     bottom->addWidget(close);
     layout->addLayout(bottom);
+    // The window opens in the first field of the method shown, not on the
+    // tabs of the methods above it (a Tab stop before it; Ctrl+Tab turns them).
+    if (QWidget* field = first_field(this)) field->setFocus();
 }
 
 void WingMethodDialog::_connect_overlay(const OverlayCallback& overlay) {

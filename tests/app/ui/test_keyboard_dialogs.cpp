@@ -2,9 +2,10 @@
 // meets them, in both languages: each opens with the focus in its first
 // field, so that typing goes where the eye starts (a scroll pane or a tab
 // bar that takes the focus first swallows the keys); no two of its captions
-// share an Alt letter, and no caption holds an ampersand Qt takes for one; and
-// a yes/no question, whose "Yes" deletes, overwrites or discards, answers
-// "No" to Enter.
+// share an Alt letter, and no caption holds an ampersand Qt takes for one; its
+// tables edit a cell from the keys without losing the window; and a yes/no
+// question, whose "Yes" deletes, overwrites or discards, answers "No" to
+// Enter.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -33,17 +35,22 @@
 
 #include "aircraft/aircraft_spec.h"
 #include "aircraft/ui/aircraft_dialog.h"
+#include "aircraft/ui/aircraft_view_test_support.h"
+#include "aircraft/ui/surface_fairing_dialog.h"
 #include "airfoil/ui/analysis_dialogs.h"
 #include "app/wired_application_fixture.h"
 #include "common/ui/prompts.h"
 #include "flight/glider_spec.h"
 #include "optimisation/ui/autocalc_window.h"
 #include "optimisation/ui/nonlinear3dof_dialog.h"
+#include "optimisation/ui/optimization_view.h"
+#include "optimisation/ui/pilot_optimisation_dialog.h"
 #include "propeller/ui/design_test_support.h"
 #include "propeller/ui/larrabee_dialog.h"
 #include "propeller/ui/moriya_propeller_dialog.h"
 #include "propeller/ui/propeller_dialogs.h"
 #include "propeller/ui/quorvel_dialog.h"
+#include "propeller/ui/rotor_lmt_dialog.h"
 #include "structure/ui/cfrp_aeroelastic_view.h"
 #include "structure/ui/wing_aeroelastic_view.h"
 #include "support/ui/event_wait.h"
@@ -51,6 +58,7 @@
 #include "wing/ui/lifting_line_sweep_dialog.h"
 #include "wing/ui/wing_analysis_dialog.h"
 #include "wing/ui/wing_analysis_geometry.h"
+#include "wing/ui/wing_method_dialogs.h"
 
 namespace halvane {
 namespace {
@@ -142,8 +150,8 @@ protected:
     }
     wing::TargetPtr target() const { return std::make_shared<wing::AirframeTarget>(airframe()); }
 
-    std::vector<std::pair<const char*, Opened>> dialogs() {
-        return {
+    std::vector<std::pair<std::string, Opened>> dialogs() {
+        std::vector<std::pair<std::string, Opened>> all = {
             {"aircraft spec", [this] { return std::make_unique<AircraftDialog>(airframe()); }},
             {"propeller spec",
              [] { return std::make_unique<PropellerDialog>(geometry::PropellerSpec{}, nullptr, QStringLiteral("諸元")); }},
@@ -170,17 +178,40 @@ protected:
             {"auto search", [] { return std::make_unique<optimisation::ui::AutoSearchDialog>(); }},
             {"nonlinear glide",
              [this] { return std::make_unique<optimisation::ui::Nonlinear3DOFDialog>(airframe(), flight::glider_spec()); }},
+            {"rotor LMT",
+             [this] { return std::make_unique<RotorLMTDialog>(std::make_unique<testing::FakeDesignTarget>(), nullptr, &prompts); }},
+            {"pilot search", [] { return std::make_unique<pilot_ga::PilotOptimisationDialog>(); }},
+            {"surface fairing", [this] { return std::make_unique<fairing::SurfaceFairingDialog>(view.get()); }},
         };
+        for (const char* method : {"SCGRA2", "SCGRA3", "DCNLP"}) {
+            all.emplace_back(std::string("glide optimisation ") + method, [this, method] {
+                return std::make_unique<optimisation::OptimizationDialog>([this] { return airframe(); },
+                                                                          [] { return aircraft::human_powered_airframe(); },
+                                                                          nullptr, QString::fromLatin1(method),
+                                                                          flight::glider_spec());
+            });
+        }
+        for (const auto& [key, title] : wing::WingMethodDialog::TITLES()) {
+            const QString method = QString::fromStdString(key);
+            if (!wing::WingMethodDialog::available(method)) continue;
+            all.emplace_back("wing method " + key, [this, method] {
+                return std::make_unique<wing::WingMethodDialog>(method, target(), wing::OverlayCallback{});
+            });
+        }
+        return all;
     }
 
     testing::FakeDesignPrompts prompts;
+    testing::StatusLog log;
+    // The aircraft view the surface fairing reads its fuselage from; never shown.
+    std::unique_ptr<testing::RecordingAircraftView> view = testing::make_view(aircraft::AircraftKind::Glider, log);
 };
 
 TEST_F(KeyboardDialogs, EachOpensInItsFirstFieldWithItsAltLettersApart) {
     for (const char* code : {"ja", "en"}) {
         language->manager->set_language(QString::fromLatin1(code), false);
         for (const auto& [name, open] : dialogs()) {
-            SCOPED_TRACE(std::string(name) + " (" + code + ")");
+            SCOPED_TRACE(name + " (" + code + ")");
             const std::unique_ptr<QDialog> dialog = open();
             dialog->show();
             ASSERT_TRUE(testing::window_active(dialog.get()));
@@ -195,6 +226,53 @@ TEST_F(KeyboardDialogs, EachOpensInItsFirstFieldWithItsAltLettersApart) {
             dialog->hide();
         }
     }
+}
+
+// The tables the user types values into: F2 opens the cell's edit, Escape
+// abandons that edit only (the window stays, with the cell as it was), Enter
+// commits it, and Delete on the cell neither clears a row nor closes anything.
+TEST_F(KeyboardDialogs, TheirTablesEditACellFromTheKeys) {
+    int tables = 0;
+    for (const auto& [name, open] : dialogs()) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<QDialog> dialog = open();
+        dialog->show();
+        ASSERT_TRUE(testing::window_active(dialog.get()));
+        for (QTableWidget* table : dialog->findChildren<QTableWidget*>()) {
+            if (!table->isVisible() || table->editTriggers() == QAbstractItemView::NoEditTriggers) continue;
+            QTableWidgetItem* cell = nullptr;
+            for (int i = 0; !cell && i < table->rowCount() * table->columnCount(); ++i) {
+                QTableWidgetItem* item = table->item(i / table->columnCount(), i % table->columnCount());
+                if (item && (item->flags() & Qt::ItemIsEditable) && !table->isColumnHidden(item->column())) cell = item;
+            }
+            if (!cell) continue;
+            ++tables;
+            const int rows = table->rowCount();
+            const QString before = cell->text();
+            table->setFocus();
+            table->setCurrentItem(cell);
+            QTest::keyClick(table, Qt::Key_F2);
+            QWidget* edit = QApplication::focusWidget();
+            ASSERT_NE(edit, table) << "F2 opened no edit";
+            QTest::keyClicks(edit, QStringLiteral("0.4375"));
+            QTest::keyClick(edit, Qt::Key_Escape);
+            testing::settle();
+            EXPECT_TRUE(dialog->isVisible()) << "Escape in a cell's edit closed the window";
+            EXPECT_EQ(cell->text(), before);
+            QTest::keyClick(table, Qt::Key_Delete);
+            testing::settle();
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(table->rowCount(), rows);
+            QTest::keyClick(table, Qt::Key_F2);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0.4375"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            testing::settle();
+            EXPECT_TRUE(dialog->isVisible()) << "Enter in a cell's edit closed the window";
+            EXPECT_NEAR(cell->text().toDouble(), 0.4375, 1e-3) << "Enter committed \"" << cell->text().toStdString() << "\"";
+        }
+        dialog->hide();
+    }
+    EXPECT_GT(tables, 0);
 }
 
 // The question of a delete, an overwrite or a discard: Enter answers "No",
