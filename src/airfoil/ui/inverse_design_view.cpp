@@ -1237,10 +1237,8 @@ bool finite_points(const Eigen::MatrixX2d& points) { return points.allFinite(); 
 }  // namespace
 
 bool InverseDesignWidget::_keeps_unconverged(const QString& title) {
-    if (!sato_result || !sato_result->convergence || sato_result->convergence->converged()) return true;
-    return prompts_->ask_yes_no(this, title,
-                                qs(sato_result->convergence->message()) + QStringLiteral("\n\n") +
-                                    QStringLiteral("逆設計の反復が収束していない翼型です。それでも保存しますか?"));
+    return !sato_result || !sato_result->convergence ||
+           keeps_unconverged_design(this, *prompts_, title, *sato_result->convergence);
 }
 
 void InverseDesignWidget::export_dat() {

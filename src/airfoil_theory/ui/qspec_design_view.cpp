@@ -532,6 +532,14 @@ bool QspecDesignDialog::_may_reset_target() {
                                 QStringLiteral("指定した速度分布から翼型をまだ作っていません。指定を破棄しますか?"));
 }
 
+bool QspecDesignDialog::_keeps_unconverged(const QString& title) {
+    const auto& report = state_->report();
+    if (!report) return true;
+    return keeps_unconverged_design(
+        this, *prompts_, title,
+        std::visit([](const auto& r) -> const ConvergenceRecord& { return r.convergence; }, *report));
+}
+
 bool QspecDesignDialog::_ask_before_closing() {
     if (_design_unsaved())
         return prompts_->ask_yes_no(this, TITLE, QStringLiteral("設計した翼型を保存していません。保存せずに閉じますか?"));
@@ -755,6 +763,7 @@ void QspecDesignDialog::_set_busy(bool on, const QString& label) {
 }
 
 void QspecDesignDialog::_save_dat() {
+    if (!_keeps_unconverged(QStringLiteral("DATを保存"))) return;
     const QString path = prompts_->ask_save_path(this, QStringLiteral("DATを保存"), qs(state_->default_dat_name()),
                                                  QStringLiteral("DAT (*.dat)"));
     if (path.isEmpty()) return;
@@ -773,6 +782,7 @@ void QspecDesignDialog::_save_db() {
         prompts_->inform(this, TITLE, QStringLiteral("データベースがありません。"));
         return;
     }
+    if (!_keeps_unconverged(QStringLiteral("データベースに登録"))) return;
     const auto entered = prompts_->ask_text(this, QStringLiteral("データベースに登録"), QStringLiteral("翼型名"),
                                             qs(state_->output_name()));
     if (!entered || entered->trimmed().isEmpty()) return;

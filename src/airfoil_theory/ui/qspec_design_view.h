@@ -177,6 +177,10 @@ private:
     // method or angle, the map retried): true at once without a pending
     // target, else only when the user agrees to drop it.
     bool _may_reset_target();
+    // Before the shape is written or registered: true at once unless the
+    // report is that of an iteration stopped short, else only when the user
+    // agrees to keep that shape.
+    bool _keeps_unconverged(const QString& title);
 
     struct Outcome {
         Apply apply;

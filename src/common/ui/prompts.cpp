@@ -202,4 +202,12 @@ bool agrees_to_drop_changes(QWidget* window, Prompts& prompts) {
                               QStringLiteral("変更した値は反映されません。変更を破棄して閉じますか?"));
 }
 
+bool keeps_unconverged_design(QWidget* window, Prompts& prompts, const QString& title,
+                              const ConvergenceRecord& convergence) {
+    if (convergence.converged()) return true;
+    return prompts.ask_yes_no(window, title,
+                              QString::fromStdString(convergence.message()) + QStringLiteral("\n\n") +
+                                  QStringLiteral("逆設計の反復が収束していない翼型です。それでも保存しますか?"));
+}
+
 }  // namespace halvane

@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "common/convergence.h"
+
 class QDialog;
 class QWidget;
 
@@ -54,6 +56,13 @@ public:
 // changed ("変更した値は反映されません。変更を破棄して閉じますか?"): true
 // only when the user agrees to drop the changes.
 bool agrees_to_drop_changes(QWidget* window, Prompts& prompts);
+
+// Before a designed shape is written or registered: true at once when the
+// iteration that made it converged, else only when the user, asked under
+// `title` with the record's message, agrees to keep a shape whose iteration
+// stopped short.
+bool keeps_unconverged_design(QWidget* window, Prompts& prompts, const QString& title,
+                              const ConvergenceRecord& convergence);
 
 // A modal message box with one OK button. The text may hold parts marked
 // with LanguageManager::user_part (a path, a stored name): they are shown as

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "airfoil/database.h"
 #include "airfoil_theory/theodorsen_naca.h"
 #include "common/ui/plot_export.h"
 #include "common/language.h"
@@ -63,9 +64,9 @@ struct Window {
     ScriptedPrompts prompts;
     Engines engines;
     QspecDesignDialog dialog;
-    explicit Window(Engines e = test_engines())
-        : engines(e), dialog("NACA 4412", prepare_opening(naca4412(), "NACA 4412", engines), {}, nullptr, &prompts,
-                             engines) {
+    explicit Window(Engines e = test_engines(), const QString& db_path = {})
+        : engines(e), dialog("NACA 4412", prepare_opening(naca4412(), "NACA 4412", engines), db_path, nullptr,
+                             &prompts, engines) {
         dialog.canvas->setFixedSize(620, 460);
         dialog.show();
     }
@@ -431,4 +432,81 @@ TEST(QspecCanvas, CancellingARunKeepsTheDraggedTarget) {
     EXPECT_TRUE((s.qspec() == target).all());
     EXPECT_TRUE((s.coords().y == coords.y).all());
     EXPECT_FALSE(s.report());
+}
+
+// A run whose iteration stopped at its limit says so in its report, and its
+// shape is written or registered only when the user agrees to keep it; the
+// shape of a run that met its target is kept without a question.
+TEST(QspecCanvas, AShapeFromARunStoppedShortIsKeptOnlyWhenTheUserSaysSo) {
+    const QString doubt = QStringLiteral("逆設計の反復が収束していない翼型です。それでも保存しますか?");
+    struct Case {
+        int passes;
+        bool converged;
+    };
+    for (const Case& c : {Case{30, true}, Case{1, false}}) {
+        SCOPED_TRACE(c.passes);
+        halvane::testing::TempDir dir;
+        const auto db = dir / "catalogue.db";
+        database::initialize(db);
+        Engines engines = test_engines();
+        engines.mixed_solve = [passes = c.passes](const Samples& x, const Samples& y, double alpha, const Samples& q,
+                                                  const Mask& mask, const CancelTest& cancel) {
+            return qspec_mixed::solve(x, y, alpha, q, mask, qspec_mixed::DEFAULT_MODES, qspec_mixed::DEFAULT_LAMBDA,
+                                      passes, 20.0, cancel);
+        };
+        Window w(engines, QString::fromStdString(db.string()));
+        const auto& s = w.state();
+        w.drag_target_up(15);
+        w.dialog.exec_button->click();
+        w.dialog.wait_for_job();
+        ASSERT_TRUE(s.report()) << w.prompts.shown.join("\n").toStdString();
+        const auto& report = std::get<qspec_mixed::MixedReport>(*s.report());
+        ASSERT_EQ(report.converged(), c.converged) << report.convergence.message();
+        const QString path = QString::fromStdString((dir / "design.dat").string());
+        const QString saved = QStringLiteral("Qspec逆設計|保存しました。\n") + path;
+        const QString registered = QStringLiteral("Qspec逆設計|データベースに登録しました。\nDesign");
+        const auto click = [&](const QString& text) {
+            for (auto* b : w.dialog.findChildren<QPushButton*>())
+                if (b->text() == text) b->click();
+        };
+        const auto save = [&] { click(QStringLiteral("DATで保存…")); };
+        const auto enter = [&] { click(QStringLiteral("データベースに登録…")); };
+        if (c.converged) {
+            w.prompts.paths = {path};
+            save();
+            EXPECT_EQ(w.prompts.shown.back().toStdString(), saved.toStdString());
+            w.prompts.texts = {QStringLiteral("Design")};
+            enter();
+            EXPECT_EQ(w.prompts.shown.back().toStdString(), registered.toStdString());
+            EXPECT_FALSE(w.prompts.shown.join("\n").contains(doubt));
+            continue;
+        }
+        const QString message = QString::fromStdString(report.convergence.message());
+        ASSERT_TRUE(message.startsWith("収束しませんでした (反復 1 回、")) << message.toStdString();
+        EXPECT_TRUE(w.dialog.info->toPlainText().contains("混合逆解法: 打ち切り 1 回"))
+            << w.dialog.info->toPlainText().toStdString();
+        const QString question = message + "\n\n" + doubt;
+
+        // Declined: no file asked for or written, no name asked for, nothing
+        // registered.
+        w.prompts.paths = {path};
+        w.prompts.texts = {QStringLiteral("Design")};
+        save();
+        EXPECT_EQ(w.prompts.shown.back().toStdString(), ("DATを保存|" + question).toStdString());
+        EXPECT_FALSE(std::filesystem::exists(dir / "design.dat"));
+        enter();
+        EXPECT_EQ(w.prompts.shown.back().toStdString(), ("データベースに登録|" + question).toStdString());
+        EXPECT_EQ(w.prompts.texts.size(), 1u) << "asked for a name after No";
+        EXPECT_TRUE(database::all_airfoils(db).empty());
+
+        // Accepted: kept as asked.
+        w.prompts.answers = {QMessageBox::Yes};
+        save();
+        EXPECT_EQ(w.prompts.shown.back().toStdString(), saved.toStdString());
+        EXPECT_TRUE(std::filesystem::exists(dir / "design.dat"));
+        w.prompts.answers = {QMessageBox::Yes};
+        enter();
+        EXPECT_EQ(w.prompts.shown.back().toStdString(), registered.toStdString());
+        EXPECT_EQ(database::all_airfoils(db).size(), 1u);
+    }
 }
