@@ -319,7 +319,7 @@ void AircraftGLWidget::_draw_model() {
     if (panel_display) {
         _draw_panel_depth_prepass();
         f->glDisable(GL_LIGHTING);
-        f->glLineWidth(1.0f);
+        f->glLineWidth(_line_width(1.0));
     }
     for (const auto& [name, part] : parts) {
         if (panel_display && name == "pilot_body") continue;
@@ -373,7 +373,7 @@ void AircraftGLWidget::_draw_solid_seam_lines() {
     f->glDisable(GL_LIGHTING);
     f->glColor3f(0.04f, 0.04f, 0.05f);
     for (const aircraft::SeamLine& seam : _solid_seam_lines) {
-        f->glLineWidth(seam.kind == "dihedral_break" ? 2.8f : 1.8f);
+        f->glLineWidth(_line_width(seam.kind == "dihedral_break" ? 2.8 : 1.8));
         f->glBegin(GL_LINE_STRIP);
         for (Eigen::Index i = 0; i < seam.points.rows(); ++i) {
             f->glVertex3f(static_cast<GLfloat>(seam.points(i, 0)), static_cast<GLfloat>(seam.points(i, 1)),
@@ -381,7 +381,7 @@ void AircraftGLWidget::_draw_solid_seam_lines() {
         }
         f->glEnd();
     }
-    f->glLineWidth(1.0f);
+    f->glLineWidth(_line_width(1.0));
     f->glEnable(GL_LIGHTING);
 }
 
@@ -400,9 +400,9 @@ void AircraftGLWidget::_draw_hover_highlight() {
     if (it == _panel_display_lists.end()) return;
     f->glDisable(GL_LIGHTING);
     f->glColor3f(1.0f, 0.82f, 0.25f);
-    f->glLineWidth(1.6f);
+    f->glLineWidth(_line_width(1.6));
     _call_part_list(*hover_part, it->second);
-    f->glLineWidth(1.0f);
+    f->glLineWidth(_line_width(1.0));
     f->glEnable(GL_LIGHTING);
 }
 

@@ -136,7 +136,7 @@ void AircraftGLWidget::_draw_wake_lines(const std::vector<wing::Points3>& lines)
     QOpenGLFunctions_2_1* f = gl();
     if (!f) return;
     f->glDisable(GL_LIGHTING);
-    f->glLineWidth(1.0f);
+    f->glLineWidth(_line_width(1.0));
     f->glColor4f(0.35f, 0.75f, 1.0f, 0.85f);
     for (const wing::Points3& line : lines) {
         if (line.rows() < 2) continue;
@@ -210,7 +210,7 @@ void AircraftGLWidget::_draw_vlm_panel_overlay(const wing::AnalysisOverlay& over
             f->glEnd();
         }
     }
-    f->glLineWidth(1.35f);
+    f->glLineWidth(_line_width(1.35));
     if (overlay_on("panel_lift")) {
         _draw_panel_vector_field(overlay.panel_points, overlay.panel_lift_vectors, {1.0, 1.0, 1.0}, true);
     }
@@ -220,7 +220,7 @@ void AircraftGLWidget::_draw_vlm_panel_overlay(const wing::AnalysisOverlay& over
     if (overlay_on("panel_gamma")) {
         _draw_panel_vector_field(overlay.panel_points, overlay.panel_gamma_vectors, {0.78, 0.38, 1.0});
     }
-    f->glLineWidth(1.0f);
+    f->glLineWidth(_line_width(1.0));
     f->glEnable(GL_LIGHTING);
 }
 
@@ -341,7 +341,7 @@ void AircraftGLWidget::_draw_analysis_overlay() {
     };
 
     f->glDisable(GL_LIGHTING);
-    f->glLineWidth(1.6f);
+    f->glLineWidth(_line_width(1.6));
     if (overlay_on("vectors")) {
         f->glBegin(GL_LINES);
         for (Eigen::Index i = 0; i < n; ++i) {
@@ -355,21 +355,21 @@ void AircraftGLWidget::_draw_analysis_overlay() {
     }
     if (overlay_on("curve")) {
         f->glColor3f(1.0f, 1.0f, 1.0f);
-        f->glLineWidth(2.0f);
+        f->glLineWidth(_line_width(2.0));
         f->glBegin(GL_LINE_STRIP);
         for (Eigen::Index i = 0; i < n; ++i) {
             if (std::isfinite(values[i])) vertex(point(i) + normal(i) * (values[i] * scale));
         }
         f->glEnd();
         f->glColor3f(0.55f, 0.62f, 0.72f);
-        f->glLineWidth(1.2f);
+        f->glLineWidth(_line_width(1.2));
         f->glBegin(GL_LINE_STRIP);
         for (Eigen::Index i = 0; i < n; ++i) vertex(point(i));
         f->glEnd();
     }
     if (overlay_on("wake") && r.wake_length_m > 0.0) {
         f->glColor4f(0.35f, 0.75f, 1.0f, 0.9f);
-        f->glLineWidth(1.0f);
+        f->glLineWidth(_line_width(1.0));
         const Eigen::Vector3d aft(0.0, 0.0, r.wake_length_m);
         auto start = [&](Eigen::Index i) -> Eigen::Vector3d {
             const double chord = i < r.chord.size() ? r.chord[i] : 0.0;
@@ -385,7 +385,7 @@ void AircraftGLWidget::_draw_analysis_overlay() {
         for (Eigen::Index i = 0; i < n; ++i) vertex(start(i) + aft);
         f->glEnd();
     }
-    f->glLineWidth(1.0f);
+    f->glLineWidth(_line_width(1.0));
     f->glEnable(GL_LIGHTING);
 }
 

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "common/ui/language_manager.h"
+#include "view3d/ui/gl_pixels.h"
 
 namespace halvane {
 
@@ -120,18 +121,20 @@ void IgaWireframeWidget::initializeGL() {
     _gl->glEnable(GL_LINE_SMOOTH);
     _gl->glEnable(GL_BLEND);
     _gl->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    _gl->glPointSize(6.0f);
 }
 
-void IgaWireframeWidget::resizeGL(int width, int height) {
-    if (!_gl) return;
-    const double ratio = devicePixelRatioF();
-    _gl->glViewport(0, 0, static_cast<GLsizei>(std::lround(width * ratio)),
-                    static_cast<GLsizei>(std::lround(std::max(height, 1) * ratio)));
-}
+float IgaWireframeWidget::_line_width(double logical) const { return gl_device_size(logical, devicePixelRatioF()); }
 
+// The viewport and the sizes are set with each frame: the viewport Qt sets
+// before a frame is the logical size times the ratio cut down to whole
+// pixels, a pixel short of the framebuffer at some fractional ratios, and a
+// move to a screen of another scale changes the ratio without a resize.
 void IgaWireframeWidget::paintGL() {
     if (!_gl) return;
+    const double ratio = devicePixelRatioF();
+    _gl->glViewport(0, 0, gl_device_pixels(width(), ratio), gl_device_pixels(height(), ratio));
+    _gl->glPointSize(_line_width(6.0));
+    _gl->glLineWidth(_line_width(1.0));
     _gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     _gl->glMatrixMode(GL_PROJECTION);
     _gl->glLoadIdentity();
@@ -158,7 +161,7 @@ void IgaWireframeWidget::_draw_arrays(const Vertices& vertices, unsigned mode) {
 
 void IgaWireframeWidget::_draw_axes() {
     const double length = radius * 0.28;
-    _gl->glLineWidth(2.0f);
+    _gl->glLineWidth(_line_width(2.0));
     _gl->glBegin(GL_LINES);
     _gl->glColor3d(1.0, 0.2, 0.2);
     _gl->glVertex3d(0, 0, 0);
@@ -170,28 +173,28 @@ void IgaWireframeWidget::_draw_axes() {
     _gl->glVertex3d(0, 0, 0);
     _gl->glVertex3d(0, 0, length);
     _gl->glEnd();
-    _gl->glLineWidth(1.0f);
+    _gl->glLineWidth(_line_width(1.0));
 }
 
 void IgaWireframeWidget::_draw_face_boundaries() {
     _gl->glColor4d(0.15, 0.8, 1.0, 0.85);
-    _gl->glLineWidth(2.2f);
+    _gl->glLineWidth(_line_width(2.2));
     _draw_arrays(_face_lines, GL_LINES);
-    _gl->glLineWidth(1.0f);
+    _gl->glLineWidth(_line_width(1.0));
 }
 
 void IgaWireframeWidget::_draw_control_network() {
     _gl->glColor3d(0.98, 0.72, 0.18);
-    _gl->glLineWidth(1.7f);
+    _gl->glLineWidth(_line_width(1.7));
     _draw_arrays(_network_lines, GL_LINES);
     _gl->glColor3d(1.0, 0.92, 0.42);
     _draw_arrays(_network_points, GL_POINTS);
-    _gl->glLineWidth(1.0f);
+    _gl->glLineWidth(_line_width(1.0));
 }
 
 void IgaWireframeWidget::_draw_bezier_iso_curves() {
     _gl->glColor4d(0.42, 0.95, 0.52, 0.82);
-    _gl->glLineWidth(1.15f);
+    _gl->glLineWidth(_line_width(1.15));
     if (!_iso_first.empty()) {
         _gl->glEnableClientState(GL_VERTEX_ARRAY);
         _gl->glVertexPointer(3, GL_FLOAT, 0, _iso_vertices.data());
@@ -199,7 +202,7 @@ void IgaWireframeWidget::_draw_bezier_iso_curves() {
                                static_cast<GLsizei>(_iso_first.size()));
         _gl->glDisableClientState(GL_VERTEX_ARRAY);
     }
-    _gl->glLineWidth(1.0f);
+    _gl->glLineWidth(_line_width(1.0));
 }
 
 void IgaWireframeWidget::mousePressEvent(QMouseEvent* event) {

@@ -60,7 +60,6 @@ public:
 
 protected:
     void initializeGL() override;
-    void resizeGL(int width, int height) override;
     void paintGL() override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -78,6 +77,9 @@ private:
     void _draw_control_network();
     void _draw_bezier_iso_curves();
     void _draw_arrays(const Vertices& vertices, unsigned mode);
+    // A line width or point size of `logical` pixels for OpenGL, at the
+    // screen's current scale.
+    float _line_width(double logical) const;
 
     QOpenGLFunctions_2_1* _gl = nullptr;
     Vertices _face_lines;

@@ -14,16 +14,11 @@
 #include "flight/scene_walker.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/ui/sim_pictures.h"
+#include "view3d/ui/gl_pixels.h"
 
 namespace halvane::flight {
 
 using lake_scene::WATER_LEVEL;
-
-namespace {
-
-int device_pixels(int logical, double ratio) { return std::max(static_cast<int>(std::lround(logical * ratio)), 1); }
-
-}  // namespace
 
 // ------------------------------------------------------------- context set-up
 
@@ -86,13 +81,13 @@ void FlightSimWidget::_release_gl() {
 void FlightSimWidget::resizeGL(int w, int h) {
     if (QOpenGLFunctions_2_1* f = _gl_cache.gl()) {
         const double ratio = devicePixelRatioF();
-        f->glViewport(0, 0, device_pixels(w, ratio), device_pixels(h, ratio));
+        f->glViewport(0, 0, gl_device_pixels(w, ratio), gl_device_pixels(h, ratio));
     }
     _layout_tree();
 }
 
 float FlightSimWidget::_line_width(double logical) const {
-    return static_cast<float>(logical * devicePixelRatioF());
+    return gl_device_size(logical, devicePixelRatioF());
 }
 
 // --------------------------------------------------------------------- frame
@@ -118,7 +113,8 @@ void FlightSimWidget::paintGL() {
             f->glDisable(GL_STENCIL_TEST);
             f->glDisable(GL_CULL_FACE);
             const double ratio = devicePixelRatioF();
-            f->glViewport(0, 0, device_pixels(width(), ratio), device_pixels(height(), ratio));
+            f->glViewport(0, 0, gl_device_pixels(width(), ratio), gl_device_pixels(height(), ratio));
+            f->glLineWidth(_line_width(1.0));
 
             _clear_frame();
             _gl_cache.drop_stale_lists();

@@ -34,6 +34,7 @@
 #include "propeller/propeller_fields.h"
 #include "propeller/ui/model_tree.h"
 #include "propeller/ui/propeller_dialogs.h"
+#include "view3d/ui/gl_pixels.h"
 #include "view3d/ui/planform_editor_base.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
@@ -295,13 +296,14 @@ void PropellerGLWidget::_delete_display_lists() {
 void PropellerGLWidget::resizeGL(int w, int h) {
     if (_gl) {
         const double ratio = devicePixelRatioF();
-        _gl->glViewport(0, 0, std::max(static_cast<int>(std::lround(w * ratio)), 1),
-                        std::max(static_cast<int>(std::lround(h * ratio)), 1));
+        _gl->glViewport(0, 0, gl_device_pixels(w, ratio), gl_device_pixels(h, ratio));
     }
     _layout_model_tree();
 }
 
 QBrush PropellerGLWidget::_background_brush() const { return background_brush(height()); }
+
+float PropellerGLWidget::_line_width(double logical) const { return gl_device_size(logical, devicePixelRatioF()); }
 
 // The tree over the view is as large as its rows: a frame larger than them
 // showed its sideways scroll bar far below the last row, over the model.
@@ -332,8 +334,8 @@ void PropellerGLWidget::paintGL() {
             QOpenGLFunctions_2_1* f = _gl;
             // The painter leaves its own viewport; draw over the whole surface.
             const double ratio = devicePixelRatioF();
-            f->glViewport(0, 0, std::max(static_cast<int>(std::lround(width() * ratio)), 1),
-                          std::max(static_cast<int>(std::lround(height() * ratio)), 1));
+            f->glViewport(0, 0, gl_device_pixels(width(), ratio), gl_device_pixels(height(), ratio));
+            f->glLineWidth(_line_width(1.0));
             f->glEnable(GL_DEPTH_TEST);
             f->glDepthFunc(GL_LEQUAL);
             f->glDepthMask(GL_TRUE);

@@ -265,6 +265,9 @@ protected:
     virtual void _rebuild_display_lists();
     virtual void _draw_part(const MeshVertices& verts, const std::vector<Quad>& quads,
                             const std::vector<Tri>& tris, const MeshVertices& normals, const Rgb& color);
+    // A line width or point size of `logical` pixels for OpenGL, at the
+    // screen's current scale.
+    float _line_width(double logical) const;
 
     // ---- camera
     virtual void _setup_projection();
