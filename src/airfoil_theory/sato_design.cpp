@@ -92,15 +92,52 @@ void blind_silent_trailing_edge(std::vector<bool>& bad, const satou::GridFactors
     }
 }
 
+// The part of the designed speed that no correction of g can change. The
+// closure takes the mean and the sin(theta) harmonic of ln g into A and
+// B sin(theta), so q_alpha = |2 cos(theta/2 - alpha)| |2 sin(theta/2)|^(tau/pi)
+// e^(A + B sin theta) g keeps a factor level (1 + tilt sin theta) against the
+// target, whatever g does: what the fill of g at the blind points leaves.
+// Fitted by least squares, q ~ q_t (level + tilt sin theta), over the points
+// that are not blind; NaN when the target gives no fit there.
+struct SpeedFactor {
+    double level = std::numeric_limits<double>::quiet_NaN();
+    double tilt = std::numeric_limits<double>::quiet_NaN();
+    double at(double sin_theta) const { return level + tilt * sin_theta; }
+    // Its largest distance from 1 over the circle.
+    double departure() const { return std::abs(level - 1.0) + std::abs(tilt); }
+};
+
+SpeedFactor speed_factor(const Array& q_now, const Array& q_target, const Array& sin_theta,
+                         const std::vector<bool>& bad) {
+    double s00 = 0.0, s01 = 0.0, s11 = 0.0, r0 = 0.0, r1 = 0.0;
+    for (Eigen::Index j = 0; j < q_target.size(); ++j) {
+        if (bad[static_cast<std::size_t>(j)]) continue;
+        const double t = q_target[j], s = sin_theta[j];
+        s00 += t * t;
+        s01 += t * t * s;
+        s11 += t * t * s * s;
+        r0 += q_now[j] * t;
+        r1 += q_now[j] * t * s;
+    }
+    const double det = s00 * s11 - s01 * s01;
+    SpeedFactor f;
+    if (!(det > 1e-12 * s00 * s11)) return f;
+    f.level = (r0 * s11 - r1 * s01) / det;
+    f.tilt = (r1 * s00 - r0 * s01) / det;
+    return f;
+}
+
 template <class Aero>
-ConvergenceRecord velocity_design(Aero& aero, const Array& q_target, const AngleOfAttack& alpha,
-                                  const VelocityDesignOptions& o) {
+VelocityDesign velocity_design(Aero& aero, const Array& q_target, const AngleOfAttack& alpha,
+                               const VelocityDesignOptions& o) {
     const Array& theta = aero.theta_full();
     const Eigen::Index n2 = theta.size();
     if (q_target.size() != n2) {
         throw InvalidValue("目標流速の値の数が格子点数 2N=" + std::to_string(n2) + " と一致しません。");
     }
     alpha.check_length(n2, "design_from_velocity");
+    // An infinite target would scale every residual to nothing.
+    if (!q_target.allFinite()) throw InvalidValue("目標流速に有限でない値があります");
     const long long limit = std::isfinite(o.max_iter) ? static_cast<long long>(std::clamp(o.max_iter, -1e9, 1e9)) : 1;
     const long long passes = std::max<long long>(1, limit);
 
@@ -116,6 +153,7 @@ ConvergenceRecord velocity_design(Aero& aero, const Array& q_target, const Angle
     Array g = satou::safe_divide_and_fill(q_target, denominator, theta).max(1e-12);
     g = smooth_blind(g, theta, bad);
     double error = std::numeric_limits<double>::infinity();
+    SpeedFactor factor;
     satou::Closure c;
     ConvergenceRecord record(SolverControl{static_cast<int>(std::min<long long>(passes, 1000000000)), o.tol});
     for (long long it = 0; it < passes; ++it) {
@@ -123,10 +161,16 @@ ConvergenceRecord velocity_design(Aero& aero, const Array& q_target, const Angle
         const Array q_now = satou::q_alpha(grid, speed_exponent(c.tau_over_pi), c.A, c.B, g);
         bad = blind_points(grid, c.tau_over_pi);
         blind_silent_trailing_edge(bad, grid, q_target, scale, c.tau_over_pi);
+        // The residual the iteration is judged by is the speed error with
+        // the factor it cannot change divided out; that factor is judged on
+        // its own below. A factor far from 1 is no leftover of the blind
+        // points, and the plain error judges such a pass.
+        factor = speed_factor(q_now, q_target, grid.sin, bad);
+        const bool fitted = std::isfinite(factor.departure()) && factor.departure() < 0.5;
         double worst = 0.0;
         for (Eigen::Index j = 0; j < n2; ++j) {
             if (bad[static_cast<std::size_t>(j)]) continue;
-            const double r = std::abs(q_now[j] - q_target[j]);
+            const double r = std::abs(q_now[j] / (fitted ? factor.at(grid.sin[j]) : 1.0) - q_target[j]);
             worst = std::isnan(r) ? r : std::max(worst, r);
             if (std::isnan(r)) break;
         }
@@ -144,6 +188,13 @@ ConvergenceRecord velocity_design(Aero& aero, const Array& q_target, const Angle
         g = (g * ratio.pow(o.relax)).max(1e-12);
         g = smooth_blind(g, theta, bad);
     }
+    // Speeds of the right shape but far from the target by that factor: the
+    // closure failed to meet the target, and no further pass would change that.
+    if (record.converged() && !(factor.departure() <= SPEED_LEVEL_LIMIT)) {
+        record.mark_not_converged("設計速度が目標の " + format_fixed(factor.level, 6) + " 倍（sinθ に比例する分 " +
+                                  sci(factor.tilt) + "）で、反復で変わらないこの倍率のずれが " +
+                                  sci(SPEED_LEVEL_LIMIT) + " を超えています");
+    }
     // The last correction changed g: its own constants close its contour.
     if (!record.converged()) c = satou::closure_coefficients(grid, g.log(), aero.h());
     const auto refuse = [&](const std::string& why) {
@@ -159,7 +210,7 @@ ConvergenceRecord velocity_design(Aero& aero, const Array& q_target, const Angle
     } catch (const InvalidValue&) {
         throw refuse("輪郭が有限でない");
     }
-    return record;
+    return {record, factor.level, factor.tilt};
 }
 
 // A contour that is no aerofoil: a point that is no number, or surfaces that
@@ -286,12 +337,16 @@ SatoDesignResult run_with(const SatoDesignSettings& s, const Progress& progress,
         o.tol = s.tol;
         o.relax = s.relax;
         o.progress = progress;
-        const ConvergenceRecord record = design_from_velocity(aero, q, *design_alpha, o);
+        const VelocityDesign design = design_from_velocity(aero, q, *design_alpha, o);
+        const ConvergenceRecord& record = design.convergence;
         r.notes.push_back("目標流速分布 " + std::to_string(pairs.angles.size()) + " 点、" + angle_text +
                           "（無揚力軸から）で" + eq.procedure + "を反復。式" + eq.correction + "で g を修正、残差 " +
                           sci(record.last_residual()));
+        r.notes.push_back("設計速度は目標の " + format_fixed(design.speed_level, 6) + " 倍（sinθ に比例する分 " +
+                          sci(design.speed_tilt) + "）。この倍率は g の修正で変わらないため、残差はこれを除いて測定");
         if (!record.converged()) r.notes.push_back(record.message());
         r.convergence = record;
+        r.speed_level = design.speed_level;
         target = q;
     }
     const satou::SatouSolution& sol = aero.solution();
@@ -523,13 +578,13 @@ Array smooth_blind(const Array& values, const Array& theta, const std::vector<bo
     return filled;
 }
 
-ConvergenceRecord design_from_velocity(satou_jp::SatouAerofoilJP& aero, const Array& q_target, const AngleOfAttack& alpha,
-                            const VelocityDesignOptions& options) {
+VelocityDesign design_from_velocity(satou_jp::SatouAerofoilJP& aero, const Array& q_target, const AngleOfAttack& alpha,
+                                    const VelocityDesignOptions& options) {
     return velocity_design(aero, q_target, alpha, options);
 }
 
-ConvergenceRecord design_from_velocity(satou_eng::SatouAerofoil& aero, const Array& q_target, const AngleOfAttack& alpha,
-                            const VelocityDesignOptions& options) {
+VelocityDesign design_from_velocity(satou_eng::SatouAerofoil& aero, const Array& q_target, const AngleOfAttack& alpha,
+                                    const VelocityDesignOptions& options) {
     return velocity_design(aero, q_target, alpha, options);
 }
 

@@ -97,16 +97,35 @@ struct VelocityDesignOptions {
     Progress progress;
 };
 
+// The closure takes the mean and the sin(theta) harmonic of ln g into A and
+// B, so no correction of g changes a factor speed_level + speed_tilt sin(theta)
+// of the designed speed against the target; it is what the fill of g at the
+// blind points leaves (1 + 7e-5 - 1.5e-5 sin(theta) at N = 60 for a Joukowski
+// section, vanishing as the grid is refined). A design whose speeds have the
+// target's shape is still not converged when that factor lies farther than
+// this from 1 somewhere on the circle.
+inline constexpr double SPEED_LEVEL_LIMIT = 1e-3;
+
+struct VelocityDesign {
+    ConvergenceRecord convergence;
+    // The least-squares factor over the points that are not blind, in the
+    // last pass; NaN when the target gives no fit there.
+    double speed_level = 0.0;
+    double speed_tilt = 0.0;
+};
+
 // Designs g(theta) from the target speed on the aerofoil's grid and stores
-// it through finalize (coefficients recomputed for the final g). Returns
-// the largest relative speed residual of every pass against the tolerance
-// (a NaN residual diverges). A design whose closure constants are not finite
-// or whose tau/pi >= 1, or whose contour is not finite, is refused with a
-// message naming the residual; the aerofoil is then unchanged.
-ConvergenceRecord design_from_velocity(satou_jp::SatouAerofoilJP& aero, const Array& q_target,
-                                       const AngleOfAttack& alpha, const VelocityDesignOptions& options = {});
-ConvergenceRecord design_from_velocity(satou_eng::SatouAerofoil& aero, const Array& q_target,
-                                       const AngleOfAttack& alpha, const VelocityDesignOptions& options = {});
+// it through finalize (coefficients recomputed for the final g). Each pass
+// measures the largest relative speed residual with that factor divided
+// out, against the tolerance (a NaN residual diverges); a design that meets
+// it with the factor off by more than SPEED_LEVEL_LIMIT is not converged.
+// A design whose closure constants are not finite or whose tau/pi >= 1, or
+// whose contour is not finite, is refused with a message naming the
+// residual; the aerofoil is then unchanged.
+VelocityDesign design_from_velocity(satou_jp::SatouAerofoilJP& aero, const Array& q_target,
+                                    const AngleOfAttack& alpha, const VelocityDesignOptions& options = {});
+VelocityDesign design_from_velocity(satou_eng::SatouAerofoil& aero, const Array& q_target,
+                                    const AngleOfAttack& alpha, const VelocityDesignOptions& options = {});
 
 // ------------------------------------------------------- designed contour
 
@@ -210,6 +229,9 @@ struct SatoDesignResult {
     // sources, which need none. A design that did not converge is the nearest
     // the iteration came, and its notes say so.
     std::optional<ConvergenceRecord> convergence;
+    // The common level of the designed speed against the target (see
+    // VelocityDesign), with the iteration.
+    std::optional<double> speed_level;
 };
 
 SatoDesignResult run_design(const SatoDesignSettings& settings, const Progress& progress = {});

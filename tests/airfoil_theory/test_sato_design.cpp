@@ -182,16 +182,99 @@ TEST(SatoDesignIteration, RecoversAJoukowskiSectionFromItsSpeed) {
         EXPECT_EXACT(r.design_alpha_deg, 4.0);
         ASSERT_TRUE(r.q_target.has_value());
         ASSERT_TRUE(r.cp_target_contour.has_value());
-        EXPECT_EQ(r.notes.size(), 1u);
+        ASSERT_EQ(r.notes.size(), 2u);
         EXPECT_EQ(r.notes[0].rfind("目標流速分布 120 点、設計迎角 α=4.00°（無揚力軸から）で", 0), 0u) << r.notes[0];
+        EXPECT_EQ(r.notes[1].rfind("設計速度は目標の ", 0), 0u) << r.notes[1];
     }
     // Cut short, the design is the nearest the iteration came, and says so.
     s.max_iter = 3;
     const SatoDesignResult cut = run_design(s);
     ASSERT_TRUE(cut.convergence.has_value());
     EXPECT_EQ(cut.convergence->state(), ConvergenceState::not_converged);
-    ASSERT_EQ(cut.notes.size(), 2u);
-    EXPECT_EQ(cut.notes[1], cut.convergence->message());
+    ASSERT_EQ(cut.notes.size(), 3u);
+    EXPECT_EQ(cut.notes[2], cut.convergence->message());
+}
+
+// The target the page fills in from its reference section: the speed at 6
+// degrees of the c = 0.95, beta = 3 degree Joukowski section on the N = 60
+// grid, written as the page writes it. The design meets it up to a factor
+// level + tilt sin(theta) (what the fill of g at the blind points leaves,
+// 1 + 7e-5 here), which no correction of g can move: it converges, names
+// that level, and lies on the exact section. Cut short it does not
+// converge; nor does the same target 1 % faster, whose shape is met but
+// whose level the free stream fixes.
+TEST(SatoDesignIteration, ConvergesUpToTheSpeedLevelItCannotMoveAndNamesIt) {
+    const double c = 0.95, beta = radians(3.0);
+    const auto page_target = [&]<class Aerofoil, class Joukowski>(double factor) {
+        Aerofoil a(60);
+        a.solve(Joukowski(c, beta).g_theta(a.theta_full()));
+        const Array q = a.q_alpha(AngleOfAttack(radians(6.0)));
+        std::vector<std::pair<double, double>> rows;
+        for (Eigen::Index j = 0; j < q.size(); ++j) {
+            const double deg = std::fmod(degrees(a.theta_full()[j]) + 360.0, 360.0);
+            rows.emplace_back(deg, factor * q[j]);
+        }
+        std::sort(rows.begin(), rows.end());
+        std::string text;
+        for (const auto& [deg, v] : rows) text += cformat("%6.1f %.6f\n", deg, v);
+        return text;
+    };
+    struct Case {
+        const char* name;
+        const char* version;
+        double factor;
+        double max_iter;
+        bool converged;
+        double level;
+    };
+    const std::vector<Case> cases = {
+        {"the page's target", "jp", 1.0, 300, true, 1.0},
+        {"the page's target", "eng", 1.0, 300, true, 1.0},
+        {"one pass", "jp", 1.0, 1, false, NAN},
+        {"five passes", "jp", 1.0, 5, false, NAN},
+        {"1 % faster than the section", "jp", 1.01, 300, false, 1.0 / 1.01},
+        {"1 % faster than the section", "eng", 1.01, 300, false, 1.0 / 1.01},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.name) + ", " + k.version);
+        SatoDesignSettings s;
+        s.version = k.version;
+        s.source = "velocity";
+        s.q_text = s.version == "jp"
+                       ? page_target.operator()<satou_jp::SatouAerofoilJP, satou_jp::JoukowskiAerofoilJP>(k.factor)
+                       : page_target.operator()<satou_eng::SatouAerofoil, satou_eng::JoukowskiAerofoil>(k.factor);
+        s.max_iter = k.max_iter;
+        const SatoDesignResult r = run_design(s);
+        ASSERT_TRUE(r.convergence.has_value());
+        ASSERT_TRUE(r.speed_level.has_value());
+        EXPECT_EQ(r.convergence->converged(), k.converged) << r.convergence->message();
+        ASSERT_GE(r.notes.size(), 2u);
+        EXPECT_EQ(r.notes[1].rfind("設計速度は目標の " + format_fixed(*r.speed_level, 6) + " 倍（", 0), 0u) << r.notes[1];
+        EXPECT_FALSE(contains_japanese(english_form(r.notes[1]))) << english_form(r.notes[1]);
+        if (std::isnan(k.level)) continue;
+        EXPECT_NEAR(*r.speed_level, k.level, 2e-4);
+        if (k.converged) {
+            // The exact contour normalised as the design is: leading edge
+            // (the point farthest from the trailing edge) at 0, trailing edge at 1.
+            std::complex<double> lead = 0.0;
+            for (Eigen::Index i = 0; i < r.x.size(); ++i) {
+                const std::complex<double> z = ref::contour_point(c, beta, r.theta_contour[i]);
+                if (std::abs(z) > std::abs(lead)) lead = z;
+            }
+            double worst = 0.0;
+            for (Eigen::Index i = 0; i < r.x.size(); ++i) {
+                const std::complex<double> z = (ref::contour_point(c, beta, r.theta_contour[i]) - lead) / (0.0 - lead);
+                worst = std::max(worst, std::abs(z - std::complex<double>(r.x[i], r.y[i])));
+            }
+            EXPECT_LT(worst, 1e-4);
+        } else {
+            // Its shape is met; its level is not, and the message says so.
+            EXPECT_LE(r.convergence->last_residual(), s.tol);
+            const std::string m = r.convergence->message();
+            EXPECT_NE(m.find("設計速度が目標の 0.99"), std::string::npos) << m;
+            EXPECT_FALSE(contains_japanese(english_form(m))) << english_form(m);
+        }
+    }
 }
 
 // The same target given as its pressure C_p = 1 - q^2, and a design angle
@@ -276,7 +359,7 @@ TEST(SatoDesignIteration, WedgeTrailingEdgeFromAnyStartingAngle) {
             VelocityDesignOptions o;
             o.tau_init = start;
             o.max_iter = 3000;
-            EXPECT_TRUE(design_from_velocity(a, q, alpha, o).converged());
+            EXPECT_TRUE(design_from_velocity(a, q, alpha, o).convergence.converged());
             const satou::SatouSolution& s = a.solution();
             EXPECT_NEAR(s.tau_over_pi, tau_deg / 180.0, 1e-3);
             double worst = 0.0;
@@ -293,7 +376,7 @@ TEST(SatoDesignIteration, WedgeTrailingEdgeFromAnyStartingAngle) {
     VelocityDesignOptions o;
     o.tau_init = 0.0;
     o.max_iter = 500;
-    EXPECT_FALSE(design_from_velocity(a, crossed, 0.0, o).converged());
+    EXPECT_FALSE(design_from_velocity(a, crossed, 0.0, o).convergence.converged());
 }
 
 // ------------------------------------------------------- designed contour
@@ -365,14 +448,17 @@ TEST(SatoDesignRun, TableOneDesign) {
     satou_jp::SatouAerofoilJP a(60);
     VelocityDesignOptions o;
     o.max_iter = 1;
-    EXPECT_FALSE(design_from_velocity(a, r.q_design, radians(r.design_alpha_deg), o).converged());
+    EXPECT_FALSE(design_from_velocity(a, r.q_design, radians(r.design_alpha_deg), o).convergence.converged());
     const auto& d = a.solution();
     EXPECT_LT(std::hypot(d.x_up[60] - d.x_lo[60], d.y_up[60] - d.y_lo[60]) / a.chord_length(), 0.003);
-    // A target speed that is no number is never a design.
-    Array broken = r.q_design;
-    broken[17] = std::nan("");
-    satou_jp::SatouAerofoilJP b(60);
-    EXPECT_THROW(design_from_velocity(b, broken, radians(r.design_alpha_deg), o), InvalidValue);
+    // A target speed that is no number, or an infinite one (which would
+    // scale every residual to nothing), is never a design.
+    for (const double broken_value : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+        Array broken = r.q_design;
+        broken[17] = broken_value;
+        satou_jp::SatouAerofoilJP b(60);
+        EXPECT_THROW(design_from_velocity(b, broken, radians(r.design_alpha_deg), o), InvalidValue) << broken_value;
+    }
 }
 
 TEST(SatoDesignRun, JoukowskiPathBothVersions) {
