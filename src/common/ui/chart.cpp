@@ -586,7 +586,63 @@ void draw_text_item(QPainter& p, const TextItem& t, const Look& look, const Mapp
     draw_text(p, t.text, style, box.topLeft() + QPointF(m, m), Qt::AlignLeft | Qt::AlignTop);
 }
 
-void draw_legend(QPainter& p, const Axes& ax, const QRectF& plot, double scale) {
+// The number of the curves' segments (between neighbouring finite points)
+// that cross the box or lie in it; a curve of one point counts as one there.
+int segments_across(const Axes& ax, const Mapping& to, const QRectF& box) {
+    const QLineF edges[] = {{box.topLeft(), box.topRight()},
+                            {box.topRight(), box.bottomRight()},
+                            {box.bottomRight(), box.bottomLeft()},
+                            {box.bottomLeft(), box.topLeft()}};
+    const auto across = [&](const QLineF& segment) {
+        if (box.contains(segment.p1()) || box.contains(segment.p2())) return true;
+        return std::any_of(std::begin(edges), std::end(edges), [&](const QLineF& edge) {
+            return segment.intersects(edge, nullptr) == QLineF::BoundedIntersection;
+        });
+    };
+    int crossing = 0;
+    for (const Series& s : ax.series) {
+        const size_t n = std::min(s.x.size(), s.y.size());
+        std::optional<QPointF> last;
+        for (size_t i = 0; i < n; ++i) {
+            const QPointF pt = to(s.x[i], s.y[i]);
+            if (!finite(pt)) {
+                last.reset();
+                continue;
+            }
+            if (last && across(QLineF(*last, pt))) ++crossing;
+            if (!last && n == 1 && box.contains(pt)) ++crossing;
+            last = pt;
+        }
+    }
+    return crossing;
+}
+
+// The first row's sample start of an unframed legend of the given block
+// size, by LegendLook::clear_of_curves.
+QPointF clear_legend_place(const Axes& ax, const Mapping& to, const QRectF& plot, const QSizeF& block,
+                           double row_h, double scale) {
+    const LegendLook& lg = ax.look.legend;
+    const double inset = std::max(0.0, lg.origin.y() * scale - row_h / 2.0);
+    // The block's left and top edges in each corner.
+    const double left = plot.left() + inset;
+    const double right =
+        std::max(left, std::min(plot.right() - lg.origin.x() * scale, plot.right() - inset - block.width()));
+    const double top = plot.top() + inset, bottom = std::max(top, plot.bottom() - inset - block.height());
+    const QPointF corners[] = {{right, top}, {left, top}, {right, bottom}, {left, bottom}};
+    QPointF best = corners[0];
+    int fewest = -1;
+    for (const QPointF& corner : corners) {
+        const int crossing = segments_across(ax, to, QRectF(corner, block));
+        if (fewest < 0 || crossing < fewest) {
+            fewest = crossing;
+            best = corner;
+        }
+        if (crossing == 0) break;
+    }
+    return best + QPointF(0.0, row_h / 2.0);
+}
+
+void draw_legend(QPainter& p, const Axes& ax, const QRectF& plot, const Mapping& to, double scale) {
     const Look& look = ax.look;
     const LegendLook& lg = look.legend;
     std::vector<const Series*> entries;
@@ -624,6 +680,10 @@ void draw_legend(QPainter& p, const Axes& ax, const QRectF& plot, double scale) 
     } else {
         first = QPointF(plot.right() - lg.origin.x() * scale, plot.top() + lg.origin.y() * scale);
         if (lg.row_pitch > 0.0) pitch = lg.row_pitch * scale;
+        if (lg.clear_of_curves) {
+            const QSizeF block(col_w[0], (rows - 1) * pitch + row_h);
+            first = clear_legend_place(ax, to, plot, block, row_h, scale);
+        }
     }
     double x0 = first.x();
     for (int c = 0; c < cols; ++c) {
@@ -744,7 +804,7 @@ void paint_axes(QPainter& p, const QRectF& frame, const Axes& ax, double scale) 
     draw_text(p, ax.title, f.title, QPointF(plot.center().x(), plot.top() - 2.0 * scale),
               Qt::AlignHCenter | Qt::AlignBottom);
 
-    if (ax.legend) draw_legend(p, ax, plot, scale);
+    if (ax.legend) draw_legend(p, ax, plot, to, scale);
     p.restore();
 }
 

@@ -113,6 +113,12 @@ struct LegendLook {
     double sample_width = 0.0;
     int min_entries = 1;      // fewer entries draw no legend
     bool unlabelled = false;  // curves without a label take a row too
+    // Unframed: the entries keep clear of the curves and inside the plot
+    // area. They take the first corner, upper right, upper left, lower right,
+    // lower left, that the fewest curve segments cross, `origin.y` minus half
+    // a row from the plot area's edges (the upper right one no nearer the
+    // right edge than `origin` puts them).
+    bool clear_of_curves = false;
 };
 
 // Room around the plot area given in advance instead of measured from the

@@ -19,7 +19,8 @@ namespace {
 
 // The widget's look on the shared chart painter, in pixels: fixed margins,
 // ranges widened to 1-2-5 steps, a light grid at the ticks and no tick
-// marks, and an unframed legend from two curves on.
+// marks, and an unframed legend from two curves on, in a corner clear of
+// the curves.
 chart::Look widget_look(const QFont& font) {
     chart::Look look;
     look.tick_rule = chart::TickRule::Widened;
@@ -48,6 +49,7 @@ chart::Look widget_look(const QFont& font) {
     look.legend.sample_width = 2.4;
     look.legend.min_entries = 2;
     look.legend.unlabelled = true;
+    look.legend.clear_of_curves = true;
     return look;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -28,6 +29,9 @@ class TextRecorder : public QPaintDevice {
 public:
     explicit TextRecorder(QSize size) : size_(size) {}
     QStringList texts() const { return engine_.texts; }
+    // Each text with the box it takes: from its baseline start, its advance
+    // wide, from the font's ascent above to its descent below.
+    std::vector<std::pair<QString, QRectF>> placed() const { return engine_.placed; }
     QPaintEngine* paintEngine() const override { return &engine_; }
 
 protected:
@@ -54,7 +58,13 @@ private:
         bool end() override { return true; }
         void updateState(const QPaintEngineState&) override {}
         void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-        void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+        void drawTextItem(const QPointF& at, const QTextItem& item) override {
+            texts << item.text();
+            const QFontMetricsF metrics(item.font());
+            placed.emplace_back(item.text(), QRectF(at.x(), at.y() - metrics.ascent(),
+                                                    metrics.horizontalAdvance(item.text()),
+                                                    metrics.ascent() + metrics.descent()));
+        }
         void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
         void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
         void drawLines(const QLineF*, int) override {}
@@ -66,6 +76,7 @@ private:
         void drawEllipse(const QRectF&) override {}
         Type type() const override { return User; }
         QStringList texts;
+        std::vector<std::pair<QString, QRectF>> placed;
     };
     QSize size_;
     mutable Engine engine_;
@@ -77,6 +88,14 @@ QStringList texts_of(const LinePlot& plot, QSize size = QSize(400, 300)) {
     paint_line_plot(painter, size, plot);
     painter.end();
     return device.texts();
+}
+
+std::vector<std::pair<QString, QRectF>> placed_texts_of(const LinePlot& plot, QSize size = QSize(400, 300)) {
+    TextRecorder device(size);
+    QPainter painter(&device);
+    paint_line_plot(painter, size, plot);
+    painter.end();
+    return device.placed();
 }
 
 QImage image_of(const LinePlot& plot, QSize size = QSize(400, 300)) {
@@ -208,6 +227,44 @@ TEST(PlotWidget, DrawsFrameGridCurvesAndLegendSwatches) {
     // Swatches at lx = 386 - 130, ly + 6 = 24 and 39.
     EXPECT_GT(count_pixels(two, QRect(258, 23, 14, 3), QColor(220, 0, 0), 80), 10);
     EXPECT_GT(count_pixels(two, QRect(258, 38, 14, 3), QColor(0, 0, 220), 80), 10);
+}
+
+// The legend's texts lie inside the plot area and no curve runs through
+// them: a corner the curves leave clear is taken, the upper right one first,
+// and a long label is moved in from the right edge.
+TEST(PlotWidget, LegendKeepsInsideThePlotAreaAndClearOfTheCurves) {
+    const QColor red(220, 0, 0), blue(0, 0, 220);
+    const struct {
+        const char* name;
+        std::vector<PlotSeries> series;
+    } cases[] = {
+        {"a rise into the upper right corner",
+         {line("a", {0, 2.7, 2.7, 4}, {0, 0, 4, 4}, red), line("b", {0, 4}, {1, 0.5}, blue)}},
+        {"a hump along the top and a rise at the right end",
+         {line("Prior-blade wake", {0.1, 0.3, 0.5, 0.7, 0.9, 1.0}, {0.9, 1.5, 1.6, 1.55, 1.2, 0.8}, red),
+          line("Self-induced velocity", {0.1, 0.3, 0.5, 0.7, 0.9, 1.0}, {0.5, 0.35, 0.35, 0.4, 0.55, 0.8}, blue)}},
+        {"long labels over a clear upper right",
+         {line("Induced velocity at the blade element", {0, 4}, {1, 0}, red),
+          line("Wake of the preceding blade", {0, 4}, {0.5, 0}, blue)}},
+    };
+    // The plot area of a 400 × 300 widget.
+    const QRectF area(66, 12, 320, 252);
+    for (const auto& c : cases) {
+        LinePlot plot;
+        plot.series = c.series;
+        const QImage image = image_of(plot);
+        int labels = 0;
+        for (const auto& [text, box] : placed_texts_of(plot)) {
+            if (text != plot.series[0].label && text != plot.series[1].label) continue;
+            ++labels;
+            EXPECT_TRUE(area.contains(box)) << c.name << ": \"" << text.toStdString() << "\" at " << box.left()
+                                            << ".." << box.right() << " × " << box.top() << ".." << box.bottom();
+            const QRect pixels = box.toAlignedRect().intersected(image.rect());
+            EXPECT_EQ(count_pixels(image, pixels, red, 120) + count_pixels(image, pixels, blue, 120), 0)
+                << c.name << ": a curve runs through \"" << text.toStdString() << "\"";
+        }
+        EXPECT_EQ(labels, 2) << c.name;
+    }
 }
 
 TEST(PlotWidget, NonFiniteValuesNeverBreakPainting) {
