@@ -5,6 +5,7 @@
 // deletions, and the about box.
 #include <QAction>
 #include <QApplication>
+#include <QByteArray>
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
@@ -715,7 +716,7 @@ void MainWindow::_delete_selected_run() {
     database::RunRecord listed;
     listed.id = chosen->data(Qt::UserRole).toLongLong();
     listed.airfoil_id = chosen->data(RUN_AIRFOIL_ROLE).toLongLong();
-    listed.created_at = chosen->data(RUN_STORED_AT_ROLE).toString().toStdString();
+    listed.created_at = chosen->data(RUN_STORED_AT_ROLE).toByteArray().toStdString();
     const long long run_id = listed.id;
     if (!prompts->ask_yes_no(this, QStringLiteral("解析結果を削除"),
                              QStringLiteral("選択した解析結果を1件削除します。よろしいですか？"))) {
@@ -754,7 +755,7 @@ void MainWindow::_delete_all_runs_for_airfoil() {
     for (int row = 0; row < runs_table->rowCount(); ++row) {
         const QTableWidgetItem* item = runs_table->item(row, 0);
         listed.push_back({item->data(Qt::UserRole).toLongLong(), item->data(RUN_AIRFOIL_ROLE).toLongLong(),
-                          item->data(RUN_STORED_AT_ROLE).toString().toStdString()});
+                          item->data(RUN_STORED_AT_ROLE).toByteArray().toStdString()});
     }
     if (!prompts->ask_yes_no(this, QStringLiteral("解析結果を全削除"),
                              QStringLiteral("「") + name + QStringLiteral("」の解析結果をすべて削除します。よろしいですか？"))) {

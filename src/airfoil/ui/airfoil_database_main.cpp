@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QByteArray>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
@@ -782,7 +783,7 @@ void MainWindow::_fill_runs() {
             auto* item = new QTableWidgetItem(qtext(cells[c]));
             item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(run.id));
             item->setData(RUN_AIRFOIL_ROLE, QVariant::fromValue<qlonglong>(run.airfoil_id));
-            item->setData(RUN_STORED_AT_ROLE, qtext(run.created_at));
+            item->setData(RUN_STORED_AT_ROLE, QByteArray::fromStdString(run.created_at));
             runs_table->setItem(i, c, item);
         }
     }

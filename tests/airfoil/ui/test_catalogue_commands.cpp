@@ -704,6 +704,37 @@ TEST_F(CatalogueCommands, DeletingARunThatAnotherProgramReplacedLeavesItsRun) {
     EXPECT_EQ(kept->airfoil_id, b);
 }
 
+// A run whose time of storing another program wrote as a number, or as bytes
+// that are no UTF-8 text, is still the run listed: the window deletes it,
+// alone and with all the airfoil's runs.
+TEST_F(CatalogueCommands, ARunStoredAtATimeOfAnyKindIsDeleted) {
+    const auto outline = halvane::testing::naca4(0, 0, 12, 40);
+    const char* const times[] = {"46000.25", "20261201", "CAST(X'323032362D3132FF3031' AS TEXT)",
+                                 "X'323032FF36'"};
+    for (const char* time : times) {
+        SCOPED_TRACE(time);
+        for (const bool all : {false, true}) {
+            const int64_t run = halvane::testing::store_run(db, a, outline, {});
+            database::connect(db).exec("UPDATE analysis_runs SET created_at=" + std::string(time));
+            select(b);
+            select(a);
+            ASSERT_EQ(run_rows(), 1);
+            w->runs_table->selectRow(0);
+            prompts.answers.push_back(QMessageBox::Yes);
+            const qsizetype asked = prompts.shown.size() + 1;  // the question alone, no note after it
+            if (all) {
+                Access::delete_all_runs(*w);
+            } else {
+                Access::delete_run(*w);
+            }
+            EXPECT_FALSE(database::get_analysis_run(db, run).first) << (all ? "all" : "one");
+            EXPECT_EQ(run_rows(), 0);
+            EXPECT_EQ(prompts.shown.size(), asked) << prompts.shown.back().toStdString();
+            database::delete_all_analysis_runs(db);
+        }
+    }
+}
+
 // Scripted answers that first run what another copy of the program does
 // while the question is open.
 class PromptsBesideAnotherCopy : public ScriptedPrompts {
