@@ -164,10 +164,6 @@ bool delete_airfoil(const Path& db_path, int64_t airfoil_id) {
     return locked_delete(db_path, "DELETE FROM airfoils WHERE id=?", {airfoil_id}) > 0;
 }
 
-bool delete_listed_run(const Path& db_path, const RunRecord& listed) {
-    return locked_delete(db_path, DELETE_LISTED_RUN, {listed.id, listed.airfoil_id, listed.created_at}) > 0;
-}
-
 int delete_analysis_runs_for_airfoil(const Path& db_path, int64_t airfoil_id) {
     return locked_delete(db_path, "DELETE FROM analysis_runs WHERE airfoil_id=?", {airfoil_id});
 }

@@ -523,13 +523,6 @@ void delete_analysis_run(const Path& db_path, int64_t run_id);
 
 // True when the airfoil existed; its points, runs and their points go with it.
 bool delete_airfoil(const Path& db_path, int64_t airfoil_id);
-// Deletes the run a list of runs showed, `listed`, when it is still the one
-// stored under its id (the same airfoil and time of storing): false, and
-// nothing deleted, when it is not. A run's id is SQLite's row id, which the
-// next run stored takes again once the newest run is deleted (by another
-// copy of the program, say), so the id a list holds may name another run by
-// the time the user asks for its deletion.
-bool delete_listed_run(const Path& db_path, const RunRecord& listed);
 int delete_analysis_runs_for_airfoil(const Path& db_path, int64_t airfoil_id);
 int64_t count_analysis_runs(const Path& db_path);
 // Characters of stored run texts and point payloads.
@@ -537,7 +530,10 @@ int64_t analysis_data_size(const Path& db_path);
 int delete_all_analysis_runs(const Path& db_path);
 // A stored run as a count or list of runs put to the user named it: its id,
 // and the airfoil and time of storing that tell it from a run stored later
-// under the same id (see delete_listed_run).
+// under the same id. A run's id is SQLite's row id, which the next run stored
+// takes again once the newest run is deleted (by another copy of the
+// program, say), so the id a list holds may name another run by the time
+// the user asks for its deletion.
 struct RunKey {
     int64_t id = 0;
     int64_t airfoil_id = 0;

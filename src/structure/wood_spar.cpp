@@ -389,12 +389,17 @@ void check_inputs(const SparInputs& in, const ArrayXd& station, const ArrayXd& c
     // The planned box's rear web stands aft of the spar, where the section
     // may be shallower: it too needs room for the box webs at its top and
     // bottom, and must stand within the section.
-    for (Eigen::Index i = 0; i < chord.size(); ++i) {
-        const double b = in.box_width_root_mm +
-                         (in.box_width_tip_mm - in.box_width_root_mm) * (station[i] / station[station.size() - 1]);
-        require(rear_ratio(in, i, chord[i], b) * chord[i] - in.spar_height_margin_mm > 2.0 * in.box_web_thickness_mm,
+    const auto planned_box = [&](Eigen::Index i) {
+        return in.box_width_root_mm +
+               (in.box_width_tip_mm - in.box_width_root_mm) * (station[i] / station[station.size() - 1]);
+    };
+    for (Eigen::Index i = 0; i < chord.size(); ++i)
+        require(in.station_depth_profiles.empty() || in.axis_position + planned_box(i) / chord[i] <= 1.0,
+                "ボックスの後ろのウェブが後縁より後ろに出る断面があります。ボックス幅を狭めてください");
+    for (Eigen::Index i = 0; i < chord.size(); ++i)
+        require(rear_ratio(in, i, chord[i], planned_box(i)) * chord[i] - in.spar_height_margin_mm >
+                    2.0 * in.box_web_thickness_mm,
                 "ボックスの後ろのウェブの位置で桁高さがボックスウェブ板厚 t2 の 2 倍より低い断面があります");
-    }
     // The flanges lie between those two box webs, in H − 2·t2, which must
     // hold the two thinnest flanges.
     for (Eigen::Index i = 0; i < chord.size(); ++i)

@@ -315,14 +315,15 @@ TEST_F(CatalogueRuns, AListedRunIsDeletedOnlyWhileItIsStillTheRunOfItsId) {
         const int64_t later = save_analysis(db, later_airfoil, cfg, &result, "x");
         ASSERT_EQ(later, newest);  // SQLite hands the id out again
 
-        EXPECT_FALSE(delete_listed_run(db, listed));
+        EXPECT_EQ(delete_listed_runs(db, {{listed.id, listed.airfoil_id, listed.created_at}}), 0);
         ASSERT_TRUE(get_analysis_run(db, later).first);
         EXPECT_EQ(get_analysis_run(db, later).first->airfoil_id, later_airfoil);
         EXPECT_EQ(get_analysis_run(db, later).second.size(), result.points.size());
 
         // The run as now listed is deleted.
         const auto now_listed = list_analysis_runs(db, later_airfoil);
-        EXPECT_TRUE(delete_listed_run(db, now_listed.front()));
+        const RunRecord& shown = now_listed.front();
+        EXPECT_EQ(delete_listed_runs(db, {{shown.id, shown.airfoil_id, shown.created_at}}), 1);
         EXPECT_FALSE(get_analysis_run(db, later).first);
     }
     EXPECT_EQ(list_analysis_runs(db, airfoil).size(), 1u);

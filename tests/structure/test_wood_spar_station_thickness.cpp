@@ -213,7 +213,8 @@ TEST(WoodSparStationThickness, RefusesDepthsThatMakeNoBox) {
     };
     const Bad bad[] = {
         {"one depth short", 20.0, 1, "ステーションごとの翼型の厚み分布の数がステーションの数と合いません"},
-        {"a tip box reaching past the trailing edge", 400.0, 0, ROOM.c_str()},
+        {"a tip box reaching past the trailing edge", 400.0, 0,
+         "ボックスの後ろのウェブが後縁より後ろに出る断面があります。ボックス幅を狭めてください"},
         {"a tip box reaching to 99 % of the chord", 331.0, 0, ROOM.c_str()},
     };
     for (const Bad& b : bad) {

@@ -119,6 +119,12 @@ const char* missing_engine_text(const std::string& key) {
     return nullptr;
 }
 
+// The run a row of the runs table shows, as it was listed.
+database::RunKey listed_run(const QTableWidgetItem* item) {
+    return {item->data(Qt::UserRole).toLongLong(), item->data(RUN_AIRFOIL_ROLE).toLongLong(),
+            item->data(RUN_STORED_AT_ROLE).toByteArray().toStdString()};
+}
+
 }  // namespace
 
 MainWindow::~MainWindow() {
@@ -712,11 +718,7 @@ void MainWindow::_import_archive() {
 void MainWindow::_delete_selected_run() {
     const QList<QTableWidgetItem*> selected = runs_table->selectedItems();
     if (selected.isEmpty()) return;
-    const QTableWidgetItem* chosen = selected.front();
-    database::RunRecord listed;
-    listed.id = chosen->data(Qt::UserRole).toLongLong();
-    listed.airfoil_id = chosen->data(RUN_AIRFOIL_ROLE).toLongLong();
-    listed.created_at = chosen->data(RUN_STORED_AT_ROLE).toByteArray().toStdString();
+    const database::RunKey listed = listed_run(selected.front());
     const long long run_id = listed.id;
     if (!prompts->ask_yes_no(this, QStringLiteral("解析結果を削除"),
                              QStringLiteral("選択した解析結果を1件削除します。よろしいですか？"))) {
@@ -728,7 +730,7 @@ void MainWindow::_delete_selected_run() {
         // more on a catalogue of some hundred megabytes) and waits for the
         // catalogue while another program writes it: off the window's thread.
         run_store_job(this, QStringLiteral("解析結果を削除"), QStringLiteral("解析結果を削除しています…"),
-                      [path = db_path, &listed, &deleted] { deleted = database::delete_listed_run(path, listed); });
+                      [path = db_path, &listed, &deleted] { deleted = database::delete_listed_runs(path, {listed}) == 1; });
     } catch (...) {
         prompts->warn(this, QStringLiteral("解析結果を削除"), failure_text(std::current_exception()));
         return;
@@ -752,11 +754,7 @@ void MainWindow::_delete_all_runs_for_airfoil() {
     // listed: a run that another copy of the program stores meanwhile stays,
     // also under the id of a listed run it deleted.
     std::vector<database::RunKey> listed;
-    for (int row = 0; row < runs_table->rowCount(); ++row) {
-        const QTableWidgetItem* item = runs_table->item(row, 0);
-        listed.push_back({item->data(Qt::UserRole).toLongLong(), item->data(RUN_AIRFOIL_ROLE).toLongLong(),
-                          item->data(RUN_STORED_AT_ROLE).toByteArray().toStdString()});
-    }
+    for (int row = 0; row < runs_table->rowCount(); ++row) listed.push_back(listed_run(runs_table->item(row, 0)));
     if (!prompts->ask_yes_no(this, QStringLiteral("解析結果を全削除"),
                              QStringLiteral("「") + name + QStringLiteral("」の解析結果をすべて削除します。よろしいですか？"))) {
         return;

@@ -62,7 +62,7 @@ inline constexpr const char* EMPTY_CATALOGUE_TEXT =
 
 // Every cell of the runs table carries its run's id under Qt::UserRole, and
 // the run's airfoil and time of storing under these roles: the three name the
-// run a deletion asks for (database::delete_listed_run). The time is kept as
+// run a deletion asks for (database::delete_listed_runs). The time is kept as
 // the bytes stored, which another program may have written as no UTF-8 text.
 inline constexpr int RUN_AIRFOIL_ROLE = Qt::UserRole + 1;
 inline constexpr int RUN_STORED_AT_ROLE = Qt::UserRole + 2;

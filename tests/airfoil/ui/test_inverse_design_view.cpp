@@ -715,7 +715,7 @@ TEST(InverseDesignWidget, AnUnconvergedSatoDesignSaysSoAndAsksBeforeItIsKept) {
         set_current_language(LANG_JA);
         EXPECT_FALSE(contains_japanese(english)) << english;
         EXPECT_TRUE(english.starts_with("Did not converge (")) << english;
-        EXPECT_NE(english.find("Keep it anyway?\nUnconverged design: "), std::string::npos) << english;
+        EXPECT_NE(english.find("Save it anyway?\nUnconverged design: "), std::string::npos) << english;
 
         // Accepted: kept as asked.
         p.prompts.answers = {QMessageBox::Yes, QMessageBox::Yes};
