@@ -48,6 +48,12 @@ std::pair<double, double> coefficients(const JonesCase& c) {
     return {A1, A3};
 }
 
+std::pair<double, double> shown_coefficients(double A1, double A3) {
+    const double noise = 1e-12 * std::max(std::fabs(A1), std::fabs(A3));
+    const auto shown = [noise](double a) { return std::fabs(a) < noise ? 0.0 : a; };
+    return {shown(A1), shown(A3)};
+}
+
 ArrayXd theta_from_y(const ArrayXd& y, double s) { return (y / s).max(-1.0).min(1.0).acos(); }
 
 ArrayXd circulation(const ArrayXd& y, const JonesCase& c) {

@@ -54,6 +54,11 @@ double calibrate_k_from_elliptical_reference(double lift, double wing_weight, do
 double elliptical_semi_span(double lift, double wing_weight, double k);
 double stationary_semi_span(double lift, double wing_weight, double k);
 std::pair<double, double> coefficients(const JonesCase& c);  // (A1, A3)
+// (A1, A3) as a report shows them: one below 1e-12 of the larger in size is
+// the round-off of a difference that is zero by construction (A3 at the
+// elliptic semi-span, where 8W/(k s⁴) equals L/s²) and shows as 0; a real
+// small coefficient lies many orders above that.
+std::pair<double, double> shown_coefficients(double A1, double A3);
 ArrayXd theta_from_y(const ArrayXd& y, double s);
 ArrayXd circulation(const ArrayXd& y, const JonesCase& c);
 ArrayXd nondimensional_circulation(const ArrayXd& y, const JonesCase& c);

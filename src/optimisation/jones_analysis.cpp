@@ -139,7 +139,9 @@ JonesResult run_jones(const aircraft::AircraftSpec& spec, const JonesSettings& s
     r.downwash = sampled.at("downwash");
     r.local_induced_drag = sampled.at("local_induced_drag_per_span");
 
-    const double ratio = std::fabs(A1) > 1e-15 ? A3 / A1 : NAN;
+    // The report's coefficients, without the round-off of a zero A₃.
+    const auto [A1_shown, A3_shown] = shown_coefficients(A1, A3);
+    const double ratio = std::fabs(A1_shown) > 1e-15 ? A3_shown / A1_shown : NAN;
     std::vector<std::string> lines = {
         "原田 1G12「構造重量を制約条件とする誘導抵抗最小翼平面形の解析解」",
         "計算法: " + r.label,
@@ -148,7 +150,7 @@ JonesResult run_jones(const aircraft::AircraftSpec& spec, const JonesSettings& s
         "速度 V = " + F(flight.velocity, 2) + " m/s   ρ = " + F(flight.rho, 4) + " kg/m³   動粘性係数 μ = " +
             E(flight.mu, 3) + " Pa·s",
         "比例定数 k = " + E(k, 6) + "   半翼幅 s = " + F(s, 4) + " m (翼幅 " + F(2 * s, 3) + " m)",
-        "A₁ = " + signed_E(A1, 6) + "   A₃ = " + signed_E(A3, 6) + "   （A₃/A₁ = " + signed_F(ratio, 5) + "）",
+        "A₁ = " + signed_E(A1_shown, 6) + "   A₃ = " + signed_E(A3_shown, 6) + "   （A₃/A₁ = " + signed_F(ratio, 5) + "）",
         "誘導抵抗 Dᵢ = " + F(r.induced_drag, 5) + " N",
         "楕円解の半翼幅 (A-25) " + F(s_ell, 4) + " m  → Dᵢ = " + F(di_ell, 5) + " N （今回はその " +
             F(r.induced_drag / std::max(di_ell, 1e-12) * 100.0, 2) + " %）",

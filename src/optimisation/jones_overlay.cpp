@@ -31,7 +31,8 @@ wing::AnalysisOverlay jones_overlay(const JonesResult& result, const aircraft::A
     }
     overlay.gamma = std::move(gamma);
     overlay.lift = std::move(lift);
-    overlay.summary = cformat("Dᵢ %.3f N / A₁ %+.4e / A₃ %+.4e", result.induced_drag, result.A1, result.A3);
+    const auto [A1, A3] = shown_coefficients(result.A1, result.A3);
+    overlay.summary = cformat("Dᵢ %.3f N / A₁ %+.4e / A₃ %+.4e", result.induced_drag, A1, A3);
     overlay.details = {
         {"誘導抵抗 Dᵢ", cformat("%.4f N", result.induced_drag)},
         {"半翼幅 s", cformat("%.3f m", result.semi_span)},

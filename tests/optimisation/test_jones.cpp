@@ -12,6 +12,7 @@
 #include "common/language.h"
 #include "common/numeric.h"
 #include "optimisation/jones.h"
+#include "optimisation/jones_overlay.h"
 
 using namespace halvane::jones;
 using halvane::InvalidValue;
@@ -306,6 +307,43 @@ TEST(JonesAnalysis, ReportAndVersions) {
         } catch (const InvalidValue& e) {
             EXPECT_STREQ(e.what(), message);
         }
+    }
+}
+
+// At the elliptic semi-span A3 is zero by construction, and the difference
+// that gives it leaves a few ulp of round-off ("+5.551115e-17" was shown):
+// the report and the model's summary show it as 0, while a semi-span only a
+// little off the elliptic one keeps its small A3, and the ratio its sign.
+TEST(JonesAnalysis, AZeroA3ShowsAsZeroAndASmallOneStays) {
+    const halvane::aircraft::AircraftSpec spec;  // span 13.4 m: the elliptic semi-span below
+    const struct {
+        double semi_span;
+        const char* line;
+        const char* summary_a3;
+    } cases[] = {
+        {0.0, "A₁ = +1.685228e-01   A₃ = +0.000000e+00   （A₃/A₁ = +0.00000）", "/ A₃ +0.0000e+00"},
+        {6.7001, "A₁ = +1.685178e-01   A₃ = -5.030269e-06   （A₃/A₁ = -0.00003）", "/ A₃ -5.0303e-06"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.semi_span);
+        const JonesSettings settings = {
+            {"lift_kgf", 95.0}, {"wing_weight_kgf", 15.0}, {"speed_mps", 8.0},       {"rho", 1.225},
+            {"mu", 1.81e-05},   {"k_reference_m", 6.7},    {"semi_span_m", c.semi_span}};
+        const JonesResult r = run_jones(spec, settings);
+        EXPECT_NE(r.log.find(c.line), std::string::npos) << r.log;
+        const std::string summary = jones_overlay(r, spec).summary;
+        EXPECT_TRUE(summary.ends_with(c.summary_a3)) << summary;
+    }
+    // The shown pair keeps every coefficient from 1e-12 of the larger one up,
+    // whatever the coefficients' own scale.
+    const struct {
+        double A1, A3, A3_shown;
+    } pairs[] = {{0.17, 5.6e-17, 0.0}, {0.17, -2e-12, -2e-12}, {3e-30, -4e-30, -4e-30}, {-4e-3, 1e-18, 0.0}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.A3);
+        const auto [A1, A3] = shown_coefficients(p.A1, p.A3);
+        EXPECT_DOUBLE_EQ(A1, p.A1);
+        EXPECT_DOUBLE_EQ(A3, p.A3_shown);
     }
 }
 
