@@ -384,10 +384,9 @@ void MainWindow::_build_ui() {
     tabs_scroll->setWidget(plot_tabs);
     keep_scrolled_width(tabs_scroll);
     middle->addWidget(tabs_scroll);
-    // The split shares the pane out in proportion: at the windows' first
-    // sizes (the page 1280×800 or more) the tabs get their whole least
-    // height, as when it held the pane's split.
-    middle->setSizes({190, 510});
+    // The list of results takes any height the window gains or loses.
+    middle->setStretchFactor(0, 1);
+    middle->setStretchFactor(1, 0);
     outer->addWidget(middle);
 
     auto* side = new QWidget;
@@ -484,6 +483,12 @@ void MainWindow::_build_ui() {
     outer->addWidget(side_scroll);
     outer->setSizes({std::max(230, filter_width), 680, 370});
     setCentralWidget(outer);
+    // At the windows' first sizes (the page 1280×800 or more) the tabs get
+    // their whole least height, as the window's style and font give it, so
+    // the shape plot shows its foot (the chord caption, the tick labels)
+    // without scrolling; the list of results takes the rest.
+    plot_tabs->ensurePolished();
+    middle->setSizes({190, std::max(510, plot_tabs->minimumSizeHint().height())});
 
     stats = new QLabel;
     // Written again in the language on show after a change of language.

@@ -24,6 +24,7 @@
 
 #include "aircraft/aircraft_kinds.h"
 #include "airfoil/ui/airfoil_database_main.h"
+#include "airfoil/ui/catalogue_plots.h"
 #include "airfoil/ui/inverse_design_page.h"
 #include "airfoil/ui/solver_polar_page.h"
 #include "app/ui/halvane_main_window.h"
@@ -277,6 +278,30 @@ TEST_F(LaptopScreen, TheAirfoilCatalogueFitsA1280By800Screen) {
             tabs->setCurrentIndex(0);
         }
         EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+    }
+}
+
+// The catalogue at the size it opens at (1280×800) shows its shape plot
+// whole in the tabs' pane, so the plot's chord caption and tick labels along
+// its foot are in view without scrolling, in either language (in Japanese
+// the pane was 46 px lower than the tabs and hid them below its fold).
+TEST_F(LaptopScreen, TheCatalogueShowsItsShapePlotWholeAtItsFirstSize) {
+    for (const char* language : LANGUAGES) {
+        manager->set_language(language, false);
+        airfoil_database_main::MainWindow window(stores.path() / "airfoils.sqlite3");
+        const QSize first = window.size();
+        window.show();
+        ASSERT_TRUE(testing::window_exposed(&window));
+        testing::settle();
+        ASSERT_EQ(window.size(), first) << language;
+        window.plot_tabs->setCurrentWidget(window.plot);
+        testing::settle();
+        QWidget* pane = window.plot_tabs->parentWidget();  // the scrolled pane's viewport
+        ASSERT_NE(pane, nullptr);
+        const QRect plot(window.plot->mapTo(pane, QPoint(0, 0)), window.plot->size());
+        EXPECT_TRUE(pane->rect().contains(plot))
+            << language << ": the shape plot " << plot.width() << "×" << plot.height() << " at y " << plot.top()
+            << " in a pane " << pane->width() << "×" << pane->height();
     }
 }
 
