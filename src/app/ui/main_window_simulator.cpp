@@ -191,7 +191,8 @@ void HalvaneMainWindow::_sync_flight_engine_status() {
     const bool weight_shift = flight && sim->can_weight_shift();
     const QSignalBlocker quiet(weight_shift_button);
     weight_shift_button->setEnabled(weight_shift);
-    _weight_shift_caption->setEnabled(weight_shift);
+    // The caption tells of the glider's weight-shift control: shown only where it applies.
+    _weight_shift_caption->setVisible(weight_shift);
     weight_shift_button->setChecked(weight_shift && sim->model.weight_shift_enabled);
 }
 

@@ -62,7 +62,16 @@ void FlightSimWidget::update_hud_labels() {
     // the switch was turned from outside (the host's menu refreshes only the
     // labels): the tree then takes back the width it gave up to the help.
     if (_hud->help_label()->isVisibleTo(this) != show_hud) _layout_tree();
-    _hud->layout(width(), height());
+    _layout_hud();
+}
+
+void FlightSimWidget::_layout_hud() {
+    if (!scene_tree) {
+        _hud->layout(width(), height());
+        return;
+    }
+    const QRect tree = scene_tree->geometry();
+    scene_tree->setVisible(_hud->layout(width(), height(), PixelRect{tree.x(), tree.y(), tree.width(), tree.height()}));
 }
 
 void FlightSimWidget::_layout_tree() {
@@ -90,6 +99,7 @@ void FlightSimWidget::_layout_tree() {
     if (show_hud && help.intersects(scene_tree->geometry())) {
         scene_tree->resize(std::max(0, help.left() - HUD_GAP - scene_tree->x()), scene_tree->height());
     }
+    _layout_hud();
 }
 
 void FlightSimWidget::_update_help_label() {

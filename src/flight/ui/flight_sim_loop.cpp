@@ -476,7 +476,7 @@ void FlightSimWidget::_on_landed() {
     }
     const auto [result, sub] = _landing_texts();
     _hud->show_result(result, sub, landing.disqualified);
-    _hud->layout(width(), height());
+    _layout_hud();
     notify(message);
 }
 

@@ -395,7 +395,10 @@ CameraPlacement FlightSimWidget::camera_placement() const {
 
 void FlightSimWidget::clear_result() {
     _landing.reset();
-    if (_hud->clear_result()) update();
+    if (_hud->clear_result()) {
+        _layout_hud();  // the scene tree back where it gave way
+        update();
+    }
 }
 
 void FlightSimWidget::open_settings() {

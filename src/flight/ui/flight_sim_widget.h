@@ -443,6 +443,9 @@ private:
     // ---- heads-up display
     void _update_help_label();
     void _layout_tree();
+    // The heads-up labels laid out clear of the scene tree, which gives way
+    // while a landing result that finds no room beside it shows.
+    void _layout_hud();
     QString _walk_position_text() const;
     void _copy_walk_position();
 

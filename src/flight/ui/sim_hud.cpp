@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPolygon>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -79,6 +80,40 @@ int written_columns(const QString& text) {
 bool starts_a_number(QChar c) {
     return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.') ||
            c == QChar(0x2014);
+}
+
+// `text` on lines no wider than `width` as `label` shows them, broken only
+// between its phrases (set apart by two blanks, or by an ideographic space)
+// so that no figure parts from its unit; a phrase wider than that stands on
+// a line of its own.
+QString broken_between_phrases(QLabel* label, const QString& text, int width) {
+    static const QRegularExpression gap(QStringLiteral("  +|\u3000"));
+    QStringList lines;
+    QString line;
+    qsizetype from = 0;
+    auto add = [&](const QString& phrase, const QString& before) {
+        if (line.isEmpty()) {
+            line = phrase;
+            return;
+        }
+        label->setText((lines + QStringList{line + before + phrase}).join(QLatin1Char('\n')));
+        if (label->sizeHint().width() <= width) {
+            line += before + phrase;
+        } else {
+            lines << line;
+            line = phrase;
+        }
+    };
+    QString before;
+    for (QRegularExpressionMatchIterator it = gap.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        add(text.mid(from, m.capturedStart() - from), before);
+        before = m.captured();
+        from = m.capturedEnd();
+    }
+    add(text.mid(from), before);
+    lines << line;
+    return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -181,22 +216,55 @@ void SimHud::set_help_rows(const QString& title, const std::vector<std::pair<QSt
     set_help(lines.join(QLatin1Char('\n')));
 }
 
-void SimHud::layout(int width, int height) {
+bool SimHud::layout(int width, int height, std::optional<PixelRect> keep_clear) {
     move_to(_info, INFO_LABEL_POS);
     move_to(_rank, rank_label_pos(height, _rank->height()));
     move_to(_stat, stat_label_pos(width, height, _stat->width(), _stat->height()));
-    // The line below keeps its place under the large readout also while
-    // that is switched off.
+    bool clear = true;
     if (_result_text) {
-        _result->adjustSize();
-        _result_sub->adjustSize();
-        const PixelPoint top = result_label_pos(width, height, _result->width());
-        move_to(_result, top);
-        move_to(_result_sub, result_sub_label_pos(width, _result_sub->width(), top.y, _result->height()));
+        _result_lines_left = 0;
+        _result_lines_right = width;
+        const QRect covered = _place_result(HUD_MARGIN, width - HUD_MARGIN, height);
+        const bool shown = !_result->isHidden() || !_result_sub->isHidden();
+        if (keep_clear && shown) {
+            const QRect avoided(keep_clear->x, keep_clear->y, keep_clear->w, keep_clear->h);
+            if (covered.intersects(avoided)) {
+                // Centred right of it, the result has to fit between it
+                // and the view's margin; else it stays centred in the view.
+                const int left = avoided.x() + avoided.width() + HUD_GAP;
+                const QRect beside = _place_result(left, width - HUD_MARGIN, height);
+                clear = !beside.intersects(avoided) && beside.x() + beside.width() <= width - HUD_MARGIN;
+                if (clear) _result_lines_left = left;
+                else _place_result(HUD_MARGIN, width - HUD_MARGIN, height);
+            }
+        }
     }
     place_help(width);
     if (_result->isVisible()) raise_in_order({_result, _result_sub, _info, _rank, _stat, _help});
     else raise_in_order({_info, _rank, _stat, _help});
+    return clear;
+}
+
+QRect SimHud::_place_result(int left, int right, int height) {
+    const int band = right - left;
+    _result->adjustSize();
+    _result_sub->setWordWrap(false);
+    _result_sub->setText(broken_between_phrases(_result_sub, _result_sub_text.value_or(QString()), band));
+    _result_sub->adjustSize();
+    if (_result_sub->width() > band) {
+        _result_sub->setWordWrap(true);
+        _result_sub->resize(band, _result_sub->heightForWidth(band));
+    }
+    // The line below keeps its place under the large readout also while
+    // that is switched off.
+    const PixelPoint top = result_label_pos(band, height, _result->width());
+    move_to(_result, {left + top.x, top.y});
+    const PixelPoint sub = result_sub_label_pos(band, _result_sub->width(), top.y, _result->height());
+    move_to(_result_sub, {left + sub.x, sub.y});
+    QRect covered;
+    if (_big_result && !_result_text->isEmpty()) covered = _result->geometry();
+    if (_result_sub_text && !_result_sub_text->isEmpty()) covered |= _result_sub->geometry();
+    return covered;
 }
 
 void SimHud::place_help(int width) {
@@ -268,8 +336,8 @@ void SimHud::paint(QPainter& painter, int width, int height, const FlightModel& 
     if (result_shown()) {
         painter.setPen(QPen(_result_line_color, 3));
         const QRect r = _result->geometry();
-        painter.drawLine(0, r.y() - 4, width, r.y() - 4);
-        painter.drawLine(0, r.y() + r.height() + 4, width, r.y() + r.height() + 4);
+        painter.drawLine(_result_lines_left, r.y() - 4, _result_lines_right, r.y() - 4);
+        painter.drawLine(_result_lines_left, r.y() + r.height() + 4, _result_lines_right, r.y() + r.height() + 4);
     }
 }
 

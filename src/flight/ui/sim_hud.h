@@ -11,7 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "flight/sim_hud_layout.h"
+
 class QLabel;
+class QRect;
 class QPainter;
 class QWidget;
 
@@ -51,8 +54,12 @@ public:
     void set_help_rows(const QString& title, const std::vector<std::pair<QString, QString>>& rows);
     // Puts the labels in their places in a view of the size given, the key
     // help at the top right below the information label where the two
-    // would meet.
-    void layout(int width, int height);
+    // would meet. The landing result keeps within the view, its line below
+    // broken between its phrases where it is wider; where it would lie over
+    // `keep_clear` (the scene tree) it is centred in the width right of
+    // that. False when a shown result finds no room there: it then lies over
+    // `keep_clear`, which is to give way while the result shows.
+    bool layout(int width, int height, std::optional<PixelRect> keep_clear = std::nullopt);
     void place_help(int width);
 
     // The landing result: the distance (or the disqualification) and the
@@ -84,6 +91,9 @@ public:
 
 private:
     void _apply_result_color(bool disqualified);
+    // The result's labels sized and centred between x = `left` and `right`,
+    // the rectangle the shown ones cover.
+    QRect _place_result(int left, int right, int height);
     void _paint_altitude_scale(QPainter& painter, int width, int height, const FlightModel& model,
                                double deck_height_m) const;
 
@@ -97,6 +107,9 @@ private:
     std::optional<QString> _result_text;
     std::optional<QString> _result_sub_text;
     bool _big_result = true;
+    // The width the lines over and under the result span.
+    int _result_lines_left = 0;
+    int _result_lines_right = 0;
     QColor _rank_color{0, 0, 0};
     QColor _result_color{255, 224, 0};
     QColor _result_line_color{214, 22, 18};

@@ -153,7 +153,7 @@ TEST_F(MainWindowSimulator, EngineSelectorFollowsTheSimulatorAndTheMode) {
     EXPECT_TRUE(window->flight_engine_buttons.at("point_mass")->isChecked());
     EXPECT_DOUBLE_EQ(window->initial_speed_spin->value(), sim->model.spec.launch_speed);
     EXPECT_TRUE(window->weight_shift_button->isEnabled());
-    EXPECT_TRUE(WindowAccess::weight_shift_caption(*window)->isEnabled());
+    EXPECT_FALSE(WindowAccess::weight_shift_caption(*window)->isHidden());
 
     window->flight_engine_buttons.at("zephrim3dof")->click();
     EXPECT_EQ(sim->model.engine_kind, "zephrim3dof");
@@ -169,8 +169,10 @@ TEST_F(MainWindowSimulator, EngineSelectorFollowsTheSimulatorAndTheMode) {
     window->set_mode(AppMode::Hpa);
     EXPECT_FALSE(window->weight_shift_button->isEnabled());
     EXPECT_FALSE(window->weight_shift_button->isChecked());
-    // The glider's caption is greyed with its button.
-    EXPECT_FALSE(WindowAccess::weight_shift_caption(*window)->isEnabled());
+    // The glider's caption does not tell of this aircraft: it goes.
+    EXPECT_TRUE(WindowAccess::weight_shift_caption(*window)->isHidden());
+    window->set_mode(AppMode::Glider);
+    EXPECT_FALSE(WindowAccess::weight_shift_caption(*window)->isHidden());
     window->set_mode(AppMode::Walk);
     EXPECT_FALSE(window->flight_engine_toolbar_action->isVisible());
 }

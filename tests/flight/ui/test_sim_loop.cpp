@@ -760,7 +760,11 @@ TEST_F(SimLoopTest, LandingTextsInEnglish) {
         view->model.crash_reason = c.disqualified ? "浜辺に進入(コース外)" : "";
         SimAccess::on_landed(*view);
         EXPECT_EQ(view->hud().result_label()->text(), QString::fromUtf8(c.banner));
-        EXPECT_EQ(view->hud().result_sub_label()->text(), QString::fromUtf8(c.sub));
+        ASSERT_TRUE(view->hud().result_sub());
+        EXPECT_EQ(*view->hud().result_sub(), QString::fromUtf8(c.sub));
+        // Shown on lines broken only between its phrases.
+        EXPECT_EQ(view->hud().result_sub_label()->text().replace(QLatin1Char('\n'), QStringLiteral("  ")),
+                  QString::fromUtf8(c.sub));
         EXPECT_EQ(messages.back(), QString::fromUtf8(c.message));
     }
 }
