@@ -248,12 +248,19 @@ bool SimHud::layout(int width, int height, std::optional<PixelRect> keep_clear) 
 QRect SimHud::_place_result(int left, int right, int height) {
     const int band = right - left;
     _result->adjustSize();
-    _result_sub->setWordWrap(false);
-    _result_sub->setText(broken_between_phrases(_result_sub, _result_sub_text.value_or(QString()), band));
-    _result_sub->adjustSize();
-    if (_result_sub->width() > band) {
-        _result_sub->setWordWrap(true);
-        _result_sub->resize(band, _result_sub->heightForWidth(band));
+    // The HUD lays itself out at each refresh of its labels: the line is
+    // broken again (each break tried on the label) only when its text, its
+    // font or its band changed.
+    if (band != _sub_laid_band || _result_sub->font() != _sub_laid_font) {
+        _result_sub->setWordWrap(false);
+        _result_sub->setText(broken_between_phrases(_result_sub, _result_sub_text.value_or(QString()), band));
+        _result_sub->adjustSize();
+        if (_result_sub->width() > band) {
+            _result_sub->setWordWrap(true);
+            _result_sub->resize(band, _result_sub->heightForWidth(band));
+        }
+        _sub_laid_band = band;
+        _sub_laid_font = _result_sub->font();
     }
     // The line below keeps its place under the large readout also while
     // that is switched off.
@@ -285,6 +292,7 @@ void SimHud::show_result(const QString& text, const QString& sub, bool disqualif
     _result->setText(text);
     _result->setVisible(_big_result);
     _result_sub->setText(sub);
+    _sub_laid_band = -1;  // to be broken for its band
     _result_sub->show();
 }
 

@@ -110,6 +110,9 @@ private:
     // The width the lines over and under the result span.
     int _result_lines_left = 0;
     int _result_lines_right = 0;
+    // The band and font the line below was last broken for (-1: not yet).
+    int _sub_laid_band = -1;
+    QFont _sub_laid_font;
     QColor _rank_color{0, 0, 0};
     QColor _result_color{255, 224, 0};
     QColor _result_line_color{214, 22, 18};
