@@ -519,16 +519,6 @@ std::vector<std::string> user_table_names(Connection& conn) {
     return names;
 }
 
-bool holds_rows(Connection& conn) {
-    for (const std::string& name : user_table_names(conn)) {
-        std::string quoted = "\"";
-        for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-        quoted += '"';
-        if (!all_rows(conn, "SELECT 1 FROM " + quoted + " LIMIT 1").empty()) return true;
-    }
-    return false;
-}
-
 std::vector<Row> all_rows(Connection& conn, std::string_view sql) {
     auto stmt = conn.prepare(sql);
     std::vector<Row> rows;

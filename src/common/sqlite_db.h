@@ -295,9 +295,6 @@ std::vector<std::string> table_columns(Connection& conn, std::string_view table)
 // The database's tables, SQLite's own left out, by name.
 std::vector<std::string> user_table_names(Connection& conn);
 
-// Whether any of those tables holds a row.
-bool holds_rows(Connection& conn);
-
 // Every row of the query (no parameters), each with all its columns.
 std::vector<Row> all_rows(Connection& conn, std::string_view sql);
 

@@ -84,7 +84,6 @@ using CsvColumn = std::pair<std::string, const Eigen::VectorXd*>;
 // The header and one row per index up to the shortest column, numbers as format_repr.
 std::vector<std::vector<std::string>> csv_columns(const std::vector<CsvColumn>& columns);
 
-std::vector<double> values_of(const Eigen::VectorXd& v);
 PlotCurve curve(const Eigen::VectorXd& values, std::string label, const QColor& color);
 // A page of curves over x, its axes titled `xlabel` and `ylabel`.
 std::shared_ptr<const PlotData> curve_page(const Eigen::VectorXd& x, std::vector<PlotCurve> curves,
