@@ -212,6 +212,9 @@ struct OtherStores {
     // the column checks alone).
     RowCheck check_aircraft;
     RowCheck check_propeller;
+    // The flight-record store's check of each sample an import gives it
+    // (empty: the column checks alone).
+    RowCheck check_flight_sample;
     // What the aircraft store's reading of an imported row leaves out of its
     // tables (empty: nothing is said).
     RowNotes aircraft_notes;

@@ -388,7 +388,7 @@ RowMerge import_rows(sqlite::Connection& conn, const std::string& schema, const 
 
 FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, RecordStream& records,
                            const std::string& kind, const std::function<void(const Json&)>& report,
-                           const std::function<void(Json&)>& adjust) {
+                           const std::function<void(Json&)>& adjust, const RowCheck& check_sample) {
     FlightMerge out;
     const Columns flight_columns = columns_of(conn, schema, "flights");
     const Columns sample_columns = columns_of(conn, schema, "flight_samples");
@@ -426,6 +426,14 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
             require_object(sample, "flight_samples");
             auto& one = sample_values.emplace_back(column_values(sample, sample_columns, out.dropped, sample_label, "flight_id"));
             if (!sample.contains("sequence")) one.emplace_back("sequence", static_cast<int64_t>(sample_values.size() - 1));
+            // A sample the store's replay would call damaged is refused here.
+            if (check_sample) {
+                try {
+                    check_sample(row_of(one));
+                } catch (const InvalidValue& e) {
+                    damaged(sample_label + ": " + e.what());
+                }
+            }
         }
         const auto match = std::find_if(bucket.begin(), bucket.end(), [&](const Json& f) { return same_row(row, f, FLIGHT_SKIP); });
         if (match == bucket.end()) {
@@ -1498,7 +1506,7 @@ void merge_attached_stores(ImportRun& run, sqlite::Connection& conn, StorePlan& 
                 ++run.done;
                 run.say("飛行記録 " + user_part(text_of(row, "attempt_name")) + " を取り込んでいます…");
             },
-            [&](Json& row) { airfoil_ids.map_row(row, AirfoilRows::flight); });
+            [&](Json& row) { airfoil_ids.map_row(row, AirfoilRows::flight); }, stores.check_flight_sample);
         merge.release();
         if (f.added > 0 || f.samples > 0) plan.flight_kinds_written.insert(kind);
         const Path& store = plan.store_of_schema.at(schema);

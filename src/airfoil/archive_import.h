@@ -83,12 +83,12 @@ struct FlightMerge {
 
 // Adds the flights the store lacks, with their samples; a stored flight
 // without samples receives the archive's. Only records of `kind` are read.
-// Values are checked as import_rows checks them. `adjust`, when given, is
-// applied to each flight's row first (the airfoil ids it names mapped to this
-// catalogue's).
+// Values are checked as import_rows checks them, and every sample by
+// `check_sample` when given. `adjust`, when given, is applied to each
+// flight's row first (the airfoil ids it names mapped to this catalogue's).
 FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, RecordStream& records,
                            const std::string& kind, const std::function<void(const Json&)>& report,
-                           const std::function<void(Json&)>& adjust = {});
+                           const std::function<void(Json&)>& adjust = {}, const RowCheck& check_sample = {});
 
 struct AutocalcMerge {
     std::vector<int64_t> added;  // the new runs' ids

@@ -50,6 +50,7 @@ analysis_archive::OtherStores installation_stores() {
     stores.make_autocalc = [](const data_archive::Path& file) { autocalc_db::initialize(file); };
     stores.check_aircraft = [](const sqlite::Row& row) { aircraft_db::AircraftDB::check_row(row); };
     stores.check_propeller = [](const sqlite::Row& row) { propeller_db::PropellerDB::checked_spec(row); };
+    stores.check_flight_sample = [](const sqlite::Row& row) { simulation_db::check_sample(row); };
     stores.aircraft_notes = [](const sqlite::Row& row) { return aircraft_db::AircraftDB::tables_left_out(row); };
     return stores;
 }

@@ -384,6 +384,13 @@ bool is_track_state(std::string_view state) {
            state == FlightModel::LANDED;
 }
 
+void check_sample(const Row& sample) {
+    if (is_track_state(sample.text("state"))) return;
+    const std::optional<int64_t> sequence = sample.integer("sequence");
+    throw InvalidValue((sequence ? "sequence " + std::to_string(*sequence) + " の " : std::string()) +
+                       "state が飛行状態ではありません");
+}
+
 std::vector<FlightSample> SimulationDB::get_samples(int64_t rec_id) const {
     std::string columns;
     for (auto name : sample_columns()) columns += (columns.empty() ? "" : ", ") + std::string(name);

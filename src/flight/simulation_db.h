@@ -101,6 +101,10 @@ struct FlightSample {
 // Whether a flight state is one a track holds samples of: "takeoff",
 // "flying", "splash" or "landed" (the model's own states but "ready").
 bool is_track_state(std::string_view state);
+// What get_samples asks of a stored sample's state, asked of a sample before
+// it is stored (an imported one): InvalidValue "sequence N の state が飛行状態
+// ではありません" for a state that is no track state.
+void check_sample(const Row& sample);
 
 // The mean rate of samples taken in time order (a frame loop slower than the
 // sampling takes them less often than it asks): one less than their number

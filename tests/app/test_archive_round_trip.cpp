@@ -6,13 +6,16 @@
 #include <bit>
 
 #include "aircraft/aircraft_db.h"
+#include "aircraft/aircraft_spec.h"
 #include "airfoil/archive_import.h"
 #include "airfoil/archive_test_catalogue.h"
 #include "airfoil/database.h"
 #include "airfoil/zip_file.h"
 #include "app/archive_operations.h"
 #include "common/data_location.h"
+#include "common/json_text.h"
 #include "common/sqlite_db.h"
+#include "flight/scene_config.h"
 #include "flight/simulation_db.h"
 #include "optimisation/autocalc_db.h"
 #include "propeller/propeller_db.h"
@@ -212,6 +215,56 @@ TEST_F(ArchiveRoundTrip, AFlightStoreBehindALinkToNoFileIsMadeThere) {
     EXPECT_NO_THROW(simulation_db::SimulationDB{aircraft_db::KIND_GLIDER}) << "the store made is the store's own";
     sqlite::Connection store(dir / "target" / "elsewhere" / "glider-flights.db", sqlite::Access::ReadOnly);
     EXPECT_EQ(sqlite::all_rows(store, "SELECT attempt_name FROM flights").size(), 1u);
+}
+
+// A track sample in a state the replay calls damaged ("ready", the model's
+// state before the launch, is none of a track's) refuses the archive as a
+// value its column cannot take does, and no flight store is made; the same
+// flight with sound states comes in and replays.
+TEST_F(ArchiveRoundTrip, ASampleTheReplayWouldCallDamagedRefusesTheArchive) {
+    for (const char* folder : {"source", "target"}) std::filesystem::create_directories(dir / folder);
+    set_store_folder(dir / "source");
+    const std::filesystem::path source_db = dir / "source" / "catalogue.sqlite3";
+    database::initialize(source_db);
+    std::vector<simulation_db::FlightSample> samples(3);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i].sequence = static_cast<int64_t>(i);
+        samples[i].time_s = 0.1 * static_cast<double>(i);
+        samples[i].state = "flying";
+    }
+    simulation_db::FlightOutcome outcome;
+    outcome.distance_m = 40.0;
+    simulation_db::SimulationDB(aircraft_db::KIND_GLIDER)
+        .save_flight("一本目", outcome, aircraft::preset_airframe(aircraft::AircraftKind::Glider), std::nullopt,
+                     lake_scene::SceneConfig{}, std::nullopt, std::nullopt, samples);
+    const std::filesystem::path good = dir / "good.b2c";
+    analysis_archive::export_archive({source_db, good, true, true, ALL}, installation_stores());
+    const std::map<std::string, std::string> members = testing::archive_members(good);
+
+    set_store_folder(dir / "target");
+    const std::filesystem::path target_db = dir / "target" / "catalogue.sqlite3";
+    database::initialize(target_db);
+    for (const char* state : {"ready", "x", ""}) {
+        SCOPED_TRACE(state);
+        std::map<std::string, std::string> changed = members;
+        std::string& flights = changed[analysis_archive::FLIGHTS];
+        Json record = parse_json(flights.substr(0, flights.find('\n')));
+        record["samples"][1]["state"] = state;
+        flights = dump_json(record, JsonStyle::compact()) + "\n";
+        const std::filesystem::path bad = dir / "bad.b2c";
+        testing::write_archive_members(bad, changed);
+        const std::string refusal = testing::error_message<data_archive::ArchiveError>(
+            [&] { analysis_archive::import_archive(target_db, bad, installation_stores()); });
+        EXPECT_NE(refusal.find("sequence 1 の state が飛行状態ではありません"), std::string::npos) << refusal;
+        EXPECT_FALSE(std::filesystem::exists(simulation_db::default_path(aircraft_db::KIND_GLIDER)));
+    }
+
+    const data_archive::ImportResult r = analysis_archive::import_archive(target_db, good, installation_stores());
+    EXPECT_EQ(r.counts.of("flight_samples_added"), 3);
+    const simulation_db::SimulationDB store(aircraft_db::KIND_GLIDER);
+    const std::vector<simulation_db::FlightSummary> flights = store.list();
+    ASSERT_EQ(flights.size(), 1u);
+    EXPECT_EQ(store.get_samples(flights[0].id), samples);
 }
 
 }  // namespace
