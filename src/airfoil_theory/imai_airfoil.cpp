@@ -24,6 +24,12 @@ using cd = std::complex<double>;
 // inverse FFT of n samples above it.
 constexpr long long kDirectGridLimit = 1 << 18;
 
+// The successive approximation's safeguard: the smallest relaxation it steps
+// down to (the settings dialog's smallest), and the passes of falling change
+// after which a lowered relaxation is raised again.
+constexpr double kSmallestRelax = 0.05;
+constexpr int kFallsBeforeRecovery = 5;
+
 // Sorts one surface by ascending x (stable) and carries y along.
 void sorted_surface(const Samples& x, const Samples& y, Samples& xs, Samples& ys) {
     if (x.size() != y.size()) throw InvalidValue("翼面の x と y の長さが違います");
@@ -297,25 +303,55 @@ ImaiAirfoil& ImaiAirfoil::solve(int n_iter, double tol, bool verbose, double rel
                                 const std::function<void(int)>& before_step) {
     double delta_prev = delta;
     convergence = ConvergenceRecord(SolverControl{n_iter, tol});
+    // The relaxation of this pass: the caller's, halved while the change
+    // grows and doubled back once it falls again.
+    double step_relax = relax;
+    smallest_relax = relax;
+    const double floor_relax = std::min(relax, kSmallestRelax);
+    double previous_change = 0.0;
+    int rises = 0, falls = 0;
     for (int it = 1; it <= n_iter; ++it) {
         if (before_step) before_step(it - 1);
         const Step s = _step(delta_prev);
-        const Samples A_new = A + relax * (s.A - A);
-        const Samples B_new = B + relax * (s.B - B);
-        const double Am1_new = A_m1 + relax * (s.A_m1 - A_m1);
-        const double Bm1_new = B_m1 + relax * (s.B_m1 - B_m1);
-        const double delta_val = delta_prev + relax * (s.delta_new - delta_prev);
-        // Largest change of any value; a NaN anywhere makes the measure NaN.
-        const double changes[] = {max_abs_change(A_new, A), max_abs_change(B_new, B), std::fabs(Am1_new - A_m1),
-                                  std::fabs(Bm1_new - B_m1), std::fabs(delta_val - delta_prev)};
-        double diff = 0.0;
-        for (const double c : changes) diff = std::isnan(c) || std::isnan(diff) ? std::nan("") : std::max(diff, c);
-        A = A_new;
-        B = B_new;
-        A_m1 = Am1_new;
-        B_m1 = Bm1_new;
-        delta = delta_val;
-        delta_prev = delta_val;
+        // Largest change the step proposes for any value; a NaN anywhere
+        // makes the measure NaN.
+        const double changes[] = {max_abs_change(s.A, A), max_abs_change(s.B, B), std::fabs(s.A_m1 - A_m1),
+                                  std::fabs(s.B_m1 - B_m1), std::fabs(s.delta_new - delta_prev)};
+        double proposed = 0.0;
+        for (const double c : changes)
+            proposed = std::isnan(c) || std::isnan(proposed) ? std::nan("") : std::max(proposed, c);
+        // Past some 80 harmonics the step feeds back so strongly (the nose's
+        // harmonics in the leading-edge angle) that a fixed relaxation of 0.3
+        // swings ever wider and never settles. A change that grows over two
+        // passes in a row halves the relaxation, down to kSmallestRelax; five
+        // falling passes in a row double it again, up to the caller's. Where
+        // a fixed relaxation settles the change rarely grows twice running,
+        // so it keeps that relaxation and its passes.
+        if (it > 1 && proposed > previous_change) {
+            ++rises;
+            falls = 0;
+        } else if (it > 1) {
+            rises = 0;
+            ++falls;
+        }
+        if (rises >= 2 && step_relax > floor_relax) {
+            step_relax = std::max(floor_relax, 0.5 * step_relax);
+            rises = 0;
+        } else if (falls >= kFallsBeforeRecovery && step_relax < relax) {
+            step_relax = std::min(relax, 2.0 * step_relax);
+            falls = 0;
+        }
+        previous_change = proposed;
+        smallest_relax = std::min(smallest_relax, step_relax);
+        A += step_relax * (s.A - A);
+        B += step_relax * (s.B - B);
+        A_m1 += step_relax * (s.A_m1 - A_m1);
+        B_m1 += step_relax * (s.B_m1 - B_m1);
+        delta = delta_prev + step_relax * (s.delta_new - delta_prev);
+        delta_prev = delta;
+        // The change a pass at the caller's relaxation makes: a pass whose
+        // relaxation was lowered is not taken for settled by its shorter step.
+        const double diff = relax * proposed;
         const bool done = convergence.add(diff);
         if (verbose) {
             const std::string line = cformat("  iter %2d: max|Δcoef| = %.3e", it, diff);

@@ -58,6 +58,10 @@ public:
     };
     // Repeats the approximation with under-relaxation until the largest
     // change falls below tol (strictly) or n_iter approximations have run.
+    // The change is the largest the step proposes times relax. The
+    // relaxation is relax while the change falls; one that grows over two
+    // passes running halves it (not below 0.05, or relax when that is
+    // smaller), and five falling passes double it back (not above relax).
     // A verbose solve writes one line per approximation to `print` (standard
     // output when none is given). `before_step`, when given, is called
     // before each approximation with the number done; it may raise
@@ -98,6 +102,9 @@ public:
     // The largest coefficient change of every successive approximation
     // against the tolerance of the last solve (NaN: diverged).
     ConvergenceRecord convergence;
+    // The smallest relaxation the last solve stepped down to (its relax when
+    // it never had to).
+    double smallest_relax = 0.0;
 
     bool converged() const { return convergence.converged(); }
     const std::vector<double>& history() const { return convergence.residuals(); }

@@ -217,6 +217,10 @@ ImaiRun run(const std::string& name, const Eigen::MatrixXd& coordinates, const J
         log.push_back(ta::trailing_edge_note(gap));
         log_message(LogLevel::info, "imai", name + ": " + log.back());
     }
+    // Line 6 gives the relaxation asked for; the mapping may have run part
+    // of its passes at less.
+    if (airfoil.smallest_relax < cfg.relax)
+        log.push_back(cformat("緩和係数は係数変化が続けて増えたため一時 %.3f まで下げました", airfoil.smallest_relax));
     if (!airfoil.converged())
         log.push_back("警告: 指定反復回数内で写像係数が許容誤差まで収束しませんでした。");
     if (any_unusable) {

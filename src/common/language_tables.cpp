@@ -5482,6 +5482,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"緩和係数=", "Relaxation factor="},
     {"許容誤差=", "tolerance="},
     {"形状再現誤差=", "Shape reproduction error="},
+    {"緩和係数は係数変化が続けて増えたため一時 ", "The relaxation factor was lowered for a while, to as little as "},
+    {" まで下げました", ", as the coefficient change kept growing"},
     {"空力中心=", "Aerodynamic center="},
     {"警告: 空力係数が有限でないか、写像が許容誤差に達せず形状再現誤差が 0.001c を超えたため、", "Warning: the aerodynamic coefficients are not finite, or the mapping missed its tolerance and the shape reproduction error exceeds 0.001c. "},
     {"全点を未収束として扱います。", "Every point is treated as not converged."},

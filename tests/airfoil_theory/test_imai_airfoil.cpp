@@ -210,6 +210,42 @@ TEST(ImaiAirfoil, JoukowskiSectionMatchesTheExactFlow) {
     EXPECT_LT(v.v_over_U[le], 0.02);
 }
 
+// Past some 80 harmonics a fixed relaxation of 0.3 no longer settles: the
+// change swings between 1e-3 and 1e-1 for 500 passes and the lift wanders by
+// a per cent. The safeguarded relaxation settles every harmonic order the
+// settings offer on the exact flow, and reaches the same fixed point from
+// any relaxation.
+TEST(ImaiAirfoil, ManyHarmonicsSettleOnTheExactFlow) {
+    const halvane::testing::JoukowskiSection j(0.9, 6 * kPi / 180, 800);
+    const struct {
+        int harmonics;
+        double relax;
+    } cases[] = {{80, 0.3}, {120, 0.3}, {160, 0.3}, {80, 1.0}, {160, 1.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(cformat("%d harmonics, relax %.1f", c.harmonics, c.relax));
+        ImaiAirfoil a = from_coordinates(j.coordinates, 512, c.harmonics);
+        a.solve(500, 1e-10, false, c.relax);
+        ASSERT_TRUE(a.converged()) << a.convergence.message();
+        EXPECT_LT(a.shape_error(), 3e-4);
+        for (const double alpha : {0.0, 8.0}) {
+            EXPECT_NEAR(a.aerodynamic_coefficients(alpha).at("CL") / j.cl(alpha * kPi / 180), 1.0, 1e-3) << alpha;
+        }
+        EXPECT_GE(a.smallest_relax, 0.05);
+        EXPECT_LE(a.smallest_relax, c.relax);
+    }
+    // The default's fixed point is the one the smallest relaxation, which
+    // never steps, creeps to.
+    ImaiAirfoil usual = from_coordinates(j.coordinates, 512, 40);
+    ImaiAirfoil slow = from_coordinates(j.coordinates, 512, 40);
+    usual.solve(120, 1e-10, false, 0.3);
+    slow.solve(2000, 1e-12, false, 0.05);
+    ASSERT_TRUE(usual.converged());
+    ASSERT_TRUE(slow.converged());
+    EXPECT_EXACT(slow.smallest_relax, 0.05);
+    EXPECT_LT((usual.A - slow.A).abs().maxCoeff() + (usual.B - slow.B).abs().maxCoeff(), 1e-8);
+    EXPECT_NEAR(usual.delta, slow.delta, 1e-8);
+}
+
 TEST(ImaiAirfoil, FirstApproximationAndNacaSections) {
     const auto [xu, yu, xl, yl] = naca4_surfaces();
     ASSERT_EQ(xu.size(), 200);

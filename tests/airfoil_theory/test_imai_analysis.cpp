@@ -15,6 +15,8 @@
 #include "airfoil_theory/cancel_during_mapping.h"
 #include "airfoil_theory/theory_engines.h"
 #include "common/errors.h"
+#include "common/language.h"
+#include "common/number_text.h"
 #include "imai_test_sections.h"
 #include "support/test_support.h"
 
@@ -240,17 +242,16 @@ TEST(ImaiAnalysis, JoukowskiMomentAboutTheQuarterChord) {
 
 // A mapping stopped short of its tolerance gives its points only while it
 // reproduces the contour to a thousandth of the chord: on a 12 % symmetric
-// Joukowski section of 69 points, 127 harmonics at relax 0.9765 stop 8e-3
-// chords off, the nose's suction peak 12 % short (-1.85 against -2.10 at
-// 5 % chord) while the lift is 0.6 % off; at relax 0.3 the same mapping
-// converges and meets the exact lift.
+// Joukowski section of 69 points, 127 harmonics stopped after 5
+// approximations are 9e-3 chords off while the lift is 1.3 % off; given
+// 500 the same mapping converges and meets the exact lift.
 TEST(ImaiAnalysis, AMappingThatMissedItsToleranceFarFromTheContourGivesNoPoints) {
     const halvane::testing::JoukowskiSection j(1.0 / 1.09, 0.0, 68);
-    const Json settings = {{"resolution", 1024}, {"n_harmonics", 127}, {"max_iter", 500}, {"tolerance", 1e-10}, {"alpha_start", 7.0},
+    const Json settings = {{"resolution", 1024}, {"n_harmonics", 127}, {"relax", 0.3}, {"tolerance", 1e-10}, {"alpha_start", 7.0},
                            {"alpha_end", 7.0},   {"alpha_step", 1.0},  {"want_cp", false}};
     Json loose = settings, settled = settings;
-    loose["relax"] = 0.9765;
-    settled["relax"] = 0.3;
+    loose["max_iter"] = 5;
+    settled["max_iter"] = 500;
     const ImaiRun missed = run("Joukowski", j.coordinates, loose);
     ASSERT_EQ(missed.result.points.size(), 1u);
     EXPECT_FALSE(missed.result.points[0].converged);
@@ -258,6 +259,35 @@ TEST(ImaiAnalysis, AMappingThatMissedItsToleranceFarFromTheContourGivesNoPoints)
     ASSERT_EQ(met.result.points.size(), 1u);
     EXPECT_TRUE(met.result.points[0].converged);
     EXPECT_NEAR(value(met.result.points[0], "CL") / j.cl(7.0 * kPi / 180.0), 1.0, 1e-3);
+}
+
+// The finest harmonic order the dialog offers, with its largest limit of
+// approximations, settles on the exact lift; the log says how far the
+// relaxation had to come down on the way, beside the one asked for.
+TEST(ImaiAnalysis, TheFinestHarmonicsSettleAndTheLogNamesTheLoweredRelaxation) {
+    const halvane::testing::JoukowskiSection j(0.9, 6 * kPi / 180, 800);
+    Json settings = kZeroFour;
+    settings["n_harmonics"] = 160;
+    settings["max_iter"] = 500;
+    const ImaiRun r = run("Joukowski", j.coordinates, settings);
+    ASSERT_EQ(r.result.points.size(), 2u);
+    for (const TheoryPoint& p : r.result.points) {
+        EXPECT_TRUE(p.converged) << p.request;
+        EXPECT_TRUE(p.extra->at("mapping_converged").get<bool>());
+        EXPECT_LT(p.extra->at("mapping_iterations").get<int>(), 500);
+        EXPECT_NEAR(value(p, "CL") / j.cl(p.request * kPi / 180), 1.0, 1e-3) << p.request;
+    }
+    EXPECT_NE(r.result.log.find("緩和係数=0.300  "), std::string::npos);
+    const std::string lead = "緩和係数は係数変化が続けて増えたため一時 ";
+    const size_t at = r.result.log.find(lead);
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = r.result.log.substr(at, r.result.log.find('\n', at) - at);
+    const std::string figure = line.substr(lead.size(), 5);
+    const double lowest = parse_double(figure).value_or(NAN);
+    EXPECT_GE(lowest, 0.05);
+    EXPECT_LT(lowest, 0.3);
+    EXPECT_EQ(english_form(line), "The relaxation factor was lowered for a while, to as little as " + figure +
+                                      ", as the coefficient change kept growing");
 }
 
 TEST(ImaiAnalysis, NacaSectionsAgreeWithTheodorsenAndOpenEdgesAreClosed) {
@@ -296,9 +326,10 @@ TEST(ImaiAnalysis, MappingsThatMissTheirToleranceAreMarked) {
     EXPECT_EQ(routine.result.log.substr(routine.result.log.rfind('\n') + 1),
               "警告: 指定反復回数内で写像係数が許容誤差まで収束しませんでした。");
 
-    // Plain successive substitution runs away on a strongly cambered section.
+    // Stopped far short of a strongly cambered section: five approximations
+    // at the smallest relaxation have hardly left the flat plate.
     const ImaiRun wild = run("x", halvane::testing::naca4_coordinates("6412", true),
-                             {{"alpha_start", 0.0}, {"alpha_end", 0.0}, {"relax", 1.0}});
+                             {{"alpha_start", 0.0}, {"alpha_end", 0.0}, {"relax", 0.05}, {"max_iter", 5}});
     const TheoryPoint& w = wild.result.points.at(0);
     EXPECT_GT(w.extra->at("shape_error").get<double>(), 0.01);
     EXPECT_FALSE(w.converged);

@@ -217,6 +217,9 @@ const char* const MORIYA_1937_WITHHELD =
 const Theory THEORIES[] = {
     {"Theodorsen–Garrick conformal map", [](const Section& s) { return catalogue("theodorsen", s, Json::object()); }, 0.01},
     {"Imai successive mapping", [](const Section& s) { return catalogue("imai", s, Json::object()); }, 0.01},
+    // The finest harmonic order the settings offer, with their largest limit of approximations.
+    {"Imai successive mapping, 160 harmonics",
+     [](const Section& s) { return catalogue("imai", s, {{"n_harmonics", 160}, {"max_iter", 500}}); }, 0.01},
     {"Specified-velocity panel method (Qspec)", qspec, 0.01},
     {"Mizuno boundary elements", [](const Section& s) { return catalogue("mizuno_bem", s, Json::object()); }, 0.01,
      nullptr,
