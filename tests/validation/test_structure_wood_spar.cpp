@@ -933,3 +933,82 @@ TEST(StructureWoodSpar, InputsThatMakeNoSparAreRefused) {
             hv::record_withheld(c, b.what, hv::ref(b.value, "no spar has this"), "refused, naming the field");
     }
 }
+
+// A section that falls straight from its thickest point at the spar to the
+// trailing edge, depth/c = k·(1 − x)/(1 − ζ) aft of ζ = 0.30 (k = 0.15): the
+// box's rear web, b aft of the spar, is as deep as the section there less the
+// margin, H2 = H − k·b/(1 − ζ), so the rear is clearly shallower than the
+// spar (at the root by a sixth of its height under the milder pitching
+// moment, by two fifths under the larger, whose box is wider). By Bredt at the root,
+// from the envelope's loads built here: the mid-line encloses the trapezoid
+// A(b) = (b − (t1 + t2)/2)·((H − t2) + (H2 − t2))/2, the box webs carry
+// q = T/(2A), and the least box whose t2 webs hold the largest ultimate
+// torque is the smaller root of A(b) = sf·T/(2·t2·τ), a quadratic in b. At
+// every station the rear web's stress q/t2 and the spar web's
+// (V/h + T/(2A))/t1, with the heights read off the section at each web, are
+// within the plywood allowable.
+TEST(StructureWoodSpar, TorsionBoxOnATrapezoidWhereTheRearIsShallower) {
+    constexpr double k = 0.15, zeta = 0.30, slope = k / (1.0 - zeta);  // rear height lost per mm of box width
+    struct Variant {
+        const char* name;
+        double cm_ac;
+    };
+    for (const Variant& v : {Variant{"Cm,ac −0.12", -0.12}, Variant{"Cm,ac −0.25", -0.25}}) {
+        SparInputs in;
+        in.stations = tapered(18);
+        in.safety_factor = 2.5;
+        in.thickness_ratio = k;
+        in.axis_position = zeta;
+        in.cm_ac = v.cm_ac;
+        in.station_depth_profiles.assign(in.stations.size(), [](double x) {
+            return x <= zeta ? k : k * (1.0 - x) / (1.0 - zeta);
+        });
+        const SparResult r = solve_spar(in);
+        const EnvelopeLoads loads(in);
+        const double sf = in.safety_factor, t1 = r.web_thickness_mm, t2 = in.box_web_thickness_mm;
+        const double tau = in.web_shear_allowable, m = in.spar_height_margin_mm, half_webs = 0.5 * (t1 + t2);
+        const hv::Case c{"structure", "wooden box spar",
+                         std::string("tapered, 18 stations, section falling straight aft of the spar at 30 %, ") + v.name};
+
+        // The root, by hand.
+        const double H = k * ROOT_CHORD - m, b = r.box_width_mm[0];
+        const double H2 = k * (1.0 - zeta - b / ROOT_CHORD) / (1.0 - zeta) * ROOT_CHORD - m;
+        double torque = 0.0;  // kgf·mm, limit
+        for (const EnvelopeLoads::Loading& load : loads.cases())
+            torque = std::max(torque, std::fabs(loads.torque(load, 0.0)));
+        const double D = H - t2, need = sf * torque / (2.0 * t2 * tau);
+        const double p = D + 0.5 * slope * half_webs;
+        const double least = (p - std::sqrt(p * p - 2.0 * slope * (half_webs * D + need))) / slope;
+        const double area = (b - half_webs) * 0.5 * ((H - t2) + (H2 - t2));
+        VALIDATE_RELATIVE(c, "root rear web height [mm]", r.rear_height_mm[0],
+                          hv::ref(H2, "the section's depth at ζ + b/c less the margin, by hand"), 1e-9);
+        VALIDATE_AT_LEAST(c, "root spar height over rear web height", H / r.rear_height_mm[0],
+                          hv::ref(1.15, "a rear web clearly shallower than the spar"));
+        VALIDATE_RELATIVE(c, "root least box width [mm]", r.box_width_min[0],
+                          hv::ref(least, "smaller root of (b − (t1 + t2)/2)·(H − t2 − k·b/(2(1 − ζ))) = sf·T/(2·t2·τ)"),
+                          1e-9);
+        VALIDATE_RELATIVE(c, "root box web shear flow q = T/(2A), ultimate [kgf/mm]", r.box_web_thickness_min[0] * tau,
+                          hv::ref(sf * torque / (2.0 * area), "Bredt on the trapezoid between the two webs, by hand"),
+                          1e-9);
+
+        // Every station that carries a torque, by hand.
+        double rear_web = 0.0, spar_web = 0.0;
+        for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
+            const double y = r.station_mm[i], chord = r.chord_mm[i], width = r.box_width_mm[i];
+            const double front = k * chord - m, rear = k * (1.0 - zeta - width / chord) / (1.0 - zeta) * chord - m;
+            const double A = (width - half_webs) * 0.5 * ((front - t2) + (rear - t2));
+            const double gap = flange_room(in, front) - 0.5 * (r.flange_upper[i] + r.flange_lower[i]);
+            for (const EnvelopeLoads::Loading& load : loads.cases()) {
+                const double qT = sf * loads.torque(load, y) / (2.0 * A), qF = sf * loads.shear(load, y) / gap;
+                rear_web = std::max(rear_web, std::fabs(qT) / t2);
+                spar_web = std::max(spar_web, std::fabs(qF + qT) / t1);
+            }
+        }
+        VALIDATE_AT_MOST(c, "rear web shear stress T/(2A·t2), worst station and case [kgf/mm²]", rear_web,
+                         hv::ref(tau * (1 + 1e-9), "plywood allowable, heights from the section at each web"));
+        VALIDATE_AT_MOST(c, "spar web shear stress (V/h + T/(2A))/t1, worst station and case [kgf/mm²]", spar_web,
+                         hv::ref(tau * (1 + 1e-9), "plywood allowable, heights from the section at each web"));
+        EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), std::string("ボックスウェブの板厚が足りない断面があります。")),
+                  0);
+    }
+}
