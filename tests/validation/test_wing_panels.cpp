@@ -710,7 +710,9 @@ TEST(WingPanels, DefaultGliderWingAndTailInducedDragAsMachTendsToZero) {
     }
     VALIDATE_RELATIVE((hv::Case{"wing", SUSCAP, "default glider, wing and tail, α 10°, 16 × 8 loft"}),
                       "CDi (Trefftz) at M 1e-6", drag[1],
-                      hv::ref(drag[0], "limiting case M → 0: the incompressible solution at M 0"), 1e-4);
+                      hv::ref(drag[0], "limiting case M → 0: this method's own incompressible solution at M 0 (a "
+                                       "check that its two paths meet, not an independent answer)"),
+                      1e-4);
 }
 
 // The pitching moment about the root quarter chord, on the mean geometric
@@ -820,10 +822,22 @@ TEST(WingPanels, DefaultGliderWithEveryPartAtModelAndLargeSize) {
 // tolerance, 5 %: the extrapolation (its last step 5 %), the thickness
 // effect taken through a lifting line (4.5 %), and the bodies, which the
 // lattice leaves out, turning the stream at the fin.
-// A wing whose section thins from 9 % at the root to none at the tip: its
-// pressure lift in either panel method against the limit of ever thinner
-// tips (a tip 1e-5 thick), on 8 and 16 strips.
+// A lone wing of span 3 and chord 1 (aspect ratio 3: nothing mirrors it)
+// whose section thins from 9 % at one end to none at the other: its pressure
+// lift in either panel method against the flat rectangle's by the vortex-ring
+// lattice extrapolated to m → ∞, raised by the thickness effect of a lifting
+// line at the mean thickness, 4.5 %, and against the method's own answer with
+// a tip 1e-5 thick, on 8 and 16 cosine strips. The lift falls at first order
+// in the strips towards the lattice's (9.0 % above it at 8, 4.6 % at 16):
+// the two extrapolated are held to 2 %, the share of the thickness effect
+// taken at the mean thickness.
 TEST(WingPanels, TaperedToATipOfNoThickness) {
+    constexpr double A = 3.0, mean_thickness = 0.045;
+    const double flat = converged_slope(A, [](double) { return 1.0; }, [](double) { return 0.0; });
+    const double lifted = flat * thick_slope(mean_thickness, A) / thick_slope(0.0, A) * 4.0 * DEG;
+    const std::string lattice = "vortex-ring lattice extrapolated to m → ∞ (" + format_g(flat, 4) +
+                                "/rad) × thickness effect 2π(1 + 0.77t) in a lifting line at the mean t, 4.5 %";
+    std::vector<std::array<double, 2>> sharp_cl;  // SUSCAP, Katz at 8 and 16 strips
     for (const int strips : {8, 16}) {
         auto model = [strips](double tip_thickness) {
             const std::vector<suscap::Section> sections{{Vector3d(0, 0, 0), 1.0, 0.09, 0.0},
@@ -840,12 +854,29 @@ TEST(WingPanels, TaperedToATipOfNoThickness) {
         const auto katz_cl = [](const suscap::Model& m) {
             return katz::solve(katz::model_from_suscap(m), 1.0, 4.0, 0.0, 1.0).CL;
         };
-        const std::string name = "9 % root to a sharp tip, aspect ratio 6, α 4°, " + std::to_string(strips) + " strips";
-        const std::string limit = "limiting case: the same wing with a tip 1e-5 thick";
-        VALIDATE_RELATIVE((hv::Case{"wing", "SUSCAP panel method", name}), "pressure CL", suscap_cl(sharp),
+        const std::string name = "9 % root to a sharp tip, aspect ratio 3, α 4°, " + std::to_string(strips) + " strips";
+        const std::string limit = "limiting case: this method's own answer on the same wing with a tip 1e-5 thick "
+                                  "(a check that the sharp tip runs as a thin one, not an independent answer)";
+        const std::array<double, 2> cl{suscap_cl(sharp), katz_cl(sharp)};
+        sharp_cl.push_back(cl);
+        VALIDATE_RELATIVE((hv::Case{"wing", "SUSCAP panel method", name}), "pressure CL", cl[0],
                           hv::ref(suscap_cl(thin), limit), 0.01);
-        VALIDATE_RELATIVE((hv::Case{"wing", "Katz source–doublet panel method", name}), "pressure CL", katz_cl(sharp),
+        VALIDATE_RELATIVE((hv::Case{"wing", "Katz source–doublet panel method", name}), "pressure CL", cl[1],
                           hv::ref(katz_cl(thin), limit), 0.01);
+        const std::string coarse = strips == 8 ? "8 strips: the lift converges at first order in the strips, "
+                                                 "9.0 % above the lattice at 8 and 4.6 % at 16, the two extrapolated "
+                                                 "within 0.3 %"
+                                               : "";
+        VALIDATE_RELATIVE((hv::Case{"wing", "SUSCAP panel method", name}), "pressure CL, against the lattice",
+                          cl[0], hv::ref(lifted, lattice), 0.05, coarse);
+        VALIDATE_RELATIVE((hv::Case{"wing", "Katz source–doublet panel method", name}),
+                          "pressure CL, against the lattice", cl[1], hv::ref(lifted, lattice), 0.05, coarse);
+    }
+    const std::string both = "9 % root to a sharp tip, aspect ratio 3, α 4°, 8 and 16 strips";
+    for (const auto& [m, method] :
+         {std::pair{size_t{0}, "SUSCAP panel method"}, std::pair{size_t{1}, "Katz source–doublet panel method"}}) {
+        VALIDATE_RELATIVE((hv::Case{"wing", method, both}), "pressure CL, extrapolated to first order in the strips",
+                          2.0 * sharp_cl[1][m] - sharp_cl[0][m], hv::ref(lifted, lattice), 0.02);
     }
 }
 
