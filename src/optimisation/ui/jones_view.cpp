@@ -226,6 +226,9 @@ void JonesPanel::_build_conditions() {
     use_stationary_span = new QPushButton(QStringLiteral("定常点 √(3/2)倍"));
     use_stationary_span->setToolTip(QStringLiteral("式(A-24) の定常点。楕円解より √(3/2)=1.2247 倍長く、\n"
                                                    "同じ翼重量で誘導抵抗が 8/9 になります"));
+    // Each overwrites the typed semi-span: Enter in a field never presses them.
+    use_aircraft_span->setAutoDefault(false);
+    use_stationary_span->setAutoDefault(false);
     auto* span_row = new QHBoxLayout;
     span_row->addWidget(use_aircraft_span);
     span_row->addWidget(use_stationary_span);

@@ -265,6 +265,9 @@ WingAnalysisGeometryEditor::WingAnalysisGeometryEditor(QWidget* parent, Preview 
     register_button->setToolTip(
         QStringLiteral("いま解析している機体を、新しい名前で機体データベースへ登録します。\n"
                        "表を編集した多段平面形・上反角も、そのまま新しい機体として残せます。"));
+    // Enter in a field or a cell of the window never presses them: each
+    // changes the table or the airframe.
+    for (QPushButton* button : {add_button, remove_button, apply_button, register_button}) button->setAutoDefault(false);
     buttons->addWidget(add_button, 0, 0);
     buttons->addWidget(remove_button, 0, 1);
     buttons->setColumnStretch(2, 1);

@@ -3,9 +3,9 @@
 // field, so that typing goes where the eye starts (a scroll pane or a tab
 // bar that takes the focus first swallows the keys); no two of its captions
 // share an Alt letter, and no caption holds an ampersand Qt takes for one; its
-// tables edit a cell from the keys without losing the window; and a yes/no
-// question, whose "Yes" deletes, overwrites or discards, answers "No" to
-// Enter.
+// tables edit a cell from the keys without losing the window; Enter in it
+// presses no button that changes what was typed; and a yes/no question,
+// whose "Yes" deletes, overwrites or discards, answers "No" to Enter.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -139,6 +139,15 @@ QStringList letter_faults(QDialog& dialog) {
     return faults;
 }
 
+// The button Enter presses in `dialog` from a field or a table cell with no
+// edit open, as QDialog finds it: its visible default button; null for none.
+const QPushButton* enter_button(QDialog& dialog) {
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->isDefault() && button->isVisible()) return button;
+    }
+    return nullptr;
+}
+
 class KeyboardDialogs : public testing::WiredInterface {
 protected:
     using Opened = std::function<std::unique_ptr<QDialog>()>;
@@ -163,7 +172,7 @@ protected:
             {"Mizuno", [] { return std::make_unique<MizunoDialog>("NACA 2412"); }},
             {"batch", [] { return std::make_unique<BatchDialog>(5); }},
             {"airframe register", [this] { return std::make_unique<wing::AirframeRegisterDialog>(airframe(), "名"); }},
-            {"lifting-line sweep", [this] { return std::make_unique<wing::LiftingLineSweepDialog>(airframe()); }},
+            {"lifting-line sweep", [this] { return std::make_unique<wing::LiftingLineSweepDialog>(modelled); }},
             {"wing analysis", [this] { return std::make_unique<wing::WingAnalysisDialog>(target()); }},
             {"wing aeroelastic", [this] { return std::make_unique<structure::WingAeroelasticDialog>(target()); }},
             {"aero/FEM", [this] { return std::make_unique<structure::AeroFEMElasticDialog>(target()); }},
@@ -177,7 +186,7 @@ protected:
              [this] { return std::make_unique<QuorvelDialog>(std::make_unique<testing::FakeDesignTarget>(), nullptr, &prompts); }},
             {"auto search", [] { return std::make_unique<optimisation::ui::AutoSearchDialog>(); }},
             {"nonlinear glide",
-             [this] { return std::make_unique<optimisation::ui::Nonlinear3DOFDialog>(airframe(), flight::glider_spec()); }},
+             [this] { return std::make_unique<optimisation::ui::Nonlinear3DOFDialog>(modelled, flight::glider_spec()); }},
             {"rotor LMT",
              [this] { return std::make_unique<RotorLMTDialog>(std::make_unique<testing::FakeDesignTarget>(), nullptr, &prompts); }},
             {"pilot search", [] { return std::make_unique<pilot_ga::PilotOptimisationDialog>(); }},
@@ -205,6 +214,9 @@ protected:
     testing::StatusLog log;
     // The aircraft view the surface fairing reads its fuselage from; never shown.
     std::unique_ptr<testing::RecordingAircraftView> view = testing::make_view(aircraft::AircraftKind::Glider, log);
+    // The airframe of the windows that keep the caller's airframe (a view's)
+    // and read it again at each run.
+    const aircraft::AircraftSpec modelled = airframe();
 };
 
 TEST_F(KeyboardDialogs, EachOpensInItsFirstFieldWithItsAltLettersApart) {
@@ -316,6 +328,33 @@ TEST_F(KeyboardDialogs, EnterInAYesNoQuestionAnswersNo) {
             EXPECT_EQ(yes, c.yes);
         }
     }
+}
+
+// Enter in a field, or on a cell of a table with no edit open, presses the
+// window's default button. Where the window names none, Qt takes the first
+// button in the focus order: in the windows with a wing table that was
+// "＋ 折れ点" (a station added to the table at each Enter), in the Jones
+// window "機体の翼幅" (the typed semi-span replaced). A button that changes
+// the table or overwrites a field is never the one Enter presses.
+TEST_F(KeyboardDialogs, EnterPressesNoButtonThatChangesWhatWasTyped) {
+    const QStringList rewriting = {QStringLiteral("＋ 折れ点"), QStringLiteral("－ 折れ点"),
+                                   QStringLiteral("多段翼・上反角を機体へ反映"), QStringLiteral("機体データベース登録"),
+                                   QStringLiteral("機体の翼幅"), QStringLiteral("定常点 √(3/2)倍")};
+    language->manager->set_language(QStringLiteral("ja"), false);
+    int pressing = 0;
+    for (const auto& [name, open] : dialogs()) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<QDialog> dialog = open();
+        dialog->show();
+        ASSERT_TRUE(testing::window_active(dialog.get()));
+        testing::settle();
+        if (const QPushButton* button = enter_button(*dialog)) {
+            ++pressing;
+            EXPECT_FALSE(rewriting.contains(button->text())) << "Enter presses \"" << button->text().toStdString() << "\"";
+        }
+        dialog->hide();
+    }
+    EXPECT_GT(pressing, 0);
 }
 
 }  // namespace
