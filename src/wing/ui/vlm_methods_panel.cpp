@@ -2,9 +2,11 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "wing/ui/analysis_window_helpers.h"
@@ -13,6 +15,24 @@
 #include "wing/ui/wing_coefficients_view.h"
 
 namespace halvane::wing {
+
+namespace {
+
+// The spanwise rows the detailed window shows of a result without scrolling
+// its table.
+constexpr int DETAILED_RESULT_ROWS = 8;
+
+// The detailed window's page scrolls, so its results table is not held to
+// the few rows of the compact form.
+void show_result_rows(QTableWidget* table) {
+    if (!table) return;
+    table->setMaximumHeight(QWIDGETSIZE_MAX);
+    table->setMinimumHeight(table->horizontalHeader()->sizeHint().height() +
+                            DETAILED_RESULT_ROWS * table->verticalHeader()->defaultSectionSize() +
+                            2 * table->frameWidth());
+}
+
+}  // namespace
 
 VLMMethodsPanel::VLMMethodsPanel(QWidget* parent, bool detailed_) : QWidget(parent), detailed(detailed_) {
     auto* layout = new QVBoxLayout(this);
@@ -26,6 +46,7 @@ VLMMethodsPanel::VLMMethodsPanel(QWidget* parent, bool detailed_) : QWidget(pare
     for (const auto& [page, title] : pages) {
         auto* editor = new WingAnalysisGeometryEditor(nullptr, WingAnalysisGeometryEditor::Preview::Lattice);
         QWidget* content = method_page(*page, editor, detailed, page->alpha);
+        if (detailed) show_result_rows(page->table);
         method_pages.emplace_back(editor, page);
         geometries.insert_or_assign(title, editor);
 

@@ -510,4 +510,30 @@ TEST(WingMethodDialog, EveryTabFitsTheWindowWithItsTextsWhole) {
     }
 }
 
+// The lattice window's results table shows a run's spanwise rows at the
+// window's first size and on a laptop, in either language (it was held to
+// 126 px: a header and three rows).
+TEST(WingMethodDialog, TheLatticeResultsTableShowsRowsEnoughToRead) {
+    testing::InstalledLanguage language;
+    for (const char* code : {"ja", "en"}) {
+        for (const QRect screen : {QRect(0, 0, 1920, 1080), QRect(0, 0, 1366, 768)}) {
+            language.manager->set_language(code, false);
+            Window w(METHOD_VLM, std::make_shared<AirframeTarget>(stored("A")));
+            w.setGeometry(WingMethodDialog::placement(METHOD_VLM, screen));
+            w.show();
+            QCoreApplication::processEvents();
+            QTabWidget* tabs = tabs_of(w);
+            for (int t = 0; t < tabs->count(); ++t) {
+                tabs->setCurrentIndex(t);
+                QCoreApplication::processEvents();
+                auto* tab = static_cast<SpanLoadingTab*>(w.analysis_panel->pages()[t].second);
+                ASSERT_NE(tab->table, nullptr);
+                const int rows = tab->table->viewport()->height() / tab->table->verticalHeader()->defaultSectionSize();
+                EXPECT_GE(rows, 8) << code << " " << w.width() << "x" << w.height() << ", "
+                                   << tabs->tabText(t).toStdString() << ": table " << tab->table->height() << " px";
+            }
+        }
+    }
+}
+
 }  // namespace halvane::wing
