@@ -128,7 +128,10 @@ SideLegend StructurePlot::legend() const {
     const QRect area = plot_area(size());
     const double left = area.right() + 10.0, top = area.top() + 4.0;
     const QRectF band(left, top, std::max(width() - 4.0 - left, 0.0), std::max(height() - 4.0 - top, 0.0));
-    return side_legend(band, static_cast<int>(cases_.size()), std::max(17.0, QFontMetricsF(font()).height()));
+    // A long case name goes on a second line rather than losing its end.
+    QStringList labels;
+    for (const StructuralCase& c : cases_) labels << halvane::tr(QString::fromStdString(c.label));
+    return side_legend(band, labels, font(), std::max(17.0, QFontMetricsF(font()).height()));
 }
 
 }  // namespace halvane::structure

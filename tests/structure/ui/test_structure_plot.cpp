@@ -1,12 +1,16 @@
 // The structure plot, checked on its geometry and its pixels: the empty page
-// with its prompt, the curves and legend samples of the cases, and the scale
-// that reaches down to zero for shear and bending.
+// with its prompt, the curves and legend samples of the cases, the scale
+// that reaches down to zero for shear and bending, and legend names kept
+// whole on two lines.
 #include <QFontMetricsF>
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include "common/ui/qt_tr.h"
 #include "structure/ui/structure_plot.h"
 #include "support/ui/image_checks.h"
+#include "support/ui/installed_language.h"
+#include "support/ui/painted_texts.h"
 
 namespace halvane::structure {
 namespace {
@@ -91,6 +95,53 @@ TEST(StructurePlot, ALongLegendStaysInsideTheSmallestPlot) {
     const QFontMetricsF metrics(plot.font());
     for (int k = 0; k < 14; ++k)
         EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(cases[k].label)), legend.label_room(k).width()) << k;
+}
+
+// A case name wider than the legend's room (142 px at the plot's least
+// size) goes on a second line, broken between whole words, instead of
+// losing its end; the names are painted whole, inside the plot and clear of
+// each other, in either language.
+TEST(StructurePlot, ALongCaseNameGoesOnASecondLineWhole) {
+    halvane::testing::InstalledLanguage language;
+    const std::vector<std::vector<std::string>> sets = {
+        {"Schrenk (NACA TM-948)"},
+        {"Schrenk (NACA TM-948)", "谷の平均値法", "Mutterperl (NACA TN-834)", "Falkner (ARC R&M 1910)",
+         "Sivells–Neely (TN-1269)", "Wickenheiser・Garcia (2007)"},
+    };
+    for (const char* code : {"ja", "en"}) {
+        language.manager->set_language(code, false);
+        for (const auto& names : sets) {
+            StructurePlot plot(&StructureResult::shear, "せん断力分布", "V [N]");
+            std::vector<StructuralCase> cases;
+            for (size_t k = 0; k < names.size(); ++k) cases.push_back(flat_case(names[k], 1.0 + k));
+            plot.set_cases(cases);
+            plot.resize(plot.minimumSize());
+            const auto texts = halvane::testing::painted_texts(&plot);
+            const std::string where = std::string(code) + ", " + std::to_string(names.size()) + " cases";
+            EXPECT_TRUE(halvane::testing::painted_text_faults(texts, plot.size()).isEmpty())
+                << where << ": " << halvane::testing::painted_text_faults(texts, plot.size()).join("; ").toStdString();
+            // The legend's texts, in the order painted: each name in one
+            // line or two.
+            const double band = StructurePlot::plot_area(plot.size()).right() + 10.0;
+            QStringList shown;
+            for (const auto& t : texts)
+                if (t.ink.left() >= band) shown << t.text;
+            int at = 0;
+            for (const auto& name : names) {
+                const QString whole = halvane::tr(QString::fromStdString(name));
+                if (at < shown.size() && shown[at] == whole) {
+                    ++at;
+                    continue;
+                }
+                const bool two = at + 1 < shown.size() && (shown[at] + " " + shown[at + 1] == whole ||
+                                                           shown[at] + shown[at + 1] == whole);
+                EXPECT_TRUE(two) << where << ": \"" << whole.toStdString() << "\" shown as \""
+                                 << shown.mid(at, 2).join("|").toStdString() << "\"";
+                at += two ? 2 : 1;
+            }
+            EXPECT_TRUE(QRectF(plot.rect()).contains(plot.legend().bounds())) << where;
+        }
+    }
 }
 
 }  // namespace
