@@ -61,8 +61,9 @@ void FlightSimWidget::update_hud_labels() {
     // The key help shows and hides with the rest of the display, also when
     // the switch was turned from outside (the host's menu refreshes only the
     // labels): the tree then takes back the width it gave up to the help.
-    if (_hud->help_label()->isVisibleTo(this) != show_hud) _layout_tree();
-    _layout_hud();
+    // Either way the labels are laid out once.
+    if (_hud->help_wanted() != show_hud) _layout_tree();
+    else _layout_hud();
 }
 
 void FlightSimWidget::_layout_hud() {
@@ -90,12 +91,17 @@ void FlightSimWidget::_layout_tree() {
             walk_minimap->raise();
         }
     }
+    // As wide as its rows where the view has room (it covers at most half
+    // of the view); else they scroll sideways.
+    const int rows = scene_tree->rows_width();
+    if (rows > scene_tree->width()) {
+        scene_tree->resize(std::min(rows, std::max(scene_tree->width(), W / 2 - tree.x)), scene_tree->height());
+    }
     if (!_hud) return;
-    _hud->help_label()->setVisible(show_hud);
-    _hud->layout(W, H);
+    _hud->set_help_wanted(show_hud);
     // In a narrow view the tree gives up width (its rows scroll) rather than
     // lie under the key help.
-    const QRect help = _hud->help_label()->geometry();
+    const QRect help = _hud->place_help(W);
     if (show_hud && help.intersects(scene_tree->geometry())) {
         scene_tree->resize(std::max(0, help.left() - HUD_GAP - scene_tree->x()), scene_tree->height());
     }

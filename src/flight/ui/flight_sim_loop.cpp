@@ -310,8 +310,7 @@ void FlightSimWidget::keyPressEvent(QKeyEvent* event) {
     _pace_frames();
     auto toggle_hud = [this] {
         show_hud = !show_hud;
-        update_hud_labels();
-        _layout_tree();
+        update_hud_labels();  // the tree and the key help laid out again with the labels
     };
     // Escape closes a simulator that stands alone; inside the main window
     // it must not end the application.

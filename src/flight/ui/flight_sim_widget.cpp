@@ -173,7 +173,10 @@ bool FlightSimWidget::take_built_scene(bool wait) {
     }
     parts = std::move(built->parts);
     _gl_cache.mark_lists_stale();
-    if (scene_tree) scene_tree->rebuild();
+    if (scene_tree) {
+        scene_tree->rebuild();
+        _layout_tree();  // as wide as its new rows
+    }
     update();
     return true;
 }
@@ -350,7 +353,10 @@ void FlightSimWidget::set_optimized_track(const Json& result, const QString& lab
     optimized_track = optimized_track_points(cfg().launch_point(), xs, hs);
     optimized_track_label = label;
     show_optimized_track = true;
-    if (scene_tree) scene_tree->rebuild();
+    if (scene_tree) {
+        scene_tree->rebuild();
+        _layout_tree();
+    }
     update();
     notify(label + QStringLiteral("を3D画面に表示しました"));
 }

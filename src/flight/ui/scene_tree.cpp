@@ -103,6 +103,21 @@ QIcon SceneTreeWidget::_icon(const QColor& color) {
     return QIcon(pixmap);
 }
 
+void SceneTreeWidget::paintEvent(QPaintEvent* event) {
+    // The light rows are read over the bright deck and sky on a dark,
+    // see-through backing.
+    {
+        QPainter painter(viewport());
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(18, 24, 34, 150));
+        painter.drawRoundedRect(QRectF(viewport()->rect()), 6, 6);
+    }
+    QTreeWidget::paintEvent(event);
+}
+
+int SceneTreeWidget::rows_width() const { return sizeHintForColumn(0) + 2 * frameWidth(); }
+
 QString SceneTreeWidget::colour_text(const QString& key) const {
     struct ColourRow {
         const char* key;

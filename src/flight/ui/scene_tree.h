@@ -34,7 +34,14 @@ public:
     // its plain name while the colour is the default, else with the colour.
     QString colour_text(const QString& key) const;
 
+    // The width that shows every row whole, with its indentation, check box
+    // and swatch.
+    int rows_width() const;
+
     FlightSimWidget* sim;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     friend struct SceneTreeWidgetTestAccess;

@@ -220,37 +220,52 @@ bool SimHud::layout(int width, int height, std::optional<PixelRect> keep_clear) 
     move_to(_info, INFO_LABEL_POS);
     move_to(_rank, rank_label_pos(height, _rank->height()));
     move_to(_stat, stat_label_pos(width, height, _stat->width(), _stat->height()));
-    bool clear = true;
-    if (_result_text) {
+    const bool shown = _result_text && (!_result->isHidden() || !_result_sub->isHidden());
+    const ResultLaidFor laid_for{width,           height, shown ? keep_clear : std::nullopt, _big_result,
+                                 _result->font(), _result_sub->font()};
+    if (_result_text && laid_for != _result_laid_for) {
+        _result_laid_for = laid_for;
+        _result_clear = true;
         _result_lines_left = 0;
         _result_lines_right = width;
-        const QRect covered = _place_result(HUD_MARGIN, width - HUD_MARGIN, height);
-        const bool shown = !_result->isHidden() || !_result_sub->isHidden();
-        if (keep_clear && shown) {
+        ResultPlace place = _size_result(HUD_MARGIN, width - HUD_MARGIN, height);
+        if (laid_for.keep_clear) {
             const QRect avoided(keep_clear->x, keep_clear->y, keep_clear->w, keep_clear->h);
-            if (covered.intersects(avoided)) {
+            if (place.covered.intersects(avoided)) {
                 // Centred right of it, the result has to fit between it
                 // and the view's margin; else it stays centred in the view.
                 const int left = avoided.x() + avoided.width() + HUD_GAP;
-                const QRect beside = _place_result(left, width - HUD_MARGIN, height);
-                clear = !beside.intersects(avoided) && beside.x() + beside.width() <= width - HUD_MARGIN;
-                if (clear) _result_lines_left = left;
-                else _place_result(HUD_MARGIN, width - HUD_MARGIN, height);
+                const ResultPlace beside = _size_result(left, width - HUD_MARGIN, height);
+                _result_clear = !beside.covered.intersects(avoided) &&
+                                beside.covered.x() + beside.covered.width() <= width - HUD_MARGIN;
+                if (_result_clear) {
+                    _result_lines_left = left;
+                    place = beside;
+                } else {
+                    place = _size_result(HUD_MARGIN, width - HUD_MARGIN, height);
+                }
             }
         }
+        // Moved once, to where they stay.
+        _result->move(place.figure);
+        _result_sub->move(place.line);
     }
-    place_help(width);
+    // The key help gives way to a result it would meet (in a small view).
+    const QRect help = place_help(width);
+    QRect result;
+    if (_result_text && !_result->isHidden() && !_result_text->isEmpty()) result = _result->geometry();
+    if (_result_sub_text && !_result_sub->isHidden() && !_result_sub_text->isEmpty()) result |= _result_sub->geometry();
+    _help->setVisible(_help_wanted && !help.intersects(result));
     if (_result->isVisible()) raise_in_order({_result, _result_sub, _info, _rank, _stat, _help});
     else raise_in_order({_info, _rank, _stat, _help});
-    return clear;
+    return !_result_text || _result_clear;
 }
 
-QRect SimHud::_place_result(int left, int right, int height) {
+SimHud::ResultPlace SimHud::_size_result(int left, int right, int height) {
     const int band = right - left;
     _result->adjustSize();
-    // The HUD lays itself out at each refresh of its labels: the line is
-    // broken again (each break tried on the label) only when its text, its
-    // font or its band changed.
+    // The line is broken again (each break tried on the label) only when
+    // its text, its font or its band changed.
     if (band != _sub_laid_band || _result_sub->font() != _sub_laid_font) {
         _result_sub->setWordWrap(false);
         _result_sub->setText(broken_between_phrases(_result_sub, _result_sub_text.value_or(QString()), band));
@@ -265,22 +280,18 @@ QRect SimHud::_place_result(int left, int right, int height) {
     // The line below keeps its place under the large readout also while
     // that is switched off.
     const PixelPoint top = result_label_pos(band, height, _result->width());
-    move_to(_result, {left + top.x, top.y});
     const PixelPoint sub = result_sub_label_pos(band, _result_sub->width(), top.y, _result->height());
-    move_to(_result_sub, {left + sub.x, sub.y});
-    QRect covered;
-    if (_big_result && !_result_text->isEmpty()) covered = _result->geometry();
-    if (_result_sub_text && !_result_sub_text->isEmpty()) covered |= _result_sub->geometry();
-    return covered;
+    ResultPlace place{QPoint(left + top.x, top.y), QPoint(left + sub.x, sub.y), QRect()};
+    if (_big_result && !_result_text->isEmpty()) place.covered = QRect(place.figure, _result->size());
+    if (_result_sub_text && !_result_sub_text->isEmpty()) place.covered |= QRect(place.line, _result_sub->size());
+    return place;
 }
 
-void SimHud::place_help(int width) {
+QRect SimHud::place_help(int width) {
     std::optional<PixelRect> info;
-    if (_info->isVisible()) {
-        const QRect r = _info->geometry();
-        info = PixelRect{r.x(), r.y(), r.width(), r.height()};
-    }
+    if (_info->isVisible()) info = PixelRect{INFO_LABEL_POS.x, INFO_LABEL_POS.y, _info->width(), _info->height()};
     move_to(_help, help_label_pos(width, _help->width(), info));
+    return _help->geometry();
 }
 
 // ------------------------------------------------------------------- result
@@ -293,6 +304,7 @@ void SimHud::show_result(const QString& text, const QString& sub, bool disqualif
     _result->setVisible(_big_result);
     _result_sub->setText(sub);
     _sub_laid_band = -1;  // to be broken for its band
+    _result_laid_for.reset();
     _result_sub->show();
 }
 
@@ -300,6 +312,7 @@ bool SimHud::clear_result() {
     const bool shown = _result->isVisible() || _result_sub->isVisible();
     _result_text.reset();
     _result_sub_text.reset();
+    _result_laid_for.reset();
     _result->hide();
     _result_sub->hide();
     return shown;
@@ -313,6 +326,7 @@ void SimHud::_apply_result_color(bool disqualified) {
     _result->setStyleSheet(QStringLiteral("QLabel { background: transparent; color: ") + text +
                            QStringLiteral("; }"));
     set_glow(_result, glow);
+    _result_laid_for.reset();  // its style sheet may give it another size
 }
 
 void SimHud::set_result_color(const QColor& color) {

@@ -6,6 +6,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <optional>
 #include <utility>
@@ -14,7 +16,6 @@
 #include "flight/sim_hud_layout.h"
 
 class QLabel;
-class QRect;
 class QPainter;
 class QWidget;
 
@@ -58,9 +59,18 @@ public:
     // broken between its phrases where it is wider; where it would lie over
     // `keep_clear` (the scene tree) it is centred in the width right of
     // that. False when a shown result finds no room there: it then lies over
-    // `keep_clear`, which is to give way while the result shows.
+    // `keep_clear`, which is to give way while the result shows. The key
+    // help gives way (hides) while a shown result would meet it. A result
+    // laid out before for the same view, texts and fonts is left where it
+    // lies: the labels are refreshed several times a second.
     bool layout(int width, int height, std::optional<PixelRect> keep_clear = std::nullopt);
-    void place_help(int width);
+    // Moves the key help to its place in a view `width` wide and returns
+    // that place; nothing else moves.
+    QRect place_help(int width);
+    // Whether the key help is to show (with the rest of the display); it
+    // does unless a shown result would meet it.
+    bool help_wanted() const { return _help_wanted; }
+    void set_help_wanted(bool wanted) { _help_wanted = wanted; }
 
     // The landing result: the distance (or the disqualification) and the
     // line below it, shown until cleared.
@@ -91,9 +101,24 @@ public:
 
 private:
     void _apply_result_color(bool disqualified);
-    // The result's labels sized and centred between x = `left` and `right`,
-    // the rectangle the shown ones cover.
-    QRect _place_result(int left, int right, int height);
+    // Where the result's labels go, sized and centred between x = `left`
+    // and `right`: they are sized for it but not moved.
+    struct ResultPlace {
+        QPoint figure;
+        QPoint line;
+        QRect covered;  // by the shown ones
+    };
+    ResultPlace _size_result(int left, int right, int height);
+    // What the result was last laid out for.
+    struct ResultLaidFor {
+        int width = 0;
+        int height = 0;
+        std::optional<PixelRect> keep_clear;
+        bool big = true;
+        QFont figure_font;
+        QFont line_font;
+        bool operator==(const ResultLaidFor&) const = default;
+    };
     void _paint_altitude_scale(QPainter& painter, int width, int height, const FlightModel& model,
                                double deck_height_m) const;
 
@@ -110,6 +135,11 @@ private:
     // The width the lines over and under the result span.
     int _result_lines_left = 0;
     int _result_lines_right = 0;
+    // The result's layout, kept while nothing it depends on changes; and
+    // whether it found room clear of `keep_clear`.
+    std::optional<ResultLaidFor> _result_laid_for;
+    bool _result_clear = true;
+    bool _help_wanted = true;
     // The band and font the line below was last broken for (-1: not yet).
     int _sub_laid_band = -1;
     QFont _sub_laid_font;

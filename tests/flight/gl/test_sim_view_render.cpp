@@ -429,5 +429,68 @@ TEST_F(SimRenderTest, SceneIsDrawnAgainInANewContext) {
               60);
 }
 
+// The scene tree and the landing result over the drawn venue at common
+// screen sizes in both languages: the tree's rows lie on a backing darker
+// than the scene behind it, and the result, the key help and the tree keep
+// apart.
+TEST(SimOverlayOverTheVenue, SceneTreeBackingAndTheLandingResult) {
+    set_default_surface_format();
+    testing::use_temp_tree_icon_dir();
+    struct Size {
+        int width, height;
+    };
+    for (const char* language : {"ja", "en"}) {
+        SCOPED_TRACE(language);
+        set_current_language(language);
+        FlightSimWidget view;
+        view.resize(800, 600);
+        view.show();
+        ASSERT_TRUE(halvane::testing::window_exposed(&view));
+        for (const Size size : {Size{1920, 1080}, Size{1366, 768}, Size{800, 600}}) {
+            SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+            view.clear_result();
+            view.resize(size.width, size.height);
+            ASSERT_TRUE(halvane::testing::eventually([&] { return view.grabFramebuffer().width() == size.width; }));
+            view.records() = {{"試技1", 100.0}};
+            view.model.distance_m = 126.99;
+            view.model.state = std::string(FlightModel::LANDED);
+            SimAccess::on_landed(view);
+            view.update_hud_labels();
+            halvane::testing::settle();
+            const QImage composed = view.grab().toImage();
+            view.scene_tree->hide();
+            const QImage behind = view.grab().toImage();
+            view.scene_tree->show();
+            save_frame(composed, std::string("overlay_") + language + "_" + std::to_string(size.width) + "x" +
+                                     std::to_string(size.height));
+            const QRect tree = view.scene_tree->geometry();
+            // Where the scene behind is bright, most of the tree is darker
+            // (the rest is its light text, swatches and check boxes).
+            int bright = 0, darkened = 0;
+            for (int y = tree.top(); y <= tree.bottom(); ++y) {
+                for (int x = tree.left(); x <= tree.right(); ++x) {
+                    const int scene = QColor(behind.pixel(x, y)).lightness();
+                    if (scene < 120) continue;
+                    ++bright;
+                    darkened += QColor(composed.pixel(x, y)).lightness() < scene - 40;
+                }
+            }
+            ASSERT_TRUE(view.scene_tree->isVisible());
+            ASSERT_GT(bright, 1000);
+            EXPECT_GT(darkened, 0.6 * bright);
+            const QRect result = view.hud().result_label()->geometry() | view.hud().result_sub_label()->geometry();
+            ASSERT_TRUE(view.hud().result_sub_label()->isVisible());
+            EXPECT_FALSE(tree.intersects(result));
+            EXPECT_TRUE(view.rect().contains(result));
+            if (view.hud().help_label()->isVisible()) {
+                EXPECT_FALSE(view.hud().help_label()->geometry().intersects(result));
+                EXPECT_FALSE(view.hud().help_label()->geometry().intersects(tree));
+            }
+        }
+        view.clear_result();
+    }
+    set_current_language("ja");
+}
+
 }  // namespace
 }  // namespace halvane::flight

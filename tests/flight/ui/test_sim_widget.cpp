@@ -15,8 +15,10 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -585,6 +587,143 @@ TEST_F(SimWidgetTest, LandingResultKeepsInsideTheViewAndClearOfTheSceneTree) {
     view->clear_result();
     EXPECT_TRUE(view->scene_tree->isVisible());
     set_current_language(LANG_JA);
+}
+
+// The views of the overlay tests: one for each size, shown at it (a shown
+// view resized makes its OpenGL context, which this platform does not give
+// back), and a landing shown on it.
+struct ShownSimView {
+    std::unique_ptr<FlightSimWidget> view;
+    ShownSimView(std::string_view language, int width, int height) {
+        set_current_language(language);
+        view = std::make_unique<FlightSimWidget>();
+        view->resize(width, height);
+        view->show();
+        FlightSimWidgetTestAccess::layout_tree(*view);  // as the view's resize does on screen
+    }
+    ~ShownSimView() { set_current_language(LANG_JA); }
+    void land() const {
+        view->clear_result();
+        view->records() = {{"試技1", 100.0}};
+        view->model.distance_m = 126.99;
+        view->model.state = std::string(FlightModel::LANDED);
+        FlightSimWidgetTestAccess::on_landed(*view);
+        view->update_hud_labels();
+    }
+};
+
+struct OverlaySize {
+    std::string_view language;
+    int width, height;
+};
+
+std::string described(const OverlaySize& c) {
+    return std::string(c.language) + " " + std::to_string(c.width) + "x" + std::to_string(c.height);
+}
+
+// The scene tree shows its rows whole where the view has room, else they
+// scroll sideways; its light text lies on a dark, see-through backing that
+// keeps it legible over the bright deck and sky.
+TEST_F(SimWidgetTest, SceneTreeRowsWholeOnASeeThroughBacking) {
+    const OverlaySize cases[] = {
+        {LANG_JA, 1920, 1080}, {LANG_EN, 1920, 1080}, {LANG_JA, 1366, 768},
+        {LANG_EN, 1366, 768},  {LANG_JA, 800, 600},   {LANG_EN, 800, 600},
+    };
+    for (const OverlaySize& c : cases) {
+        SCOPED_TRACE(described(c));
+        const ShownSimView shown(c.language, c.width, c.height);
+        SceneTreeWidget& tree = *shown.view->scene_tree;
+        ASSERT_TRUE(tree.isVisible());
+        // The tree keeps clear of the key help and covers at most half the view.
+        EXPECT_FALSE(tree.geometry().intersects(shown.view->hud().help_label()->geometry()));
+        EXPECT_LE(tree.geometry().right(), c.width / 2);
+        tree.doItemsLayout();
+        bool whole = true;
+        for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+            whole = whole && tree.visualItemRect(*it).right() < tree.viewport()->width();
+        }
+        if (c.width >= 1366) {
+            EXPECT_TRUE(whole);
+        } else if (!whole) {
+            EXPECT_GT(tree.horizontalScrollBar()->maximum(), 0);  // nothing out of reach
+        }
+        // The backing: most of the tree dark and part see-through (the rest
+        // its text, swatches and check boxes).
+        const QImage image = tree.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        qsizetype backed = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor colour = QColor::fromRgba(image.pixel(x, y));
+                backed += colour.alpha() > 60 && colour.alpha() < 230 && colour.lightness() < 80;
+            }
+        }
+        EXPECT_GT(static_cast<double>(backed), 0.6 * image.width() * image.height());
+    }
+}
+
+// In a small view the key help gives way to a landing result it would meet
+// and comes back when the result goes; in a large one both show.
+TEST_F(SimWidgetTest, KeyHelpGivesWayToALandingResultItWouldMeet) {
+    const OverlaySize cases[] = {
+        {LANG_JA, 800, 600}, {LANG_EN, 800, 600}, {LANG_JA, 640, 480},
+        {LANG_EN, 640, 480}, {LANG_JA, 1366, 768}, {LANG_EN, 1920, 1080},
+    };
+    for (const OverlaySize& c : cases) {
+        SCOPED_TRACE(described(c));
+        const ShownSimView shown(c.language, c.width, c.height);
+        const SimHud& hud = shown.view->hud();
+        ASSERT_TRUE(hud.help_label()->isVisible());
+        shown.land();
+        ASSERT_TRUE(hud.result_label()->isVisible());
+        ASSERT_TRUE(hud.result_sub_label()->isVisible());
+        const QRect result = hud.result_label()->geometry() | hud.result_sub_label()->geometry();
+        if (hud.help_label()->isVisible()) {
+            EXPECT_FALSE(hud.help_label()->geometry().intersects(result));
+        }
+        if (c.width >= 1366) {
+            EXPECT_TRUE(hud.help_label()->isVisible());
+        }
+        // Refreshed as the loop does, the labels stay as they are.
+        shown.view->update_hud_labels();
+        EXPECT_TRUE(hud.result_label()->isVisible());
+        EXPECT_TRUE(!hud.help_label()->isVisible() || !hud.help_label()->geometry().intersects(result));
+        shown.view->clear_result();
+        shown.view->update_hud_labels();
+        EXPECT_TRUE(hud.help_label()->isVisible());
+    }
+}
+
+// The landing result beside the scene tree is laid out once: the labels'
+// refresh (several times a second) and the tree's layout at a resize leave
+// it where it lies, neither moved through the view's centre nor broken
+// again, so that an idle view has nothing to paint again.
+TEST_F(SimWidgetTest, TheResultBesideTheTreeIsLaidOutOnce) {
+    struct GeometryEvents : QObject {
+        int moves = 0, resizes = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Move) ++moves;
+            if (event->type() == QEvent::Resize) ++resizes;
+            return false;
+        }
+    };
+    for (const OverlaySize& c : {OverlaySize{LANG_EN, 934, 728}, OverlaySize{LANG_JA, 1366, 768}}) {
+        SCOPED_TRACE(described(c));
+        const ShownSimView shown(c.language, c.width, c.height);
+        const SimHud& hud = shown.view->hud();
+        shown.land();
+        const QRect line = hud.result_sub_label()->geometry();
+        // The fixture's point: the line would lie over the tree, centred in the view.
+        ASSERT_GT(line.x(), shown.view->scene_tree->geometry().right());
+        ASSERT_GT(line.x() + line.width() / 2, c.width / 2 + 20);
+        GeometryEvents figure, below;
+        hud.result_label()->installEventFilter(&figure);
+        hud.result_sub_label()->installEventFilter(&below);
+        for (int i = 0; i < 3; ++i) shown.view->update_hud_labels();
+        EXPECT_EQ(figure.moves + figure.resizes + below.moves + below.resizes, 0);
+        FlightSimWidgetTestAccess::layout_tree(*shown.view);
+        EXPECT_EQ(figure.moves + figure.resizes + below.moves + below.resizes, 0);
+        EXPECT_EQ(hud.result_sub_label()->geometry(), line);
+    }
 }
 
 TEST_F(SimWidgetTest, TheHeadsUpSwitchTurnedFromOutsideHidesTheKeyHelpToo) {
