@@ -193,9 +193,11 @@ function(_halvane_test_program target kind folder)
 endfunction()
 
 # Start-up costs of the tests named to run first in a fresh build folder
-# (halvane_tests FIRST, the benchmarks' smoke runs); the other tests have 0.
+# (halvane_tests FIRST, the validation cases, the benchmarks' smoke runs); the other
+# tests have 0.
 set(HALVANE_FIRST_TEST_COST 1000)
 set(HALVANE_SMOKE_TEST_COST 100)
+set(HALVANE_VALIDATION_TEST_COST 500)
 
 # halvane_benchmark(<name> LIBS ...): the program built from <name>.cpp, with
 # the benchmarks' main (bench/bench_main.cpp: the exit status says whether

@@ -18,7 +18,11 @@
 // rotation and every vortex but the segment's own line), so the near-field
 // drag, the side force and all moments come out of one sum. The onset is
 // −(cos α cos β, cos α sin β, sin α) plus the rotation (p, 0, r) about the
-// root quarter chord, the point the moments are taken about.
+// root quarter chord, the point the moments are taken about. A cambered wing
+// keeps its lattice in the plane and takes its mean line in the boundary
+// condition alone (thin-wing theory): the normal at a control point tilts by
+// the mean line's slope at the control point's chord fraction on the ring's
+// interpolated chord, (i + 3/4)/nx.
 //
 // Coefficients: forces over q S, rolling and yawing moments over q S b,
 // pitching over q S c̄ (the mean aerodynamic chord); rates non-dimensional
@@ -53,6 +57,10 @@ using Eigen::Vector3d;
 struct PlanarWing {
     std::function<double(double)> chord;
     std::function<double(double)> leading_edge;
+    // The slope d(z/c)/dξ of the mean line, its height z up over the chord
+    // at span station η and chord fraction ξ (0 at the leading edge); none:
+    // a flat plate.
+    std::function<double(double, double)> camber_slope = {};
 };
 
 // The planar wing of an airframe: chord linear between its planform stations,
@@ -113,6 +121,7 @@ public:
         // Control points: three quarters of each panel at the strip's middle;
         // the area and the mean chord take the true chord there.
         control_.resize(nx * ny);
+        slope_.assign(nx * ny, 0.0);
         double area = 0.0, chord2 = 0.0;
         for (int j = 0; j < ny; ++j) {
             const double ym = -std::cos(pi * (j + 0.5) / ny);
@@ -129,6 +138,7 @@ public:
                 const Vector3d front = (1.0 - t) * v(i, j) + t * v(i, j + 1);
                 const Vector3d rear = (1.0 - t) * v(i + 1, j) + t * v(i + 1, j + 1);
                 control_[i * ny + j] = 0.5 * (front + rear);
+                if (wing.camber_slope) slope_[i * ny + j] = wing.camber_slope(std::abs(ym), (i + 0.75) / nx);
             }
         }
         area_ = area;
@@ -179,7 +189,13 @@ public:
     Loads loads(const Condition& c) const {
         const int n = nx_ * ny_;
         Eigen::VectorXd rhs(n);
-        for (int m = 0; m < n; ++m) rhs[m] = -onset(control_[m], c).z();
+        // No flow through the mean surface z = −c g(ξ), ξ = (x_le − x)/c,
+        // whose slope dz/dx is g′(ξ) = s and normal (−s, 0, 1); the planar
+        // lattice induces only w on its plane.
+        for (int m = 0; m < n; ++m) {
+            const Vector3d air = onset(control_[m], c);
+            rhs[m] = slope_[m] * air.x() - air.z();
+        }
         const Eigen::VectorXd gamma = lu_.solve(rhs);
         const Eigen::VectorXd induced = induced_ * gamma;
         Vector3d force = Vector3d::Zero(), moment = Vector3d::Zero();
@@ -246,6 +262,7 @@ private:
     int nx_, ny_;
     Vector3d wake_;  // unit, against the legs' run downstream
     std::vector<Vector3d> vertices_, control_, midpoints_;
+    std::vector<double> slope_;  // the mean line's slope s at each control point
     std::vector<Segment> segments_;
     Vector3d origin_;
     double area_ = 0.0, mac_ = 0.0;

@@ -97,7 +97,13 @@ TEST(PropellerDesign, LarrabeeAgainstItsIntegrals) {
         // I2 z^2. On its hub the blade meets the condition's power or thrust
         // with its hub loss, and the theory is asked the more
         // (DesignsOnALargeHubAgainstHubAndTipLoss): its figures are the
-        // integrals' for what it was asked.
+        // integrals' for what it was asked. These rows hold the relations
+        // themselves, so the integrals take the power or thrust the theory
+        // states; at the condition's own figure they would read the hub's
+        // share instead (model airplane: the theory asked 80.30 W, and ζ at
+        // 80 W is 0.33 % lower, η 0.14 % above the blade's).
+        const std::string at_power = ", at the power the design theory states (on a hub above the condition's)";
+        const std::string at_thrust = ", at the thrust the design theory states (on a hub above the condition's)";
         const double pc = theory_of(by_power).power / (q * c.uinf);
         const double zeta_p = ref::larrabee_zeta_for_power(in, pc);
         const double eta_p = (in.i1 * zeta_p - in.i2 * zeta_p * zeta_p) / pc;
@@ -106,13 +112,14 @@ TEST(PropellerDesign, LarrabeeAgainstItsIntegrals) {
 
         const hv::Case engine{"propeller", "Larrabee (three-method engine, 50 stations)", point.name};
         VALIDATE_RELATIVE(engine, "ζ at " + format_g(c.power, 3) + " W", by_power.zeta,
-                          hv::ref(zeta_p, "Larrabee's integrals J1, J2 (Simpson, 4000 cells)"), 1e-3);
+                          hv::ref(zeta_p, "Larrabee's integrals J1, J2 (Simpson, 4000 cells)" + at_power), 1e-3);
         // The theory's own figures (its blade's, with the hub loss counted,
         // are DesignsOnALargeHubAgainstHubAndTipLoss's).
-        VALIDATE_RELATIVE(engine, "η at " + format_g(c.power, 3) + " W", theory_of(by_power).efficiency / 100.0,
-                          hv::ref(eta_p, "Larrabee's integrals: Tc / Pc"), 1e-3);
+        VALIDATE_RELATIVE(engine, "design theory's η at " + format_g(c.power, 3) + " W",
+                          theory_of(by_power).efficiency / 100.0,
+                          hv::ref(eta_p, "Larrabee's integrals: Tc / Pc" + at_power), 1e-3);
         VALIDATE_RELATIVE(engine, "ζ at " + format_g(c.thrust, 3) + " N", by_thrust.zeta,
-                          hv::ref(zeta_t, "Larrabee's integrals I1, I2 (Simpson, 4000 cells)"), 1e-3);
+                          hv::ref(zeta_t, "Larrabee's integrals I1, I2 (Simpson, 4000 cells)" + at_thrust), 1e-3);
         VALIDATE_AT_MOST(engine, "η at " + format_g(c.power, 3) + " W, bound", by_power.efficiency / 100.0,
                          hv::ref(ref::actuator_disc_efficiency(by_power.thrust, c.uinf, c.radius, c.rho),
                                  "actuator disc 2/(1+√(1+Tc))"));
@@ -135,7 +142,7 @@ TEST(PropellerDesign, LarrabeeAgainstItsIntegrals) {
         };
         VALIDATE_RELATIVE(dialog, "ζ at " + format_g(c.thrust, 3) + " N", l.zeta,
                           hv::ref(ref::larrabee_zeta_for_thrust(in, theory_thrust(l) / q),
-                                  "Larrabee's integrals I1, I2 (Simpson, 4000 cells)"),
+                                  "Larrabee's integrals I1, I2 (Simpson, 4000 cells)" + at_thrust),
                           0.005);
         VALIDATE_AT_MOST(dialog, "η at " + format_g(c.thrust, 3) + " N", l.efficiency,
                          hv::ref(ref::actuator_disc_efficiency(c.thrust, c.uinf, c.radius, c.rho),
@@ -153,7 +160,8 @@ TEST(PropellerDesign, LarrabeeAgainstItsIntegrals) {
             (lossless.i1 - std::sqrt(lossless.i1 * lossless.i1 - 4.0 * lossless.i2 * tc_lossless)) / (2.0 * lossless.i2);
         VALIDATE_RELATIVE(dialog, "η without drag", ideal.theory ? ideal.theory->efficiency : ideal.efficiency,
                           hv::ref(1.0 / (1.0 + zeta_lossless / 2.0),
-                                  "1/(1+ζ/2) of the lossless helix, ζ from Larrabee's integrals I1, I2 with ε = 0"),
+                                  "1/(1+ζ/2) of the lossless helix, ζ from Larrabee's integrals I1, I2 with ε = 0" +
+                                      at_thrust),
                           1e-3);
     }
 }
@@ -167,21 +175,30 @@ TEST(PropellerDesign, AdkinsLiebeckAgainstAnIndependentDesign) {
         const QuorvelProp prop{fine};
         const QuorvelResult r = prop.design_bem();
         // The design for the power its theory was asked: on a hub more than
-        // the condition's, which the blade takes with its hub loss.
+        // the condition's, which the blade takes with its hub loss. The rows
+        // hold the design's relations, the fixed point, Tc and the chord and
+        // inflow angle the theory gives; at the condition's own power they
+        // would read the hub's share instead (model airplane: the theory
+        // asked 80.27 W; at 80 W ζ is 0.28 % lower, the thrust 0.13 % above
+        // the blade's, the chord 0.3 % shorter).
+        const std::string at_power = ", at the power the design theory states (on a hub above the condition's)";
         const ref::AdkinsLiebeckDesign a = ref::adkins_liebeck(
             c.n_blades, c.uinf, c.omega(), c.radius, c.radius_in, theory_of(r).power, c.rho, [](double) { return 0.6; },
             [&](double) { return eps; });
         const hv::Case k{"propeller", "Adkins & Liebeck (three-method engine)", point.name};
-        VALIDATE_RELATIVE(k, "ζ", r.zeta, hv::ref(a.zeta, "Adkins & Liebeck (1994), fixed point to 1e-13"), 1e-3);
-        VALIDATE_RELATIVE(k, "thrust [N]", theory_of(r).thrust, hv::ref(a.thrust, "Adkins & Liebeck: Tc = I1 ζ − I2 ζ²"),
+        VALIDATE_RELATIVE(k, "ζ", r.zeta, hv::ref(a.zeta, "Adkins & Liebeck (1994), fixed point to 1e-13" + at_power),
                           1e-3);
+        VALIDATE_RELATIVE(k, "design theory's thrust [N]", theory_of(r).thrust,
+                          hv::ref(a.thrust, "Adkins & Liebeck: Tc = I1 ζ − I2 ζ²" + at_power), 1e-3);
         for (const double xi : {0.5, 0.75, 0.9}) {
             const double at = xi * c.radius;
             VALIDATE_RELATIVE(k, "chord at r/R " + format_g(xi, 2) + " [m]", halvane::interp(at, r.r, r.chord),
-                              hv::ref(a.chord(xi), "Adkins & Liebeck: Wc = 4πλGVRζ/(ClB), G = Fx cosφ sinφ"), 1e-3);
+                              hv::ref(a.chord(xi), "Adkins & Liebeck: Wc = 4πλGVRζ/(ClB), G = Fx cosφ sinφ" + at_power),
+                              1e-3);
             VALIDATE_ABSOLUTE(k, "inflow angle at r/R " + format_g(xi, 2) + " [deg]",
                               halvane::interp(at, r.r, r.phi) * 180.0 / ref::PI,
-                              hv::ref(a.phi(xi) * 180.0 / ref::PI, "Adkins & Liebeck: tan φ = λ(1+ζ/2)/ξ"), 0.01);
+                              hv::ref(a.phi(xi) * 180.0 / ref::PI, "Adkins & Liebeck: tan φ = λ(1+ζ/2)/ξ" + at_power),
+                              0.01);
         }
         VALIDATE_AT_MOST(k, "η", r.efficiency / 100.0,
                          hv::ref(ref::actuator_disc_efficiency(r.thrust, c.uinf, c.radius, c.rho),

@@ -721,17 +721,52 @@ TEST(WingLattices, HorseshoesOnCamberedPlanarWingsOfLowAspectRatio) {
     }
 }
 
+namespace {
+
+// The reference lattice's CL at 3° on a planar wing of the built-in
+// section's mean line 4fξ(1 − ξ) along the whole span, on (4, 64), (8, 128)
+// and (16, 256) panels, extrapolated at first order in the panel size from
+// the two finer ones (`fine`) and from the two coarser ones (`coarse`).
+struct CamberedLift {
+    double fine, coarse;
+};
+CamberedLift cambered_reference_cl(const AircraftSpec& spec) {
+    rl::PlanarWing wing = rl::wing_of(spec);
+    const double f = spec.camber;
+    wing.camber_slope = [f](double, double xi) { return 4.0 * f * (1.0 - 2.0 * xi); };
+    std::vector<double> cl;
+    for (const int k : {1, 2, 4}) cl.push_back(rl::Lattice(wing, 4 * k, 64 * k).loads({3.0 * DEG}).lift);
+    return {2.0 * cl[2] - cl[1], 2.0 * cl[1] - cl[0]};
+}
+
+}  // namespace
+
+// The reference lattice's camber against thin-airfoil theory: on a
+// rectangle of aspect ratio 40 the parabolic mean line of camber f sets the
+// zero-lift angle to −2f within 1 % (0.6 %; the finite wing's departure
+// falls as 1/A, 7 % at A 4).
+TEST(WingLattices, ReferenceLatticeMeetsThinAirfoilTheoryOfACamberedPlate) {
+    const double f = 0.045;
+    const rl::PlanarWing rectangle{[](double) { return 0.05; }, [](double) { return 0.0; },
+                                   [f](double, double xi) { return 4.0 * f * (1.0 - 2.0 * xi); }};
+    const rl::Lattice lattice(rectangle, 8, 64);
+    const double slope = (lattice.loads({0.01}).lift - lattice.loads({-0.01}).lift) / 0.02;
+    EXPECT_NEAR(lattice.loads({0.0}).lift / slope, 2.0 * f, 0.01 * 2.0 * f);
+}
+
 TEST(WingLattices, UntwistedWingWithAChordStepUnderRefinement) {
     // The chord-step wing (chord_step_wing) untwisted at 3°: the chord jumps
-    // from 0.84 m to 2.76 m over 16 mm. The reference is a planar horseshoe
-    // lattice written for the test (even strips that do not resolve the
-    // step, the camber in the boundary condition): C_L 0.1661, 0.1683 and
-    // 0.1693 on 4, 8 and 16 chordwise panels at 200 strips per half, 0.1652
-    // on 4 at 400; the step spread over a ramp of 6 % of the half span
-    // gives 0.1683 on 16 chordwise.
+    // from 0.84 m to 2.76 m over 16 mm. The reference is the vortex-ring
+    // lattice written for the test with the camber in its boundary
+    // condition, its even-θ strips across the whole span (the step 1.5, 3
+    // and 6 strips wide), extrapolated from (8, 128) and (16, 256) panels: CL
+    // 0.1702; the (4, 64)/(8, 128) estimate is 0.8 % above it (the step
+    // spread over a ramp: 0.1694, 0.4 %).
     const AircraftSpec spec = halvane::testing::chord_step_wing(1.0, 23.4, 0.0);
-    const hv::Reference cl_ref = hv::ref(0.169, "horseshoe lattice written for the test, 200 even strips per half, "
-                                                "16 chordwise, camber in the boundary condition");
+    const std::string source = REFERENCE + " with the camber in the boundary condition, (8, 128) and (16, 256) panels";
+    const CamberedLift step = cambered_reference_cl(spec);
+    EXPECT_NEAR(step.coarse, step.fine, 0.01 * step.fine);
+    const hv::Reference cl_ref = hv::ref(step.fine, source);
     const hv::Reference munk = hv::ref(1.005, "planar wing: Munk, e ≤ 1");
     for (const int strips : {12, 24, 48, 96}) {
         wing::katz::KatzOptions o;
@@ -758,13 +793,13 @@ TEST(WingLattices, UntwistedWingWithAChordStepUnderRefinement) {
     // The smooth limit: the step spread over 6 % of the half span.
     AircraftSpec ramp = spec;
     ramp.set_planform_sections({{0.0, 1.9973, 0}, {0.88655, 0.8363, 0}, {0.94655, 2.7638, 0}, {1.0, 1.3484, 0}});
+    const CamberedLift smooth = cambered_reference_cl(ramp);
+    EXPECT_NEAR(smooth.coarse, smooth.fine, 0.01 * smooth.fine);
     wing::katz::KatzOptions o;
     o.tails = false;
     o.n_span = 96;
     const hv::Case c{"wing", "Katz–Plotkin vortex lattice",
                      "chord ramp over 6 % of the half span near the tip, span 1 m, sweep 23.4°, untwisted, α 3°, "
                      "4 × 48 per half"};
-    VALIDATE_RELATIVE(c, "CL", wing::katz::analyze(ramp, o).cl,
-                      hv::ref(0.1683, "horseshoe lattice written for the test, 200 even strips per half, 16 chordwise"),
-                      0.03);
+    VALIDATE_RELATIVE(c, "CL", wing::katz::analyze(ramp, o).cl, hv::ref(smooth.fine, source), 0.03);
 }
