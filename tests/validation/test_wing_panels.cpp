@@ -851,6 +851,7 @@ TEST(WingPanels, TaperedToATipOfNoThickness) {
         const auto suscap_cl = [](suscap::Model m) {
             return suscap::Suscap(m, suscap::Freestream{4.0, 0.0, 0.0, 1.0}, "gradient", false).run()->CL;
         };
+        // Both solve one system with one fit and differ only where SUSCAP cuts a cap's links: a sharp tip has no cap.
         const auto katz_cl = [](const suscap::Model& m) {
             return katz::solve(katz::model_from_suscap(m), 1.0, 4.0, 0.0, 1.0).CL;
         };
