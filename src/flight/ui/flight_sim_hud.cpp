@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QScrollBar>
 #include <algorithm>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,30 @@ namespace halvane::flight {
 namespace {
 
 QString from_std(const std::string& text) { return QString::fromStdString(text); }
+
+// The height the scene tree at `place` may take in a view W x H: down to
+// the view's margin, clear of the walking mini-map (`minimap`, none in
+// flight) and of the labels at the bottom that share its column; in flight
+// at least the 120 px of a small view, its rows scrolling.
+int scene_tree_room(const QRect& place, const SimHud& hud, const QWidget* minimap, int W, int H) {
+    int bottom = H - HUD_MARGIN;
+    if (minimap) bottom = std::min(bottom, minimap->y() - HUD_MARGIN);
+    // Where the labels go (they are put there after the tree).
+    const QLabel* rank = hud.rank_label();
+    const QLabel* stat = hud.stat_label();
+    const std::pair<const QLabel*, PixelPoint> labels[] = {
+        {rank, rank_label_pos(H, rank->height())},
+        {stat, stat_label_pos(W, H, stat->width(), stat->height())},
+    };
+    const QRect column(place.x(), 0, place.width(), H);
+    for (const auto& [label, at] : labels) {
+        const bool shown = !label->isHidden() && !label->text().isEmpty();
+        if (shown && column.intersects(QRect(QPoint(at.x, at.y), label->size()))) {
+            bottom = std::min(bottom, at.y - HUD_GAP);
+        }
+    }
+    return std::max(bottom - place.y(), minimap ? 0 : 120);
+}
 
 }  // namespace
 
@@ -71,40 +96,38 @@ void FlightSimWidget::_layout_hud() {
         _hud->layout(width(), height());
         return;
     }
+    // As tall as its rows where the labels at the bottom leave room.
+    const QRect place = scene_tree->geometry();
+    const QWidget* minimap = walk_mode ? walk_minimap : nullptr;
+    scene_tree->place_within(place, scene_tree_room(place, *_hud, minimap, width(), height()));
     const QRect tree = scene_tree->geometry();
     scene_tree->setVisible(_hud->layout(width(), height(), PixelRect{tree.x(), tree.y(), tree.width(), tree.height()}));
 }
 
 void FlightSimWidget::_layout_tree() {
-    if (!scene_tree) return;
+    if (!scene_tree || !_hud) return;
     const int W = width(), H = height();
-    const PixelRect tree = scene_tree_rect(W, H, false);
-    scene_tree->setGeometry(tree.x, tree.y, tree.w, tree.h);
-    scene_tree->raise();
+    const bool walking = walk_mode && walk_minimap;
+    const PixelRect at = scene_tree_rect(W, H, walking);
+    QRect tree(at.x, at.y, at.w, at.h);
     if (walk_minimap) {
         const PixelRect map = minimap_rect(W, H);
         walk_minimap->setGeometry(map.x, map.y, map.w, map.h);
         walk_minimap->setVisible(walk_mode);
-        if (walk_mode) {
-            const PixelRect walking = scene_tree_rect(W, H, true);
-            scene_tree->resize(walking.w, walking.h);
-            walk_minimap->raise();
-        }
     }
-    // As wide as its rows where the view has room (it covers at most half
-    // of the view); else they scroll sideways.
-    const int rows = scene_tree->rows_width();
-    if (rows > scene_tree->width()) {
-        scene_tree->resize(std::min(rows, std::max(scene_tree->width(), W / 2 - tree.x)), scene_tree->height());
-    }
-    if (!_hud) return;
+    // As wide as its rows and the scroll bar beside them (which shows where
+    // the labels at the bottom leave too little room) where the view has
+    // room; it covers at most half of the view. Else they scroll sideways.
+    const int rows = scene_tree->rows_width() + scene_tree->verticalScrollBar()->sizeHint().width();
+    if (rows > tree.width()) tree.setWidth(std::min(rows, std::max(tree.width(), W / 2 - tree.x())));
     _hud->set_help_wanted(show_hud);
     // In a narrow view the tree gives up width (its rows scroll) rather than
     // lie under the key help.
     const QRect help = _hud->place_help(W);
-    if (show_hud && help.intersects(scene_tree->geometry())) {
-        scene_tree->resize(std::max(0, help.left() - HUD_GAP - scene_tree->x()), scene_tree->height());
-    }
+    if (show_hud && help.intersects(tree)) tree.setWidth(std::max(0, help.left() - HUD_GAP - tree.x()));
+    scene_tree->place_within(tree, scene_tree_room(tree, *_hud, walking ? walk_minimap : nullptr, W, H));
+    scene_tree->raise();
+    if (walking) walk_minimap->raise();
     _layout_hud();
 }
 

@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 #include <array>
 #include <exception>
 
@@ -85,6 +86,17 @@ SceneTreeWidget::SceneTreeWidget(FlightSimWidget* simulator, QWidget* parent) : 
     };
     connect(this, &QTreeWidget::itemChanged, this, guarded(&SceneTreeWidget::_on_item_changed));
     connect(this, &QTreeWidget::itemDoubleClicked, this, guarded(&SceneTreeWidget::_on_double_clicked));
+    // A group opened or closed changes the height of the rows: the view
+    // lays the tree out again to it (and the labels around it).
+    auto laid_out_again = [this] {
+        try {
+            sim->update_hud_labels();
+        } catch (const std::exception& e) {
+            sim->notify(QString::fromUtf8(e.what()));
+        }
+    };
+    connect(this, &QTreeWidget::itemExpanded, this, laid_out_again);
+    connect(this, &QTreeWidget::itemCollapsed, this, laid_out_again);
     // Re-texted before the language manager treats the open windows, which
     // then find the rows in the new language already.
     LanguageManager::follow_language(this, [this] { show_row_texts(this); });
@@ -117,6 +129,24 @@ void SceneTreeWidget::paintEvent(QPaintEvent* event) {
 }
 
 int SceneTreeWidget::rows_width() const { return sizeHintForColumn(0) + 2 * frameWidth(); }
+
+int SceneTreeWidget::rows_height(int width) const {
+    int rows = 2 * frameWidth();
+    for (QModelIndex row = model()->index(0, 0); row.isValid(); row = indexBelow(row)) rows += rowHeight(row);
+    if (rows_width() > width) rows += horizontalScrollBar()->sizeHint().height();
+    return rows;
+}
+
+void SceneTreeWidget::place_within(const QRect& place, int room) {
+    const int rows = rows_height(place.width());
+    // Where the room ends first, the scroll bar shows that the rows continue
+    // and reaches them. It is switched off where they fit: left to find out
+    // by itself, it stays on (and the sideways one with it) once the
+    // viewport was narrowed by it while the tree was lower.
+    const Qt::ScrollBarPolicy bar = rows > room ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != bar) setVerticalScrollBarPolicy(bar);
+    setGeometry(place.x(), place.y(), place.width(), std::min(rows, room));
+}
 
 QString SceneTreeWidget::colour_text(const QString& key) const {
     struct ColourRow {

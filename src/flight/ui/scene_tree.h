@@ -37,6 +37,12 @@ public:
     // The width that shows every row whole, with its indentation, check box
     // and swatch.
     int rows_width() const;
+    // The height that shows every row of the open groups in a tree `width`
+    // wide, with the sideways scroll bar where the rows are wider.
+    int rows_height(int width) const;
+    // Puts the tree at the left, top and width of `place`, as tall as its
+    // rows but at most `room`; its scroll bar shows where they are taller.
+    void place_within(const QRect& place, int room);
 
     FlightSimWidget* sim;
 

@@ -38,6 +38,7 @@
 #include "flight/walk_map.h"
 #include "flight/walk_model.h"
 #include "flight/ui/sim_settings_dialog.h"
+#include "flight/ui/walk_minimap.h"
 #include "support/ui/flight_sim_widget_access.h"
 #include "support/ui/scene_tree_access.h"
 #include "support/ui/closing_asks.h"
@@ -658,6 +659,91 @@ TEST_F(SimWidgetTest, SceneTreeRowsWholeOnASeeThroughBacking) {
             }
         }
         EXPECT_GT(static_cast<double>(backed), 0.6 * image.width() * image.height());
+    }
+}
+
+// Every row of the scene tree is on show or brought there by its shown
+// scroll bar; a tree with room for all its rows is as tall as they are.
+// Scrolling is contiguous: the rows from the top are on show with the bar
+// at its start, and the last one with the bar at its end.
+void expect_every_row_reachable(SceneTreeWidget& tree) {
+    tree.doItemsLayout();
+    QScrollBar* bar = tree.verticalScrollBar();
+    bar->setValue(0);
+    QTreeWidgetItem* last = nullptr;
+    int rows = 0, on_show = 0;
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+        if ((*it)->parent() && !(*it)->parent()->isExpanded()) continue;
+        const QRect row = tree.visualItemRect(*it);
+        ++rows;
+        on_show += row.top() >= 0 && row.bottom() < tree.viewport()->height();
+        last = *it;
+    }
+    ASSERT_NE(last, nullptr);
+    if (on_show == rows) {
+        // No empty backing below the rows.
+        EXPECT_GT(tree.visualItemRect(last).bottom(), tree.viewport()->height() - tree.visualItemRect(last).height())
+            << rows << " rows in " << tree.height() << " px";
+        return;
+    }
+    ASSERT_TRUE(bar->isVisible()) << on_show << " of " << rows << " rows on show, the rest out of reach";
+    bar->setValue(bar->maximum());
+    EXPECT_LT(tree.visualItemRect(last).bottom(), tree.viewport()->height());
+    bar->setValue(0);
+}
+
+// The scene tree reaches down the view as far as its rows go, clear of the
+// labels at the bottom (the ranking once attempts are made) and of the
+// walking mini-map; where the room ends first, its scroll bar shows the
+// rows that continue. A group closed or opened takes the tree with it.
+TEST_F(SimWidgetTest, EverySceneTreeRowShowsOrScrollsIntoView) {
+    const OverlaySize cases[] = {
+        {LANG_JA, 1920, 1080}, {LANG_EN, 1920, 1080}, {LANG_JA, 1366, 768},
+        {LANG_EN, 1366, 768},  {LANG_JA, 800, 600},   {LANG_EN, 800, 600},
+    };
+    for (const OverlaySize& c : cases) {
+        SCOPED_TRACE(described(c));
+        const ShownSimView shown(c.language, c.width, c.height);
+        FlightSimWidget& view = *shown.view;
+        SceneTreeWidget& tree = *view.scene_tree;
+        const SimHud& hud = view.hud();
+        auto expect_clear = [&](std::string_view state) {
+            SCOPED_TRACE(std::string(state));
+            ASSERT_TRUE(tree.isVisible());
+            EXPECT_LE(tree.geometry().bottom(), c.height - 10);
+            std::vector<const QWidget*> others{hud.rank_label(), hud.stat_label(), hud.help_label()};
+            if (view.walk_mode) others.push_back(view.walk_minimap);
+            for (const QWidget* other : others) {
+                if (other->isVisible()) {
+                    EXPECT_FALSE(other->geometry().intersects(tree.geometry())) << other->metaObject()->className();
+                }
+            }
+            expect_every_row_reachable(tree);
+        };
+        view.update_hud_labels();
+        expect_clear("in flight");
+        if (c.height >= 1080) {
+            // Room for every row: none is hidden behind a scroll bar.
+            EXPECT_FALSE(tree.verticalScrollBar()->isVisible());
+        }
+
+        QTreeWidgetItem* nature = tree.topLevelItem(0)->child(0);
+        const int open = tree.height();
+        nature->setExpanded(false);
+        EXPECT_LE(tree.height(), open);
+        expect_clear("a group closed");
+        nature->setExpanded(true);
+        EXPECT_EQ(tree.height(), open);
+
+        // A full ranking at the bottom left.
+        for (int i = 1; i <= 12; ++i) view.records().emplace_back("試技" + std::to_string(i), 100.0 + i);
+        view.update_hud_labels();
+        ASSERT_TRUE(hud.rank_label()->isVisible());
+        expect_clear("with a ranking");
+
+        view.set_walk_mode(true);
+        view.update_hud_labels();
+        expect_clear("walking");
     }
 }
 
