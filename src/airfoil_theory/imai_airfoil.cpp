@@ -310,6 +310,11 @@ ImaiAirfoil& ImaiAirfoil::solve(int n_iter, double tol, bool verbose, double rel
     const double floor_relax = std::min(relax, kSmallestRelax);
     double previous_change = 0.0;
     int rises = 0, falls = 0;
+    // The leading-edge angle's own bound on its relaxation, from the slope of
+    // its proposal against the angle it started from over the last two
+    // passes.
+    double delta_relax_cap = 1.0;
+    double last_start = delta_prev, last_proposal = 0.0;
     for (int it = 1; it <= n_iter; ++it) {
         if (before_step) before_step(it - 1);
         const Step s = _step(delta_prev);
@@ -347,7 +352,28 @@ ImaiAirfoil& ImaiAirfoil::solve(int n_iter, double tol, bool verbose, double rel
         B += step_relax * (s.B - B);
         A_m1 += step_relax * (s.A_m1 - A_m1);
         B_m1 += step_relax * (s.B_m1 - B_m1);
-        delta = delta_prev + step_relax * (s.delta_new - delta_prev);
+        // The surfaces switch at the leading edge's image, so the angle a
+        // pass starts from moves the nose's harmonics, and (2.13) answers a
+        // higher start with a lower angle: the proposal falls against the
+        // start with a slope s that grows with the square of the harmonics
+        // (about -16 on NACA 2412 at 160). At any relaxation above
+        // 2/(1 - s), 0.11 there, the angle swings ever wider about its
+        // answer, its change reversing every pass, whatever the coefficients
+        // do. On a pass that reverses the last one's change the angle's
+        // relaxation is held to 1/(1 - s), which takes a straight line of
+        // that slope to its crossing in one pass (not below the smallest
+        // relaxation). A change that keeps its sense, as while the angle
+        // grows from the flat plate, keeps the pass's relaxation. The fixed
+        // point is the same.
+        const double delta_change = s.delta_new - delta_prev;
+        if (it > 1 && std::fabs(delta_prev - last_start) > 1e-12) {
+            const double slope = (s.delta_new - last_proposal) / (delta_prev - last_start);
+            delta_relax_cap = slope < 0.0 ? std::max(floor_relax, 1.0 / (1.0 - slope)) : 1.0;
+        }
+        const bool reverses = it > 1 && (delta_change > 0.0) != (last_proposal - last_start > 0.0);
+        last_start = delta_prev;
+        last_proposal = s.delta_new;
+        delta = delta_prev + (reverses ? std::min(step_relax, delta_relax_cap) : step_relax) * delta_change;
         delta_prev = delta;
         // The change a pass at the caller's relaxation makes: a pass whose
         // relaxation was lowered is not taken for settled by its shorter step.

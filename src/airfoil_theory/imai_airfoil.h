@@ -62,6 +62,10 @@ public:
     // relaxation is relax while the change falls; one that grows over two
     // passes running halves it (not below 0.05, or relax when that is
     // smaller), and five falling passes double it back (not above relax).
+    // The leading-edge angle's change, on a pass that reverses the last
+    // one's, is relaxed by no more than 1/(1 - s), s the falling slope of
+    // its proposal against its start over the last two passes (not below
+    // 0.05).
     // A verbose solve writes one line per approximation to `print` (standard
     // output when none is given). `before_step`, when given, is called
     // before each approximation with the number done; it may raise

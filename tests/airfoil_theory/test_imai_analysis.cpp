@@ -290,6 +290,39 @@ TEST(ImaiAnalysis, TheFinestHarmonicsSettleAndTheLogNamesTheLoweredRelaxation) {
                                       ", as the coefficient change kept growing");
 }
 
+// The catalogue's NACA 2412 of 241 points at the finest harmonic order: the
+// leading-edge angle feeds back on itself so strongly there that it swung
+// about its answer for 2000 passes at every relaxation the dialog offers.
+// Each relaxation now settles within the dialog's largest limit, on one
+// fixed point, which agrees with the Theodorsen-Garrick map of the contour.
+TEST(ImaiAnalysis, TheCatalogueNaca2412SettlesAtTheFinestHarmonicsFromAnyRelaxation) {
+    const Eigen::MatrixXd c = halvane::testing::naca4_coordinates("2412", true);
+    Json ts = kZeroFour;
+    ts["resolution"] = 512;
+    const auto [t0, tcl4] = lift_line(theory_engines::engine("theodorsen")->run_airfoil("2412", c, ts).result);
+    std::vector<double> lifts;
+    for (const double relax : {0.3, 0.5, 1.0}) {
+        SCOPED_TRACE(relax);
+        Json settings = kZeroFour;
+        settings["n_harmonics"] = 160;
+        settings["max_iter"] = 500;
+        settings["relax"] = relax;
+        const ImaiRun r = run("2412", c, settings);
+        ASSERT_EQ(r.result.points.size(), 2u);
+        for (const TheoryPoint& p : r.result.points) {
+            EXPECT_TRUE(p.converged) << p.request;
+            EXPECT_TRUE(p.extra->at("mapping_converged").get<bool>());
+            EXPECT_LT(p.extra->at("mapping_iterations").get<int>(), 500);
+        }
+        const auto [a0, cl4] = lift_line(r.result);
+        EXPECT_NEAR(a0, t0, 0.1);
+        EXPECT_NEAR(cl4, tcl4, 0.01 * tcl4);
+        lifts.push_back(cl4);
+    }
+    EXPECT_NEAR(lifts[1], lifts[0], 1e-6);
+    EXPECT_NEAR(lifts[2], lifts[0], 1e-6);
+}
+
 TEST(ImaiAnalysis, NacaSectionsAgreeWithTheodorsenAndOpenEdgesAreClosed) {
     const auto theodorsen = theory_engines::engine("theodorsen");
     for (const char* code : {"0012", "2412", "4412"}) {
