@@ -137,6 +137,14 @@ Mesh build_wing(const AircraftSpec& spec, const AirframeTables& tables, double s
 
 // ---------------------------------------------- fuselage outlines
 
+// The least fuselage_radius_m an airframe takes, a millimetre. The default
+// body's nose section is a tenth of the radius, and the loft needs a
+// perimeter above 1e-12 m (resample_closed): a radius of 1e-12 m or a
+// denormal built no body at all. The section table stores its points to
+// 10 µm, so a body far below a millimetre would be sections of rounding
+// only; the editors never offer less than 5 cm.
+inline constexpr double LEAST_FUSELAGE_RADIUS_M = 0.001;
+
 // Default fuselage radius at station t (0 nose, 1 tail end).
 double fuselage_radius_at(const AircraftSpec& spec, double t);
 // The closed default outline: n + 1 points, the last repeating the first,

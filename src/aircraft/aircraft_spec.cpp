@@ -845,7 +845,7 @@ constexpr FieldRange FIELD_RANGES[] = {
     {"wing_z_m", -KM, KM, false},
     {"wing_y_offset_m", -KM, KM, false},
     {"fuselage_len_m", 0.0, KM, true},
-    {"fuselage_radius_m", 0.0, KM, true},
+    {"fuselage_radius_m", LEAST_FUSELAGE_RADIUS_M, KM, false},
     {"nose_ratio", 0.0, 1.0, false},
     {"tail_span_m", 0.0, KM, false},
     {"tail_chord_m", 0.0, KM, false},

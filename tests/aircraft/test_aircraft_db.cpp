@@ -602,7 +602,10 @@ TEST_F(AircraftStore, ValuesThatMakeNoAirframeAreRefusedWithTheFieldsName) {
     } refused[] = {{"span_m", inf}, {"span_m", 1e308}, {"span_m", -5.0}, {"span_m", 0.0}, {"span_m", nan},
                    {"root_chord_m", 0.0}, {"tip_chord_m", -0.1}, {"fuselage_len_m", -inf},
                    {"flight_mass_kg", 0.0}, {"dihedral_deg", -90.0}, {"dihedral_deg", 90.0},
-                   {"dihedral_outer_deg", 90.0}, {"sweep_deg", 90.0}, {"sweep_deg", -90.0}};
+                   {"dihedral_outer_deg", 90.0}, {"sweep_deg", 90.0}, {"sweep_deg", -90.0},
+                   // The body is built from no smaller radius than a millimetre:
+                   // one of 1e-12 m or a denormal built none.
+                   {"fuselage_radius_m", 1e-320}, {"fuselage_radius_m", 1e-12}, {"fuselage_radius_m", 0.00099}};
     for (const auto& c : refused) {
         SCOPED_TRACE(std::string(c.field) + " = " + std::to_string(c.value));
         aircraft::AircraftSpec spec;
@@ -1043,7 +1046,7 @@ TEST_F(AircraftStore, ExtremeValuesWithinRangeComeBack) {
     } cases[] = {{"span_m", 999.999999999}, {"span_m", 5e-324}, {"root_chord_m", 1e-9}, {"tip_chord_m", 0.0},
                  {"dihedral_deg", 89.999999}, {"dihedral_outer_deg", -89.999999}, {"sweep_deg", -89.5},
                  {"flight_mass_kg", 999999.0}, {"wing_z_m", -999.999}, {"camber", -1.0}, {"nose_ratio", 1.0},
-                 {"flight_alpha0_deg", 1.0 / 3.0}, {"wing_airfoil_id", 2.0e9}};
+                 {"flight_alpha0_deg", 1.0 / 3.0}, {"wing_airfoil_id", 2.0e9}, {"fuselage_radius_m", 0.001}};
     AircraftDB store(KIND_GLIDER);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " = " + format_repr(c.value));

@@ -495,3 +495,32 @@ TEST(Fuselage, ZeroLengthCollapsesWithoutFailing) {
     EXPECT_EQ(canopy.quads.size(), 128u);
     EXPECT_TRUE(canopy.vertices.allFinite());
 }
+
+// Every fuselage radius the airframe takes builds a body. The least, a
+// millimetre, and the largest give the default body scaled across: its
+// enclosed volume goes with the square of the radius. The radii it refuses
+// below that include those that built none (a denormal and 1e-12 m leave the
+// nose section no perimeter); before, a stored radius of 1e-320 was taken and
+// the aircraft view kept the previous shape.
+TEST(Fuselage, EveryRadiusTheAirframeTakesBuildsABody) {
+    const AircraftSpec standard;
+    const double volume = checks::enclosed_volume(build_fuselage(standard));
+    for (double radius : {LEAST_FUSELAGE_RADIUS_M, 0.06, 1000.0}) {
+        SCOPED_TRACE(radius);
+        EXPECT_FALSE(field_problem("fuselage_radius_m", radius).has_value());
+        AircraftSpec spec;
+        spec.fuselage_radius_m = radius;
+        const Mesh body = build_fuselage(spec);
+        EXPECT_TRUE(checks::closed_and_consistent(body));
+        const double scale = radius / standard.fuselage_radius_m;
+        EXPECT_NEAR(checks::enclosed_volume(body) / volume, scale * scale, 1e-9 * scale * scale);
+    }
+    for (double radius : {1e-320, 1e-12}) {
+        SCOPED_TRACE(radius);
+        EXPECT_TRUE(field_problem("fuselage_radius_m", radius).has_value());
+        AircraftSpec spec;
+        spec.fuselage_radius_m = radius;
+        EXPECT_THROW(build_fuselage(spec), OutlineError);
+    }
+    EXPECT_TRUE(field_problem("fuselage_radius_m", 0.99 * LEAST_FUSELAGE_RADIUS_M).has_value());
+}
