@@ -111,6 +111,9 @@ TR797FigureView::TR797FigureView(QWidget* parent) : QWidget(parent), files_(figu
     zoom_in_button = small_button(QStringLiteral("＋"), QStringLiteral("図を拡大する（枠からはみ出す分はスクロール）"));
     fit_button = new QPushButton(QStringLiteral("枠に合わせる"));
     fit_button->setToolTip(QStringLiteral("拡大率を戻して図全体を枠に収める"));
+    // Turning and zooming the figure is no answer to Enter in a field: that
+    // runs the design.
+    for (QPushButton* b : {prev_button, next_button, zoom_out_button, zoom_in_button, fit_button}) b->setAutoDefault(false);
     zoom_row->addWidget(zoom_out_button);
     zoom_row->addWidget(zoom_label, 1);
     zoom_row->addWidget(zoom_in_button);

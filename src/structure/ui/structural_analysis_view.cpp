@@ -687,6 +687,23 @@ StructuralAnalysisDialog::StructuralAnalysisDialog(const wing::TargetPtr& target
     connect(close, &QPushButton::clicked, this, &StructuralAnalysisDialog::reject);
     row->addWidget(close);
     layout->addLayout(row);
+    // The window opens in the beam tab's first field, the angle of attack:
+    // left to Qt the focus went to the tab bar, and typing went nowhere
+    // until Tab.
+    panel->alpha->setFocus();
+    // Enter in a field runs the tab shown, the beam's or the spar's
+    // calculation. The beam panel marks its run as a default before it has a
+    // window: that names no default of the window, and the first Tab past
+    // the button took the mark away (Enter then pressed "閉じる"). Cleared
+    // first, the mark is set again as the window's own.
+    const auto name_default = [this] {
+        QPushButton* run = tabs->currentWidget() == panel ? panel->run_button : wood_panel ? wood_panel->run_button : nullptr;
+        if (!run) return;
+        run->setDefault(false);
+        run->setDefault(true);
+    };
+    connect(tabs, &QTabWidget::currentChanged, this, name_default);
+    name_default();
 }
 
 bool StructuralAnalysisDialog::stop_running_analysis() {

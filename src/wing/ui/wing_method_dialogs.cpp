@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -62,6 +63,18 @@ QWidget* first_field(QWidget* window) {
     for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
         if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(window) || !w->isEnabled()) continue;
         if (qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w)) return w;
+    }
+    return nullptr;
+}
+
+// The run button of the method `group` shows: the first auto-default push
+// button Tab reaches on its shown pages (the wing table's and the figures'
+// buttons are not auto-default ones; a second run beside it, such as the
+// XFOIL run that also writes the airfoil database, comes after it), or null.
+QPushButton* shown_run_button(QWidget* window, QWidget* group) {
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        auto* button = qobject_cast<QPushButton*>(w);
+        if (button && button->autoDefault() && group->isAncestorOf(button) && button->isVisibleTo(window)) return button;
     }
     return nullptr;
 }
@@ -212,6 +225,16 @@ WingMethodDialog::WingMethodDialog(const QString& method_, TargetPtr view_, Over
     // The window opens in the first field of the method shown, not on the
     // tabs of the methods above it (a Tab stop before it; Ctrl+Tab turns them).
     if (QWidget* field = first_field(this)) field->setFocus();
+    // Enter in a field runs the method shown, whichever tab shows it: each
+    // run has its stop button and its progress beside it. Left to Qt, the
+    // default was the first button after the focus when the window opened, a
+    // hidden one once another method's tab was chosen.
+    QWidget* group = analysis_panel->group_widget();
+    const auto name_default = [this, group] {
+        if (QPushButton* run = shown_run_button(this, group)) run->setDefault(true);
+    };
+    for (QTabWidget* tabs : group->findChildren<QTabWidget*>()) connect(tabs, &QTabWidget::currentChanged, this, name_default);
+    name_default();
 }
 
 void WingMethodDialog::_connect_overlay(const OverlayCallback& overlay) {

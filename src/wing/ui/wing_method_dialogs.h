@@ -16,9 +16,10 @@
 // On activation it re-targets its tabs only when the airframe_signature of
 // the modelled airframe changed, so that entered values survive. While a
 // calculation runs (any tab's worker) it refuses to switch airframes or to
-// close ("解析実行中"). Handing a stored airframe to the tabs shows an
-// ApplyProgressDialog; a cancel or an error there hands the previous target
-// back to every tab (an error is also shown as a warning).
+// close ("解析実行中"). Enter in a field presses the run button of the method
+// its tab shows, whichever tab that is. Handing a stored airframe to the tabs
+// shows an ApplyProgressDialog; a cancel or an error there hands the previous
+// target back to every tab (an error is also shown as a warning).
 #pragma once
 
 #include <QDialog>

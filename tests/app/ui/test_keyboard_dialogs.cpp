@@ -52,7 +52,9 @@
 #include "propeller/ui/quorvel_dialog.h"
 #include "propeller/ui/rotor_lmt_dialog.h"
 #include "structure/ui/cfrp_aeroelastic_view.h"
+#include "structure/ui/structural_analysis_view.h"
 #include "structure/ui/wing_aeroelastic_view.h"
+#include "structure/ui/wood_spar_view.h"
 #include "support/ui/event_wait.h"
 #include "wing/ui/analysis_target.h"
 #include "wing/ui/lifting_line_sweep_dialog.h"
@@ -176,6 +178,7 @@ protected:
             {"wing analysis", [this] { return std::make_unique<wing::WingAnalysisDialog>(target()); }},
             {"wing aeroelastic", [this] { return std::make_unique<structure::WingAeroelasticDialog>(target()); }},
             {"aero/FEM", [this] { return std::make_unique<structure::AeroFEMElasticDialog>(target()); }},
+            {"structural analysis", [this] { return std::make_unique<structure::StructuralAnalysisDialog>(target()); }},
             {"Larrabee",
              [this] { return std::make_unique<LarrabeeDialog>(std::make_unique<testing::FakeDesignTarget>(), nullptr, &prompts); }},
             {"Moriya propeller",
@@ -355,6 +358,85 @@ TEST_F(KeyboardDialogs, EnterPressesNoButtonThatChangesWhatWasTyped) {
         dialog->hide();
     }
     EXPECT_GT(pressing, 0);
+}
+
+// Enter in a field of a method window runs the method its tab shows, and
+// only that run: the lifting-line window of Wickenheiser's method has the
+// XFOIL run that also writes the airfoil database beside its linear one.
+// Left to Qt, Enter in the TR-797 window turned the figure ("◀"), did nothing
+// in the Jones window, and did nothing once another tab than the first was
+// chosen (the first tab's run, hidden, stayed the default).
+TEST_F(KeyboardDialogs, EnterInAMethodWindowRunsTheMethodShown) {
+    struct Shown {
+        const char* method;
+        const char* tab;  // the method's tab; none for a window of one method
+        const char* run;
+    };
+    const Shown cases[] = {
+        {wing::METHOD_NONLINEAR, "Schrenk", "シュレンク近似の揚力分布を計算"},
+        {wing::METHOD_NONLINEAR, "Tani", "谷法の循環・揚力解析を実行"},
+        {wing::METHOD_NONLINEAR, "Wickenheiser", "線形Weissinger解析"},
+        {wing::METHOD_VLM, "VLM(Katz)", "現在の機体をVLM(Katz)解析"},
+        {wing::METHOD_VLM, "QVLM", "QVLM解析を実行"},
+        {wing::METHOD_PANEL, "パネル法（Katz）", "Katzパネル法解析を実行"},
+        {wing::METHOD_TR797, nullptr, "TR-797 最適設計を計算"},
+        {wing::METHOD_JONES, nullptr, "Jones 最適荷重を計算"},
+    };
+    language->manager->set_language(QStringLiteral("ja"), false);
+    for (const Shown& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + (c.tab ? c.tab : ""));
+        const QString method = QString::fromLatin1(c.method);
+        if (!wing::WingMethodDialog::available(method)) {
+            ADD_FAILURE() << "no such window in this build";
+            continue;
+        }
+        wing::WingMethodDialog dialog(method, target(), wing::OverlayCallback{});
+        dialog.setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog.show();
+        ASSERT_TRUE(testing::window_active(&dialog));
+        testing::settle();
+        if (c.tab) {
+            bool chosen = false;
+            for (QTabWidget* tabs : dialog.findChildren<QTabWidget*>()) {
+                for (int i = 0; !chosen && i < tabs->count(); ++i) {
+                    if (tabs->tabText(i) != QString::fromUtf8(c.tab)) continue;
+                    tabs->setCurrentIndex(i);
+                    chosen = true;
+                }
+            }
+            ASSERT_TRUE(chosen);
+            testing::settle();
+        }
+        const QPushButton* pressed = enter_button(dialog);
+        EXPECT_EQ(described(pressed).toStdString(), "QPushButton \"" + std::string(c.run) + "\"");
+        dialog.hide();
+    }
+}
+
+// The same in the structural-analysis window, also after Tab has passed
+// over the run button: the beam tab's run had marked itself the default
+// before it had a window, the first Tab past it took the mark away, and
+// Enter then pressed "閉じる".
+TEST_F(KeyboardDialogs, EnterInTheStructuralWindowRunsTheTabShown) {
+    language->manager->set_language(QStringLiteral("ja"), false);
+    structure::StructuralAnalysisDialog dialog(target());
+    dialog.show();
+    ASSERT_TRUE(testing::window_active(&dialog));
+    testing::settle();
+    const std::string beam_run = "QPushButton \"選択したLLT荷重で構造計算\"";
+    EXPECT_EQ(described(enter_button(dialog)).toStdString(), beam_run);
+    const QWidget* first = QApplication::focusWidget();
+    int presses = 0;
+    do {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    } while (QApplication::focusWidget() != first && ++presses < 200);
+    ASSERT_EQ(QApplication::focusWidget(), first) << "Tab came back to the first field after " << presses;
+    EXPECT_EQ(described(enter_button(dialog)).toStdString(), beam_run);
+    ASSERT_NE(dialog.wood_panel, nullptr);
+    dialog.tabs->setCurrentWidget(dialog.wood_panel);
+    testing::settle();
+    EXPECT_EQ(described(enter_button(dialog)).toStdString(), "QPushButton \"桁を計算\"");
+    dialog.hide();
 }
 
 }  // namespace
