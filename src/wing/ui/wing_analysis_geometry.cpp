@@ -67,6 +67,26 @@ std::optional<double> exact_behind(const QTableWidgetItem& item) {
     return item.data(ROLE_EXACT).toDouble();
 }
 
+// The width the station table's columns take: the row labels, every
+// section, the frame, and the vertical scroll bar while it shows one.
+int columns_width(const QTableWidget& table) {
+    const QScrollBar* bar = table.verticalScrollBar();
+    return table.verticalHeader()->width() + table.horizontalHeader()->length() + 2 * table.frameWidth() +
+           (bar->maximum() > 0 ? bar->sizeHint().width() : 0);
+}
+
+// The station table asks for its columns' width as its least: beside it the
+// figure gives way first, and the unit column is not pushed behind the
+// table's scroll bar. A host that lets the table be narrower (a dock, which
+// stacks the figure under it) sets a least width of its own.
+class StationTable : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+    QSize minimumSizeHint() const override {
+        return {columns_width(*this), QTableWidget::minimumSizeHint().height()};
+    }
+};
+
 }  // namespace
 
 // ------------------------------------------------------------ selector
@@ -208,7 +228,7 @@ WingAnalysisGeometryEditor::WingAnalysisGeometryEditor(QWidget* parent, Preview 
                  : kind == Preview::Strip  ? QStringLiteral("多段翼・上反角入力 / 翼幅分割配置")
                                            : QStringLiteral("多段翼・上反角入力 / 正規化形状"));
     }
-    auto* root = new QHBoxLayout(this);
+    auto* root = _row = new QHBoxLayout(this);
     root->setContentsMargins(7, 8, 7, 7);
     root->setSpacing(9);
 
@@ -219,7 +239,7 @@ WingAnalysisGeometryEditor::WingAnalysisGeometryEditor(QWidget* parent, Preview 
     hint->setWordWrap(true);
     side->addWidget(hint);
 
-    table = new QTableWidget(STATION_ROW_COUNT, 3, this);
+    table = new StationTable(STATION_ROW_COUNT, 3, this);
     // The selectors' look lives here too: one style sheet for the table, none
     // of their own, keeps building a selector cheap.
     table->setStyleSheet(QStringLiteral(
@@ -233,8 +253,9 @@ WingAnalysisGeometryEditor::WingAnalysisGeometryEditor(QWidget* parent, Preview 
     table->setVerticalHeaderLabels(ROW_LABELS());
     table->setHorizontalHeaderLabels({QStringLiteral("翼根"), QStringLiteral("翼端"), QStringLiteral("単位")});
     table->setMinimumHeight(224);
-    // The table asks for the width of its columns and takes no more: the
-    // preview beside it gets the rest. Squeezed, it scrolls sideways.
+    // The table asks for the width of its columns, no less (StationTable)
+    // and no more: the preview beside it gets the rest. Squeezed below it
+    // (in a dock), it scrolls sideways.
     table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     table->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
     // Its size hint keeps room for a vertical scroll bar it may not show;
@@ -242,9 +263,8 @@ WingAnalysisGeometryEditor::WingAnalysisGeometryEditor(QWidget* parent, Preview 
     // The table is the context and the only capture: its headers signal while
     // the editor is destroyed, when the editor is no longer one.
     const auto fit_width = [t = table] {
-        const QScrollBar* bar = t->verticalScrollBar();
-        t->setMaximumWidth(t->verticalHeader()->width() + t->horizontalHeader()->length() + 2 * t->frameWidth() +
-                           (bar->maximum() > 0 ? bar->sizeHint().width() : 0));
+        t->setMaximumWidth(columns_width(*t));
+        t->updateGeometry();  // its least width follows the columns too
     };
     connect(table->horizontalHeader(), &QHeaderView::sectionResized, table, fit_width);
     connect(table->horizontalHeader(), &QHeaderView::sectionCountChanged, table, fit_width);
@@ -290,7 +310,30 @@ WingAnalysisGeometryEditor::WingAnalysisGeometryEditor(QWidget* parent, Preview 
         preview = new WingLatticePreview(this, kind == Preview::Lattice ? WingLatticePreview::Mode::Lattice
                                                                         : WingLatticePreview::Mode::Strip);
     }
+    // The built-in figure gives way to the table's columns: it stands beside
+    // them while the row leaves it its least width and goes under the table
+    // where it does not (_place_preview), so that it never holds the row, and
+    // with it the window, wider. A host's preview keeps its own least width.
+    _preview_least = preview->minimumWidth() > 0 ? preview->minimumWidth() : preview->minimumSizeHint().width();
+    if (preview_widget == nullptr) preview->setMinimumWidth(1);
     root->addWidget(preview, preview_stretch);
+}
+
+bool WingAnalysisGeometryEditor::event(QEvent* event) {
+    const bool handled = QGroupBox::event(event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Resize || type == QEvent::LayoutRequest || type == QEvent::Show) _place_preview();
+    return handled;
+}
+
+void WingAnalysisGeometryEditor::_place_preview() {
+    // A dock that stacks its narrow rows places this one too.
+    if (_row->property("stacks_when_narrow").toBool() || !isVisible()) return;
+    const QMargins margins = _row->contentsMargins();
+    const int beside = margins.left() + columns_width(*table) + _row->spacing() + _preview_least + margins.right();
+    const QBoxLayout::Direction wanted =
+        contentsRect().width() >= beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (_row->direction() != wanted) _row->setDirection(wanted);
 }
 
 void WingAnalysisGeometryEditor::set_target(TargetPtr target) {

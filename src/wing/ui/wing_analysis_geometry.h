@@ -3,8 +3,9 @@
 // airframe as one column per planform station (root, breaks, tip) and the
 // rows ON/OFF, semispan ratio, chord, leading-edge set-back, dihedral, twist
 // and airfoil (wing/wing_station_table.h has the model behind it), with a
-// preview beside it that follows every edit, buttons to add and remove break
-// stations, to write the table into the airframe, and to register the
+// preview that follows every edit (beside the table, under it where the row
+// cannot hold the table's columns and the preview), buttons to add and remove
+// break stations, to write the table into the airframe, and to register the
 // airframe under a new name in the aircraft database.
 //
 // Hosting it:
@@ -61,6 +62,7 @@
 #include "wing/ui/analysis_target.h"
 #include "wing/wing_station_table.h"
 
+class QBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -235,6 +237,8 @@ public slots:
 protected:
     // Runs the registration dialog modally; true when accepted.
     virtual bool exec_register_dialog(AirframeRegisterDialog& dialog);
+    // Resizes and new columns place the preview beside the table or under it.
+    bool event(QEvent* event) override;
 
 private slots:
     void _table_changed(int row, int column);
@@ -253,9 +257,15 @@ private:
                                                           const AirframeDihedral& before,
                                                           const AirframeDihedral& written);
     void _update_preview();
+    // The preview beside the table while the row holds the table's columns
+    // and the preview's least width, else under the table.
+    void _place_preview();
     std::optional<double> _half_span() const;
     // Every cell text and selected airfoil, column by column.
     QStringList _contents() const;
+
+    QBoxLayout* _row = nullptr;  // [table side | preview]
+    int _preview_least = 0;      // the preview's least width beside the table
 
     // Set while the program fills the table: cell and selector changes then
     // leave the preview alone.

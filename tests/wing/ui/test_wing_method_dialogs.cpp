@@ -18,17 +18,21 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <future>
 #include <string>
 
 #include "common/language.h"
 #include "common/ui/qt_tr.h"
 #include "support/ui/closing_asks.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/field_texts.h"
 #include "support/ui/installed_language.h"
 #include "support/ui/painted_texts.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/small_screen.h"
+#include "support/ui/table_columns.h"
 #include "support/ui/wing_geometry_previews_access.h"
 #include "wing/ui/analysis_db_picker.h"
 #include "wing/ui/lifting_line_methods_panel.h"
@@ -36,6 +40,7 @@
 #include "wing/ui/qvlm_tab.h"
 #include "wing/ui/span_loading_tab.h"
 #include "wing/ui/vlm_methods_panel.h"
+#include "wing/ui/wing_analysis_dialog.h"
 #include "wing/ui/wing_analysis_geometry.h"
 #include "wing/ui/wing_geometry_previews.h"
 #include "wing/ui/wing_method_dialogs.h"
@@ -494,11 +499,11 @@ TEST(WingMethodDialog, EveryTabFitsTheWindowWithItsTextsWhole) {
         Window w(c.method, std::make_shared<AirframeTarget>(stored("A")));
         w.setGeometry(WingMethodDialog::placement(c.method, QRect(0, 0, 1366, 768)));
         w.show();
-        QCoreApplication::processEvents();
+        testing::settle();
         QTabWidget* tabs = tabs_of(w);
         for (int t = 0; t < tabs->count(); ++t) {
             tabs->setCurrentIndex(t);
-            QCoreApplication::processEvents();
+            testing::settle();  // a tab shown places its preview beside the table or under it
             const QStringList faults =
                 top_row_faults(*qobject_cast<QScrollArea*>(tabs->widget(t)), *w.analysis_panel->pages()[t].first);
             EXPECT_TRUE(faults.isEmpty()) << c.method << " " << c.language << ", " << tabs->tabText(t).toStdString()
@@ -532,6 +537,73 @@ TEST(WingMethodDialog, TheLatticeResultsTableShowsRowsEnoughToRead) {
                 EXPECT_GE(rows, 8) << code << " " << w.width() << "x" << w.height() << ", "
                                    << tabs->tabText(t).toStdString() << ": table " << tab->table->height() << " px";
             }
+        }
+    }
+}
+
+namespace {
+
+// What of the wing table a window shows: every column whole in its section
+// (as its title and cells need), and all the sections inside the table's
+// viewport, none behind its horizontal scroll bar. Empty when all are.
+QString hidden_wing_columns(const WingAnalysisGeometryEditor& editor) {
+    const QTableWidget* table = editor.table;
+    const QHeaderView* head = table->horizontalHeader();
+    int need = 0;
+    for (int c = 0; c < table->columnCount(); ++c)
+        need += std::max({head->sectionSize(c), testing::detail::cells_need(table, c),
+                          static_cast<int>(std::ceil(testing::detail::title_advance(table, c)))});
+    if (editor.preview->geometry().intersects(table->geometry()))
+        return QStringLiteral("the preview over the table");
+    if (need <= table->viewport()->width()) return {};
+    return QStringLiteral("columns of %1 px in a viewport of %2 px (table %3 px, preview %4 px)")
+        .arg(need)
+        .arg(table->viewport()->width())
+        .arg(table->width())
+        .arg(editor.preview->width());
+}
+
+}  // namespace
+
+// Every window with the wing table shows all its columns, the unit column
+// too, at its first size and on a 1366 × 768 screen, in either language,
+// and the window keeps that size: beside a preview held to its own least
+// 300 px the table was squeezed where the conditions took much of the row
+// (in English 441 and 459 px for columns of 464 px on the lattice tabs, 273
+// px on the Weissinger-L tab) and the unit column lay behind its scroll bar.
+TEST(WingMethodDialog, TheWingTableShowsAllItsColumnsInEveryWindow) {
+    testing::InstalledLanguage language;
+    const auto check = [](QWidget& window, const std::vector<WingAnalysisGeometryEditor*>& editors,
+                          QTabWidget* tabs, const std::string& name) {
+        const int placed = window.width();
+        window.show();
+        testing::settle();
+        for (std::size_t i = 0; i < editors.size(); ++i) {
+            if (tabs) tabs->setCurrentIndex(static_cast<int>(i));
+            testing::settle();
+            const std::string where =
+                name + (tabs ? ", " + tabs->tabText(static_cast<int>(i)).toStdString() : std::string());
+            const QString hidden = hidden_wing_columns(*editors[i]);
+            EXPECT_TRUE(hidden.isEmpty()) << where << ": " << hidden.toStdString();
+            EXPECT_EQ(window.width(), placed) << where;
+        }
+    };
+    for (const char* code : {"ja", "en"}) {
+        for (const QRect screen : {QRect(0, 0, 1920, 1080), QRect(0, 0, 1366, 768)}) {
+            language.manager->set_language(code, false);
+            const std::string at = std::string(" ") + code + " " + std::to_string(screen.width()) + "x" +
+                                   std::to_string(screen.height());
+            for (const char* method : {METHOD_NONLINEAR, METHOD_VLM}) {
+                Window w(method, std::make_shared<AirframeTarget>(stored("A")));
+                w.setGeometry(WingMethodDialog::placement(method, screen));
+                std::vector<WingAnalysisGeometryEditor*> editors;
+                for (const MethodPage& page : w.analysis_panel->pages()) editors.push_back(page.first);
+                check(w, editors, tabs_of(w), method + at);
+            }
+            ScriptedPrompts prompts;
+            WingAnalysisDialog dialog(std::make_shared<AirframeTarget>(stored("A")), nullptr, &prompts);
+            dialog.setGeometry(WingAnalysisDialog::fitted_rect(screen, 1500, 940));
+            check(dialog, {dialog.findChild<WingAnalysisGeometryEditor*>()}, nullptr, "main wing" + at);
         }
     }
 }
