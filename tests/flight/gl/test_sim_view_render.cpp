@@ -238,6 +238,10 @@ TEST_F(SimRenderTest, WalkMapRefreshRepaintsOnlyWhatChanged) {
     WalkMiniMap* map = view->walk_minimap;
     ASSERT_NE(map, nullptr);
     ASSERT_TRUE(halvane::testing::pump_until([&] { return map->isVisible(); }));
+    // Entering the walk lays the tree and the map out and raises the map
+    // above the tree; what that repaints is flushed before the refreshes
+    // are watched.
+    halvane::testing::settle();
     struct PaintLog : QObject {
         std::vector<QRect> rects;
         bool eventFilter(QObject*, QEvent* event) override {

@@ -236,6 +236,9 @@ TEST_F(WingTable, FrontPreviewDrawsTheTwoStageWingThatIsAnalysed) {
         for (auto kind : {WingAnalysisGeometryEditor::Preview::Lattice, WingAnalysisGeometryEditor::Preview::Strip}) {
             WingAnalysisGeometryEditor e(nullptr, kind);
             e.set_target(std::make_shared<AirframeTarget>(c.airframe));
+            // The editor at a window's width, so that its row leaves the
+            // preview the width it is drawn at (it gives way to the table).
+            e.resize(1180, 600);
             e.preview->resize(400, 400);
             // The caption takes one line or two, as the width allows.
             QStringList lines;
@@ -267,6 +270,7 @@ TEST_F(WingTable, FrontPreviewOfAStationInsideTheInnerStage) {
     ASSERT_EQ(airframe_station_rows(&glider).size(), 3U);
     WingAnalysisGeometryEditor e(nullptr, WingAnalysisGeometryEditor::Preview::Lattice);
     e.set_target(std::make_shared<AirframeTarget>(glider));
+    e.resize(1180, 600);
     e.preview->resize(400, 400);
     QStringList lines;
     for (const auto& t : halvane::testing::painted_texts(e.preview)) lines << t.text;
