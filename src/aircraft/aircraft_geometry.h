@@ -145,6 +145,13 @@ Mesh build_wing(const AircraftSpec& spec, const AirframeTables& tables, double s
 // only; the editors never offer less than 5 cm.
 inline constexpr double LEAST_FUSELAGE_RADIUS_M = 0.001;
 
+// The least span_m and root_chord_m an airframe takes, a millimetre, below
+// any model that flies. Far below it the lattices and the lifting lines fail:
+// a span of 1e-300 m leaves the lattice no panel normal, a denormal one no
+// ascending stations, and a root chord of 1e-300 m puts a control point of
+// the local circulation method on its kernel's singularity.
+inline constexpr double LEAST_WING_SIZE_M = 0.001;
+
 // Default fuselage radius at station t (0 nose, 1 tail end).
 double fuselage_radius_at(const AircraftSpec& spec, double t);
 // The closed default outline: n + 1 points, the last repeating the first,

@@ -831,8 +831,8 @@ namespace {
 constexpr double KM = 1000.0;
 
 constexpr FieldRange FIELD_RANGES[] = {
-    {"span_m", 0.0, KM, true},
-    {"root_chord_m", 0.0, KM, true},
+    {"span_m", LEAST_WING_SIZE_M, KM, false},
+    {"root_chord_m", LEAST_WING_SIZE_M, KM, false},
     {"tip_chord_m", 0.0, KM, false},
     {"dihedral_deg", -90.0, 90.0, true},
     {"dihedral_outer_deg", -90.0, 90.0, true},

@@ -448,10 +448,11 @@ void set_field(AircraftSpec& spec, std::string_view name, const FieldValue& valu
 
 // Why `value` makes no airframe as the numeric or flag field `name`: it is
 // not finite, or it lies outside the field's range (spans, chords, lengths
-// and the mass positive or not negative as the field needs them, the
-// fuselage radius at least LEAST_FUSELAGE_RADIUS_M, no length beyond a
-// kilometre, ratios within their bounds, angles below a right angle; a
-// dihedral of ±90° or more is refused with DIHEDRAL_RANGE_MESSAGE).
+// and the mass positive or not negative as the field needs them, the span
+// and root chord at least LEAST_WING_SIZE_M, the fuselage radius at least
+// LEAST_FUSELAGE_RADIUS_M, no length beyond a kilometre, ratios within their
+// bounds, angles below a right angle; a dihedral of ±90° or more is refused
+// with DIHEDRAL_RANGE_MESSAGE).
 // Nothing when it fits. The message names the field.
 std::optional<std::string> field_problem(std::string_view name, double value);
 // The first numeric or flag field of the airframe that field_problem

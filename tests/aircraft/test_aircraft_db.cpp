@@ -605,9 +605,13 @@ TEST_F(AircraftStore, ValuesThatMakeNoAirframeAreRefusedWithTheFieldsName) {
                    {"dihedral_outer_deg", 90.0}, {"sweep_deg", 90.0}, {"sweep_deg", -90.0},
                    // The body is built from no smaller radius than a millimetre:
                    // one of 1e-12 m or a denormal built none.
-                   {"fuselage_radius_m", 1e-320}, {"fuselage_radius_m", 1e-12}, {"fuselage_radius_m", 0.00099}};
+                   {"fuselage_radius_m", 1e-320}, {"fuselage_radius_m", 1e-12}, {"fuselage_radius_m", 0.00099},
+                   // Nor a wing below a millimetre of span or root chord: the
+                   // lattices and lifting lines fail on one of 1e-300 m.
+                   {"span_m", 5e-324}, {"span_m", 1e-300}, {"span_m", 1e-9}, {"span_m", 0.00099},
+                   {"root_chord_m", 5e-324}, {"root_chord_m", 1e-300}, {"root_chord_m", 0.00099}};
     for (const auto& c : refused) {
-        SCOPED_TRACE(std::string(c.field) + " = " + std::to_string(c.value));
+        SCOPED_TRACE(std::string(c.field) + " = " + format_repr(c.value));
         aircraft::AircraftSpec spec;
         const aircraft::AircraftSpec before = spec;
         const std::string message =
@@ -1043,7 +1047,8 @@ TEST_F(AircraftStore, ExtremeValuesWithinRangeComeBack) {
     const struct {
         const char* field;
         double value;
-    } cases[] = {{"span_m", 999.999999999}, {"span_m", 5e-324}, {"root_chord_m", 1e-9}, {"tip_chord_m", 0.0},
+    } cases[] = {{"span_m", 999.999999999}, {"span_m", 0.001}, {"root_chord_m", 0.001}, {"tip_chord_m", 0.0},
+                 {"tip_chord_m", 5e-324},
                  {"dihedral_deg", 89.999999}, {"dihedral_outer_deg", -89.999999}, {"sweep_deg", -89.5},
                  {"flight_mass_kg", 999999.0}, {"wing_z_m", -999.999}, {"camber", -1.0}, {"nose_ratio", 1.0},
                  {"flight_alpha0_deg", 1.0 / 3.0}, {"wing_airfoil_id", 2.0e9}, {"fuselage_radius_m", 0.001}};
