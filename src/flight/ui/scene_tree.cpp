@@ -3,7 +3,6 @@
 #include <QColorDialog>
 #include <QPainter>
 #include <QPixmap>
-#include <QScrollBar>
 #include <array>
 #include <exception>
 
@@ -128,23 +127,15 @@ void SceneTreeWidget::paintEvent(QPaintEvent* event) {
     QTreeWidget::paintEvent(event);
 }
 
-int SceneTreeWidget::rows_width() const { return sizeHintForColumn(0) + 2 * frameWidth(); }
+int SceneTreeWidget::rows_width() const { return overlay_rows_width(*this); }
 
-int SceneTreeWidget::rows_height(int width) const {
-    int rows = 2 * frameWidth();
-    for (QModelIndex row = model()->index(0, 0); row.isValid(); row = indexBelow(row)) rows += rowHeight(row);
-    if (rows_width() > width) rows += horizontalScrollBar()->sizeHint().height();
-    return rows;
-}
+int SceneTreeWidget::rows_height(int width) const { return overlay_rows_height(*this, width - 2 * frameWidth()); }
 
 void SceneTreeWidget::place_within(const QRect& place, int room) {
-    const int rows = rows_height(place.width());
     // Where the room ends first, the scroll bar shows that the rows continue
-    // and reaches them. It is switched off where they fit: left to find out
-    // by itself, it stays on (and the sideways one with it) once the
-    // viewport was narrowed by it while the tree was lower.
-    const Qt::ScrollBarPolicy bar = rows > room ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-    if (verticalScrollBarPolicy() != bar) setVerticalScrollBarPolicy(bar);
+    // and reaches them.
+    const int rows = rows_height(place.width());
+    show_vertical_bar_where_taller(*this, rows > room);
     setGeometry(place.x(), place.y(), place.width(), std::min(rows, room));
 }
 

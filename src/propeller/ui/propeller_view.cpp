@@ -14,10 +14,8 @@
 #include <QOpenGLFunctions_2_1>
 #include <QOpenGLVersionFunctionsFactory>
 #include <QPainter>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
-#include <QTreeWidgetItem>
 #include <QWheelEvent>
 #include <Eigen/LU>
 #include <algorithm>
@@ -306,20 +304,14 @@ QBrush PropellerGLWidget::_background_brush() const { return background_brush(he
 float PropellerGLWidget::_line_width(double logical) const { return gl_device_size(logical, devicePixelRatioF()); }
 
 // The tree over the view is as large as its rows: a frame larger than them
-// showed its sideways scroll bar far below the last row, over the model.
-// It is at most half the view wide (at least 260 px) and 420 px high (at
-// least 120 px); rows wider than that scroll sideways, the bar right under
-// the last of them.
+// showed its sideways scroll bar far below the last row, over the model. It
+// is at most half the view wide (at least 260 px) and reaches down to 10 px
+// above the view's bottom (at least 120 px high); rows wider than that scroll
+// sideways, the bar right under the last of them, and more rows than that
+// scroll with the vertical bar beside them.
 void PropellerGLWidget::_layout_model_tree() {
     if (!model_tree) return;
-    const int frame = 2 * model_tree->frameWidth();
-    const int rows_w = static_cast<const QAbstractItemView*>(model_tree)->sizeHintForColumn(0) + frame;
-    const int w = std::min(rows_w, std::max(260, (width() - 20) / 2));
-    int h = frame;
-    for (QTreeWidgetItem* row = model_tree->topLevelItem(0); row != nullptr; row = model_tree->itemBelow(row))
-        h += model_tree->visualItemRect(row).height();
-    if (rows_w > w) h += model_tree->horizontalScrollBar()->sizeHint().height();
-    model_tree->setGeometry(10, 10, w, std::min(h, std::min(420, std::max(120, height() - 20))));
+    place_overlay_tree(*model_tree, 10, 10, std::max(260, (width() - 20) / 2), std::max(120, height() - 20));
     model_tree->raise();
 }
 

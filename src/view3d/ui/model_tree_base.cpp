@@ -7,10 +7,12 @@
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QSignalBlocker>
 #include <QTemporaryFile>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <exception>
 
 #include "airfoil/airfoil_source.h"
@@ -204,6 +206,42 @@ void apply_overlay_tree_look(QTreeWidget* tree) {
     tree->setUniformRowHeights(true);
     tree->setStyleSheet(overlay_tree_stylesheet());
     tree->setIconSize(QSize(16, 16));
+}
+
+int overlay_rows_width(const QTreeView& tree) {
+    return static_cast<const QAbstractItemView&>(tree).sizeHintForColumn(0) + 2 * tree.frameWidth();
+}
+
+int overlay_rows_height(const QTreeView& tree, int viewport_width) {
+    const int frame = 2 * tree.frameWidth();
+    int rows = frame;
+    for (QModelIndex row = tree.model()->index(0, 0); row.isValid(); row = tree.indexBelow(row)) {
+        rows += tree.visualRect(row).height();
+    }
+    if (overlay_rows_width(tree) - frame > viewport_width) rows += tree.horizontalScrollBar()->sizeHint().height();
+    return rows;
+}
+
+void show_vertical_bar_where_taller(QTreeView& tree, bool taller) {
+    // Left to find out by itself, the bar stays on (and the sideways one
+    // with it) once the viewport was narrowed by it while the tree was
+    // lower: it is switched off where the rows fit.
+    const Qt::ScrollBarPolicy bar = taller ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (tree.verticalScrollBarPolicy() != bar) tree.setVerticalScrollBarPolicy(bar);
+}
+
+void place_overlay_tree(QTreeView& tree, int x, int y, int max_width, int room) {
+    const int frame = 2 * tree.frameWidth();
+    const int rows_width = overlay_rows_width(tree);
+    int width = std::min(rows_width, max_width);
+    int height = overlay_rows_height(tree, width - frame);
+    const bool taller = height > room;
+    if (taller) {
+        width = std::min(rows_width + tree.verticalScrollBar()->sizeHint().width(), max_width);
+        height = room;
+    }
+    show_vertical_bar_where_taller(tree, taller);
+    tree.setGeometry(x, y, width, height);
 }
 
 ModelTreeBase::ModelTreeBase(QWidget* parent) : QTreeWidget(parent) {

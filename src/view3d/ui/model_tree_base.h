@@ -36,8 +36,9 @@ QString tree_branch_rules();
 // The look of a tree drawn over a 3-D view: light text on a transparent
 // background, blue selection and hover, and the branch rules.
 QString overlay_tree_stylesheet();
-// Applies that look with no header, frame, fill or scroll bars, one
-// selection, uniform rows and 16 px icons.
+// Applies that look with no header, frame, fill or vertical scroll bar (the
+// placing shows it where the rows are taller than the room), one selection,
+// uniform rows and 16 px icons.
 void apply_overlay_tree_look(QTreeWidget* tree);
 
 // Display name of a catalogue airfoil; `default_text` for id 0, for an id the
@@ -58,6 +59,23 @@ void set_row_text(QTreeWidgetItem* item, const QString& marked);
 // language on show, with the tree's signals blocked (a new text is an item
 // change too); for a tree that follows a change of language in place.
 void show_row_texts(QTreeWidget* tree);
+
+// The width that shows every row of `tree` whole, with its indentation and
+// icon, and the frame.
+int overlay_rows_width(const QTreeView& tree);
+// The height that shows every row of the open groups of `tree` with its
+// frame, in a viewport `viewport_width` wide: the sideways scroll bar is
+// counted where the rows are wider.
+int overlay_rows_height(const QTreeView& tree, int viewport_width);
+// The vertical scroll bar shown where the rows are taller than the tree,
+// switched off where they fit.
+void show_vertical_bar_where_taller(QTreeView& tree, bool taller);
+// Puts an overlay tree at (x, y), as wide as its rows but at most `max_width`
+// and as tall as the rows of its open groups (with the sideways scroll bar
+// where they are wider) but at most `room`. Where they are taller, its
+// vertical scroll bar shows that they continue and reaches them, and the
+// tree is wider by the bar where `max_width` allows.
+void place_overlay_tree(QTreeView& tree, int x, int y, int max_width, int room);
 
 // What a view's model tree offers the view: rows rebuilt from the view.
 // Rows carry their values ("翼幅: 15.00 m"), so none is ever cut with "…":

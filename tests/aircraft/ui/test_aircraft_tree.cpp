@@ -9,9 +9,12 @@
 #include <QLocale>
 #include <QTest>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QTreeWidgetItemIterator>
@@ -28,6 +31,8 @@
 #include "propeller/ui/propeller_dialogs.h"
 #include "support/overlay_fixtures.h"
 #include "support/ui/aircraft_view_access.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/shown_alone.h"
 #include "support/ui/tree_names.h"
 #include "support/ui/typing.h"
@@ -327,6 +332,76 @@ TEST_F(AircraftTreeTest, HangGliderLayout) {
     view->set_analysis_overlay(overlay);
     tree_of(*view)->rebuild();
     EXPECT_EQ(root_of(*view)->childCount(), 5);
+}
+
+// ------------------------------------------------------------------ placing
+
+// Every row of the open groups is in reach at the usual screen sizes in both
+// languages: the tree reaches down to 10 px above the view's bottom and,
+// where its rows are taller than that, shows its vertical scroll bar, which
+// brings the last row into sight. Where they fit, it is no taller than they
+// are and shows no bar. It stays in the left half of the view, clear of the
+// compass and the colour bar, its rows scrolling sideways where they are
+// wider.
+TEST_F(AircraftTreeTest, EveryOpenRowIsShownOrScrolledToAtTheUsualSizes) {
+    const testing::InstalledLanguage language;
+    const struct {
+        const char* name;
+        aircraft::AircraftKind kind;
+        bool hang_glider;
+    } airframes[] = {
+        {"glider", aircraft::AircraftKind::Glider, false},
+        {"human-powered", aircraft::AircraftKind::Hpa, false},
+        {"hang glider", aircraft::AircraftKind::Glider, true},
+    };
+    for (const auto& airframe : airframes) {
+        auto view = make(airframe.kind);
+        if (airframe.hang_glider) view->load_airframe(aircraft::hang_glider_airframe());
+        AircraftTreeWidget* tree = tree_of(*view);
+        const testing::ShownAlone shown(tree);
+        for (const char* code : {"ja", "en"}) {
+            language.manager->set_language(code, false);
+            tree->expandAll();
+            for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(800, 600)}) {
+                SCOPED_TRACE(std::string(airframe.name) + " " + code + " " + std::to_string(size.width()) + "x" +
+                             std::to_string(size.height()));
+                view->resize(size);
+                Access::layout_model_tree(*view);
+                testing::settle();
+                std::vector<QModelIndex> rows;
+                int rows_height = 0;
+                for (QModelIndex row = tree->model()->index(0, 0); row.isValid(); row = tree->indexBelow(row)) {
+                    rows.push_back(row);
+                    rows_height += tree->visualRect(row).height();
+                }
+                ASSERT_GT(rows.size(), 10u);
+                const QRect viewport = tree->viewport()->rect();
+                const auto in_sight = [&](const QModelIndex& row) {
+                    const QRect at = tree->visualRect(row);
+                    return at.top() >= 0 && at.bottom() <= viewport.bottom();
+                };
+                const QScrollBar* sideways = tree->horizontalScrollBar();
+                QScrollBar* bar = tree->verticalScrollBar();
+                EXPECT_EQ(tree->geometry().topLeft(), QPoint(10, 10));
+                EXPECT_LE(tree->geometry().bottom(), size.height() - 10);
+                EXPECT_LE(tree->geometry().right(), size.width() / 2);
+                const int rows_width = static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0);
+                EXPECT_EQ(sideways->isVisible(), rows_width > viewport.width())
+                    << rows_width << " px of rows in " << viewport.width();
+                if (in_sight(rows.back())) {
+                    EXPECT_FALSE(bar->isVisible());
+                    EXPECT_LE(tree->height(), rows_height + (sideways->isVisible() ? sideways->height() : 0));
+                    continue;
+                }
+                EXPECT_EQ(tree->height(), size.height() - 20) << "the tree stops short of the room it has";
+                const auto shown_rows = std::count_if(rows.begin(), rows.end(), in_sight);
+                ASSERT_TRUE(bar->isVisible()) << shown_rows << " of " << rows.size() << " rows in sight and no scroll bar";
+                bar->setValue(bar->maximum());
+                EXPECT_TRUE(in_sight(rows.back()));
+                bar->setValue(0);
+            }
+        }
+    }
 }
 
 // ----------------------------------------------------------- analysis group

@@ -196,7 +196,7 @@ TEST_F(TreeTest, RightClickOpensThePropellerMenuOnTaggedRows) {
 // below the last row (a 260 x 420 frame showed one under the few rows of a
 // propeller, the blade row cut after "Airfoil:"); where the view is too
 // narrow, 260 px wide with the bar right under the rows; never higher than
-// 420 px nor than the view leaves.
+// the view leaves, the rows beyond scrolling.
 TEST_F(TreeTest, TheTreeIsAsLargeAsItsRowsInBothLanguages) {
     set_current_language("ja");
     auto manager = std::make_unique<LanguageManager>(qApp);
@@ -235,18 +235,22 @@ TEST_F(TreeTest, TheTreeIsAsLargeAsItsRowsInBothLanguages) {
         EXPECT_EQ(tree->geometry(),
                   QRect(10, 10, 260, rows_height() + tree->horizontalScrollBar()->sizeHint().height()));
 
-        // A low view caps the height (at least 120 px), and so does 420 px.
+        // A low view caps the height (at least 120 px), the vertical scroll
+        // bar reaching the rows below; a high one shows them all (it was held
+        // to 420 px with no bar, the last rows cut).
         geometry::BladeTable stations;
         for (int i = 0; i < 24; ++i) stations.push_back({0.2 + 0.8 * i / 23.0, 20.0, 30.0 - 0.5 * i, 0});
         view->spec.set_blade_table(stations);
         view->rebuild_model();
         QCoreApplication::processEvents();
         ASSERT_GT(rows_height(), 420);
-        for (auto [height, expected] : {std::pair{100, 120}, {300, 280}, {1000, 420}}) {
+        for (auto [height, low] : {std::pair{100, true}, {300, true}, {1000, false}}) {
             view->resize(934, height);
             ViewAccess::layout_model_tree(*view);
+            const int sideways = rows_width() > tree->width() ? tree->horizontalScrollBar()->sizeHint().height() : 0;
             EXPECT_EQ(tree->geometry().topLeft(), QPoint(10, 10)) << height;
-            EXPECT_EQ(tree->height(), expected) << height;
+            EXPECT_EQ(tree->height(), low ? std::max(120, height - 20) : rows_height() + sideways) << height;
+            EXPECT_EQ(tree->verticalScrollBarPolicy(), low ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff) << height;
         }
         view->spec.set_blade_table(geometry::BladeTable{});
         view->rebuild_model();
