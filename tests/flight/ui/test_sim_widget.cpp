@@ -618,6 +618,12 @@ struct OverlaySize {
     int width, height;
 };
 
+// The desktop, the laptop and the small window, in both languages.
+constexpr OverlaySize OVERLAY_SIZES[] = {
+    {LANG_JA, 1920, 1080}, {LANG_EN, 1920, 1080}, {LANG_JA, 1366, 768},
+    {LANG_EN, 1366, 768},  {LANG_JA, 800, 600},   {LANG_EN, 800, 600},
+};
+
 std::string described(const OverlaySize& c) {
     return std::string(c.language) + " " + std::to_string(c.width) + "x" + std::to_string(c.height);
 }
@@ -626,11 +632,7 @@ std::string described(const OverlaySize& c) {
 // scroll sideways; its light text lies on a dark, see-through backing that
 // keeps it legible over the bright deck and sky.
 TEST_F(SimWidgetTest, SceneTreeRowsWholeOnASeeThroughBacking) {
-    const OverlaySize cases[] = {
-        {LANG_JA, 1920, 1080}, {LANG_EN, 1920, 1080}, {LANG_JA, 1366, 768},
-        {LANG_EN, 1366, 768},  {LANG_JA, 800, 600},   {LANG_EN, 800, 600},
-    };
-    for (const OverlaySize& c : cases) {
+    for (const OverlaySize& c : OVERLAY_SIZES) {
         SCOPED_TRACE(described(c));
         const ShownSimView shown(c.language, c.width, c.height);
         SceneTreeWidget& tree = *shown.view->scene_tree;
@@ -697,11 +699,7 @@ void expect_every_row_reachable(SceneTreeWidget& tree) {
 // walking mini-map; where the room ends first, its scroll bar shows the
 // rows that continue. A group closed or opened takes the tree with it.
 TEST_F(SimWidgetTest, EverySceneTreeRowShowsOrScrollsIntoView) {
-    const OverlaySize cases[] = {
-        {LANG_JA, 1920, 1080}, {LANG_EN, 1920, 1080}, {LANG_JA, 1366, 768},
-        {LANG_EN, 1366, 768},  {LANG_JA, 800, 600},   {LANG_EN, 800, 600},
-    };
-    for (const OverlaySize& c : cases) {
+    for (const OverlaySize& c : OVERLAY_SIZES) {
         SCOPED_TRACE(described(c));
         const ShownSimView shown(c.language, c.width, c.height);
         FlightSimWidget& view = *shown.view;
