@@ -790,7 +790,14 @@ TEST(WingLattices, UntwistedWingWithAChordStepUnderRefinement) {
         VALIDATE_RELATIVE(c, "CL", r.cl, cl_ref, 0.03);
         VALIDATE_AT_MOST(c, "e, upper bound", r.span_efficiency, munk);
     }
-    // The smooth limit: the step spread over 6 % of the half span.
+}
+
+// The smooth limit of the chord-step wing: the step spread over 6 % of the
+// half span, its reference converged as the step's (a case of its own, so
+// that the two converge side by side).
+TEST(WingLattices, UntwistedWingWithAChordRampUnderRefinement) {
+    const AircraftSpec spec = halvane::testing::chord_step_wing(1.0, 23.4, 0.0);
+    const std::string source = REFERENCE + " with the camber in the boundary condition, (8, 128) and (16, 256) panels";
     AircraftSpec ramp = spec;
     ramp.set_planform_sections({{0.0, 1.9973, 0}, {0.88655, 0.8363, 0}, {0.94655, 2.7638, 0}, {1.0, 1.3484, 0}});
     const CamberedLift smooth = cambered_reference_cl(ramp);
