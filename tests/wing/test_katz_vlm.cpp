@@ -821,18 +821,16 @@ TEST(KatzAnalysis, ChordStepWithoutWashoutConvergesUnderRefinement) {
     // 2.76 m over 16 mm, where the cambered surface rises 86 mm and its
     // normal turns toward the span. Laid on that surface the lattice was
     // near-singular: C_L 0.27, 0.29, 0.49, 0.90, 0.18, 0.18, 0.20 at the
-    // strips below. A planar horseshoe lattice with the camber in its
-    // boundary condition, on even strips that do not resolve the step, gives
-    // 0.1661, 0.1683 and 0.1693 on 4, 8 and 16 chordwise panels at 200 strips
-    // per half; the step spread over a ramp of 6 % of the half span, 0.1683
-    // on 16.
+    // strips below. The planar vortex-ring lattice of the validation cases,
+    // with the camber in its boundary condition, converges to C_L 0.1702
+    // (the step spread over a ramp of 6 % of the half span: 0.1694).
     const aircraft::AircraftSpec spec = halvane::testing::chord_step_wing(1.0, 23.4, 0.0);
     for (const int strips : {12, 16, 24, 32, 48, 64, 96}) {
         KatzOptions o;
         o.tails = false;
         o.n_span = strips;
         const KatzVLMResult r = analyze(spec, o);
-        EXPECT_NEAR(r.cl, 0.169, 0.03 * 0.169) << strips << " strips";
+        EXPECT_NEAR(r.cl, 0.1702, 0.03 * 0.1702) << strips << " strips";
         EXPECT_LE(r.span_efficiency, 1.005) << strips << " strips";
         EXPECT_GT(r.span_efficiency, 0.9) << strips << " strips";
         EXPECT_TRUE(r.mesh->flat_camber) << strips << " strips";
