@@ -522,74 +522,6 @@ TEST_F(SimWidgetTest, TheLargeDistanceSwitchHidesTheReadoutAndKeepsTheLineBelow)
     EXPECT_TRUE(hud.result_label()->isVisible());
 }
 
-// The landing result lies within the view, clear of the scene tree and of
-// the other labels, its line below broken only between its phrases; where
-// no room is left beside the tree, the tree gives way until the result goes.
-TEST_F(SimWidgetTest, LandingResultKeepsInsideTheViewAndClearOfTheSceneTree) {
-    struct Case {
-        std::string_view language;
-        int width, height;
-    };
-    const Case cases[] = {
-        {LANG_JA, 1280, 800},
-        {LANG_EN, 1280, 800},
-        {LANG_JA, 934, 728},  // the view beside the records dock
-        {LANG_EN, 934, 728},
-    };
-    // A view for each size, shown at it (a shown view resized makes its
-    // OpenGL context, which this platform does not give back).
-    auto shown_at = [&](int width, int height) {
-        view = std::make_unique<FlightSimWidget>();
-        view->resize(width, height);
-        view->show();
-        SimAccess::layout_tree(*view);  // as the view's resize does on screen
-    };
-    auto land = [&] {
-        view->clear_result();
-        view->records() = {{"試技1", 100.0}};
-        view->model.distance_m = 126.99;
-        view->model.state = std::string(FlightModel::LANDED);
-        SimAccess::on_landed(*view);
-        view->update_hud_labels();
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
-        set_current_language(c.language);
-        shown_at(c.width, c.height);
-        const SimHud& hud = view->hud();
-        land();
-        ASSERT_TRUE(hud.result_label()->isVisible());
-        ASSERT_TRUE(hud.result_sub_label()->isVisible());
-        const QRect figure = hud.result_label()->geometry();
-        const QRect line = hud.result_sub_label()->geometry();
-        EXPECT_TRUE(view->rect().contains(figure)) << figure.x() << " " << figure.right();
-        EXPECT_TRUE(view->rect().contains(line)) << line.x() << " " << line.right();
-        EXPECT_FALSE(figure.intersects(line));
-        // The whole text shows (nothing cut by the label's edge), on lines
-        // broken only where its phrases part.
-        EXPECT_LE(hud.result_sub_label()->sizeHint().width(), line.width());
-        const QString gap = c.language == LANG_EN ? QStringLiteral("  ") : QStringLiteral("\u3000");
-        EXPECT_EQ(hud.result_sub_label()->text().replace(QLatin1Char('\n'), gap), *hud.result_sub());
-        ASSERT_TRUE(view->scene_tree->isVisible());
-        for (const QWidget* other : std::initializer_list<const QWidget*>{
-                 view->scene_tree, hud.info_label(), hud.rank_label(), hud.stat_label(), hud.help_label()}) {
-            EXPECT_FALSE(other->geometry().intersects(figure)) << other->metaObject()->className();
-            EXPECT_FALSE(other->geometry().intersects(line)) << other->metaObject()->className();
-        }
-    }
-    // A tree with no room left beside it gives way while the result shows.
-    set_current_language(LANG_EN);
-    shown_at(934, 728);
-    const SimHud& hud = view->hud();
-    view->scene_tree->resize(934 - 100, view->scene_tree->height());
-    land();
-    EXPECT_FALSE(view->scene_tree->isVisible());
-    EXPECT_TRUE(view->rect().contains(hud.result_sub_label()->geometry()));
-    view->clear_result();
-    EXPECT_TRUE(view->scene_tree->isVisible());
-    set_current_language(LANG_JA);
-}
-
 // The views of the overlay tests: one for each size, shown at it (a shown
 // view resized makes its OpenGL context, which this platform does not give
 // back), and a landing shown on it.
@@ -612,6 +544,58 @@ struct ShownSimView {
         view->update_hud_labels();
     }
 };
+
+// The landing result lies within the view, clear of the scene tree and of
+// the other labels, its line below broken only between its phrases; where
+// no room is left beside the tree, the tree gives way until the result goes.
+TEST_F(SimWidgetTest, LandingResultKeepsInsideTheViewAndClearOfTheSceneTree) {
+    struct Case {
+        std::string_view language;
+        int width, height;
+    };
+    const Case cases[] = {
+        {LANG_JA, 1280, 800},
+        {LANG_EN, 1280, 800},
+        {LANG_JA, 934, 728},  // the view beside the records dock
+        {LANG_EN, 934, 728},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        const ShownSimView shown(c.language, c.width, c.height);
+        FlightSimWidget& sim = *shown.view;
+        const SimHud& hud = sim.hud();
+        shown.land();
+        ASSERT_TRUE(hud.result_label()->isVisible());
+        ASSERT_TRUE(hud.result_sub_label()->isVisible());
+        const QRect figure = hud.result_label()->geometry();
+        const QRect line = hud.result_sub_label()->geometry();
+        EXPECT_TRUE(sim.rect().contains(figure)) << figure.x() << " " << figure.right();
+        EXPECT_TRUE(sim.rect().contains(line)) << line.x() << " " << line.right();
+        EXPECT_FALSE(figure.intersects(line));
+        // The whole text shows (nothing cut by the label's edge), on lines
+        // broken only where its phrases part.
+        EXPECT_LE(hud.result_sub_label()->sizeHint().width(), line.width());
+        const QString gap = c.language == LANG_EN ? QStringLiteral("  ") : QStringLiteral("\u3000");
+        EXPECT_EQ(hud.result_sub_label()->text().replace(QLatin1Char('\n'), gap), *hud.result_sub());
+        ASSERT_TRUE(sim.scene_tree->isVisible());
+        for (const QWidget* other : std::initializer_list<const QWidget*>{
+                 sim.scene_tree, hud.info_label(), hud.rank_label(), hud.stat_label(), hud.help_label()}) {
+            EXPECT_FALSE(other->geometry().intersects(figure)) << other->metaObject()->className();
+            EXPECT_FALSE(other->geometry().intersects(line)) << other->metaObject()->className();
+        }
+    }
+    // A tree with no room left beside it gives way while the result shows.
+    const ShownSimView shown(LANG_EN, 934, 728);
+    FlightSimWidget& sim = *shown.view;
+    const SimHud& hud = sim.hud();
+    sim.scene_tree->resize(934 - 100, sim.scene_tree->height());
+    shown.land();
+    EXPECT_FALSE(sim.scene_tree->isVisible());
+    EXPECT_TRUE(sim.rect().contains(hud.result_sub_label()->geometry()));
+    sim.clear_result();
+    EXPECT_TRUE(sim.scene_tree->isVisible());
+}
+
 
 struct OverlaySize {
     std::string_view language;
