@@ -1033,7 +1033,7 @@ ExportResult export_archive(const ExportRequest& request, const OtherStores& sto
         }
     } remove_part{part};
     try {
-        zip.emplace(part);
+        zip.emplace(part, destination);
         remove_part.armed = true;
         // A member whose lines are made while the archive is compressed:
         // `line(i, out)` appends the line of the i-th of `count` records.

@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/atomic_file.h"
 #include "common/errors.h"
 
 namespace halvane::zip_file {
@@ -270,17 +271,29 @@ bool same_inode(int fd, const std::filesystem::path& path) {
 
 }  // namespace
 
-ZipWriter::ZipWriter(const std::filesystem::path& path) : path_(path) {
-    auto refuse = [&](const std::string& reason) -> void {
+ZipWriter::ZipWriter(const std::filesystem::path& path, const std::filesystem::path& shown_as)
+    : path_(path), shown_(shown_as.empty() ? path : shown_as) {
+    auto give_up = [&]() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
-        throw Error("書庫を作れませんでした: " + path.string() + " (" + reason + ")");
+    };
+    auto refuse = [&](const std::string& reason) -> void {
+        give_up();
+        throw Error("書庫を作れませんでした: " + shown_.string() + " (" + reason + ")");
+    };
+    // A file that cannot be made or written is told as every save tells it.
+    auto cannot_save = [&](int error_number) -> void {
+        give_up();
+        throw Error(save_failure_message(shown_, error_number));
     };
     // The file at `path` is this writer's once its lock is taken on the file
     // still standing there (another writer may have renamed it away meanwhile).
     for (int attempt = 0; fd_ < 0; ++attempt) {
         fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ < 0) refuse(std::strerror(errno));
+        if (fd_ < 0 && errno == ENOENT) {
+            throw FileNotFound("保存先のフォルダがありません: " + path_.parent_path().string());
+        }
+        if (fd_ < 0) cannot_save(errno);
         if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK) refuse("別の書き出しがこのファイルを書いています");
             refuse(std::strerror(errno));
@@ -292,7 +305,7 @@ ZipWriter::ZipWriter(const std::filesystem::path& path) : path_(path) {
     }
     struct stat kind {};
     if (::fstat(fd_, &kind) != 0 || !S_ISREG(kind.st_mode)) refuse("not a regular file");
-    if (::ftruncate(fd_, 0) != 0) refuse(std::strerror(errno));
+    if (::ftruncate(fd_, 0) != 0) cannot_save(errno);
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_function_create(&Output::callback, this, &error);
@@ -344,7 +357,7 @@ bool remove_abandoned(const std::filesystem::path& path, std::chrono::seconds un
 }
 
 void ZipWriter::fail(const std::string& what) {
-    throw Error("書庫を書けませんでした: " + path_.string() + " (" + what + ": " + zip_strerror(zip_) + ")");
+    throw Error("書庫を書けませんでした: " + shown_.string() + " (" + what + ": " + zip_strerror(zip_) + ")");
 }
 
 void ZipWriter::set_deflate(long long index) {
@@ -410,17 +423,20 @@ void ZipWriter::close(const std::function<bool()>& cancelled) {
         // The bytes reach the disk before the caller renames the file.
         const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
         const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        const int sync_error = errno;
         if (fd >= 0) ::close(fd);
-        if (!synced) throw Error("書庫を書けませんでした: " + path_.string());
+        if (!synced) throw Error(save_failure_message(shown_, sync_error));
         return;
     }
-    const bool was_cancelled = zip_error_code_zip(zip_get_error(zip_)) == ZIP_ER_CANCELLED;
+    const int code = zip_error_code_zip(zip_get_error(zip_));
     const std::string reason = zip_strerror(zip_);
     zip_discard(zip_);
     zip_ = nullptr;
     if (failure_) std::rethrow_exception(failure_);
-    if (was_cancelled) throw Cancelled("");
-    throw Error("書庫を書けませんでした: " + path_.string() + " (" + reason + ")");
+    if (code == ZIP_ER_CANCELLED) throw Cancelled("");
+    // The file refused the bytes (a full disk, most often).
+    if (code == ZIP_ER_WRITE && output_error_ != 0) throw Error(save_failure_message(shown_, output_error_));
+    throw Error("書庫を書けませんでした: " + shown_.string() + " (" + reason + ")");
 }
 
 }  // namespace halvane::zip_file

@@ -23,9 +23,14 @@ namespace halvane::zip_file {
 
 class ZipWriter {
 public:
-    // Creates (or truncates) the ZIP at `path`. Throws Error naming the path,
-    // also when another writer, in this process or another, holds it.
-    explicit ZipWriter(const std::filesystem::path& path);
+    // Creates (or truncates) the ZIP at `path`. Every failure names
+    // `shown_as` (the file the user chose, which the finished ZIP at `path`
+    // will replace; `path` itself when empty): a missing folder throws
+    // FileNotFound; a file that cannot be made or written, here or when the
+    // ZIP is closed (a full disk), throws Error in the words of every save
+    // (save_failure_message). Throws Error also when another writer, in this
+    // process or another, holds `path`.
+    explicit ZipWriter(const std::filesystem::path& path, const std::filesystem::path& shown_as = {});
     ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
@@ -56,6 +61,7 @@ private:
 
     struct zip* zip_ = nullptr;
     std::filesystem::path path_;
+    std::filesystem::path shown_;  // the path messages name
     int fd_ = -1;              // the file at `path_`, its lock held
     bool committed_ = false;   // the ZIP is complete in it
     int output_error_ = 0;     // errno of the last failed output command

@@ -86,6 +86,10 @@ std::string reason_text(int error_number) {
             return "同じ名前のフォルダがあります";
         case ENAMETOOLONG:
             return "名前が長すぎます";
+        case EFBIG:
+            // A file system's largest file (4 GiB on FAT32) or the process's
+            // file size limit.
+            return "ファイルが大きすぎてこの場所には書けません";
         default:
             return std::generic_category().message(error_number);
     }

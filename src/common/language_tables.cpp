@@ -4512,6 +4512,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"読み取り専用の場所です", "the location is read-only"},
     {"同じ名前のフォルダがあります", "a folder of the same name exists"},
     {"名前が長すぎます", "the name is too long"},
+    {"ファイルが大きすぎてこの場所には書けません", "the file is too large for this location"},
     {"断面 (r/R ごと)", "Sections (by r/R)"},
     {"ピッチ角", "Pitch Angle"},
     {"翼端周速", "Tip Speed"},

@@ -9,6 +9,7 @@
 #include "airfoil/analysis_archive.h"
 #include "airfoil/database.h"
 #include "common/language.h"
+#include "support/file_size_limit.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -239,6 +240,34 @@ TEST_F(ArchiveExport, StoppingAnywhereLeavesTheDestination) {
                  InvalidValue);
     EXPECT_EQ(read_file(out), "old archive");
     EXPECT_EQ(folder_listing(dir / "out"), std::vector<std::string>{"data.b2c"});
+}
+
+// A disk that fills up while the archive is written, anywhere from its first
+// byte to its end, fails the export in the words of every save, naming the
+// file the user chose (not the temporary one beside it); so does a folder
+// that is gone. The earlier archive stays and nothing is left beside it.
+TEST_F(ArchiveExport, AFullDiskOrAMissingFolderFailsNamingTheChosenFile) {
+    ASSERT_FALSE(run(ALL, true, true).cancelled);
+    const auto size = static_cast<rlim_t>(std::filesystem::file_size(out));
+    ASSERT_GT(size, 1000u);
+    const std::string refused = "ファイルを保存できませんでした: " + out.string() + " (ファイルが大きすぎてこの場所には書けません)";
+    // The manifest's time may deflate a few bytes shorter in another second.
+    for (const rlim_t room : {rlim_t{0}, rlim_t{100}, size / 2, size - 64}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " of " + std::to_string(size) + " bytes");
+        std::ofstream(out, std::ios::binary | std::ios::trunc) << "old archive";
+        std::string outcome;
+        ASSERT_NO_FATAL_FAILURE(
+            halvane::testing::run_with_file_size_limit(room, [&] { run(ALL, true, true); }, outcome));
+        EXPECT_EQ(outcome, refused);
+        EXPECT_EQ(read_file(out), "old archive");
+        EXPECT_EQ(folder_listing(dir / "out"), std::vector<std::string>{"data.b2c"});
+    }
+
+    const Path gone = dir / "gone";
+    out = gone / "data.b2c";
+    EXPECT_EQ(halvane::testing::error_message<FileNotFound>([&] { run(ALL); }),
+              "保存先のフォルダがありません: " + gone.string());
+    EXPECT_FALSE(std::filesystem::exists(gone));
 }
 
 // A flight whose line would pass the readers' cap (a flight of hours) makes

@@ -10,13 +10,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "common/atomic_file.h"
+#include "common/csv.h"
 #include "common/errors.h"
 #include "support/failing_saves.h"
+#include "support/file_size_limit.h"
 #include "support/test_support.h"
 
 namespace {
@@ -204,6 +207,62 @@ TEST(AtomicFile, AFailedSaveKeepsThePreviousFileByteIdentical) {
     }
 }
 
+// The same on a disk that really fills up: each writer the exports use, cut
+// off before its first byte, within the first buffer, after a flush and one
+// byte short of the end, fails naming the file and the reason, and leaves the
+// previous file and no temporary file; with room enough it writes every byte.
+TEST(AtomicFile, AFullDiskKeepsThePreviousFileAndSaysSo) {
+    support::TempDir dir;
+    const fs::path path = dir / "polar.csv";
+    const std::string previous = pattern(5000);
+    const std::string bytes = pattern(300000);
+    std::vector<std::vector<std::string>> rows;
+    std::string csv_text = "\xEF\xBB\xBF";
+    for (size_t i = 0; i < 20000; ++i) {
+        rows.push_back({std::to_string(i), std::to_string(i * 7919 % 100003)});
+        csv_text += rows.back()[0] + "," + rows.back()[1] + "\r\n";
+    }
+    struct Writer {
+        const char* name;
+        std::function<void()> write;
+        const std::string& written;
+    };
+    const Writer writers[] = {
+        {"save_file", [&] { save_file(path, bytes); }, bytes},
+        {"AtomicFile in pieces",
+         [&] {
+             AtomicFile file(path);
+             for (size_t at = 0; at < bytes.size(); at += 1000) file.write(std::string_view(bytes).substr(at, 1000));
+             file.commit();
+         },
+         bytes},
+        {"CsvWriter",
+         [&] {
+             CsvWriter csv(path);
+             for (const std::vector<std::string>& row : rows) csv.write_record(row);
+             csv.close();
+         },
+         csv_text},
+    };
+    const std::string refused = "ファイルを保存できませんでした: " + path.string() + " (ファイルが大きすぎてこの場所には書けません)";
+    for (const Writer& w : writers) {
+        for (const rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{70000}, rlim_t{w.written.size() - 1}}) {
+            SCOPED_TRACE(std::string(w.name) + ", room for " + std::to_string(limit) + " bytes");
+            support::write_file(path, previous);
+            std::string outcome;
+            ASSERT_NO_FATAL_FAILURE(support::run_with_file_size_limit(limit, w.write, outcome));
+            EXPECT_EQ(outcome, refused);
+            EXPECT_EQ(support::read_file(path), previous);
+            EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"polar.csv"});
+        }
+        SCOPED_TRACE(std::string(w.name) + " with room enough");
+        std::string outcome;
+        ASSERT_NO_FATAL_FAILURE(support::run_with_file_size_limit(w.written.size(), w.write, outcome));
+        EXPECT_EQ(outcome, "");
+        EXPECT_TRUE(support::read_file(path) == w.written);
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"polar.csv"});
+    }
+}
 
 class AtomicFileFolder : public ::testing::Test {
 protected:
