@@ -3987,6 +3987,7 @@ constexpr TranslationEntry EXACT[] = {
     {"写像格子は 64 以上 16384 以下にしてください", "The mapping grid must be from 64 to 16384 points"},
     {"最大写像反復回数は 0 以上 100000 以下にしてください", "The mapping iteration limit must be from 0 to 100000"},
     {"Re反復が収束していない設計です。それでも3Dモデルへ適用しますか?", "The Reynolds iteration of this design has not converged. Apply it to the 3-D model anyway?"},
+    {"この設計はまだ3Dモデルへ適用もCSVへの保存もしていません。適用せずに閉じますか?", "This design has been neither applied to the 3-D model nor saved as CSV. Close without applying it?"},
     {"未収束の設計", "Unconverged Design"},
     {"未収束の設計は適用しませんでした", "The unconverged design was not applied"},
     {"ブレード枚数を %1 枚に変更しました", "Blade count changed to %1"},

@@ -315,6 +315,10 @@ bool blade_cut_accepted(DesignPrompts& prompts, QWidget* parent, int propeller_b
     return false;
 }
 
+bool may_drop_unkept_design(DesignPrompts& prompts, QWidget* parent) {
+    return prompts.ask_yes_no(parent, QStringLiteral("変更の確認"), QString::fromUtf8(UNKEPT_DESIGN_QUESTION));
+}
+
 // ------------------------------------------------------------------ job
 
 DesignJob::DesignJob(Task task, QObject* parent) : QThread(parent), _task(std::move(task)) {}

@@ -151,6 +151,13 @@ void check_design_storable(const geometry::PropellerSpec& changed);
 bool blade_cut_accepted(DesignPrompts& prompts, QWidget* parent, int propeller_blades, int designed_blades,
                         int box_maximum, const std::function<void(const QString&)>& show_status);
 
+// Before a design window closes on a design it calculated that was neither
+// applied to the 3-D model nor saved as its design table (CSV): true only when
+// the user agrees to close without it (No keeps the window and the design).
+inline constexpr const char* UNKEPT_DESIGN_QUESTION =
+    "この設計はまだ3Dモデルへ適用もCSVへの保存もしていません。適用せずに閉じますか?";
+bool may_drop_unkept_design(DesignPrompts& prompts, QWidget* parent);
+
 // Rethrows `error` and shows it: CalculationCancelled runs `on_cancel` only;
 // ModuleError is a warning titled `warn_title` with its message; anything
 // else a critical box titled `error_title` with "<type>: <message>".

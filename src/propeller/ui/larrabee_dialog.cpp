@@ -495,6 +495,7 @@ void LarrabeeDialog::calculate() {
         *_prompts, this, QStringLiteral("計算できません"), QStringLiteral("計算エラー"));
     if (!ok) return;
     _result = std::move(result);
+    _design_kept = false;
     _update_output(*_result);
     for (QPushButton* b : {btn_apply, btn_save_txt, btn_save_csv, btn_save_cad}) b->setEnabled(true);
     // Reynolds numbers that did not settle: the state, not a success with
@@ -607,6 +608,7 @@ void LarrabeeDialog::_apply_to_model() {
         spec = std::move(changed);
     });
     if (!ok) return;
+    _design_kept = true;
     _target->set_rpm(r.condition.rpm);
     _target->reset_geometry();
     const geometry::PropellerSpec& spec = _target->spec();
@@ -629,6 +631,7 @@ void LarrabeeDialog::_save_design_csv() {
                                                  QStringLiteral("larrabee_design.csv"), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
     if (!guarded_action(*_prompts, this, QStringLiteral("出力できません"), [&] { larrabee::write_design_csv(*_result, to_path(path)); })) return;
+    _design_kept = true;
     _show_status(QStringLiteral("設計分布を保存しました: ") + path);
 }
 
@@ -644,9 +647,22 @@ void LarrabeeDialog::_save_cad_csv() {
                                                  QStringLiteral("larrabee_cad.csv"), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
     if (!guarded_action(*_prompts, this, QStringLiteral("出力できません"), [&] { larrabee::write_cad_csv(*_result, to_path(foil), to_path(path)); })) return;
+    _design_kept = true;
     _show_status(QStringLiteral("CAD用の断面座標を保存しました: ") + path);
 }
 
 void LarrabeeDialog::_show_status(const QString& text) { _target->show_status(text); }
+
+// ---------------------------------------------------------------- close
+
+void LarrabeeDialog::reject() {
+    if (agrees_to_close()) QDialog::reject();
+}
+
+// The result text is a summary of eleven stations: the design itself is kept
+// only by applying it or by its table or sections.
+bool LarrabeeDialog::_ask_before_closing() {
+    return !_result || _design_kept || may_drop_unkept_design(*_prompts, this);
+}
 
 }  // namespace halvane

@@ -3,7 +3,8 @@
 // folder of XFLR5 polars, or the catalogue's stored polars per blade station
 // or for the whole blade), shown as a summary, four radial plots and the
 // result text, applied to the propeller on screen or saved as the result
-// text, the radial design table and CAD sections.
+// text, the radial design table and CAD sections. Closed on a design neither
+// applied nor saved as its table or sections, it asks first.
 //
 // The design is quick (at most 25 Reynolds passes) and runs in calculate().
 #pragma once
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/ui/close_questions.h"
 #include "propeller/larrabee.h"
 #include "propeller/ui/design_support.h"
 
@@ -30,7 +32,7 @@ namespace halvane {
 
 class PlotWidget;
 
-class LarrabeeDialog : public QDialog {
+class LarrabeeDialog : public QDialog, public CloseQuestions {
     Q_OBJECT
 
 public:
@@ -86,8 +88,13 @@ public:
     QPushButton* btn_save_csv = nullptr;
     QPushButton* btn_save_cad = nullptr;
 
+    // Closing on a design neither applied nor saved asks first.
+    void reject() override;
+
 private:
     friend struct LarrabeeDialogTestAccess;
+
+    bool _ask_before_closing() override;
 
     QWidget* _build_input_panel();
     QWidget* _build_foil_group();
@@ -127,6 +134,9 @@ private:
     std::unique_ptr<DesignTarget> _target;
     DesignPrompts* _prompts;
     std::optional<larrabee::DesignResult> _result;
+    // The shown design has been applied to the model, or saved as its
+    // radial table or its CAD sections.
+    bool _design_kept = false;
 };
 
 // The polar folder preset of the dialog: "Larrabee-master/Larrabee-master/

@@ -109,9 +109,12 @@ QuorvelDialog::QuorvelDialog(std::unique_ptr<DesignTarget> target, QWidget* pare
 QuorvelDialog::~QuorvelDialog() { _runner->stop_and_wait(); }
 
 bool QuorvelDialog::_ask_before_closing() {
-    return !_runner->running() ||
-           _prompts->ask_yes_no(this, QStringLiteral("計算の停止"),
-                                QStringLiteral("プロペラ設計の計算が実行中です。停止して閉じますか?"));
+    // A calculation started over the shown design is to replace it: the run
+    // is asked about alone.
+    if (_runner->running())
+        return _prompts->ask_yes_no(this, QStringLiteral("計算の停止"),
+                                    QStringLiteral("プロペラ設計の計算が実行中です。停止して閉じますか?"));
+    return !_result || _design_kept || may_drop_unkept_design(*_prompts, this);
 }
 
 void QuorvelDialog::reject() {
@@ -563,6 +566,7 @@ void QuorvelDialog::calculate() {
 void QuorvelDialog::_finish(std::shared_ptr<const QuorvelProp> prop, QuorvelResult result) {
     _prop = std::move(prop);
     _result = std::move(result);
+    _design_kept = false;
     _update_output(*_result);
     for (QPushButton* b : {btn_apply, btn_save_csv, btn_analysis}) b->setEnabled(true);
     // Past the light-loading theory the figures stand, but not as a sound
@@ -647,6 +651,7 @@ void QuorvelDialog::_apply_to_model() {
         _target->spec() = std::move(changed);
     });
     if (!ok) return;
+    _design_kept = true;
     _target->set_rpm(r.condition.rpm);
     _target->reset_geometry();
     const geometry::PropellerSpec& spec = _target->spec();
@@ -664,6 +669,7 @@ void QuorvelDialog::_save_csv() {
                         [&] { quorvel::write_prop_csv(*_result, std::filesystem::path(path.toStdString())); })) {
         return;
     }
+    _design_kept = true;
     _show_status(QStringLiteral("設計結果を保存しました: ") + path);
 }
 

@@ -8,7 +8,8 @@
 // BEM are quick and run in calculate(). Closed during a run (its progress
 // dialog put away with Escape, or at the quit), a dialog asks whether to stop
 // it (the vortex design takes seconds at fine divisions); Yes stops the
-// worker and waits for it, No keeps the window and the run.
+// worker and waits for it, No keeps the window and the run. Closed on a
+// design neither applied nor saved as CSV, the design dialog asks first.
 #pragma once
 
 #include <QDialog>
@@ -120,7 +121,8 @@ public:
     QPushButton* btn_save_csv = nullptr;
     QPushButton* btn_analysis = nullptr;
 
-    // Closing during a run stops the worker first.
+    // Closing during a run stops the worker first; closing on a design
+    // neither applied nor saved as CSV asks first.
     void reject() override;
 
 private:
@@ -156,6 +158,8 @@ private:
     DesignRunner* _runner;
     std::shared_ptr<const quorvel::QuorvelProp> _prop;
     std::optional<quorvel::QuorvelResult> _result;
+    // The shown design has been applied to the model or saved as CSV.
+    bool _design_kept = false;
 };
 
 class QuorvelAnalysisDialog : public QDialog, public CloseQuestions {

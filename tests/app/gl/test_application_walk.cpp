@@ -65,6 +65,7 @@
 #include "common/ui/image_file.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
+#include "propeller/ui/design_support.h"
 #include "propeller/ui/view_test_support.h"
 #include "support/test_support.h"
 #include "support/ui/main_window_access.h"
@@ -307,6 +308,19 @@ private:
         }
     }
 
+    // The question of a propeller design window closed on the design the walk
+    // calculated in it and left unapplied: agreed to, as the walk changes no
+    // model. True when it was that question.
+    static bool agree_to_drop_design(QWidget* shown) {
+        auto* box = qobject_cast<QMessageBox*>(shown);
+        const QString question = QString::fromUtf8(UNKEPT_DESIGN_QUESTION);
+        if (!box || (box->text() != question && box->text() != halvane::tr(question))) return false;
+        QAbstractButton* yes = box->button(QMessageBox::Yes);
+        if (!yes) return false;
+        yes->click();
+        return true;
+    }
+
     // A modal dialog or popup that appeared: checked, then closed without
     // doing anything (file dialogs are cancelled). The events served while it
     // is checked may close and delete it (a progress box whose work has
@@ -314,6 +328,7 @@ private:
     void answer(QWidget* modal, const QString& where) {
         const QPointer<QWidget> shown(modal);
         check_box(shown, where);
+        if (agree_to_drop_design(shown)) return;
         press_pending_button(shown, where);
         if (!shown) return;
         take_pending_shot(shown);

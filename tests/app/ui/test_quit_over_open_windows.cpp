@@ -35,6 +35,10 @@
 #include "common/ui/job_guard.h"
 #include "common/ui/progress_job.h"
 #include "optimisation/ui/optimization_view.h"
+#include "propeller/propeller_fields.h"
+#include "propeller/ui/design_support.h"
+#include "propeller/ui/design_test_support.h"
+#include "propeller/ui/larrabee_dialog.h"
 #include "propeller/ui/propeller_dialogs.h"
 #include "propeller/ui/propeller_view.h"
 #include "propeller/ui/view_test_support.h"
@@ -99,6 +103,55 @@ TEST(QuitOverOpenWindows, CtrlQInAModalWindowWithChangesAsksItsQuestionAndNoKeep
     EXPECT_EQ(prompts.shown, (QStringList{DROP_CHANGES_QUESTION, DROP_CHANGES_QUESTION}));
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.glwidget->spec.n_blades, blades) << "the change dropped as agreed";
+    EXPECT_TRUE(window.save_questions.empty());
+}
+
+// Ctrl+Q typed in a propeller design window over a design it calculated and
+// neither applied nor saved: the window asks, as its own close does. No keeps
+// the design window with its design and the main window; Yes closes both, the
+// propeller on screen as it was.
+TEST(QuitOverOpenWindows, CtrlQInADesignWindowWithAnUnkeptDesignAsksAndNoKeepsEverything) {
+    testing::use_temp_tree_icon_dir();
+    testing::Record record;
+    testing::Prompted<HalvaneMainWindow> window{testing::full_registry(record)};
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    for (QOpenGLWidget* view : window.findChildren<QOpenGLWidget*>()) view->hide();
+    window.show();
+    const Json propeller = geometry::propeller_snapshot(window.glwidget->spec);
+
+    testing::FakeDesignPrompts prompts;
+    LarrabeeDialog dialog(view_design_target(window.glwidget), &window, &prompts);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.calculate();
+    ASSERT_TRUE(dialog.result()) << prompts.shown.join("\n").toStdString();
+    struct Seen {
+        bool dialog_open = false;
+        bool window_open = false;
+        bool design_kept = false;
+        QStringList asked;
+    };
+    std::optional<Seen> after_no;
+    QTimer::singleShot(0, &dialog, [&] {
+        prompts.answers = {false};
+        QTest::keyClick(&dialog, Qt::Key_Q, Qt::ControlModifier);
+        pump_until([&] { return !prompts.questions.isEmpty(); });
+        after_no = Seen{dialog.isVisible(), window.isVisible(), dialog.result().has_value(), prompts.questions};
+        prompts.answers = {true};
+        QTest::keyClick(&dialog, Qt::Key_Q, Qt::ControlModifier);
+    });
+    // A guard only: a dialog left open fails the test instead of hanging it.
+    QTimer::singleShot(120000, &dialog, [&] { dialog.done(-1); });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+
+    const QString question = testing::unkept_design_asked();
+    ASSERT_TRUE(after_no.has_value());
+    EXPECT_EQ(after_no->asked, QStringList{question});
+    EXPECT_TRUE(after_no->dialog_open) << "the design window kept";
+    EXPECT_TRUE(after_no->window_open) << "the main window kept with it";
+    EXPECT_TRUE(after_no->design_kept);
+    EXPECT_EQ(prompts.questions, (QStringList{question, question}));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(geometry::propeller_snapshot(window.glwidget->spec), propeller) << "the design dropped as agreed";
     EXPECT_TRUE(window.save_questions.empty());
 }
 

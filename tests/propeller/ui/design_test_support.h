@@ -3,12 +3,16 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QDialog>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -136,6 +140,40 @@ inline void expect_blade_cut_asked(FakeDesignTarget& target, FakeDesignPrompts& 
     EXPECT_TRUE(target.the_spec.design);
     EXPECT_EQ(target.resets, 1);
     EXPECT_TRUE(target.last_status().endsWith(QStringLiteral(" mm / %1枚)").arg(designed))) << target.last_status().toStdString();
+}
+
+// The question of a design window closed on a design neither applied nor
+// saved, as FakeDesignPrompts records it.
+inline QString unkept_design_asked() { return QStringLiteral("変更の確認|") + QString::fromUtf8(UNKEPT_DESIGN_QUESTION); }
+
+// The ways a design window is closed: its "閉じる" button, Escape and the
+// title bar's close.
+struct CloseWay {
+    const char* name;
+    std::function<void(QDialog&)> close;
+};
+inline std::vector<CloseWay> design_close_ways() {
+    return {{"the close button",
+             [](QDialog& dialog) {
+                 for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+                     if (b->text() == QStringLiteral("閉じる")) return b->click();
+                 }
+                 ADD_FAILURE() << "no close button";
+             }},
+            {"Escape", [](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); }},
+            {"the title bar", [](QDialog& dialog) { dialog.close(); }}};
+}
+
+// Shows `dialog` and closes it by `way`, its questions answered `answer`;
+// the questions asked are left in `prompts.questions`. True when it closed.
+inline bool closed_by(QDialog& dialog, FakeDesignPrompts& prompts, const CloseWay& way, bool answer) {
+    prompts.questions.clear();
+    prompts.answers = {answer};
+    dialog.setAttribute(Qt::WA_DontShowOnScreen);
+    dialog.show();
+    way.close(dialog);
+    prompts.answers.clear();
+    return !dialog.isVisible();
 }
 
 }  // namespace halvane::testing

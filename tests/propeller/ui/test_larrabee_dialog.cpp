@@ -893,5 +893,72 @@ TEST(LarrabeeDialog, SavesWriteFilesAndFailuresWarn) {
     EXPECT_EQ(f.prompts.shown.size(), 2);
 }
 
+// A design calculated and neither applied nor saved as its table or its
+// sections goes with the window: whichever way the window is closed, it asks
+// first, and No keeps the window and the design. Without a design, or with it
+// applied or saved, the window closes unasked; the result text, a summary of
+// eleven stations, keeps no design, and a new calculation asks again.
+TEST(LarrabeeDialog, ClosingOnADesignNeitherAppliedNorSavedAsksFirst) {
+    Fixture f;
+    LarrabeeDialog& d = *f.dialog;
+    const std::vector<testing::CloseWay> ways = testing::design_close_ways();
+    const QStringList asked{testing::unkept_design_asked()};
+    for (const testing::CloseWay& way : ways) {
+        SCOPED_TRACE(way.name);
+        EXPECT_TRUE(testing::closed_by(d, f.prompts, way, false)) << "no design yet";
+        EXPECT_TRUE(f.prompts.questions.isEmpty());
+    }
+
+    d.calculate();
+    ASSERT_TRUE(d.result());
+    const Eigen::VectorXd chord = d.result()->chord;
+    for (const testing::CloseWay& way : ways) {
+        SCOPED_TRACE(way.name);
+        EXPECT_FALSE(testing::closed_by(d, f.prompts, way, false)) << "the window kept";
+        EXPECT_EQ(f.prompts.questions, asked);
+        ASSERT_TRUE(d.result());
+        EXPECT_EXACT(d.result()->chord, chord);
+        EXPECT_TRUE(testing::closed_by(d, f.prompts, way, true));
+        EXPECT_EQ(f.prompts.questions, asked);
+    }
+
+    testing::TempDir dir;
+    f.prompts.paths.push_back(QString::fromStdString((dir / "result.txt").string()));
+    d.btn_save_txt->click();
+    ASSERT_TRUE(std::filesystem::exists(dir / "result.txt"));
+    EXPECT_FALSE(testing::closed_by(d, f.prompts, ways[0], false)) << "kept by the result text";
+    EXPECT_EQ(f.prompts.questions, asked);
+
+    // Each way of keeping the design, and a new calculation after it.
+    write_text(dir / "diamond.dat", "DIAMOND\n1.0 0.0\n0.5 0.05\n0.0 0.0\n0.5 -0.05\n1.0 0.0\n");
+    const std::pair<const char*, std::function<void()>> keeps[] = {
+        {"applied", [&] { d.btn_apply->click(); }},
+        {"saved as the table",
+         [&] {
+             f.prompts.paths.push_back(QString::fromStdString((dir / "design.csv").string()));
+             d.btn_save_csv->click();
+         }},
+        {"saved as the sections",
+         [&] {
+             f.prompts.paths.push_back(QString::fromStdString((dir / "diamond.dat").string()));
+             f.prompts.paths.push_back(QString::fromStdString((dir / "cad.csv").string()));
+             d.btn_save_cad->click();
+         }},
+    };
+    for (const auto& [name, keep] : keeps) {
+        SCOPED_TRACE(name);
+        const int statuses = f.target->statuses.size();
+        keep();
+        ASSERT_GT(f.target->statuses.size(), statuses) << f.prompts.shown.join("\n").toStdString();
+        EXPECT_TRUE(testing::closed_by(d, f.prompts, ways[0], false));
+        EXPECT_TRUE(f.prompts.questions.isEmpty());
+        d.calculate();
+        EXPECT_FALSE(testing::closed_by(d, f.prompts, ways[0], false)) << "the new design kept";
+        EXPECT_EQ(f.prompts.questions, asked);
+    }
+    EXPECT_TRUE(f.target->the_spec.design);
+    EXPECT_TRUE(f.prompts.shown.isEmpty()) << f.prompts.shown.join("\n").toStdString();
+}
+
 }  // namespace
 }  // namespace halvane

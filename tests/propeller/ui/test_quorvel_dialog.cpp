@@ -941,6 +941,56 @@ TEST(QuorvelDialog, ClosingDuringARunAsksAndNoKeepsTheWindowAndTheRun) {
     }
 }
 
+// A design calculated and neither applied nor saved as CSV goes with the
+// window: whichever way the window is closed, it asks first (after a run's
+// own question, above, which the calculation going over the design answers
+// alone), and No keeps the window and the design. Without a design, or with
+// it applied or saved, the window closes unasked; a new calculation asks
+// again.
+TEST(QuorvelDialog, ClosingOnADesignNeitherAppliedNorSavedAsksFirst) {
+    Fixture f;
+    QuorvelDialog& d = *f.dialog;
+    const std::vector<testing::CloseWay> ways = testing::design_close_ways();
+    const QStringList asked{testing::unkept_design_asked()};
+    EXPECT_TRUE(testing::closed_by(d, f.prompts, ways[0], false)) << "no design yet";
+    EXPECT_TRUE(f.prompts.questions.isEmpty());
+
+    f.designed();
+    ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
+    const Eigen::VectorXd chord = d.result()->chord;
+    for (const testing::CloseWay& way : ways) {
+        SCOPED_TRACE(way.name);
+        EXPECT_FALSE(testing::closed_by(d, f.prompts, way, false)) << "the window kept";
+        EXPECT_EQ(f.prompts.questions, asked);
+        ASSERT_TRUE(d.result());
+        EXPECT_EXACT(d.result()->chord, chord);
+        EXPECT_TRUE(testing::closed_by(d, f.prompts, way, true));
+        EXPECT_EQ(f.prompts.questions, asked);
+    }
+
+    testing::TempDir dir;
+    const std::pair<const char*, std::function<void()>> keeps[] = {
+        {"applied", [&] { d.btn_apply->click(); }},
+        {"saved as CSV",
+         [&] {
+             f.prompts.paths.push_back(QString::fromStdString((dir / "p.csv").string()));
+             d.btn_save_csv->click();
+         }},
+    };
+    for (const auto& [name, keep] : keeps) {
+        SCOPED_TRACE(name);
+        const int statuses = f.target->statuses.size();
+        keep();
+        ASSERT_GT(f.target->statuses.size(), statuses) << f.prompts.shown.join("\n").toStdString();
+        EXPECT_TRUE(testing::closed_by(d, f.prompts, ways[0], false));
+        EXPECT_TRUE(f.prompts.questions.isEmpty());
+        d.calculate();
+        EXPECT_FALSE(testing::closed_by(d, f.prompts, ways[0], false)) << "the new design kept";
+        EXPECT_EQ(f.prompts.questions, asked);
+    }
+    EXPECT_TRUE(f.target->the_spec.design);
+}
+
 // The summary gives ζ only for the designs that find one: the vortex method
 // leaves it at 0, and "ζ = 0.0000" beside its 28 N read as an unloaded wake
 // (the Larrabee and BEM designs of the same condition find ζ ≈ 0.11).
