@@ -10,6 +10,7 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "airfoil_theory/eppler_analysis.h"
@@ -209,6 +210,12 @@ const char* const MORIYA_1937_CUSP_MISS =
     "the default 120 points, 1.2 % at 300, 0.43 % at 1200 and 0.23 % at 2400 (|ΔCp| 0.028 at 120, 0.019 at 300; "
     "C_m at 8° 0.003 off at 120)";
 const char* const FOURIER_MISS = "first approximation of the 1938 paper: 8 to 15 % low, corrected by the 1941 mapping";
+const char* const FOURIER_MOMENT_MISS =
+    "first approximation of the 1938 paper: its moment follows the incidence too little (−0.081, −0.085, −0.087 at "
+    "0°, 4° and 8° on the Kármán–Trefftz section, exact −0.088, −0.101, −0.114), corrected by the 1941 mapping";
+const char* const EPPLER_CUSP_MOMENT_MISS =
+    "the cusped trailing edge on the 81 outline points: the moment converges as the points rise (at 8° 0.0025 too "
+    "nose-down on 81, 0.0009 on 161, 0.0007 on 220)";
 
 const char* const MORIYA_1937_WITHHELD =
     "the circulation of its sheets for the free streams along and across the chord differs by more than 2 % at "
@@ -239,7 +246,10 @@ const Theory THEORIES[] = {
      {{JOUKOWSKI, "CL", FOURIER_MISS},
       {KARMAN_TREFFTZ, "CL", FOURIER_MISS},
       {JOUKOWSKI, "largest |ΔCp|", FOURIER_MISS},
-      {KARMAN_TREFFTZ, "largest |ΔCp|", FOURIER_MISS}}},
+      {KARMAN_TREFFTZ, "largest |ΔCp|", FOURIER_MISS},
+      {JOUKOWSKI, "Cm about c/4 at α = 4°", FOURIER_MOMENT_MISS},
+      {JOUKOWSKI, "Cm about c/4 at α = 8°", FOURIER_MOMENT_MISS},
+      {KARMAN_TREFFTZ, "Cm about c/4", FOURIER_MOMENT_MISS}}},
     {"Moriya 1937 vortex sheet", [](const Section& s) { return catalogue("moriya", s, {{"method", "prager1937"}}); },
      0.01, MORIYA_1937_WITHHELD,
      {{JOUKOWSKI, "CL at α = 0°", MORIYA_1937_CUSP_MISS},
@@ -248,7 +258,8 @@ const Theory THEORIES[] = {
     {"Eppler panel method, inviscid",
      [](const Section& s) { return catalogue("eppler", s, {{"want_bl", false}}); }, 0.01, nullptr,
      {{JOUKOWSKI, "CL at α = 0°",
-       "the cusped trailing edge on the 81 outline points: its trailing-edge condition meets the cusp only roughly"}}},
+       "the cusped trailing edge on the 81 outline points: its trailing-edge condition meets the cusp only roughly"},
+      {JOUKOWSKI, "Cm about c/4 at α = 8°", EPPLER_CUSP_MOMENT_MISS}}},
 };
 
 const char* const EXACT = "exact conformal map (Kutta condition at the trailing edge)";
@@ -284,6 +295,31 @@ TEST(AirfoilExactFlows, LiftZeroLiftAngleAndPressure) {
                 const std::string quantity = "largest |ΔCp|, 5–95 % chord, α = 4°";
                 VALIDATE_AT_MOST(c, quantity, s.largest_cp_miss(*a[1].cp, CP_ANGLE),
                                  hv::ref(0.02, "exact conformal map; bound 0.02"), t.miss(k, quantity));
+            }
+        }
+    }
+}
+
+// Every theory's moment about the quarter chord of the chord line, where it
+// gives one, against the exact flow's (the 1937 sheet's below, held to its
+// finer run).
+TEST(AirfoilExactFlows, MomentAboutTheQuarterChord) {
+    for (const Theory& t : THEORIES) {
+        if (std::string_view(t.method) == "Moriya 1937 vortex sheet") continue;
+        for (size_t k = 0; k < sections().size(); ++k) {
+            const Section& s = sections()[k];
+            SCOPED_TRACE(std::string(t.method) + " — " + s.name);
+            const hv::Case c{"airfoil", t.method, s.name};
+            const std::vector<Answer> a = t.run(s);
+            ASSERT_EQ(a.size(), std::size(ANGLES));
+            for (size_t i = 0; i < a.size(); ++i) {
+                const std::string quantity = "Cm about c/4 at α = " + halvane::format_g(ANGLES[i], 3) + "°";
+                const hv::Reference reference = hv::ref(s.map.cm_quarter_chord(ANGLES[i] * DEG), EXACT);
+                if (!a[i].cm) {
+                    if (!a[i].cl && t.withheld) hv::record_withheld(c, quantity, reference, t.withheld);
+                    continue;
+                }
+                VALIDATE_ABSOLUTE(c, quantity, *a[i].cm, reference, 0.002, t.miss(k, quantity));
             }
         }
     }
