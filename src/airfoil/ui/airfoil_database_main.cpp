@@ -73,6 +73,10 @@ constexpr double LISTED_HALF_STEP = 0.5e-4;
 // The search count the status bar shows, kept on its label.
 constexpr const char* LISTED_COUNT_PROPERTY = "_halvane_listed_count";
 
+// The airfoils the list of results shows however low the window is: the
+// tabs' pane below it scrolls instead.
+constexpr int LEAST_LISTED_ROWS = 4;
+
 std::optional<double> widened(std::optional<double> bound, double by) {
     if (!bound) return std::nullopt;
     return *bound + by;
@@ -384,7 +388,8 @@ void MainWindow::_build_ui() {
     tabs_scroll->setWidget(plot_tabs);
     keep_scrolled_width(tabs_scroll);
     middle->addWidget(tabs_scroll);
-    // The list of results takes any height the window gains or loses.
+    // The list of results takes any height the window gains or loses, down
+    // to its few rows; below that the tabs' pane gives way and scrolls.
     middle->setStretchFactor(0, 1);
     middle->setStretchFactor(1, 0);
     outer->addWidget(middle);
@@ -489,6 +494,12 @@ void MainWindow::_build_ui() {
     // without scrolling; the list of results takes the rest.
     plot_tabs->ensurePolished();
     middle->setSizes({190, std::max(510, plot_tabs->minimumSizeHint().height())});
+    // Its header and frame as the window's style sheet draws them.
+    results->ensurePolished();
+    results->horizontalHeader()->ensurePolished();
+    results->setMinimumHeight(results->horizontalHeader()->sizeHint().height() +
+                              LEAST_LISTED_ROWS * results->verticalHeader()->defaultSectionSize() +
+                              2 * results->frameWidth());
 
     stats = new QLabel;
     // Written again in the language on show after a change of language.

@@ -21,6 +21,10 @@ namespace halvane {
 
 namespace {
 
+// The header's least section size in a list with names: a column's own
+// title and cells set its width, not another column's.
+constexpr int LEAST_SECTION = 10;
+
 // The width a cell needs for the list to draw its text on one line, as its
 // delegate lays it out: the text's own font (a row's may differ from the
 // list's), the margins the style keeps at both ends, an icon's room. The
@@ -107,14 +111,12 @@ bool LibraryListColumns::is_name(int column) const {
 void LibraryListColumns::fit() {
     const QAbstractItemModel* model = head_->model();
     if (!model || head_->count() == 0) return;
-    int least = 0;
     bool stretched = false;
-    for (int c = 0; c < head_->count(); ++c) {
-        if (head_->isSectionHidden(c) || !is_name(c)) continue;
-        least = std::max(least, title_room(c));
-        stretched = true;
-    }
-    if (stretched) head_->setMinimumSectionSize(std::max(10, least));
+    for (int c = 0; c < head_->count(); ++c)
+        if (!head_->isSectionHidden(c) && is_name(c)) stretched = true;
+    // The header's least section size holds every column, a short figure's
+    // too: the names are kept at their titles' room by settle_names instead.
+    if (stretched) head_->setMinimumSectionSize(LEAST_SECTION);
     // A column the user sizes is never narrower than its title after a
     // change of language or font; a wider one keeps the user's width.
     for (int c = 0; c < head_->count(); ++c) {
@@ -126,7 +128,7 @@ void LibraryListColumns::fit() {
 }
 
 int LibraryListColumns::name_room(int column) const {
-    const int least = head_->minimumSectionSize();
+    const int least = title_room(column);
     if (!names_whole_) return least;
     // As cell_text_cut reckons a cell's need, and the grid line the list
     // takes off each section.
@@ -138,29 +140,23 @@ int LibraryListColumns::name_room(int column) const {
     return std::max(least, widest);
 }
 
-// Where the other columns leave too little room, the header keeps the
-// stretched columns as wide as they were (as wide as a wider dock let them
-// be, or as their titles in the other language): they then get their room
-// (name_room), the list scrolling sideways. The room is reckoned as the
-// header reckons its stretch, from its own width, an equal share each; the
-// resizes this makes are not answered again.
+// Where the other columns leave too little room, the stretched columns get
+// their room (name_room), the list scrolling sideways. The room is reckoned
+// as the header reckons its stretch, from its own width, an equal share
+// each; the resizes this makes are not answered again.
 void LibraryListColumns::give_names_their_room() {
     if (fitting_ || head_->count() == 0) return;
-    if (names_whole_) {
-        // The header stretches its columns to what is left in the middle
-        // of laying itself out, telling each resize before it is done with
-        // it: a size given in answer would be laid over. The names take
-        // their room once it is done.
-        if (!names_due_) {
-            names_due_ = true;
-            QTimer::singleShot(0, this, [this] {
-                names_due_ = false;
-                settle_names();
-            });
-        }
-        return;
+    // The header stretches its columns to what is left in the middle of
+    // laying itself out, telling each resize before it is done with it: a
+    // size given in answer would be laid over. The names take their room
+    // once it is done.
+    if (!names_due_) {
+        names_due_ = true;
+        QTimer::singleShot(0, this, [this] {
+            names_due_ = false;
+            settle_names();
+        });
     }
-    settle_names();
 }
 
 void LibraryListColumns::settle_names() {
@@ -177,24 +173,20 @@ void LibraryListColumns::settle_names() {
     const int spare = head_room_->width() - others;
     std::vector<int> rooms;
     for (const int c : names) rooms.push_back(name_room(c));
-    if (names_whole_) {
-        // Stretched, the header would squeeze a name to what is left; held
-        // at its room (sized, not stretched) it is not, until there is room.
-        const bool room = std::all_of(rooms.begin(), rooms.end(), [&](int r) { return spare / count >= r; });
-        for (int i = 0; i < count; ++i) {
-            const int c = names[static_cast<size_t>(i)];
-            if (room && held_.contains(c)) {
-                held_.remove(c);
-                head_->setSectionResizeMode(c, QHeaderView::Stretch);
-            } else if (!room && !held_.contains(c)) {
-                held_.insert(c);
-                head_->setSectionResizeMode(c, QHeaderView::Interactive);
-            }
+    // Stretched, the header would squeeze a name to what is left; held at
+    // its room (sized, not stretched) it is not, until there is room.
+    const bool room = std::all_of(rooms.begin(), rooms.end(), [&](int r) { return spare / count >= r; });
+    for (int i = 0; i < count; ++i) {
+        const int c = names[static_cast<size_t>(i)];
+        if (room && held_.contains(c)) {
+            held_.remove(c);
+            head_->setSectionResizeMode(c, QHeaderView::Stretch);
+        } else if (!room && !held_.contains(c)) {
+            held_.insert(c);
+            head_->setSectionResizeMode(c, QHeaderView::Interactive);
         }
-        if (room) return;
-    } else if (spare > head_->minimumSectionSize() * count) {
-        return;
     }
+    if (room) return;
     bool settled = true;
     for (int i = 0; i < count; ++i)
         if (head_->sectionSize(names[static_cast<size_t>(i)]) != rooms[static_cast<size_t>(i)]) settled = false;

@@ -18,11 +18,11 @@ namespace halvane {
 // less than their own titles (nor more, where there is no rest), so that a
 // narrow dock scrolls the list sideways instead of squeezing them away; the
 // columns that fit their contents fit their titles and cells by themselves;
-// a column the user sizes starts at least as wide as its title. The least
-// section size is the widest stretched title alone, not the widest title of
-// all, which would widen every short figure and push the last columns out of
-// view. A cell whose text is cut shows it whole as a tooltip, above the
-// cell's own tooltip (a row's note).
+// a column the user sizes starts at least as wide as its title. The names
+// are held at their titles column by column, not by the header's least
+// section size, which would widen every short figure to the widest name's
+// title and push the figures after it out of view. A cell whose text is cut
+// shows it whole as a tooltip, above the cell's own tooltip (a row's note).
 class LibraryListColumns : public QObject {
 public:
     explicit LibraryListColumns(QTableWidget* table);
@@ -39,6 +39,10 @@ public:
     // The keeper of `table`'s columns; none when it has none.
     static LibraryListColumns* of(const QTableWidget* table);
 
+    // A name of the list: a stretched column, or one held at its room
+    // while the others leave it too little.
+    bool is_name(int column) const;
+
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -46,15 +50,13 @@ private:
     // list shows one).
     int title_room(int column) const;
     // The width a stretched column is kept at where the others leave it too
-    // little: its title's (the least section size), or with
-    // keep_names_whole its widest cell's.
+    // little: its title's, or with keep_names_whole its widest cell's if
+    // wider.
     int name_room(int column) const;
-    // Gives the stretched columns their room now, or with keep_names_whole
-    // once the header has laid itself out.
+    // Gives the stretched columns their room once the header has laid
+    // itself out.
     void give_names_their_room();
     void settle_names();
-    // A stretched column, or one held at its room (keep_names_whole).
-    bool is_name(int column) const;
 
     QTableWidget* table_;
     QHeaderView* head_;
@@ -64,7 +66,7 @@ private:
     bool names_whole_ = false;
     bool names_due_ = false;
     // The stretched columns held at their room while the others leave them
-    // too little (keep_names_whole), set to stretch again once they do not.
+    // too little, set to stretch again once they do not.
     QSet<int> held_;
 };
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
@@ -302,6 +303,26 @@ TEST_F(LaptopScreen, TheCatalogueShowsItsShapePlotWholeAtItsFirstSize) {
         EXPECT_TRUE(pane->rect().contains(plot))
             << language << ": the shape plot " << plot.width() << "×" << plot.height() << " at y " << plot.top()
             << " in a pane " << pane->width() << "×" << pane->height();
+    }
+}
+
+// Lower than its first size (the catalogue page of the main window on a
+// 1366×768 screen), the catalogue still lists a few airfoils: the tabs' pane
+// gives way and scrolls. The list took all of the loss, and showed one row
+// of the five found.
+TEST_F(LaptopScreen, TheCatalogueListsAFewAirfoilsInALowWindow) {
+    for (const char* language : LANGUAGES) {
+        manager->set_language(language, false);
+        airfoil_database_main::MainWindow window(stores.path() / "airfoils.sqlite3");
+        window.resize(1280, LAPTOP_ROOM.height());
+        window.show();
+        ASSERT_TRUE(testing::window_exposed(&window));
+        testing::settle();
+        ASSERT_LE(window.height(), LAPTOP_ROOM.height()) << language;
+        const int row = window.results->verticalHeader()->defaultSectionSize();
+        const int shown = window.results->viewport()->height() / row;
+        EXPECT_GE(shown, 4) << language << ": a list " << window.results->viewport()->height() << " px high, rows of "
+                            << row << " px, in a window " << window.height() << " px high";
     }
 }
 

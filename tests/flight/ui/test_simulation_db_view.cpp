@@ -1315,6 +1315,36 @@ TEST_F(FlightPanel, AtTheDocksFirstWidthEveryListKeepsItsTitlesAndFiguresWhole) 
     EXPECT_GT(cut, 0);  // the engine's name at least
 }
 
+// At the dock's first width, in either language, the record list shows a
+// flight's distance beside its rank and attempt, with every title whole: a
+// figure is as wide as its own title and cells, not as the widest name's
+// title (in English "Aircraft DB Name" held the rank and the distance at
+// 135 px each, and the distance lay out of view behind a "Dis" cut short).
+TEST_F(FlightPanel, AtTheDocksFirstWidthTheRecordListShowsTheDistance) {
+    {
+        SimulationDB flights("glider");
+        flights.save_flight("試技", halvane::testing::flight_outcome(126.99, false), aircraft::AircraftSpec{}, std::nullopt,
+                            lake_scene::SceneConfig{}, "機体", "", halvane::testing::flight_track(0));
+    }
+    halvane::testing::InstalledLanguage language;
+    for (const char* code : {"ja", "en"}) {
+        SCOPED_TRACE(code);
+        language.manager->set_language(code, false);
+        halvane::testing::DockedLibrary<SimulationDBDock> docked;
+        ASSERT_TRUE(docked.at_first_width());
+        const QTableWidget* table = docked.dock->library()->table;
+        const QHeaderView* head = table->horizontalHeader();
+        ASSERT_EQ(table->rowCount(), 1);
+        constexpr int DISTANCE = 2;
+        EXPECT_TRUE(halvane::testing::eventually([&] {
+            return head->sectionViewportPosition(DISTANCE) + head->sectionSize(DISTANCE) <= table->viewport()->width();
+        })) << "the distance at " << head->sectionViewportPosition(DISTANCE) << " px, " << head->sectionSize(DISTANCE)
+            << " px wide, in a list " << table->viewport()->width() << " px wide; the rank " << head->sectionSize(0)
+            << " px wide";
+        halvane::testing::expect_whole_columns(table);
+    }
+}
+
 // In English, a list of the dock refilled in place (no rows added,
 // its signals blocked: the same kind chosen again, a search, a filter, a
 // reload) shows its stand-ins and results in English once the event loop is

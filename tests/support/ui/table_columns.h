@@ -1,9 +1,9 @@
 #pragma once
 
 // The checks of a list's columns: every column as wide as its title, and
-// each that does not stretch (a name or a note takes what is left) as its
-// cells, or every cell of a list that may cut none; a stretched cell cut
-// short shows its whole text as a tooltip. And a list's rows by the id its
+// each that is not a name (a name or a note takes what is left) as its
+// cells, or every cell of a list that may cut none; a name's cell cut short
+// shows its whole text as a tooltip. And a list's rows by the id its
 // first cell holds.
 #include <gtest/gtest.h>
 
@@ -18,6 +18,8 @@
 #include <QStyleOptionHeader>
 #include <QTableWidget>
 #include <QToolTip>
+
+#include "common/ui/table_columns.h"
 
 namespace halvane::testing {
 
@@ -80,8 +82,17 @@ inline bool cells_whole(const QTableWidget* table, int column) {
     return table->horizontalHeader()->sectionSize(column) >= cells_need(table, column);
 }
 
+// Whether a column is one of the list's names: stretched, or held at its
+// title's room by the list's keeper while the other columns leave it too
+// little.
+inline bool is_name(const QTableWidget* table, int column) {
+    if (table->horizontalHeader()->sectionResizeMode(column) == QHeaderView::Stretch) return true;
+    const LibraryListColumns* keeper = LibraryListColumns::of(table);
+    return keeper != nullptr && keeper->is_name(column);
+}
+
 // Every shown title whole in its own section, and the cells in theirs: all
-// of them, or (`stretched_cells` false) all but those of stretched columns.
+// of them, or (`stretched_cells` false) all but those of the names.
 inline void expect_titles_and_cells_whole(const QTableWidget* table, bool stretched_cells) {
     const QHeaderView* head = table->horizontalHeader();
     for (int c = 0; c < table->columnCount(); ++c) {
@@ -89,7 +100,7 @@ inline void expect_titles_and_cells_whole(const QTableWidget* table, bool stretc
         const std::string title = head->model()->headerData(c, Qt::Horizontal).toString().toStdString();
         EXPECT_TRUE(title_whole(table, c)) << "title \"" << title << "\": " << title_advance(table, c) << " px in a room of "
                                            << title_room(head, c) << " px (section " << head->sectionSize(c) << " px)";
-        if (!stretched_cells && head->sectionResizeMode(c) == QHeaderView::Stretch) continue;
+        if (!stretched_cells && is_name(table, c)) continue;
         EXPECT_TRUE(cells_whole(table, c)) << "the cells of \"" << title << "\": " << cells_need(table, c)
                                            << " px needed in a section of " << head->sectionSize(c) << " px";
     }
@@ -103,7 +114,7 @@ inline void expect_whole_columns(const QTableWidget* table) { detail::expect_tit
 // every title as wide as its own.
 inline void expect_whole_cells(const QTableWidget* table) { detail::expect_titles_and_cells_whole(table, true); }
 
-// Hovers every cell of the stretched columns whose text does not fit it on
+// Hovers every cell of the names whose text does not fit it on
 // screen (wider than the cell, or, wrapped, higher than the row; the list
 // scrolled to it): the tooltip begins with the whole text. Returns how many
 // cells were cut.
@@ -113,7 +124,7 @@ inline int expect_cut_cells_shown_whole(QTableWidget* table) {
     const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
     int cut = 0;
     for (int c = 0; c < table->columnCount(); ++c) {
-        if (head->isSectionHidden(c) || head->sectionResizeMode(c) != QHeaderView::Stretch) continue;
+        if (head->isSectionHidden(c) || !detail::is_name(table, c)) continue;
         for (int r = 0; r < table->rowCount(); ++r) {
             QTableWidgetItem* item = table->item(r, c);
             if (!item || item->text().isEmpty()) continue;
