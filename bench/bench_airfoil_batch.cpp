@@ -13,7 +13,8 @@
 // airfoils whose cases are all stored already (skip test only), and a
 // Theodorsen batch over 1,600 airfoils in 8 worker processes, its results
 // stored after the timed batch ("store_seconds", and "store_share" of the
-// whole).
+// whole), and the same batch storing its results as it goes, as the user
+// runs it, against the batch that stores nothing ("ratio_to_unstored").
 #include <benchmark/benchmark.h>
 
 #include "bench_run.h"
@@ -350,11 +351,26 @@ void BM_SkipOnlyPass1600(benchmark::State& state) {
 }
 BENCHMARK(BM_SkipOnlyPass1600)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
+// The Theodorsen batch of `db` in 8 worker processes through `catalogue`:
+// its summary and its wall time.
+std::pair<BatchSummary, double> theodorsen_batch(const std::filesystem::path& db, BatchCatalogue catalogue) {
+    const QString program = QString::fromStdString((std::filesystem::path(HALVANE_BINARY_DIR) / "bin/halvane").string());
+    catalogue.make_pool = [&](int n, const std::vector<std::string>& paths) -> std::unique_ptr<JobPool> {
+        return std::make_unique<worker::WorkerPool>(n, airfoil_batch_worker::INIT_JOB, Json(paths), program,
+                                                    worker::WorkerDeath::break_pool);
+    };
+    const Json settings{{"alpha_start", -4.0}, {"alpha_end", 10.0}, {"alpha_step", 1.0}, {"resolution", 512},
+                        {"axis", "report"},    {"max_iter", 80},    {"tolerance", 1e-10}, {"want_cp", false}};
+    const auto start = std::chrono::steady_clock::now();
+    ParallelBatchRunner runner(catalogue, db, "theodorsen", settings, std::nullopt, 8);
+    const BatchSummary s = run_batch(runner);
+    return {s, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+}
+
 void BM_TheodorsenBatch1600(benchmark::State& state) {
     if (!std::filesystem::is_directory(DATA)) return halvane::bench::skip(state, "no airfoil data at " + DATA.string());
     app();
     const auto base = catalogue_of(LARGE_BATCH_FILES);
-    const QString program = QString::fromStdString((std::filesystem::path(HALVANE_BINARY_DIR) / "bin/halvane").string());
     double store_seconds = 0.0, batch_seconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -371,16 +387,9 @@ void BM_TheodorsenBatch1600(benchmark::State& state) {
             std::lock_guard lock(m);
             kept.emplace_back(id, o);
         };
-        catalogue.make_pool = [&](int n, const std::vector<std::string>& paths) -> std::unique_ptr<JobPool> {
-            return std::make_unique<worker::WorkerPool>(n, airfoil_batch_worker::INIT_JOB, Json(paths), program,
-                                                        worker::WorkerDeath::break_pool);
-        };
-        const Json settings{{"alpha_start", -4.0}, {"alpha_end", 10.0}, {"alpha_step", 1.0}, {"resolution", 512},
-                            {"axis", "report"},    {"max_iter", 80},    {"tolerance", 1e-10}, {"want_cp", false}};
-        const auto start = std::chrono::steady_clock::now();
-        ParallelBatchRunner runner(catalogue, db, "theodorsen", settings, std::nullopt, 8);
-        const BatchSummary s = run_batch(runner);
-        batch_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        catalogue.save_analyses = nullptr;  // every run through the keeping save_analysis
+        const auto [s, seconds] = theodorsen_batch(db, catalogue);
+        batch_seconds += seconds;
         state.PauseTiming();
         const auto t0 = std::chrono::steady_clock::now();
         for (const auto& [id, outcome] : kept) save(db, id, outcome);
@@ -393,5 +402,34 @@ void BM_TheodorsenBatch1600(benchmark::State& state) {
     if (batch_seconds > 0.0) state.counters["store_share"] = store_seconds / (batch_seconds + store_seconds);
 }
 BENCHMARK(BM_TheodorsenBatch1600)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// The same batch as the user waits for it, the results stored in the
+// catalogue as they come in (the check of the whole file before each write
+// is what made a store cost more than its run). "ratio_to_unstored": its
+// time over that of the same batch with nothing stored, measured right
+// before it; "stored_runs" counts the runs the catalogue holds afterwards.
+void BM_TheodorsenBatch1600Stored(benchmark::State& state) {
+    if (!std::filesystem::is_directory(DATA)) return halvane::bench::skip(state, "no airfoil data at " + DATA.string());
+    app();
+    const auto base = catalogue_of(LARGE_BATCH_FILES);
+    double stored_seconds = 0.0, unstored_seconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BatchCatalogue unstored = BatchCatalogue::standard();
+        unstored.save_analysis = [](const Path&, int64_t, const AnalysisOutcome&) {};
+        unstored.save_analyses = nullptr;
+        unstored_seconds += theodorsen_batch(fresh_copy(base), unstored).second;
+        const auto db = fresh_copy(base);
+        state.ResumeTiming();
+        const auto [s, seconds] = theodorsen_batch(db, BatchCatalogue::standard());
+        stored_seconds += seconds;
+        state.counters["saved"] = s.saved;
+        state.counters["errors"] = s.errors;
+        state.counters["stored_runs"] = static_cast<double>(database::count_analysis_runs(db));
+    }
+    if (unstored_seconds > 0.0) state.counters["ratio_to_unstored"] = stored_seconds / unstored_seconds;
+    state.counters["unstored_s"] = unstored_seconds / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TheodorsenBatch1600Stored)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include <Eigen/Core>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -405,6 +406,32 @@ int64_t save_analysis_locked(const Path& db_path, int64_t airfoil_id, const RunS
                              const AnalysisResult* result, const std::string& solver_executable,
                              const std::string& error_message, const std::string& solver_name,
                              const std::string& solver_version);
+
+// One run for save_analyses; `result` (may be null) stays the caller's.
+struct RunToSave {
+    int64_t airfoil_id = 0;
+    RunSettings settings;
+    const AnalysisResult* result = nullptr;
+    std::string solver_executable;
+    std::string solver_name;
+    std::string solver_version;
+};
+
+// What save_analyses did with one run: its new id, or the failure that kept
+// it out of the store.
+struct SavedRun {
+    int64_t run_id = 0;
+    std::exception_ptr error;
+};
+
+// Stores the runs in their order as save_analysis stores each (same rows,
+// same status rules), with one check of the file and one transaction for all
+// of them: a batch that keeps finding results pays for one look at the whole
+// file per group, not per run. Each run is stored whole or not at all; one
+// that fails (its airfoil deleted meanwhile) is reported in its place and the
+// others are stored. A file that fails the check, or a failure that ends the
+// transaction, raises and stores none of them.
+std::vector<SavedRun> save_analyses(const Path& db_path, const std::vector<RunToSave>& runs);
 
 // Whether a completed run of the airfoil with the same solver name (any
 // version) and the same conditions is stored with at least one converged

@@ -54,15 +54,12 @@ int64_t save_analysis(const Path& db_path, int64_t airfoil_id, const RunSettings
                                 solver_version);
 }
 
-int64_t save_analysis_locked(const Path& db_path, int64_t airfoil_id, const RunSettings& cfg,
-                             const AnalysisResult* result, const std::string& solver_executable,
-                             const std::string& error_message, const std::string& solver_name,
-                             const std::string& solver_version) {
-    // A file damaged since this process first checked it is refused with its
-    // bytes as they are, as by the deletions: the run is not written into it.
-    sqlite::check_database_file_before_write(db_path);
-    Connection conn = connect(db_path);
-    sqlite::Transaction tx(conn);
+namespace {
+
+// The rows of one run, written on `conn` inside its open transaction.
+int64_t insert_run(Connection& conn, int64_t airfoil_id, const RunSettings& cfg, const AnalysisResult* result,
+                   const std::string& solver_executable, const std::string& error_message,
+                   const std::string& solver_name, const std::string& solver_version) {
     conn.prepare("INSERT OR IGNORE INTO solvers(name, version, executable) VALUES (?, ?, ?)")
         .bind_all(solver_name, solver_version, solver_executable)
         .run();
@@ -110,8 +107,51 @@ int64_t save_analysis_locked(const Path& db_path, int64_t airfoil_id, const RunS
                       bl, extra)
             .run();
     }
+    return run_id;
+}
+
+}  // namespace
+
+int64_t save_analysis_locked(const Path& db_path, int64_t airfoil_id, const RunSettings& cfg,
+                             const AnalysisResult* result, const std::string& solver_executable,
+                             const std::string& error_message, const std::string& solver_name,
+                             const std::string& solver_version) {
+    // A file damaged since this process first checked it is refused with its
+    // bytes as they are, as by the deletions: the run is not written into it.
+    sqlite::check_database_file_before_write(db_path);
+    Connection conn = connect(db_path);
+    sqlite::Transaction tx(conn);
+    const int64_t run_id =
+        insert_run(conn, airfoil_id, cfg, result, solver_executable, error_message, solver_name, solver_version);
     tx.commit();
     return run_id;
+}
+
+std::vector<SavedRun> save_analyses(const Path& db_path, const std::vector<RunToSave>& runs) {
+    std::vector<SavedRun> saved(runs.size());
+    if (runs.empty()) return saved;
+    std::lock_guard lock(WRITE_LOCK);
+    initialize(db_path);
+    // The check of the whole file, as before a single save, once for all the runs.
+    sqlite::check_database_file_before_write(db_path);
+    Connection conn = connect(db_path);
+    sqlite::Transaction tx(conn);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const RunToSave& r = runs[i];
+        try {
+            sqlite::Savepoint one(conn, "run");
+            saved[i].run_id = insert_run(conn, r.airfoil_id, r.settings, r.result, r.solver_executable, "",
+                                         r.solver_name, r.solver_version);
+            one.release();
+        } catch (...) {
+            // A failure after which SQLite has rolled the whole transaction
+            // back (a full disk) stores none of the runs.
+            if (!conn.in_transaction()) throw;
+            saved[i].error = std::current_exception();
+        }
+    }
+    tx.commit();
+    return saved;
 }
 
 bool analysis_exists(const Path& db_path, int64_t airfoil_id, double reynolds, double mach, double ncrit,

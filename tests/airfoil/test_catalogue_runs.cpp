@@ -15,6 +15,7 @@
 #include "common/number_text.h"
 #include "naca_coordinates.h"
 #include "airfoil_test_support.h"
+#include "support/damaged_copies.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -371,6 +372,111 @@ TEST_F(CatalogueRuns, AWriteThatFailsPartWayStoresNothing) {
     const auto ok = xfoil_result();
     EXPECT_THROW(save_analysis(db, 12345, xfoil_config(), &ok, "x"), DatabaseError);  // no such airfoil
     EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM analysis_runs"), 0);
+}
+
+// A batch stores the runs that came back together. The table: what each
+// run of the group is, and whether it is stored; every stored run must read
+// back as the same run saved alone, and a run that fails must take nothing of
+// itself or of the others with it.
+TEST_F(CatalogueRuns, RunsStoredTogetherAreStoredAsEachAloneAndOneThatFailsTakesNoOtherDown) {
+    const xfoil::RunResult whole = xfoil_result();
+    xfoil::RunResult aborted = xfoil_result();
+    aborted.aborted = true;
+    xfoil::RunResult cut = xfoil_result();
+    cut.points[2].request = std::numeric_limits<double>::quiet_NaN();  // fails at its last point
+    struct Case {
+        const char* what;
+        bool known_airfoil;
+        const xfoil::RunResult* result;
+        bool stored;
+    };
+    const std::vector<Case> cases = {
+        {"a whole run", true, &whole, true},
+        {"a run of an airfoil deleted meanwhile", false, &whole, false},
+        {"a run that fails part-way", true, &cut, false},
+        {"an aborted run", true, &aborted, true},
+        {"no result", true, nullptr, true},
+        {"the whole run again", true, &whole, true},
+    };
+    // The same runs saved one by one into a catalogue of the same airfoils.
+    TempDir alone_dir;
+    const Path alone = alone_dir / "airfoils.sqlite3";
+    const Eigen::MatrixX2d foil = halvane::testing::naca4(0, 0, 12, 6);
+    ASSERT_EQ(save_airfoil(alone, "foil", "foil.dat", foil, "t"), airfoil);
+    ASSERT_EQ(save_airfoil(alone, "other", "other.dat", foil, "t"), other);
+
+    std::vector<AnalysisResult> views;
+    views.reserve(cases.size());
+    std::vector<RunToSave> runs;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        views.push_back(c.result ? analysis_result_of(*c.result) : AnalysisResult{});
+        const int64_t id = !c.known_airfoil ? 12345 : i % 2 == 0 ? airfoil : other;
+        runs.push_back({id, run_settings_of(xfoil_config()), c.result ? &views.back() : nullptr, "/usr/bin/xfoil",
+                        "XFOIL", "6.99"});
+    }
+    const std::vector<SavedRun> saved = save_analyses(db, runs);
+    ASSERT_EQ(saved.size(), cases.size());
+    int64_t stored_points = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(saved[i].error == nullptr, cases[i].stored);
+        if (!cases[i].stored) {
+            EXPECT_THROW(save_analysis(alone, runs[i].airfoil_id, runs[i].settings, runs[i].result, "/usr/bin/xfoil",
+                                       "", "XFOIL", "6.99"),
+                         DatabaseError);
+            continue;
+        }
+        const int64_t id = save_analysis(alone, runs[i].airfoil_id, runs[i].settings, runs[i].result,
+                                         "/usr/bin/xfoil", "", "XFOIL", "6.99");
+        const auto [together, together_points] = get_analysis_run(db, saved[i].run_id);
+        const auto [by_itself, by_itself_points] = get_analysis_run(alone, id);
+        ASSERT_TRUE(together && by_itself);
+        EXPECT_EQ(together->airfoil_id, by_itself->airfoil_id);
+        EXPECT_EQ(together->status, by_itself->status);
+        EXPECT_EQ(together->converged_count, by_itself->converged_count);
+        EXPECT_EQ(together->requested_count, by_itself->requested_count);
+        EXPECT_EQ(together->log, by_itself->log);
+        EXPECT_EQ(together->error_message, by_itself->error_message);
+        EXPECT_EQ(together->solver_name, by_itself->solver_name);
+        ASSERT_EQ(together_points.size(), by_itself_points.size());
+        for (size_t k = 0; k < together_points.size(); ++k) {
+            const PointRecord& a = together_points[k];
+            const PointRecord& b = by_itself_points[k];
+            EXPECT_EQ(a.sequence, b.sequence);
+            EXPECT_EQ(a.converged, b.converged);
+            EXPECT_EXACT(a.cl, b.cl);
+            EXPECT_EXACT(a.bot_xtr, b.bot_xtr);
+            EXPECT_EQ(a.cp_json, b.cp_json);
+            EXPECT_EQ(a.bl_json, b.bl_json);
+        }
+        stored_points += static_cast<int64_t>(together_points.size());
+    }
+    EXPECT_EQ(count_analysis_runs(db), 4);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM polar_points"), stored_points);
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM polar_points"),
+              halvane::testing::query_int(alone, "SELECT COUNT(*) FROM polar_points"));
+}
+
+// The one check before a group is the check before every save: a file
+// damaged since it was checked takes none of the runs.
+TEST_F(CatalogueRuns, RunsStoredTogetherGoIntoNoFileDamagedSinceItWasChecked) {
+    const xfoil::RunResult whole = xfoil_result();
+    for (int i = 0; i < 20; ++i) save_analysis(db, airfoil, xfoil_config(), &whole, "/usr/bin/xfoil");
+    const AnalysisResult view = analysis_result_of(whole);
+    const std::vector<RunToSave> runs(3, RunToSave{other, run_settings_of(xfoil_config()), &view, "/usr/bin/xfoil",
+                                                   "XFOIL", "6.99"});
+    const std::string sound = halvane::testing::read_file(db);
+    int refused = 0;
+    for (const auto& copy : halvane::testing::damaged_copies(sound)) {
+        if (!copy.must_be_refused) continue;
+        SCOPED_TRACE(copy.label);
+        halvane::testing::write_file(db, copy.bytes);  // the same file, damaged in place
+        EXPECT_THROW(save_analyses(db, runs), sqlite::StoreDamaged);
+        EXPECT_TRUE(halvane::testing::read_file(db) == copy.bytes) << "the damaged file was changed";
+        ++refused;
+    }
+    EXPECT_GT(refused, 0);
 }
 
 TEST_F(CatalogueRuns, ConcurrentSavesDuringAFolderImportAllLand) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <exception>
 #include <thread>
+#include <variant>
 
 #include "airfoil/airfoil_coordinates.h"
 #include "airfoil_theory/airfoil_batch_worker.h"
@@ -105,6 +107,21 @@ BatchCatalogue BatchCatalogue::standard_with(const xfoil::SessionOptions& option
     c.save_analysis = [](const Path& db, int64_t id, const AnalysisOutcome& outcome) {
         std::lock_guard lock(database::WRITE_LOCK);
         outcome.save(db, id);
+    };
+    c.save_analyses = [](const Path& db, const std::vector<std::pair<int64_t, const AnalysisOutcome*>>& runs) {
+        std::vector<database::AnalysisResult> views;
+        views.reserve(runs.size());
+        std::vector<database::RunToSave> rows;
+        rows.reserve(runs.size());
+        for (const auto& [id, outcome] : runs) {
+            views.push_back(std::visit([](const auto& r) { return database::analysis_result_of(r); }, outcome->result));
+            rows.push_back({id, outcome->settings, &views.back(), outcome->executable, outcome->solver_name,
+                            outcome->solver_version});
+        }
+        std::vector<std::exception_ptr> failures;
+        failures.reserve(runs.size());
+        for (const database::SavedRun& saved : database::save_analyses(db, rows)) failures.push_back(saved.error);
+        return failures;
     };
     c.run_xfoil = [options](const std::string& exe, const std::string& name, const Eigen::MatrixX2d& coords,
                             const Json& settings, const CancelFn& cancelled, ActiveCase& active) {
@@ -346,6 +363,27 @@ void ThreadBatchWorker::_run_case(const BatchCase& c) {
 
 // ------------------------------------------------------------ process worker
 
+namespace {
+
+// Stores the runs through the catalogue's group save, or one by one where it
+// has none; for each run the failure that kept it out (null when stored).
+std::vector<std::exception_ptr> save_all(const BatchCatalogue& app, const Path& db,
+                                         const std::vector<std::pair<int64_t, const AnalysisOutcome*>>& runs) {
+    if (runs.empty()) return {};
+    if (app.save_analyses) return app.save_analyses(db, runs);
+    std::vector<std::exception_ptr> failures(runs.size());
+    for (size_t k = 0; k < runs.size(); ++k) {
+        try {
+            app.save_analysis(db, runs[k].first, *runs[k].second);
+        } catch (...) {
+            failures[k] = std::current_exception();
+        }
+    }
+    return failures;
+}
+
+}  // namespace
+
 ProcessBatchWorker::~ProcessBatchWorker() {
     if (auto pool = take_pool()) pool->shutdown(true, true);
 }
@@ -380,6 +418,7 @@ void ProcessBatchWorker::run() {
         return;
     }
     std::map<JobPool::Ticket, BatchCase> pending;
+    std::vector<std::pair<JobPool::Outcome, std::optional<BatchCase>>> finished;
     const size_t limit = 2 * static_cast<size_t>(runner.n_workers);
     try {
         while (!runner.stopped) {
@@ -407,17 +446,21 @@ void ProcessBatchWorker::run() {
                     emit caseDone(qtext("エラー: " + c->label), false);
                 }
             }
+            // The results of the last wait are stored while the workers
+            // compute the cases just sent.
+            _collect(finished);
+            finished.clear();
             if (pending.empty()) break;
             std::vector<JobPool::Ticket> tickets;
             tickets.reserve(pending.size());
             for (const auto& entry : pending) tickets.push_back(entry.first);
-            for (const JobPool::Outcome& outcome : pool->wait_any(tickets, std::chrono::milliseconds(500))) {
+            for (JobPool::Outcome& outcome : pool->wait_any(tickets, std::chrono::milliseconds(500))) {
                 std::optional<BatchCase> c;
                 if (auto it = pending.find(outcome.ticket); it != pending.end()) {
                     c = std::move(it->second);
                     pending.erase(it);
                 }
-                _collect(outcome, c);
+                finished.emplace_back(std::move(outcome), std::move(c));
             }
         }
     } catch (...) {
@@ -426,6 +469,8 @@ void ProcessBatchWorker::run() {
         // stop closes the pool, which then refuses the wait).
         if (!runner.stopped) _fail_all(pending, error_message(std::current_exception()));
     }
+    // Those that came back in the wait before a stop are stored all the same.
+    _collect(finished);
     take_pool();
     const bool stop = runner.stopped;
     pool->shutdown(!stop, stop);
@@ -441,40 +486,75 @@ void ProcessBatchWorker::_fail_all(const std::map<JobPool::Ticket, BatchCase>& p
     while (const auto c = runner.next_case()) fail(*c);
 }
 
-void ProcessBatchWorker::_collect(const JobPool::Outcome& outcome, const std::optional<BatchCase>& c) {
-    const std::string case_label = c ? c->label : "?";
-    if (!outcome.result) {
-        // A stopped batch drops what the stop cancelled; the cases of a
-        // broken pool are failures all the same.
-        if (runner.stopped && outcome.cancelled) return;
-        emit caseError(qtext(case_label + ": " + outcome.failure));
-        emit caseDone(qtext("エラー: " + case_label), false);
-        return;
-    }
-    const Json& record = *outcome.result;
-    if (record.contains("error")) {
-        const std::string label = record.value("label", case_label);
-        emit caseError(qtext(record.at("error").get<std::string>()));
-        emit caseDone(qtext("エラー: " + label), false);
-        return;
-    }
-    std::string label = case_label;
-    try {
-        airfoil_batch_worker::CaseRecord r = airfoil_batch_worker::record_from_json(record);
-        label = r.label;
-        const AnalysisOutcome stored{r.cfg, std::move(r.result), r.source, r.solver_name, r.solver_version};
-        runner.app.save_analysis(runner.db_path, r.airfoil_id, stored);
-        if (const std::string failure = stored.failure(); !failure.empty()) {
-            emit caseError(qtext(label + ": " + failure));
-            emit caseDone(qtext("エラー: " + label), false);
-            return;
+void ProcessBatchWorker::_collect(const std::vector<std::pair<JobPool::Outcome, std::optional<BatchCase>>>& finished) {
+    // What each finished case reports, in the order the cases came.
+    struct Report {
+        std::string label;
+        int64_t airfoil_id = 0;
+        std::optional<AnalysisOutcome> stored;  // the result to store
+        std::optional<std::string> error;       // the case's failure
+        bool dropped = false;                   // cancelled by the stop: not reported
+    };
+    std::vector<Report> reports;
+    reports.reserve(finished.size());
+    for (const auto& [outcome, c] : finished) {
+        Report& report = reports.emplace_back();
+        report.label = c ? c->label : "?";
+        if (!outcome.result) {
+            // A stopped batch drops what the stop cancelled; the cases of a
+            // broken pool are failures all the same.
+            report.dropped = runner.stopped && outcome.cancelled;
+            report.error = report.label + ": " + outcome.failure;
+            continue;
         }
-    } catch (...) {
-        emit caseError(qtext(label + " の保存に失敗: " + error_message(std::current_exception())));
-        emit caseDone(qtext("エラー: " + label), false);
-        return;
+        const Json& record = *outcome.result;
+        if (record.contains("error")) {
+            report.label = record.value("label", report.label);
+            report.error = record.at("error").get<std::string>();
+            continue;
+        }
+        try {
+            airfoil_batch_worker::CaseRecord r = airfoil_batch_worker::record_from_json(record);
+            report.label = r.label;
+            report.stored = AnalysisOutcome{r.cfg, std::move(r.result), r.source, r.solver_name, r.solver_version};
+            report.airfoil_id = r.airfoil_id;
+        } catch (...) {
+            report.error = report.label + " の保存に失敗: " + error_message(std::current_exception());
+        }
     }
-    emit caseDone(qtext("完了: " + label), true);
+    // The results of one wait go into the catalogue together: the check of
+    // the whole file before a write is made once for them, not once each.
+    std::vector<std::pair<int64_t, const AnalysisOutcome*>> runs;
+    std::vector<Report*> owners;
+    for (Report& report : reports) {
+        if (!report.stored) continue;
+        runs.emplace_back(report.airfoil_id, &*report.stored);
+        owners.push_back(&report);
+    }
+    std::vector<std::exception_ptr> failures(runs.size());
+    try {
+        failures = save_all(runner.app, runner.db_path, runs);
+    } catch (...) {
+        std::fill(failures.begin(), failures.end(), std::current_exception());
+    }
+    for (size_t k = 0; k < owners.size(); ++k) {
+        Report& report = *owners[k];
+        if (failures[k]) {
+            report.error = report.label + " の保存に失敗: " + error_message(failures[k]);
+        } else if (const std::string failure = report.stored->failure(); !failure.empty()) {
+            // A run the store files as failed is a failure of the case, not a result.
+            report.error = report.label + ": " + failure;
+        }
+    }
+    for (const Report& report : reports) {
+        if (report.dropped) continue;
+        if (report.error) {
+            emit caseError(qtext(*report.error));
+            emit caseDone(qtext("エラー: " + report.label), false);
+        } else {
+            emit caseDone(qtext("完了: " + report.label), true);
+        }
+    }
 }
 
 }  // namespace halvane::airfoil_view

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "airfoil/analysis_workers.h"
@@ -64,6 +66,12 @@ struct BatchCatalogue {
         analysis_exists;
     // Stores a run (under the catalogue's write lock).
     std::function<void(const Path& db_path, int64_t airfoil_id, const AnalysisOutcome& outcome)> save_analysis;
+    // Stores several runs together (database::save_analyses: one check of
+    // the file, one transaction) and gives, for each, the failure that kept
+    // it out (null when stored). Null: each run goes through save_analysis.
+    std::function<std::vector<std::exception_ptr>(
+        const Path& db_path, const std::vector<std::pair<int64_t, const AnalysisOutcome*>>& runs)>
+        save_analyses;
     // One XFOIL sweep of one case; the analysis is held in `active` while it
     // runs so that it can be aborted from another thread.
     std::function<AnalysisOutcome(const std::string& exe, const std::string& name, const Eigen::MatrixX2d& coords,
@@ -146,7 +154,8 @@ protected:
     void run() override;
 
 private:
-    void _collect(const JobPool::Outcome& outcome, const std::optional<BatchCase>& c);
+    // Stores the results of one wait together and reports every case.
+    void _collect(const std::vector<std::pair<JobPool::Outcome, std::optional<BatchCase>>>& finished);
     // Reports the pending cases and every case still queued as failed.
     void _fail_all(const std::map<JobPool::Ticket, BatchCase>& pending, const std::string& reason);
     // Takes the pool out of the shared slot (either side).

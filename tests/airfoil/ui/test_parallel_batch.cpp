@@ -371,6 +371,43 @@ TEST_F(ParallelBatch, TheoryCasesGoThroughTheProcessPoolAndAreStored) {
     EXPECT_EQ(second[0].skipped, 3);
 }
 
+// The theory results that one wait brings back are stored in one call of the
+// group save, not one each; a run the store refuses fails that case alone.
+TEST_F(ParallelBatch, TheoryResultsOfOneWaitAreStoredTogetherAndARefusedRunFailsItsCaseAlone) {
+    fake.airfoils.push_back({5, "D", "d.dat", 60});
+    BatchCatalogue app = fake.facade();
+    int single_saves = 0;
+    app.save_analysis = [&](const Path&, int64_t, const AnalysisOutcome&) { ++single_saves; };
+    std::vector<size_t> groups;
+    app.save_analyses = [&](const Path&, const std::vector<std::pair<int64_t, const AnalysisOutcome*>>& runs) {
+        groups.push_back(runs.size());
+        std::vector<std::exception_ptr> failures;
+        for (const auto& [id, outcome] : runs) {
+            if (id == 1) {
+                failures.push_back(std::make_exception_ptr(InvalidValue("the disk is full")));
+                continue;
+            }
+            std::lock_guard lock(fake.mutex);
+            fake.stored.insert({id, outcome->solver_name, outcome->settings.reynolds});
+            failures.emplace_back();
+        }
+        return failures;
+    };
+    ParallelBatchRunner runner(app, "db", "theodorsen", theodorsen_settings(), std::nullopt, 2);
+    const auto summaries = run_to_end(runner);
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].total, 4);
+    EXPECT_EQ(summaries[0].saved, 3);
+    EXPECT_EQ(summaries[0].errors, 1);
+    ASSERT_EQ(runner.errors.size(), 1u);
+    EXPECT_EQ(runner.errors.front().toStdString(), user_part("b") + " の保存に失敗: the disk is full");
+    EXPECT_EQ(single_saves, 0);
+    // The pool computes as the cases are sent: all four come back in the first wait.
+    EXPECT_EQ(groups, std::vector<size_t>{4});
+    EXPECT_EQ(fake.stored.size(), 3u);
+    EXPECT_EQ(fake.stored.count({1, "Theodorsen-Garrick", 0.0}), 0u);
+}
+
 TEST_F(ParallelBatch, TheoryCasesWithoutAPoolAreEachAFailure) {
     BatchCatalogue app = fake.facade();
     app.make_pool = [](int, const std::vector<std::string>&) -> std::unique_ptr<JobPool> {
