@@ -484,6 +484,8 @@ void FuselageEditor::_relayout() {
         overlay::place(wing_y_spin, w - 112, 82);
         _lay_out_sections();
     }
+    // The view's tree keeps clear of the boxes where they now stand.
+    gl->layout_model_tree();
     // Widgets repaint themselves; the overlay's own drawing only on change,
     // so an idle editor costs no frame every 120 ms.
     Drawing now = _drawing();

@@ -607,6 +607,7 @@ void PlanformEditor::_relayout() {
             _apply_layout(layout);
             _lines = layout.lines;
         }
+        gl->layout_model_tree();
         update();
         return;
     }
@@ -628,6 +629,8 @@ void PlanformEditor::_relayout() {
     }
     _apply_layout(layout);
     _lines = std::move(layout.lines);
+    // The view's tree keeps clear of the boxes where they now stand.
+    gl->layout_model_tree();
     update();
 }
 

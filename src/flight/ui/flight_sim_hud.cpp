@@ -104,6 +104,8 @@ void FlightSimWidget::_layout_hud() {
     scene_tree->setVisible(_hud->layout(width(), height(), PixelRect{tree.x(), tree.y(), tree.width(), tree.height()}));
 }
 
+void FlightSimWidget::layout_scene_tree() { _layout_tree(); }
+
 void FlightSimWidget::_layout_tree() {
     if (!scene_tree || !_hud) return;
     const int W = width(), H = height();

@@ -273,6 +273,10 @@ public:
     // Refreshes the labels over the view (and the walker's mini-map) from
     // the present state and puts them in place.
     void update_hud_labels();
+    // Lays the scene tree out again to its rows (as wide and as tall as the
+    // view leaves room for) and the labels around it: a group of it was
+    // opened or closed.
+    void layout_scene_tree();
 
     // Reports through status_callback when one is set.
     void notify(const QString& text) const;

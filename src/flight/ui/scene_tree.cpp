@@ -85,11 +85,12 @@ SceneTreeWidget::SceneTreeWidget(FlightSimWidget* simulator, QWidget* parent) : 
     };
     connect(this, &QTreeWidget::itemChanged, this, guarded(&SceneTreeWidget::_on_item_changed));
     connect(this, &QTreeWidget::itemDoubleClicked, this, guarded(&SceneTreeWidget::_on_double_clicked));
-    // A group opened or closed changes the height of the rows: the view
-    // lays the tree out again to it (and the labels around it).
+    // A group opened or closed changes the height of the rows and the width
+    // of the widest open one: the view lays the tree out again to them (and
+    // the labels around it).
     auto laid_out_again = [this] {
         try {
-            sim->update_hud_labels();
+            sim->layout_scene_tree();
         } catch (const std::exception& e) {
             sim->notify(QString::fromUtf8(e.what()));
         }

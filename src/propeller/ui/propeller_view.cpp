@@ -305,14 +305,19 @@ float PropellerGLWidget::_line_width(double logical) const { return gl_device_si
 
 // The tree over the view is as large as its rows: a frame larger than them
 // showed its sideways scroll bar far below the last row, over the model. It
-// is at most half the view wide (at least 260 px) and reaches down to 10 px
-// above the view's bottom (at least 120 px high); rows wider than that scroll
-// sideways, the bar right under the last of them, and more rows than that
-// scroll with the vertical bar beside them.
+// is at most half the view wide (at least 260 px) and as high as its band;
+// rows wider than that scroll sideways, the bar right under the last of
+// them, and more rows than that scroll with the vertical bar beside them.
 void PropellerGLWidget::_layout_model_tree() {
     if (!model_tree) return;
-    place_overlay_tree(*model_tree, 10, 10, std::max(260, (width() - 20) / 2), std::max(120, height() - 20));
+    const int max_width = std::max(260, (width() - 20) / 2);
+    const TreeBand band = _model_tree_band(max_width);
+    place_overlay_tree(*model_tree, 10, band.top, max_width, band.height);
     model_tree->raise();
+}
+
+PropellerGLWidget::TreeBand PropellerGLWidget::_model_tree_band(int) const {
+    return {10, std::max(120, height() - 20)};
 }
 
 void PropellerGLWidget::paintGL() {

@@ -261,6 +261,15 @@ protected:
     virtual void _prepare_geometry();
     virtual QBrush _background_brush() const;
     virtual void _layout_model_tree();
+    // The stretch of the view's height that the model tree at its left takes:
+    // where it starts and how tall it may be.
+    struct TreeBand {
+        int top = 10;
+        int height = 0;
+    };
+    // For a tree at most `max_width` wide: from 10 px below the view's top
+    // down to 10 px above its bottom, at least 120 px.
+    virtual TreeBand _model_tree_band(int max_width) const;
     virtual void _draw_model();
     virtual void _rebuild_display_lists();
     virtual void _draw_part(const MeshVertices& verts, const std::vector<Quad>& quads,

@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QTreeWidgetItemIterator>
@@ -28,6 +30,8 @@
 #include "aircraft/ui/aircraft_tree.h"
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/aircraft_view_test_support.h"
+#include "aircraft/ui/fuselage_editor.h"
+#include "aircraft/ui/planform_editor.h"
 #include "propeller/ui/propeller_dialogs.h"
 #include "support/overlay_fixtures.h"
 #include "support/ui/aircraft_view_access.h"
@@ -336,6 +340,52 @@ TEST_F(AircraftTreeTest, HangGliderLayout) {
 
 // ------------------------------------------------------------------ placing
 
+// The rows of the open groups of `tree`, top to bottom.
+std::vector<QModelIndex> open_rows(const QTreeView& tree) {
+    std::vector<QModelIndex> rows;
+    for (QModelIndex row = tree.model()->index(0, 0); row.isValid(); row = tree.indexBelow(row)) rows.push_back(row);
+    return rows;
+}
+
+bool row_in_sight(const QTreeView& tree, const QModelIndex& row) {
+    const QRect at = tree.visualRect(row);
+    return at.top() >= 0 && at.bottom() <= tree.viewport()->rect().bottom();
+}
+
+std::ptrdiff_t rows_in_sight(const QTreeView& tree) {
+    const std::vector<QModelIndex> rows = open_rows(tree);
+    return std::count_if(rows.begin(), rows.end(), [&](const QModelIndex& row) { return row_in_sight(tree, row); });
+}
+
+// Every row of the open groups of `tree` is in sight or brought into it by
+// the vertical scroll bar; where all of them show, the tree is no taller
+// than they are and shows no bar. Returns whether all of them show.
+bool expect_open_rows_in_reach(AircraftTreeWidget& tree) {
+    const std::vector<QModelIndex> rows = open_rows(tree);
+    EXPECT_GT(rows.size(), 10u);
+    if (rows.empty()) return false;
+    const QScrollBar* sideways = tree.horizontalScrollBar();
+    QScrollBar* bar = tree.verticalScrollBar();
+    if (row_in_sight(tree, rows.back())) {
+        int rows_height = 0;
+        for (const QModelIndex& row : rows) rows_height += tree.visualRect(row).height();
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_LE(tree.height(), rows_height + (sideways->isVisible() ? sideways->height() : 0));
+        return true;
+    }
+    const std::ptrdiff_t shown_rows = rows_in_sight(tree);
+    EXPECT_GT(shown_rows, 0);
+    EXPECT_TRUE(bar->isVisible()) << shown_rows << " of " << rows.size() << " rows in sight and no scroll bar";
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(row_in_sight(tree, rows.back()));
+    bar->setValue(0);
+    return false;
+}
+
+const QSize USUAL_SIZES[] = {QSize(1920, 1080), QSize(1366, 768), QSize(800, 600)};
+
+std::string described(const QSize& size) { return std::to_string(size.width()) + "x" + std::to_string(size.height()); }
+
 // Every row of the open groups is in reach at the usual screen sizes in both
 // languages: the tree reaches down to 10 px above the view's bottom and,
 // where its rows are taller than that, shows its vertical scroll bar, which
@@ -362,43 +412,87 @@ TEST_F(AircraftTreeTest, EveryOpenRowIsShownOrScrolledToAtTheUsualSizes) {
         for (const char* code : {"ja", "en"}) {
             language.manager->set_language(code, false);
             tree->expandAll();
-            for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(800, 600)}) {
-                SCOPED_TRACE(std::string(airframe.name) + " " + code + " " + std::to_string(size.width()) + "x" +
-                             std::to_string(size.height()));
+            for (const QSize size : USUAL_SIZES) {
+                SCOPED_TRACE(std::string(airframe.name) + " " + code + " " + described(size));
                 view->resize(size);
                 Access::layout_model_tree(*view);
                 testing::settle();
-                std::vector<QModelIndex> rows;
-                int rows_height = 0;
-                for (QModelIndex row = tree->model()->index(0, 0); row.isValid(); row = tree->indexBelow(row)) {
-                    rows.push_back(row);
-                    rows_height += tree->visualRect(row).height();
-                }
-                ASSERT_GT(rows.size(), 10u);
                 const QRect viewport = tree->viewport()->rect();
-                const auto in_sight = [&](const QModelIndex& row) {
-                    const QRect at = tree->visualRect(row);
-                    return at.top() >= 0 && at.bottom() <= viewport.bottom();
-                };
                 const QScrollBar* sideways = tree->horizontalScrollBar();
-                QScrollBar* bar = tree->verticalScrollBar();
                 EXPECT_EQ(tree->geometry().topLeft(), QPoint(10, 10));
                 EXPECT_LE(tree->geometry().bottom(), size.height() - 10);
                 EXPECT_LE(tree->geometry().right(), size.width() / 2);
                 const int rows_width = static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0);
                 EXPECT_EQ(sideways->isVisible(), rows_width > viewport.width())
                     << rows_width << " px of rows in " << viewport.width();
-                if (in_sight(rows.back())) {
-                    EXPECT_FALSE(bar->isVisible());
-                    EXPECT_LE(tree->height(), rows_height + (sideways->isVisible() ? sideways->height() : 0));
-                    continue;
+                if (!expect_open_rows_in_reach(*tree)) {
+                    EXPECT_EQ(tree->height(), size.height() - 20) << "the tree stops short of the room it has";
                 }
-                EXPECT_EQ(tree->height(), size.height() - 20) << "the tree stops short of the room it has";
-                const auto shown_rows = std::count_if(rows.begin(), rows.end(), in_sight);
-                ASSERT_TRUE(bar->isVisible()) << shown_rows << " of " << rows.size() << " rows in sight and no scroll bar";
-                bar->setValue(bar->maximum());
-                EXPECT_TRUE(in_sight(rows.back()));
-                bar->setValue(0);
+            }
+        }
+    }
+}
+
+// Where the shown boxes, buttons and captions of `editor` stand in the view.
+std::vector<QRect> placed_controls(const PlanformEditorBase& editor) {
+    std::vector<QRect> placed;
+    for (const QWidget* control : editor.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!control->isHidden()) placed.push_back(control->geometry().translated(editor.pos()));
+    }
+    return placed;
+}
+
+// The tree lies over an open dimension editor, so that its rows take their
+// clicks: it keeps clear of the editor's boxes, buttons and captions, which
+// would else lie under it and lose their clicks to it, and its rows still
+// show or scroll into sight. It follows the boxes as the editor lays them
+// out again for another size of the view, and takes the view's height back
+// once the editor closes.
+TEST_F(AircraftTreeTest, NoBoxOfAnOpenEditorLiesUnderTheTree) {
+    register_planform_editor();
+    register_fuselage_editor();
+    const testing::InstalledLanguage language;
+    for (const aircraft::AircraftKind kind : {aircraft::AircraftKind::Glider, aircraft::AircraftKind::Hpa}) {
+        auto view = make(kind);
+        AircraftTreeWidget* tree = tree_of(*view);
+        const testing::ShownAlone shown(tree);
+        for (const char* code : {"ja", "en"}) {
+            language.manager->set_language(code, false);
+            tree->expandAll();
+            for (const auto& [mode, drawing] : {std::pair(DrawingView::Plan, "plan"),
+                                                std::pair(DrawingView::Front, "front"),
+                                                std::pair(DrawingView::Side, "side")}) {
+                view->resize(USUAL_SIZES[0]);
+                ASSERT_TRUE(view->apply_planform_mode(true, mode, false));
+                const PlanformEditorBase* editor = view->active_overlay();
+                ASSERT_NE(editor, nullptr);
+                for (const QSize size : USUAL_SIZES) {
+                    SCOPED_TRACE(std::string(kind == aircraft::AircraftKind::Hpa ? "human-powered" : "glider") + " " +
+                                 code + " " + described(size) + " " + drawing);
+                    if (view->size() != size) {
+                        const std::vector<QRect> before = placed_controls(*editor);
+                        view->resize(size);
+                        // The editor lays its boxes out again on its timer.
+                        ASSERT_TRUE(testing::eventually([&] { return placed_controls(*editor) != before; }));
+                    }
+                    const std::vector<QRect> placed = placed_controls(*editor);
+                    EXPECT_GT(placed.size(), 5u);
+                    for (const QRect& at : placed) {
+                        EXPECT_FALSE(at.intersects(tree->geometry()))
+                            << "a box at " << at.x() << "," << at.y() << " under the tree at " << tree->y() << ", "
+                            << tree->width() << "x" << tree->height();
+                    }
+                    EXPECT_EQ(tree->x(), 10);
+                    expect_open_rows_in_reach(*tree);
+                    if (size.width() >= 1366) {
+                        EXPECT_GE(rows_in_sight(*tree), 5);
+                    }
+                }
+                ASSERT_TRUE(view->apply_planform_mode(false, mode, false));
+                EXPECT_EQ(tree->geometry().topLeft(), QPoint(10, 10));
+                if (!expect_open_rows_in_reach(*tree)) {
+                    EXPECT_EQ(tree->height(), view->height() - 20) << "the closed editor's boxes still keep it short";
+                }
             }
         }
     }

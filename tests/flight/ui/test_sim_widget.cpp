@@ -612,6 +612,16 @@ std::string described(const OverlaySize& c) {
     return std::string(c.language) + " " + std::to_string(c.width) + "x" + std::to_string(c.height);
 }
 
+// Whether every row of the open groups of `tree` ends inside its viewport.
+bool rows_whole(SceneTreeWidget& tree) {
+    tree.doItemsLayout();
+    bool whole = true;
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+        whole = whole && tree.visualItemRect(*it).right() < tree.viewport()->width();
+    }
+    return whole;
+}
+
 // The scene tree shows its rows whole where the view has room, else they
 // scroll sideways; its light text lies on a dark, see-through backing that
 // keeps it legible over the bright deck and sky.
@@ -624,11 +634,7 @@ TEST_F(SimWidgetTest, SceneTreeRowsWholeOnASeeThroughBacking) {
         // The tree keeps clear of the key help and covers at most half the view.
         EXPECT_FALSE(tree.geometry().intersects(shown.view->hud().help_label()->geometry()));
         EXPECT_LE(tree.geometry().right(), c.width / 2);
-        tree.doItemsLayout();
-        bool whole = true;
-        for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
-            whole = whole && tree.visualItemRect(*it).right() < tree.viewport()->width();
-        }
+        const bool whole = rows_whole(tree);
         if (c.width >= 1366) {
             EXPECT_TRUE(whole);
         } else if (!whole) {
@@ -681,7 +687,8 @@ void expect_every_row_reachable(SceneTreeWidget& tree) {
 // The scene tree reaches down the view as far as its rows go, clear of the
 // labels at the bottom (the ranking once attempts are made) and of the
 // walking mini-map; where the room ends first, its scroll bar shows the
-// rows that continue. A group closed or opened takes the tree with it.
+// rows that continue. A group closed or opened takes the tree with it, in
+// height and in width.
 TEST_F(SimWidgetTest, EverySceneTreeRowShowsOrScrollsIntoView) {
     for (const OverlaySize& c : OVERLAY_SIZES) {
         SCOPED_TRACE(described(c));
@@ -716,6 +723,21 @@ TEST_F(SimWidgetTest, EverySceneTreeRowShowsOrScrollsIntoView) {
         expect_clear("a group closed");
         nature->setExpanded(true);
         EXPECT_EQ(tree.height(), open);
+        // Closed while the tree is laid out again (as at a resize or a change
+        // of language, which narrow it to the open rows), a group opened
+        // again widens the tree back to its rows.
+        QTreeWidgetItem* root = tree.topLevelItem(0);
+        for (int g = 0; g < root->childCount(); ++g) {
+            QTreeWidgetItem* group = root->child(g);
+            SCOPED_TRACE(group->text(0).toStdString());
+            group->setExpanded(false);
+            SimAccess::layout_tree(view);
+            group->setExpanded(true);
+            if (c.width >= 1366) {
+                EXPECT_TRUE(rows_whole(tree));
+            }
+            expect_clear("a group opened again");
+        }
 
         // A full ranking at the bottom left.
         for (int i = 1; i <= 12; ++i) view.records().emplace_back("試技" + std::to_string(i), 100.0 + i);
