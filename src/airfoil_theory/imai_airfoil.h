@@ -65,7 +65,7 @@ public:
     // The leading-edge angle's change, on a pass that reverses the last
     // one's, is relaxed by no more than 1/(1 - s), s the falling slope of
     // its proposal against its start over the last two passes (not below
-    // 0.05).
+    // 0.05, or relax when that is smaller).
     // A verbose solve writes one line per approximation to `print` (standard
     // output when none is given). `before_step`, when given, is called
     // before each approximation with the number done; it may raise
@@ -106,8 +106,9 @@ public:
     // The largest coefficient change of every successive approximation
     // against the tolerance of the last solve (NaN: diverged).
     ConvergenceRecord convergence;
-    // The smallest relaxation the last solve stepped down to (its relax when
-    // it never had to).
+    // The smallest relaxation of a whole pass the last solve stepped down to
+    // (its relax when it never had to). The leading-edge angle's own bound on
+    // a reversing pass is not counted: it may lie below this.
     double smallest_relax = 0.0;
 
     bool converged() const { return convergence.converged(); }

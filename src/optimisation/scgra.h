@@ -294,6 +294,7 @@ public:
     // A stop (stop_requested) before the first accepted cycle ends it with Cancelled; after it,
     // the run ends at the point of the last accepted cycle, `stopped` set, not converged.
     bool solve();
+    bool Calc() { return solve(); }
 
     // Hooks of a run: log lines (to the model log when unset, only with verbose), progress per accepted
     // cycle, and a stop test per cycle and restoration step (true stops the run with Cancelled).

@@ -155,6 +155,14 @@ TEST(ScgraSetup, InitialGuessShapesAndCopies) {
     s.Init();
     EXPECT_EQ(s.iter_cnt, 0);
     EXPECT_EXACT(s.x(1, 3), 1.0);
+    // Calc runs solve: the same problem from the same guess ends alike.
+    DoubleIntegrator solved, calculated;
+    for (DoubleIntegrator* d : {&solved, &calculated}) d->SetInitialGuess(Mat::Zero(2, 11), Mat::Zero(2, 11), Vec());
+    ASSERT_TRUE(solved.solve());
+    ASSERT_TRUE(calculated.Calc());
+    EXPECT_GT(calculated.iter_cnt, 0);
+    EXPECT_EQ(calculated.iter_cnt, solved.iter_cnt);
+    EXPECT_NEAR(calculated.eval_func(), solved.eval_func(), 1e-12);
 }
 
 TEST(ScgraSetup, HamiltonianAndAdmissibility) {

@@ -29,6 +29,7 @@
 #include "aircraft/ui/distribution_view.h"
 #include "aircraft/ui/lines_drawing_view.h"
 #include "common/number_text.h"
+#include "common/ui/command_buttons.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
@@ -48,7 +49,7 @@ QPushButton* command_button(const QString& caption, const QString& tip) {
     button->setFixedHeight(34);
     // The figures follow every field as it changes: Enter in a field only
     // takes its value, and presses no command.
-    button->setAutoDefault(false);
+    take_own_enter_only(button);
     return button;
 }
 
@@ -247,7 +248,7 @@ SurfaceFairingDialog::SurfaceFairingDialog(QWidget* glwidget, QWidget* parent, P
     status->setStyleSheet(QStringLiteral("color:#345;"));
     row->addWidget(status, 1);
     close_button = new QPushButton(halvane::tr(QStringLiteral("閉じる")));
-    close_button->setAutoDefault(false);
+    take_own_enter_only(close_button);
     connect(close_button, &QPushButton::clicked, this, &QDialog::accept);
     row->addWidget(close_button);
     outer->addLayout(row);

@@ -21,6 +21,7 @@
 #include "common/atomic_file.h"
 #include "common/number_text.h"
 #include "common/text.h"
+#include "common/ui/command_buttons.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/spin_boxes.h"
@@ -84,7 +85,7 @@ AirfoilRepairDialog::AirfoilRepairDialog(const std::filesystem::path& db_path_, 
     buttons->addButton(QDialogButtonBox::Close)->setText(QStringLiteral("閉じる"));
     // The repair follows every field as it changes: Enter in a field only
     // takes its value, and presses no button (the reset among them).
-    for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
+    for (QPushButton* b : findChildren<QPushButton*>()) take_own_enter_only(b);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <exception>
 
+#include "common/ui/command_buttons.h"
 #include "common/ui/language_manager.h"
 #include "common/error_message.h"
 #include "common/number_text.h"
@@ -227,8 +228,8 @@ void JonesPanel::_build_conditions() {
     use_stationary_span->setToolTip(QStringLiteral("式(A-24) の定常点。楕円解より √(3/2)=1.2247 倍長く、\n"
                                                    "同じ翼重量で誘導抵抗が 8/9 になります"));
     // Each overwrites the typed semi-span: Enter in a field never presses them.
-    use_aircraft_span->setAutoDefault(false);
-    use_stationary_span->setAutoDefault(false);
+    take_own_enter_only(use_aircraft_span);
+    take_own_enter_only(use_stationary_span);
     auto* span_row = new QHBoxLayout;
     span_row->addWidget(use_aircraft_span);
     span_row->addWidget(use_stationary_span);

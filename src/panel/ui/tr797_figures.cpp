@@ -13,6 +13,7 @@
 
 #include "common/language.h"
 #include "common/number_text.h"
+#include "common/ui/command_buttons.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
 #include "panel/ui/tr797_figure_art.h"
@@ -113,7 +114,7 @@ TR797FigureView::TR797FigureView(QWidget* parent) : QWidget(parent), files_(figu
     fit_button->setToolTip(QStringLiteral("拡大率を戻して図全体を枠に収める"));
     // Turning and zooming the figure is no answer to Enter in a field: that
     // runs the design.
-    for (QPushButton* b : {prev_button, next_button, zoom_out_button, zoom_in_button, fit_button}) b->setAutoDefault(false);
+    for (QPushButton* b : {prev_button, next_button, zoom_out_button, zoom_in_button, fit_button}) take_own_enter_only(b);
     zoom_row->addWidget(zoom_out_button);
     zoom_row->addWidget(zoom_label, 1);
     zoom_row->addWidget(zoom_in_button);

@@ -21,6 +21,7 @@
 
 #include "common/eigen_values.h"
 #include "common/errors.h"
+#include "common/ui/command_buttons.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_tr.h"
@@ -122,7 +123,7 @@ QWidget* MoriyaPropellerDialog::_inputs() {
     model_info->setStyleSheet(QStringLiteral("color:#345; padding-top:8px;"));
     form->addRow(model_info);
     auto* reload = new QPushButton(QStringLiteral("3Dモデルの諸元を再読込"));
-    reload->setAutoDefault(false);
+    take_own_enter_only(reload);
     connect(reload, &QPushButton::clicked, this, [this] { _load_model_defaults(); });
     form->addRow(reload);
     group->setMaximumWidth(340);

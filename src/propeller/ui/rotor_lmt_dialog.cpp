@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "common/eigen_values.h"
+#include "common/ui/command_buttons.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_number_text.h"
@@ -127,7 +128,7 @@ QWidget* RotorLMTDialog::_build_input_panel() {
     auto* example = new QPushButton(QStringLiteral("TR-657 の例題条件を入れる"));
     example->setToolTip(
         QStringLiteral("NAL TR-657 の検証例(R=5 m / 4枚 / 400 rpm / c=0.30 m / θ=10° / n=20 / a=5.73)"));
-    for (QPushButton* b : {from_model, example}) b->setAutoDefault(false);
+    for (QPushButton* b : {from_model, example}) take_own_enter_only(b);
     connect(from_model, &QPushButton::clicked, this, [this] { _load_from_model(); });
     connect(example, &QPushButton::clicked, this, [this] { _load_tr657(); });
     form->addRow(from_model);

@@ -551,6 +551,9 @@ AeroFEMElasticDialog::AeroFEMElasticDialog(wing::TargetPtr modeling_target, QWid
     row->addWidget(close);
     layout->addLayout(row);
     settings_first_in_tab_order(this, settings, panel->summary);
+    // Enter in a field runs the coupled calculation. Left to Qt, it pressed
+    // the picker's apply once a stored airframe was selected.
+    panel->run_button->setDefault(true);
 }
 
 void AeroFEMElasticDialog::set_prompts(Prompts* prompts) {

@@ -32,6 +32,7 @@
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/command_buttons.h"
 #include "common/ui/logging.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
@@ -130,7 +131,7 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
     alpha = double_spin(3.0, -20.0, 25.0, 2, QStringLiteral(" °"));
     trim_button = new QPushButton(QStringLiteral("1 G"));
     trim_button->setFixedWidth(42);
-    trim_button->setAutoDefault(false);
+    take_own_enter_only(trim_button);
     trim_button->setToolTip(QStringLiteral("いまの速度・空気密度で、主翼の揚力が機体重量とつり合う迎角を\n"
                                            "揚力線理論から求めて入れます(荷重倍数はこの 1 G に掛かります)。"));
     connect(trim_button, &QPushButton::clicked, this, [this] { set_trim_alpha(); });
@@ -207,7 +208,7 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
     auto* all_row = new QHBoxLayout;
     auto* all_on = new QPushButton(QStringLiteral("全選択"));
     auto* all_off = new QPushButton(QStringLiteral("全解除"));
-    for (QPushButton* b : {all_on, all_off}) b->setAutoDefault(false);
+    for (QPushButton* b : {all_on, all_off}) take_own_enter_only(b);
     connect(all_on, &QPushButton::clicked, this, [this] { set_all(true); });
     connect(all_off, &QPushButton::clicked, this, [this] { set_all(false); });
     all_row->addWidget(all_on);

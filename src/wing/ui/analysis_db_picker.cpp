@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "common/number_text.h"
+#include "common/ui/command_buttons.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
@@ -51,6 +52,9 @@ AnalysisAircraftPicker::AnalysisAircraftPicker(const std::string& kind_, QWidget
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The arrows choose a row; Tab goes on to the buttons. Moving cell by
+    // cell, Tab went round the rows for ever and never reached them.
+    table->setTabKeyNavigation(false);
     table->setMaximumHeight(132);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 1; c < table->columnCount(); ++c) {
@@ -86,6 +90,10 @@ AnalysisAircraftPicker::AnalysisAircraftPicker(const std::string& kind_, QWidget
     connect(reload_button, &QPushButton::clicked, this, [this] { quietly("機体一覧の更新:", [this] { refresh(); }); });
     row->addWidget(reload_button);
     layout->addLayout(row);
+    // The apply and the restore switch the host's analysis (its results on
+    // show go), the reload drops the selection: Enter in a field of the host
+    // runs its analysis instead.
+    for (QPushButton* button : {apply_button, restore_button, reload_button}) take_own_enter_only(button);
 
     refresh();
 }

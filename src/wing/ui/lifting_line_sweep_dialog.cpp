@@ -21,6 +21,7 @@
 
 #include "common/error_message.h"
 #include "common/errors.h"
+#include "common/ui/command_buttons.h"
 #include "common/ui/job_guard.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
@@ -209,7 +210,7 @@ QScrollArea* LiftingLineSweepDialog::_settings_panel() {
     auto* all_row = new QHBoxLayout;
     auto* all = new QPushButton(t("全選択"), methods);
     auto* none = new QPushButton(t("全解除"), methods);
-    for (QPushButton* b : {all, none}) b->setAutoDefault(false);
+    for (QPushButton* b : {all, none}) take_own_enter_only(b);
     connect(all, &QPushButton::clicked, this, [this] { _set_all(true); });
     connect(none, &QPushButton::clicked, this, [this] { _set_all(false); });
     all_row->addWidget(all);

@@ -26,6 +26,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/text.h"
+#include "common/ui/command_buttons.h"
 #include "common/ui/db_panel_base.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
@@ -287,7 +288,7 @@ WingAnalysisGeometryEditor::WingAnalysisGeometryEditor(QWidget* parent, Preview 
                        "表を編集した多段平面形・上反角も、そのまま新しい機体として残せます。"));
     // Enter in a field or a cell of the window never presses them: each
     // changes the table or the airframe.
-    for (QPushButton* button : {add_button, remove_button, apply_button, register_button}) button->setAutoDefault(false);
+    for (QPushButton* button : {add_button, remove_button, apply_button, register_button}) take_own_enter_only(button);
     buttons->addWidget(add_button, 0, 0);
     buttons->addWidget(remove_button, 0, 1);
     buttons->setColumnStretch(2, 1);

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -56,6 +57,7 @@
 #include "structure/ui/wing_aeroelastic_view.h"
 #include "structure/ui/wood_spar_view.h"
 #include "support/ui/event_wait.h"
+#include "wing/ui/analysis_db_picker.h"
 #include "wing/ui/analysis_target.h"
 #include "wing/ui/lifting_line_sweep_dialog.h"
 #include "wing/ui/wing_analysis_dialog.h"
@@ -342,7 +344,8 @@ TEST_F(KeyboardDialogs, EnterInAYesNoQuestionAnswersNo) {
 TEST_F(KeyboardDialogs, EnterPressesNoButtonThatChangesWhatWasTyped) {
     const QStringList rewriting = {QStringLiteral("＋ 折れ点"), QStringLiteral("－ 折れ点"),
                                    QStringLiteral("多段翼・上反角を機体へ反映"), QStringLiteral("機体データベース登録"),
-                                   QStringLiteral("機体の翼幅"), QStringLiteral("定常点 √(3/2)倍")};
+                                   QStringLiteral("機体の翼幅"), QStringLiteral("定常点 √(3/2)倍"),
+                                   QStringLiteral("選択した機体を解析に適用"), QStringLiteral("モデリング中の機体に戻す")};
     language->manager->set_language(QStringLiteral("ja"), false);
     int pressing = 0;
     for (const auto& [name, open] : dialogs()) {
@@ -437,6 +440,141 @@ TEST_F(KeyboardDialogs, EnterInTheStructuralWindowRunsTheTabShown) {
     testing::settle();
     EXPECT_EQ(described(enter_button(dialog)).toStdString(), "QPushButton \"桁を計算\"");
     dialog.hide();
+}
+
+// The windows with the stored-airframe picker, once a stored airframe is
+// selected in it and after Tab has passed over its buttons: Enter in a
+// field runs the window's own calculation and leaves the analysed airframe
+// as it was. Left to Qt, Enter in the aero/FEM window pressed the picker's
+// "選択した機体を解析に適用", which switched the analysis to the stored
+// airframe and dropped the results; and Tab, once in the picker's list,
+// went round its cells and never left.
+TEST_F(KeyboardDialogs, EnterInAWindowWithTheAirframePickerRunsItsOwnCalculation) {
+    struct Host {
+        std::string window;
+        Opened open;
+        const char* run;
+    };
+    const Host hosts[] = {
+        {"aero/FEM", [this] { return std::make_unique<structure::AeroFEMElasticDialog>(target()); }, "空力＋CFRP FEM連成計算"},
+        {"wing analysis", [this] { return std::make_unique<wing::WingAnalysisDialog>(target()); }, "計算する"},
+        {"lifting line",
+         [this] {
+             return std::make_unique<wing::WingMethodDialog>(QString::fromLatin1(wing::METHOD_NONLINEAR), target(),
+                                                             wing::OverlayCallback{});
+         },
+         "シュレンク近似の揚力分布を計算"},
+    };
+    language->manager->set_language(QStringLiteral("ja"), false);
+    for (const Host& h : hosts) {
+        SCOPED_TRACE(h.window);
+        const std::unique_ptr<QDialog> dialog = h.open();
+        dialog->show();
+        ASSERT_TRUE(testing::window_active(dialog.get()));
+        testing::settle();
+        const std::string run = "QPushButton \"" + std::string(h.run) + "\"";
+        EXPECT_EQ(described(enter_button(*dialog)).toStdString(), run);
+        auto* picker = dialog->findChild<AnalysisAircraftPicker*>();
+        ASSERT_NE(picker, nullptr);
+        ASSERT_GT(picker->table->rowCount(), 0);
+        picker->table->selectRow(0);
+        testing::settle();
+        ASSERT_TRUE(picker->apply_button->isEnabled());
+        EXPECT_EQ(described(enter_button(*dialog)).toStdString(), run);
+        QWidget* const first = QApplication::focusWidget();
+        ASSERT_NE(first, nullptr);
+        picker->table->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(testing::pump_until([&] { return picker->table->hasFocus(); }));
+        QTest::keyClick(picker->table, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), picker->apply_button) << "Tab stayed in the list";
+        for (int i = 0; i < 4 && picker->isAncestorOf(QApplication::focusWidget()); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        EXPECT_FALSE(picker->isAncestorOf(QApplication::focusWidget()));
+        first->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(testing::pump_until([&] { return first->hasFocus(); }));
+        EXPECT_EQ(described(enter_button(*dialog)).toStdString(), run);
+        // The press is what counts here, not the calculation it starts.
+        auto* pressed = const_cast<QPushButton*>(enter_button(*dialog));
+        ASSERT_NE(pressed, nullptr);
+        QObject::disconnect(pressed, &QPushButton::clicked, nullptr, nullptr);
+        const QSignalSpy runs(pressed, &QPushButton::clicked);
+        const QString analysed = picker->status->text();
+        QTest::keyClick(first, Qt::Key_Return);
+        testing::settle();
+        EXPECT_EQ(runs.count(), 1);
+        EXPECT_EQ(picker->status->text(), analysed);
+        dialog->hide();
+    }
+}
+
+// A button that Enter in a field never presses (it changes what was typed,
+// turns the figure or switches the airframe) is pressed by Return or Enter
+// while it holds the focus, as by Space: a keyboard user who has tabbed onto
+// it means it. It passed the key on, and the window ran its calculation.
+TEST_F(KeyboardDialogs, EnterOnAFocusedCommandPressesItAndNotTheRun) {
+    const auto method_window = [this](const char* method) -> Opened {
+        return [this, method] {
+            return std::make_unique<wing::WingMethodDialog>(QString::fromLatin1(method), target(), wing::OverlayCallback{});
+        };
+    };
+    // The stations of the wing table on show, one a column.
+    const auto stations = [](QDialog& dialog) {
+        for (const auto* editor : dialog.findChildren<wing::WingAnalysisGeometryEditor*>()) {
+            if (editor->isVisible()) return editor->table->columnCount();
+        }
+        return -1;
+    };
+    struct Focused {
+        std::string window;
+        Opened open;
+        const char* button;
+        bool adds_stations;
+    };
+    const Focused cases[] = {
+        {"lifting line", method_window(wing::METHOD_NONLINEAR), "＋ 折れ点", true},
+        {"TR-797", method_window(wing::METHOD_TR797), "＋ 折れ点", true},
+        {"TR-797", method_window(wing::METHOD_TR797), "◀", false},
+        {"TR-797", method_window(wing::METHOD_TR797), "▶", false},
+        {"Jones", method_window(wing::METHOD_JONES), "機体の翼幅", false},
+        {"aero/FEM", [this] { return std::make_unique<structure::AeroFEMElasticDialog>(target()); }, "一覧を更新", false},
+    };
+    language->manager->set_language(QStringLiteral("ja"), false);
+    for (const Focused& c : cases) {
+        SCOPED_TRACE(c.window + " \"" + c.button + "\"");
+        const std::unique_ptr<QDialog> dialog = c.open();
+        dialog->show();
+        ASSERT_TRUE(testing::window_active(dialog.get()));
+        testing::settle();
+        QPushButton* run = const_cast<QPushButton*>(enter_button(*dialog));
+        ASSERT_NE(run, nullptr);
+        QPushButton* command = nullptr;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+            if (!command && b->isVisible() && b->text() == QString::fromUtf8(c.button)) command = b;
+        }
+        ASSERT_NE(command, nullptr);
+        ASSERT_TRUE(command->isEnabled());
+        // The press is what counts here, not the calculation it starts.
+        QObject::disconnect(run, &QPushButton::clicked, nullptr, nullptr);
+        const QSignalSpy runs(run, &QPushButton::clicked);
+        const QSignalSpy presses(command, &QPushButton::clicked);
+        const int stations_before = stations(*dialog);
+        command->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(testing::pump_until([&] { return command->hasFocus(); }));
+        QTest::keyClick(command, Qt::Key_Return);
+        testing::settle();
+        EXPECT_EQ(presses.count(), 1) << "Return";
+        QTest::keyClick(command, Qt::Key_Enter, Qt::KeypadModifier);
+        testing::settle();
+        EXPECT_EQ(presses.count(), 2) << "the keypad's Enter";
+        if (c.adds_stations) {
+            ASSERT_GT(stations_before, 0);
+            EXPECT_EQ(stations(*dialog), stations_before + 2);
+        }
+        EXPECT_EQ(runs.count(), 0);
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->hide();
+    }
 }
 
 }  // namespace

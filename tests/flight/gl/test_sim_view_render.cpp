@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "flight/scene_signs.h"
@@ -32,6 +33,15 @@ using testing::changed_pixels;
 using testing::count_pixels;
 using testing::near_colour;
 using testing::project_scene_point;
+
+// The texts in `language` while it lasts, Japanese again after it: also
+// when an assertion ends the test early.
+struct InLanguage {
+    explicit InLanguage(std::string_view language) { set_current_language(language); }
+    ~InLanguage() { set_current_language(LANG_JA); }
+    InLanguage(const InLanguage&) = delete;
+    InLanguage& operator=(const InLanguage&) = delete;
+};
 
 class CountingSimView : public FlightSimWidget {
 public:
@@ -445,7 +455,7 @@ TEST(SimOverlayOverTheVenue, SceneTreeBackingAndTheLandingResult) {
     };
     for (const char* language : {"ja", "en"}) {
         SCOPED_TRACE(language);
-        set_current_language(language);
+        const InLanguage shown_in(language);
         FlightSimWidget view;
         view.resize(800, 600);
         view.show();
@@ -493,7 +503,6 @@ TEST(SimOverlayOverTheVenue, SceneTreeBackingAndTheLandingResult) {
         }
         view.clear_result();
     }
-    set_current_language("ja");
 }
 
 }  // namespace
