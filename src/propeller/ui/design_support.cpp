@@ -23,6 +23,7 @@
 #include "airfoil/ui/airfoil_picker.h"
 #include "common/error_message.h"
 #include "common/number_text.h"
+#include "common/ui/command_buttons.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/spin_boxes.h"
@@ -149,7 +150,7 @@ QHBoxLayout* dialog_frame(QDialog* dialog, QWidget* inputs, QWidget* outputs) {
 
 QPushButton* plain_button(const QString& text, bool enabled) {
     auto* button = new QPushButton(text);
-    button->setAutoDefault(false);
+    take_own_enter_only(button);
     button->setEnabled(enabled);
     return button;
 }

@@ -28,6 +28,7 @@
 #include "airfoil/airfoil_source.h"
 #include "common/data_location.h"
 #include "common/eigen_values.h"
+#include "common/ui/command_buttons.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "propeller/larrabee_output.h"
@@ -191,7 +192,7 @@ QWidget* LarrabeeDialog::_build_foil_group() {
     ed_foil_dir = new QLineEdit;
     auto* browse = new QPushButton(QStringLiteral("参照..."));
     browse->setFixedWidth(60);
-    browse->setAutoDefault(false);
+    take_own_enter_only(browse);
     connect(browse, &QPushButton::clicked, this, [this] { _browse_foil_dir(); });
     dir_row->addWidget(ed_foil_dir);
     dir_row->addWidget(browse);

@@ -24,6 +24,7 @@
 #include "airfoil/airfoil_source.h"
 #include "common/eigen_values.h"
 #include "common/number_text.h"
+#include "common/ui/command_buttons.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_number_text.h"
@@ -240,7 +241,7 @@ QWidget* QuorvelDialog::_build_section_group() {
     row2->addWidget(from_model);
     row2->addWidget(fit);
     layout->addLayout(row2);
-    for (QPushButton* b : {add, del, from_model, fit}) b->setAutoDefault(false);
+    for (QPushButton* b : {add, del, from_model, fit}) take_own_enter_only(b);
 
     auto* note = new QLabel(QStringLiteral("既定はDAE51相当。r/R=0.0と1.0の行は必須です。"));
     note->setStyleSheet(QStringLiteral("color:#556; font-size:11px;"));
@@ -282,7 +283,7 @@ void QuorvelDialog::_on_method_changed() {
 QPushButton* QuorvelDialog::_foil_button(int64_t airfoil_id) {
     auto* button = new QPushButton;
     button->setAutoFillBackground(true);
-    button->setAutoDefault(false);
+    take_own_enter_only(button);
     button->setStyleSheet(QStringLiteral(
         "QPushButton { text-align: left; padding: 2px 6px; background-color: #ffffff; color: #111827; "
         "border: 1px solid #b8c3d3; border-radius: 3px; }QPushButton:hover { background-color: #eef3fb; }"

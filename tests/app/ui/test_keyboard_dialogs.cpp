@@ -538,6 +538,9 @@ TEST_F(KeyboardDialogs, EnterOnAFocusedCommandPressesItAndNotTheRun) {
         {"TR-797", method_window(wing::METHOD_TR797), "▶", false},
         {"Jones", method_window(wing::METHOD_JONES), "機体の翼幅", false},
         {"aero/FEM", [this] { return std::make_unique<structure::AeroFEMElasticDialog>(target()); }, "一覧を更新", false},
+        {"QUORVEL",
+         [this] { return std::make_unique<QuorvelDialog>(std::make_unique<testing::FakeDesignTarget>(), nullptr, &prompts); },
+         "断面を追加", false},
     };
     language->manager->set_language(QStringLiteral("ja"), false);
     for (const Focused& c : cases) {
