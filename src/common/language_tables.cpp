@@ -4674,7 +4674,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"停止処理中…（現在の", "Stopping… (waiting for the current "},
     {"反復の終了を待っています）", " iteration to end)"},
     {"反復上限", "Iteration limit"},
-    {" / 理論基準 ", " / theoretical "},
+    {" / 理論基準 ", " / best steady glide "},
     {" / 論文表 ", " / paper table "},
     {"の論文条件 — ", " paper conditions — "},
     {"DCNLP: グライダーモデリング「", "DCNLP: glider model \""},

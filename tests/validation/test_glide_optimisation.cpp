@@ -211,7 +211,8 @@ TEST(GlideValidation, PaperCaseUnderGridRefinement) {
 
 // With the final speed and path angle held at the start's steady glide, no path beats the steady
 // glide: the collocation's range is h·(L/D)max of the modelled glider's polar. Left free, the final
-// path angle is spent on a dive, and the range exceeds that bound by the kinetic energy it converts.
+// path angle is spent on a dive into the water at the start's speed: a path that lands with downward
+// momentum needs less lift, and so less induced drag, than the steady glide, and outflies it.
 TEST(GlideValidation, CollocationOnTheModelledGlider) {
     vizizi::GlideCase fields = modelled_glider();
     const double bound = fields.h0 * best_lift_to_drag(fields.k, fields.cd0);

@@ -567,6 +567,38 @@ TEST(OptimizationDialog, SummaryLine) {
               "constraints are not met (error —, tolerance 1e-05) — no range is shown");
 }
 
+// The figure beside the range is the best steady glide from the start height, h·(L/D)max, not a
+// bound. At the window's defaults the collocation's optimum, its final path angle free, pulls up
+// and ends in a dive: landing with downward momentum, it needs less lift over the flight than the
+// steady glide, which carries the weight all the way, and so less induced drag (215.8 m against
+// 212.9 m; 215.9 m on 96 segments). It gains no energy for it: h + V²/2g falls at every node and
+// the path lands at its start speed. In English the figure read "theoretical", as if no path could
+// fly further.
+TEST(OptimizationDialog, CollocationAtTheDefaultsOutfliesTheBestSteadyGlideItNames) {
+    const OptimizationDialog d(glider, hpa, nullptr, "DCNLP", flight::glider_spec());
+    OptimizationWorker worker(d.params());
+    const Outcome o = run_here(worker);
+    ASSERT_TRUE(o.result) << o.failure.toStdString();
+    const OptimizationResult& r = *o.result;
+    ASSERT_TRUE(r.converged()) << r.convergence.message();
+    const double steady = r.ld_max * r.h0;
+    EXPECT_GT(r.range, steady);
+    const size_t last = r.h.size() - 1;
+    ASSERT_GT(last, 0u);
+    const auto energy = [&](size_t i) { return r.h[i] + r.V[i] * r.V[i] / (2.0 * 9.80665); };
+    for (size_t i = 1; i <= last; ++i) EXPECT_LT(energy(i), energy(i - 1)) << "node " << i;
+    EXPECT_NEAR(r.h[last], 0.0, 1e-6);
+    EXPECT_NEAR(r.V[last], r.V[0], 1e-6);
+
+    const QString line = result_summary(r, "glider");
+    const QString steady_text = fixed_text(steady, 2);
+    EXPECT_TRUE(line.contains(QStringLiteral(" m / 理論基準 ") + steady_text + QStringLiteral(" m / ")))
+        << line.toStdString();
+    const std::string english = english_form(line.toStdString());
+    EXPECT_NE(english.find(" m / best steady glide " + steady_text.toStdString() + " m / "), std::string::npos)
+        << english;
+}
+
 // The status line names the aircraft kind in the language on show, never the kind's key.
 TEST(OptimizationDialog, SummaryLineNamesTheKindInEitherLanguage) {
     OptimizationResult r;
