@@ -1,5 +1,6 @@
 #include "aircraft/ui/lines_drawing_view.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
@@ -29,6 +30,30 @@ Qt::PenStyle pen_style(LineStyle style) {
         case LineStyle::DashDot: return Qt::DashDotLine;
         default: return Qt::SolidLine;
     }
+}
+
+// A text broken into lines no wider than `room` between its items, which
+// end in "／" or "/ " (a line that breaks at the blank loses it). An item
+// wider than the room stands on a line of its own.
+QStringList broken_lines(const QString& text, const QFontMetricsF& metrics, double room) {
+    QStringList lines;
+    QString line;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        // After "／", or at the blank after "/".
+        if (i < text.size() && text[i] != u'\uFF0F' && !(text[i] == u' ' && i > 0 && text[i - 1] == u'/')) continue;
+        const qsizetype stop = std::min(i + 1, text.size());
+        const QString item = text.mid(start, stop - start);
+        start = stop;
+        if (!line.trimmed().isEmpty() && metrics.horizontalAdvance((line + item).trimmed()) > room) {
+            lines << line.trimmed();
+            line = item;
+        } else {
+            line += item;
+        }
+    }
+    if (!line.trimmed().isEmpty()) lines << line.trimmed();
+    return lines;
 }
 
 }  // namespace
@@ -96,9 +121,32 @@ void LinesDrawingView::draw(QPainter& p) {
                 p.setPen(cosmetic_pen(colour_of(Ink::Ink), 1.1));
                 break;
             case DrawItem::Kind::Text: {
-                if (item.ink == Ink::Hint) p.setPen(cosmetic_pen(colour, 0.9));
                 const QString text = QString::fromStdString(item.text);
-                p.drawText(QPointF(item.points[0].x, item.points[0].y), item.translate ? halvane::tr(text) : text);
+                const QString shown = item.translate ? halvane::tr(text) : text;
+                const QPointF anchor(item.points[0].x, item.points[0].y);
+                if (item.ink != Ink::Hint) {
+                    p.drawText(anchor, shown);
+                    break;
+                }
+                // The hint runs on over more lines rather than past the
+                // sheet's right edge (5 units inside it), below its anchor
+                // while the figure has room.
+                p.setPen(cosmetic_pen(colour, 0.9));
+                const QFontMetricsF metrics(font);
+                const QStringList lines = broken_lines(shown, metrics, 795.0 - anchor.x());
+                // Lines apart by their letters' height: a Japanese line's
+                // letters come from a taller font than the line spacing's.
+                double step = metrics.lineSpacing(), below = metrics.descent();
+                for (const QString& line : lines) {
+                    const QRectF ink = metrics.tightBoundingRect(line);
+                    step = std::max(step, ink.height() + 2.0);
+                    below = std::max(below, ink.bottom());
+                }
+                const double bottom = (height() - (area.center().y() - 200 * scale)) / scale;
+                const double first =
+                    std::min(anchor.y(), bottom - below - static_cast<double>(lines.size() - 1) * step);
+                for (qsizetype k = 0; k < lines.size(); ++k)
+                    p.drawText(QPointF(anchor.x(), first + static_cast<double>(k) * step), lines[k]);
                 break;
             }
         }

@@ -47,6 +47,14 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 const QString ANALYSIS = QStringLiteral("空力弾性解析");
 
+// q/q_D with three significant digits: a wing stiff in torsion flies at a
+// small part of its divergence pressure, which thousandths would show as
+// "0.000", divergence at no pressure.
+QString divergence_ratio_text(double ratio) {
+    if (!std::isfinite(ratio)) return QString::fromUtf8(NO_NUMBER_TEXT);
+    return q(std::fabs(ratio) >= 0.1 ? format_fixed(ratio, 3) : format_real(ratio, 2, 'e'));
+}
+
 }  // namespace
 
 // ---- Plot --------------------------------------------------------------------------
@@ -420,7 +428,7 @@ void WingAeroelasticPanel::_completed(std::shared_ptr<const WingResult> finished
                     QStringLiteral(" 反復"));
     const Eigen::Index m = r.y_sp.size() / 2;
     const auto f = [](double v, int decimals) { return q(format_fixed(v, decimals)); };
-    const QString ratio = std::isfinite(r.divergence_ratio) ? f(r.divergence_ratio, 3) : QStringLiteral("—");
+    const QString ratio = divergence_ratio_text(r.divergence_ratio);
     std::vector<std::pair<QString, QString>> rows = {
         {QStringLiteral("収束"), state},
         {QStringLiteral("反復回数"), QString::number(r.iterations)},

@@ -9,6 +9,9 @@
 
 #include "aircraft/surface_fairing.h"
 #include "aircraft/ui/lines_drawing_view.h"
+#include "common/ui/language_manager.h"
+#include "support/ui/installed_language.h"
+#include "support/ui/painted_texts.h"
 
 namespace halvane::fairing {
 namespace {
@@ -197,6 +200,39 @@ TEST(LinesDrawingView, FrontHalfSolidBackHalfDashed) {
             EXPECT_EQ(ink, 0);
             EXPECT_GT(grey, 10);
             EXPECT_GT(blank, 5);   // the gaps of the dashes
+        }
+    }
+}
+
+// The hint under the 3-D view is longer than the room right of its anchor
+// in either language: it runs over more lines rather than past the white
+// sheet and the figure's edge, at the fairing window's least size on a
+// laptop screen, at one pixel per unit and on a large screen.
+TEST(LinesDrawingView, TheHintStaysOnTheSheetInEitherLanguage) {
+    const halvane::testing::InstalledLanguage language;
+    for (const char* code : {"ja", "en"}) {
+        language.manager->set_language(code, false);
+        for (const QSize size : {QSize(893, 420), QSize(820, 456), QSize(1400, 760)}) {
+            LinesDrawingView view;
+            view.resize(size);
+            view.set_sections(body(7), 2.0);
+            const std::vector<halvane::testing::PaintedText> texts = halvane::testing::painted_texts(&view);
+            const QString where = QStringLiteral("%1 %2x%3").arg(code).arg(size.width()).arg(size.height());
+            EXPECT_TRUE(halvane::testing::painted_text_faults(texts, size).isEmpty())
+                << (where + ": " + halvane::testing::painted_text_faults(texts, size).join("; ")).toStdString();
+            // The sheet: 800 x 400 units, centred in the drawing area below
+            // the title.
+            const double scale = view.canvas_scale();
+            const double left = 10.0 + 0.5 * (size.width() - 20) - 400.0 * scale;
+            const double top = 30.0 + 0.5 * (size.height() - 56) - 200.0 * scale;
+            bool hint = false;
+            for (const auto& text : texts) {
+                if (text.ink.bottom() < top) continue;  // the title
+                EXPECT_GE(text.ink.left(), left - 0.5) << (where + ": " + text.text).toStdString();
+                EXPECT_LE(text.ink.right(), left + 800.0 * scale + 0.5) << (where + ": " + text.text).toStdString();
+                hint = hint || text.ink.left() > left + 400.0 * scale;
+            }
+            EXPECT_TRUE(hint) << where.toStdString();
         }
     }
 }

@@ -186,6 +186,27 @@ TEST(WingAeroelasticPanel, RunFillsResultsAndExportsCsv) {
     EXPECT_EQ(read_file(file), text);
 }
 
+TEST(WingAeroelasticPanel, AStiffWingsDivergenceRatioReadsAsItsValue) {
+    // The default wing is stiff in torsion: its dynamic pressure is a tiny
+    // part of the divergence pressure, which thousandths showed as zero.
+    Panel p;
+    auto& w = p.panel;
+    w.set_target(glider());
+    w.stations->setValue(11);
+    w.calculate();
+    ASSERT_TRUE(p.finish());
+    ASSERT_TRUE(w.result && w.result->converged);
+    const double ratio = w.result->divergence_ratio;
+    ASSERT_GT(ratio, 0.0);
+    ASSERT_LT(ratio, 5e-4);
+    ASSERT_EQ(w.summary->item(2, 0)->text(), QString("発散動圧比 q/q_D"));
+    const QString text = w.summary->item(2, 1)->text();
+    bool number = false;
+    const double shown = text.toDouble(&number);
+    ASSERT_TRUE(number) << text.toStdString();
+    EXPECT_NEAR(shown, ratio, 5e-3 * ratio) << text.toStdString();
+}
+
 TEST(WingAeroelasticPanel, RootMomentIsThatOfTheHeavierHalf) {
     // Rolling, the rising right half carries little lift and a heavy wing's
     // weight bends it down: its root moment is the larger in magnitude, and
