@@ -2,7 +2,7 @@
 //   - "cfrp_case/default/<method>": the wing box at the panel's defaults
 //     (the panel's quick path, aimed below 0.2 s); counter "passes".
 //   - "cfrp_case/both_max/<method>": the wing box and then the tube at the
-//     panel's largest settings (8 × 16 lattice, 10 shell divisions, 20
+//     panel's largest settings (8 × 48 lattice, 10 shell divisions, 20
 //     around the tube, 40 neighbours, 50 passes), aimed below 5 s.
 //   - "cfrp_pass/<step>/<method>": one coupling pass of the largest wing box
 //     split into its steps: the aerodynamic run, the load transfer, the shell
@@ -26,7 +26,7 @@ CFRPSettings largest(const std::string& method) {
     CFRPSettings s;
     s.aero_solver = method;
     s.nx = 8;
-    s.ny_half = 16;
+    s.ny_half = 48;
     s.max_iterations = 50;
     s.structure_span = 10;
     s.tube_circ = 20;

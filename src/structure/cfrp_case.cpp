@@ -183,7 +183,11 @@ ExternalCoupling external_coupling(const std::string& solver, const ShellMesh& m
     // 40 m/s: a tip twist of 81°, a CL of 3.8 and 40 m of displacement, called
     // converged). The balance is tested on the shell's own terms, its slope
     // being its twist: where the slope grows by as much as the fed-back twist
-    // or more, there is none.
+    // or more, there is none. That growth is read about the airframe's own
+    // twist, where the lattice's lift follows the twist linearly: at the
+    // settled point far past divergence the lift bends over (the Katz–Plotkin
+    // lattice at 40 m/s, settled at 79°, grew there by 0.67 while about the
+    // airframe's twist it grew by 5.1).
     if (c.convergence.converged()) {
         const auto tip_slope = [&](double fed_back_deg) {
             aircraft::AircraftSpec deformed = airframe;
@@ -195,7 +199,7 @@ ExternalCoupling external_coupling(const std::string& solver, const ShellMesh& m
             return spanwise.rows() ? -std::tan(spanwise(spanwise.rows() - 1, 3)) : 0.0;
         };
         constexpr double step = 0.01;  // degrees
-        const double ratio = (tip_slope(feedback + step) - tip_slope(feedback)) / (step * RAD);
+        const double ratio = (tip_slope(step) - tip_slope(0.0)) / (step * RAD);
         if (!(ratio < 1.0))
             c.convergence.mark_diverged(torsional_divergence_note(ratio));
     }

@@ -60,7 +60,7 @@ struct CountRule {
 // lattice or a shell the machine cannot solve in any reasonable time.
 const CountRule COUNT_RULES[] = {
     {"VLM コード分割", &CFRPSettings::nx, 1, 80},
-    {"VLM 半翼分割", &CFRPSettings::ny_half, 1, 160},
+    {"VLM 半翼分割", &CFRPSettings::ny_half, 1, 480},
     {"最大反復数", &CFRPSettings::max_iterations, 1, 500},
     {"半翼シェル分割", &CFRPSettings::structure_span, 1, 100},
     {"荷重補間近傍点", &CFRPSettings::neighbors, 1, 400},

@@ -20,8 +20,13 @@ struct CFRPSettings {
     double alpha_deg = 4.0;
     double speed = 12.0;  // m/s
     double rho = 1.225;   // kg/m³
+    // The divisions are the fewest that keep a straight wing within 3 % of
+    // its converged answers. The lattice errs at first order in its even
+    // strips' width: 24 a half leave 0.7 % on the lift and 2.6 % on the
+    // Trefftz-plane drag (6 left 4 % and 13 %). The Katz–Plotkin and Lan
+    // lattices take the same count of strips.
     int nx = 4;
-    int ny_half = 6;
+    int ny_half = 24;
     int max_iterations = 30;
     // The passes settle only as fast as the relaxation lets them: a wing
     // this stiff closes about `relaxation` of its distance to the
@@ -39,13 +44,19 @@ struct CFRPSettings {
     double yc_mpa = 200.0;
     double s12_mpa = 80.0;
     double ply_mm = 0.35;
-    int structure_span = 4;
+    // Lan's lattice hands the box one force per strip, which the nearest
+    // skin nodes take up: on 4 bays the long elements dent and the box bends
+    // 4 % more than the beam, on 8 2 % more.
+    int structure_span = 8;
     double front_spar = 0.2;  // chord fractions
     double rear_spar = 0.7;
     double tube_root_mm = 85.0;
     double tube_tip_mm = 50.0;
     double tube_xc = 0.35;
-    int tube_circ = 8;
+    // The tube's elements are flat, each in the plane through its corners:
+    // it bends as the n-gon through its corner nodes, 2.7 % more than the
+    // round wall at 16 round (13 % at 8).
+    int tube_circ = 16;
     int neighbors = 16;
 };
 

@@ -210,11 +210,14 @@ TEST(CfrpCase, ANaNIsNeverConverged) {
 
 TEST(CfrpCase, PastTorsionalDivergenceTheTwistFeedbackHasNoBalance) {
     // A thin tube (eight plies of 0.05 mm) at 0.95 of the chord: the lift
-    // acts far ahead of it. The structure's tip slope grows by 0.31 per
-    // radian of fed-back twist at 12 m/s and by 3.5 at 40 m/s (Lan's
-    // lattice), so the wing diverges in torsion near 21 m/s; there the
+    // acts far ahead of it. The structure's tip slope grows by 0.45 per
+    // radian of fed-back twist at 12 m/s and by 5.0 at 40 m/s (Lan's
+    // lattice), so the wing diverges in torsion near 18 m/s; there the
     // bounded arctangent twist met the load at 81° of tip twist, a CL of 3.8
-    // and 40 m of displacement, and the loop called that converged.
+    // and 40 m of displacement, and the loop called that converged. The
+    // Katz–Plotkin lattice settles at 79°, where its lift has bent over and
+    // the slope grows by only 0.67 a radian: the growth that tells is the one
+    // about the airframe's own twist.
     const AircraftSpec a;
     for (const std::string method : {"katz", "qvlm"}) {
         for (const double speed : {12.0, 40.0}) {

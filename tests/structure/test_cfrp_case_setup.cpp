@@ -32,8 +32,8 @@ TEST(CfrpCaseSetup, MaterialAndPlanformFromTheSettings) {
     const VLMGeometry g = cfrp_vlm_geometry(a, s);
     EXPECT_EXACT(g.twist_root_deg, 0.0);
     EXPECT_EXACT(g.twist_tip_deg, -2.5);
-    EXPECT_EQ(g.nx, 4);
-    EXPECT_EQ(g.ny_half, 6);
+    EXPECT_EQ(g.nx, s.nx);
+    EXPECT_EQ(g.ny_half, s.ny_half);
     // The quarter-chord line of the lattice runs at the airframe's sweep.
     const double y = 5.0;
     EXPECT_NEAR(g.xle(y) + 0.25 * g.chord(y) - 0.25 * g.chord(0.0), std::tan(3.0 * RAD) * y, 1e-12);
@@ -116,7 +116,7 @@ TEST(CfrpCaseSetup, SettingsOutsideWhatARunTakesAreRefusedByName) {
         {"tube", [](CFRPSettings& s) { s.e2_gpa = -1.0; },
          "CFRP空力弾性解析の E2 の値 -1.0 は使えません（0.0 より大きくしてください）"},
         {"wingbox", [](CFRPSettings& s) { s.ny_half = 0; },
-         "CFRP空力弾性解析の VLM 半翼分割 の値 0 は使えません（1 以上 160 以下にしてください）"},
+         "CFRP空力弾性解析の VLM 半翼分割 の値 0 は使えません（1 以上 480 以下にしてください）"},
         {"wingbox", [](CFRPSettings& s) { s.nx = 100000; },
          "CFRP空力弾性解析の VLM コード分割 の値 100000 は使えません（1 以上 80 以下にしてください）"},
         // The box's spars, which the tube does not read, and the tube's own

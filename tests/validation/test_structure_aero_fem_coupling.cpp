@@ -161,50 +161,33 @@ CFRPSettings settings(const char* solver) {
 
 }  // namespace
 
-// Both structures at the panel's divisions and at finer ones, under each of
-// the three lattices at the panel's defaults (4 × 6 panels per half, 12 m/s,
-// α = 4°). The tube's axis lies on the quarter chord, where the lift twists
-// it little. The Katz–Plotkin lattice and Lan's quasi-vortex lattice analyse
-// the airframe afresh on each pass with the structure's tip twist fed back;
-// the forces of their rigid run stand in for the settled ones, from which
-// that twist (below 0.01° here, against α = 4°) moves them by two thousandths
-// at most.
+// Both structures at the panel's divisions and at twice as many, under each
+// of the three lattices at the panel's defaults (12 m/s, α = 4°). The tube's
+// axis lies on the quarter chord, where the lift twists it little. The
+// Katz–Plotkin lattice and Lan's quasi-vortex lattice analyse the airframe
+// afresh on each pass with the structure's tip twist fed back; the forces of
+// their rigid run stand in for the settled ones, from which that twist (below
+// 0.01° here, against α = 4°) moves them by two thousandths at most.
 TEST(StructureAeroFemCoupling, TheSettledSparBendsAsAThinWalledCantilever) {
     const AircraftSpec a = straight_rectangle();
+    const CFRPSettings defaults;
     struct Structure {
         const char* model;
-        const char* division;
-        void (*divide)(CFRPSettings&);
-        // Why a lattice's figure is out of reach on this division, by lattice.
-        const char* (*known_miss)(const std::string& solver);
+        int CFRPSettings::*divide;  // bays for the box, elements round for the tube
+        int divisions;
+        std::string division;
     };
-    const auto none = [](const std::string&) { return ""; };
+    const int bays = defaults.structure_span, round = defaults.tube_circ;
     const Structure structures[] = {
-        {"wingbox", "4 bays (the panel's)", [](CFRPSettings&) {},
-         [](const std::string& solver) {
-             return solver == "qvlm"
-                        ? "Lan's lattice hands the box one force per strip, six on the half wing, each at its centre of "
-                          "pressure; taken up by the nearest skin nodes of elements 0.75 m long they dent the box, "
-                          "which then bends 4.1 % more than the beam; the dent halves with each halving of the elements "
-                          "(2.2 % at 8 bays, 1.1 % at 16), and the Katz lattice's 24 forces on the half wing bend the "
-                          "same box 1.2 % more"
-                        : "";
-         }},
-        {"wingbox", "8 bays", [](CFRPSettings& s) { s.structure_span = 8; }, none},
-        {"tube", "8 elements round (the panel's)", [](CFRPSettings&) {},
-         [](const std::string&) {
-             return "the shell tube of n elements round bends as the n-gon through its corner nodes (its elements "
-                    "are flat, each in the plane through its corners), whose I is (sin(π/n)/(π/n))·(cos²(π/n) + "
-                    "sin²(π/n)/3) of the circle's, 12 % less at eight round (3.2 % at 16, 0.8 % at 32): under a tip "
-                    "load alone it bends 12.9 % more than the thin-walled beam (2.6 % at 16 round, 0.2 % at 32), and "
-                    "the coupling adds nothing to that";
-         }},
-        {"tube", "32 elements round", [](CFRPSettings& s) { s.tube_circ = 32; }, none},
+        {"wingbox", &CFRPSettings::structure_span, bays, std::to_string(bays) + " bays (the panel's)"},
+        {"wingbox", &CFRPSettings::structure_span, 2 * bays, std::to_string(2 * bays) + " bays"},
+        {"tube", &CFRPSettings::tube_circ, round, std::to_string(round) + " elements round (the panel's)"},
+        {"tube", &CFRPSettings::tube_circ, 2 * round, std::to_string(2 * round) + " elements round"},
     };
     for (const Structure& structure : structures) {
         for (const char* solver : {"vortex_ring", "katz", "qvlm"}) {
             CFRPSettings s = settings(solver);
-            structure.divide(s);
+            s.*structure.divide = structure.divisions;
             const CFRPCaseResult r = calculate_cfrp_case(structure.model, a, s);
             ASSERT_TRUE(r.coupled.converged) << structure.model << ", " << solver << ": "
                                              << r.coupled.convergence.message();
@@ -224,44 +207,39 @@ TEST(StructureAeroFemCoupling, TheSettledSparBendsAsAThinWalledCantilever) {
                                       std::string("thin-walled cantilever Σ F·[a²(3L − a)/(6EI) + a·∮q₁²/(G·t) ds], "
                                                   "walls by lamination theory, under the ") +
                                           (r.coupled_lattice ? "settled forces" : "rigid run's forces")),
-                              0.03, structure.known_miss(solver));
+                              0.03);
         }
     }
 }
 
 // The vortex-ring lattice (the window's default) on either structure, at the
-// panel's division and at one finer across the span.
+// panel's division and at one finer in both directions.
 TEST(StructureAeroFemCoupling, ABentStraightWingKeepsTheLiftOfTheRigidOne) {
     const AircraftSpec a = straight_rectangle();
     const double alpha = 4.0;
     const hv::LatticeLoading rigid = hv::converged_loading(a, alpha * PI / 180.0);
     const std::string source =
         std::string(hv::CONVERGED_LATTICE_SOURCE) + ", the rigid flat wing: bending only tilts the panels";
-    // Six strips per half of even width: the lattice converges to the
-    // reference at first order in the strip width.
-    const std::string coarse =
-        "six even strips per half: the rigid lattice itself lies as far off, converging at first order in the strip "
-        "width (CL +4.1 %, +1.9 %, +0.74 %, +0.13 % and Trefftz-plane CDi +13 %, +6.3 %, +2.6 %, +0.78 % at 4 × 6, "
-        "8 × 12, 16 × 24 and 32 × 48 panels per half)";
+    const CFRPSettings defaults;
     for (const char* model : {"wingbox", "tube"}) {
-        for (const auto& [nx, ny] : {std::pair{4, 6}, std::pair{8, 48}}) {
+        for (const auto& [nx, ny] :
+             {std::pair{defaults.nx, defaults.ny_half}, std::pair{2 * defaults.nx, 2 * defaults.ny_half}}) {
             CFRPSettings s = settings("vortex_ring");
             s.alpha_deg = alpha;
             s.nx = nx;
             s.ny_half = ny;
             const CFRPCaseResult r = calculate_cfrp_case(model, a, s);
             ASSERT_TRUE(r.coupled.converged) << model << ": " << r.coupled.convergence.message();
-            const bool panel = nx == CFRPSettings{}.nx && ny == CFRPSettings{}.ny_half;
+            const bool panel = nx == defaults.nx && ny == defaults.ny_half;
             const hv::Case c{"structure", "Aero-FEM coupling (" + r.aero_label + ")",
                              std::string(r.model_type == "tube" ? "tube spar 85 mm at c/4, " : "wing box 0.2–0.7 c, ") +
                                  std::to_string(nx) + " × " + std::to_string(ny) + " panels per half" +
                                  (panel ? " (the panel's)" : "") + ", rectangle 6 m × 1 m, 12 m/s, α = 4°"};
-            const std::string miss = panel ? coarse : "";
-            VALIDATE_RELATIVE(c, "CL of the settled wing", r.coupled.aero.CL, hv::ref(rigid.cl, source), 0.03, miss);
+            VALIDATE_RELATIVE(c, "CL of the settled wing", r.coupled.aero.CL, hv::ref(rigid.cl, source), 0.03);
             VALIDATE_RELATIVE(c, "CDi of the settled wing, near field", r.coupled.aero.CDi, hv::ref(rigid.cdi, source),
                               0.03);
             VALIDATE_RELATIVE(c, "CDi of the settled wing, Trefftz plane", r.flexible_cdi_trefftz,
-                              hv::ref(rigid.cdi, source), 0.03, miss);
+                              hv::ref(rigid.cdi, source), 0.03);
         }
     }
 }

@@ -230,11 +230,12 @@ TEST(StructureCfrpTapers, ATaperedWingBoxIsNotReadBelowItsThinWalledSection) {
         // Tsai–Wu index of 5.9 from a fit that had nothing to spare).
         EXPECT_LE(reported, 1.5 * thin_walled) << c.root_m << " / " << c.tip_m << " m";
     }
-    // A box of mild taper keeps the elements it is given: four along, each
-    // with four skin elements on either side and the two webs, and the three
-    // ribs between them.
+    // A box of mild taper keeps the elements it is given: one along per bay,
+    // each with four skin elements on either side and the two webs, and the
+    // ribs between the bays.
     CFRPSettings s;
     const AircraftSpec a;
+    const int bays = s.structure_span;
     EXPECT_EQ(cfrp_structure("wingbox", a, cfrp_vlm_geometry(a, s), cfrp_material(s), s).first.elements.size(),
-              std::size_t(4 * (2 * 4 + 2) + 3 * 4));
+              std::size_t(bays * (2 * 4 + 2) + (bays - 1) * 4));
 }

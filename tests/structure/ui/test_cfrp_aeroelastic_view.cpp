@@ -130,7 +130,11 @@ TEST(CFRPAeroelasticPanel, SettingsAndTheirRefusals) {
     EXPECT_EXACT(s.tolerance, d.tolerance);
     EXPECT_EXACT(s.e1_gpa, 135.0);  // display units
     EXPECT_EXACT(s.tube_root_mm, d.tube_root_mm);
+    // The panel opens on the settings' divisions.
+    EXPECT_EQ(s.nx, d.nx);
     EXPECT_EQ(s.ny_half, d.ny_half);
+    EXPECT_EQ(s.structure_span, d.structure_span);
+    EXPECT_EQ(s.tube_circ, d.tube_circ);
     EXPECT_EQ(s.neighbors, d.neighbors);
     EXPECT_EQ(p.status->text(), QStringLiteral("解析対象: 試験機"));
 }
