@@ -5,7 +5,6 @@
 
 #include <QEvent>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <cstdint>
@@ -250,41 +249,6 @@ PlanformEditorBase* AircraftGLWidget::active_overlay() const {
     if (_editor_open(_planform)) return _planform;
     if (_editor_open(_fuselage)) return _fuselage;
     return nullptr;
-}
-
-void AircraftGLWidget::layout_model_tree() { _layout_model_tree(); }
-
-// The tree lies over an open editor, so that its rows take their clicks; it
-// would take those of the editor's boxes, buttons and captions under it too.
-// It keeps clear of every one that stands in its column (as wide as the tree
-// may become, its scroll bar included) and takes the tallest stretch between
-// them, the upper of two as tall: the side view's boxes of the nose stand at
-// the top left. It moves with them as the editor lays them out again.
-PropellerGLWidget::TreeBand AircraftGLWidget::_model_tree_band(int max_width) const {
-    const TreeBand whole = PropellerGLWidget::_model_tree_band(max_width);
-    const PlanformEditorBase* editor = active_overlay();
-    if (!editor || !model_tree) return whole;
-    constexpr int GAP = 8;
-    const int widest =
-        std::min(overlay_rows_width(*model_tree) + model_tree->verticalScrollBar()->sizeHint().width(), max_width);
-    const QRect column(10, 0, widest, height());
-    std::vector<std::pair<int, int>> taken;  // from, to (past the end), with the gap
-    for (const QWidget* control : editor->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        const QRect at = control->geometry().translated(editor->pos());
-        if (!control->isHidden() && at.intersects(column)) taken.emplace_back(at.top() - GAP, at.bottom() + 1 + GAP);
-    }
-    std::sort(taken.begin(), taken.end());
-    TreeBand best{whole.top, 0};
-    int free_from = whole.top;
-    const auto free_until = [&](int end) {
-        if (end - free_from > best.height) best = {free_from, end - free_from};
-    };
-    for (const auto& [from, to] : taken) {
-        free_until(from);
-        free_from = std::max(free_from, to);
-    }
-    free_until(whole.top + whole.height);
-    return best;
 }
 
 void AircraftGLWidget::close_editors() {

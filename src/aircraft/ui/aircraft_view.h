@@ -203,10 +203,7 @@ public:
     // Side, else the plan editor's last drawing, else plan.
     DrawingView planform_mode() const override;
     // The visible editor (plan editor first) or null.
-    virtual PlanformEditorBase* active_overlay() const;
-    // Lays the model tree out again: the open editor placed its boxes, which
-    // the tree keeps clear of.
-    void layout_model_tree();
+    PlanformEditorBase* active_overlay() const override;
     virtual void close_editors();
     virtual bool supports_dimension_editing() const;
     // A hang glider offers the plan view only.
@@ -315,9 +312,6 @@ protected:
     // An error while building the meshes leaves the previous shape on screen.
     void _rebuild_propeller(const std::function<void()>& report = {}) override;
     ModelTreeBase* _create_model_tree() override;
-    // Over an open editor, the tallest stretch that none of its boxes,
-    // buttons and captions in the tree's column takes.
-    TreeBand _model_tree_band(int max_width) const override;
     void _setup_view() override;
 
     // ---- drawing

@@ -514,6 +514,7 @@ void PropPlanformEditor::_relayout() {
         _shapes.clear();
         for (QWidget* widget : _all_widgets()) widget->hide();
         overlay::place(hide_button, 104, height() - 66);
+        gl->layout_model_tree();
         update();
         return;
     }
@@ -523,6 +524,8 @@ void PropPlanformEditor::_relayout() {
         const int dy = group >= 0 && group < static_cast<int>(offsets.size()) ? offsets[static_cast<size_t>(group)] : 0;
         if (QWidget* widget = widget_of(p.widget, p.row)) overlay::place(widget, p.center.x(), p.center.y() + dy, p.visible);
     }
+    // The view's tree keeps clear of the boxes where they now stand.
+    gl->layout_model_tree();
     update();
 }
 

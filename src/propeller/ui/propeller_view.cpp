@@ -14,6 +14,7 @@
 #include <QOpenGLFunctions_2_1>
 #include <QOpenGLVersionFunctionsFactory>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
 #include <QWheelEvent>
@@ -316,8 +317,40 @@ void PropellerGLWidget::_layout_model_tree() {
     model_tree->raise();
 }
 
-PropellerGLWidget::TreeBand PropellerGLWidget::_model_tree_band(int) const {
-    return {10, std::max(120, height() - 20)};
+void PropellerGLWidget::layout_model_tree() { _layout_model_tree(); }
+
+// The tree lies over an open editor, so that its rows take their clicks; it
+// would take those of the editor's boxes, buttons and captions under it too.
+// It keeps clear of every one that stands in its column (as wide as the tree
+// may become, its scroll bar included) and takes the tallest stretch between
+// them, the upper of two as tall: the aircraft side view's boxes of the nose
+// stand at the top left. It moves with them as the editor lays them out
+// again.
+PropellerGLWidget::TreeBand PropellerGLWidget::_model_tree_band(int max_width) const {
+    const TreeBand whole{10, std::max(120, height() - 20)};
+    const PlanformEditorBase* editor = active_overlay();
+    if (!editor || !model_tree) return whole;
+    constexpr int GAP = 8;
+    const int widest =
+        std::min(overlay_rows_width(*model_tree) + model_tree->verticalScrollBar()->sizeHint().width(), max_width);
+    const QRect column(10, 0, widest, height());
+    std::vector<std::pair<int, int>> taken;  // from, to (past the end), with the gap
+    for (const QWidget* control : editor->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect at = control->geometry().translated(editor->pos());
+        if (!control->isHidden() && at.intersects(column)) taken.emplace_back(at.top() - GAP, at.bottom() + 1 + GAP);
+    }
+    std::sort(taken.begin(), taken.end());
+    TreeBand best{whole.top, 0};
+    int free_from = whole.top;
+    const auto free_until = [&](int end) {
+        if (end - free_from > best.height) best = {free_from, end - free_from};
+    };
+    for (const auto& [from, to] : taken) {
+        free_until(from);
+        free_from = std::max(free_from, to);
+    }
+    free_until(whole.top + whole.height);
+    return best;
 }
 
 void PropellerGLWidget::paintGL() {
@@ -993,6 +1026,11 @@ bool PropellerGLWidget::_may_change_editors() {
 
 bool PropellerGLWidget::planform_active() const { return _planform && _planform->isVisible(); }
 
+// Shown by the view, whether or not the view itself is on screen now.
+PlanformEditorBase* PropellerGLWidget::active_overlay() const {
+    return _planform && _planform->isVisibleTo(this) ? _planform : nullptr;
+}
+
 DrawingView PropellerGLWidget::planform_mode() const {
     return _planform ? _planform->view_mode() : DrawingView::Front;
 }
@@ -1027,6 +1065,9 @@ void PropellerGLWidget::set_planform_mode(bool on, DrawingView mode, bool snap, 
     } else if (editor) {
         editor->set_active(false);
     }
+    // Over the raised editor again, clear of its boxes or, the editor closed,
+    // as high as the view.
+    _layout_model_tree();
     update();
     if (notify && planform_callback) {
         // Without an editor nothing was shown, whatever was asked for.

@@ -202,6 +202,11 @@ public:
     virtual void set_planform_mode(bool on, DrawingView mode = DrawingView::Front, bool snap = true,
                                    bool notify = true);
     virtual void refresh_planform();
+    // The editor shown over the view, or null.
+    virtual PlanformEditorBase* active_overlay() const;
+    // Lays the model tree out again: the open editor placed its boxes, which
+    // the tree keeps clear of.
+    void layout_model_tree();
 
     // ---- fields
     Trackball trackball;
@@ -268,8 +273,10 @@ protected:
         int height = 0;
     };
     // For a tree at most `max_width` wide: from 10 px below the view's top
-    // down to 10 px above its bottom, at least 120 px.
-    virtual TreeBand _model_tree_band(int max_width) const;
+    // down to 10 px above its bottom, at least 120 px; over an open editor,
+    // the tallest stretch of that which none of its boxes, buttons and
+    // captions in the tree's column takes.
+    TreeBand _model_tree_band(int max_width) const;
     virtual void _draw_model();
     virtual void _rebuild_display_lists();
     virtual void _draw_part(const MeshVertices& verts, const std::vector<Quad>& quads,

@@ -896,6 +896,95 @@ TEST_F(PropPlanformEditorTest, HidingLeavesOnlyTheButtonAndShowingRestores) {
     EXPECT_EQ(Access::shapes(editor).size(), 5u);
 }
 
+// Whether a click at `at` (in the view) goes to the view's tree.
+bool on_tree(const PropellerGLWidget& view, const QPoint& at) {
+    const QWidget* hit = view.childAt(at);
+    return hit && (hit == view.model_tree || view.model_tree->isAncestorOf(hit));
+}
+
+// The tree over the view lies over the open editor too, so that its rows take
+// their clicks (the editor, raised over it, passed them on to the view); it
+// keeps clear of the editor's boxes, buttons and captions, which would else
+// lie under it and lose their clicks to it (the first station's airfoil
+// selector and chord box at 1366 x 768, the title too at 800 x 600), in
+// either language and drawing, the dimensions shown or hidden. It follows
+// them as the editor lays them out again for the view panned and zoomed, and
+// takes the view's height back once the editor closes.
+TEST_F(PropPlanformEditorTest, NoBoxOfTheOpenEditorLiesUnderTheTree) {
+    BladeTable many;
+    for (int i = 0; i < 16; ++i) many.push_back({0.2 + 0.8 * i / 15.0, 20.0, 30.0 - i, 0});
+    testing::InstalledLanguage language;
+    for (const char* code : {"ja", "en"}) {
+        language.manager->set_language(code, false);
+        for (const QSize size : {QSize(1920, 1080), QSize(1366, 768), QSize(800, 600)}) {
+            for (const BladeTable& table : {five(), many}) {
+                for (const auto& [mode, hidden] : {std::pair(DrawingView::Front, false),
+                                                   std::pair(DrawingView::Side, false),
+                                                   std::pair(DrawingView::Front, true)}) {
+                    const std::string described = std::string(code) + " " + std::to_string(size.width()) + "x" +
+                                                  std::to_string(size.height()) + " " +
+                                                  std::to_string(table.size()) + " stations " +
+                                                  (mode == DrawingView::Side ? "side" : "front") +
+                                                  (hidden ? " hidden" : "");
+                    SCOPED_TRACE(described);
+                    // Sized before it is shown (see above).
+                    std::unique_ptr<EventView> sized{
+                        PropellerGLWidget::create<EventView>(static_cast<QWidget*>(nullptr))};
+                    sized->resize(size);
+                    sized->set_frame_timer(false);
+                    sized->spec.set_blade_table(table);
+                    sized->rebuild_model();
+                    sized->show();
+                    sized->trackball.orientation = quaternion_from_matrix(PropellerViewTestAccess::axis_view_matrix(
+                        mode == DrawingView::Side ? QStringLiteral("z") : QStringLiteral("x"), 1.0));
+                    const QTreeView* tree = sized->model_tree;
+                    ASSERT_NE(tree, nullptr);
+                    // The rows translated on the layout request, and the tree
+                    // laid out to them, as after the view's timer.
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                    PropellerViewTestAccess::layout_model_tree(*sized);
+                    const QRect closed = tree->geometry();
+                    const auto expect_tree_on_top = [&] {
+                        EXPECT_TRUE(on_tree(*sized, tree->geometry().center())) << "the editor lies over the tree";
+                    };
+                    sized->set_planform_mode(true, mode, false);
+                    expect_tree_on_top();
+                    PropPlanformEditor& shown = editor_of(*sized);
+                    shown.hide_button->setChecked(hidden);
+                    // The title likewise.
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                    Access::relayout(shown);
+                    const auto expect_clear = [&](const char* when) {
+                        SCOPED_TRACE(when);
+                        expect_tree_on_top();
+                        const std::vector<const QWidget*> controls = testing::shown_overlay_children(&shown);
+                        EXPECT_GE(controls.size(), hidden ? 1u : 5u);
+                        for (const QWidget* control : controls) {
+                            const QRect at = control->geometry().translated(shown.pos());
+                            EXPECT_FALSE(at.intersects(tree->geometry()) || on_tree(*sized, at.center()))
+                                << testing::overlay_child_name(control).toStdString() << " under the tree at "
+                                << tree->y() << ", " << tree->width() << "x" << tree->height();
+                        }
+                        EXPECT_EQ(tree->x(), 10);
+                        // Lower than its rows, it scrolls them into sight.
+                        if (tree->height() < closed.height()) {
+                            EXPECT_EQ(tree->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+                        }
+                    };
+                    expect_clear("opened");
+                    // As dragged 150 px up with the right button, and a notch of the wheel.
+                    sized->pan_y += 150 * sized->zoom * sized->model_radius * 0.0025;
+                    sized->zoom *= 0.9;
+                    Access::relayout(shown);
+                    expect_clear("panned and zoomed");
+                    sized->set_planform_mode(false);
+                    EXPECT_EQ(tree->geometry(), closed) << "the closed editor's boxes still keep it short";
+                }
+            }
+        }
+    }
+}
+
 // ------------------------------------------------------------------ painting
 
 QImage painted(PropPlanformEditor& editor) {
