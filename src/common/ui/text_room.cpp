@@ -16,17 +16,21 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionHeader>
 #include <QTextOption>
+#include <QTimer>
 #include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "common/language.h"
 
@@ -34,27 +38,60 @@ namespace halvane {
 
 namespace {
 
-void fit_sections(QHeaderView* header, int least) {
-    int room = 0;
-    for (int i = 0; i < header->count(); ++i) room = std::max(room, header_title_room(header, i));
-    header->setMinimumSectionSize(std::max(least, room));
+// The widths the stretched sections take where the header's equal shares
+// would leave one of them less than its room: each at least its room, and
+// those whose room is below what the wider ones leave share the rest
+// equally. Where the rooms together are wider than `spare`, each has its
+// room.
+std::vector<int> shared_out(const std::vector<int>& rooms, int spare) {
+    std::vector<size_t> widest_first(rooms.size());
+    for (size_t i = 0; i < rooms.size(); ++i) widest_first[i] = i;
+    std::stable_sort(widest_first.begin(), widest_first.end(), [&](size_t a, size_t b) { return rooms[a] > rooms[b]; });
+    std::vector<int> sizes = rooms;
+    int left = spare;
+    int sharing = static_cast<int>(rooms.size());
+    size_t i = 0;
+    for (; i < widest_first.size() && rooms[widest_first[i]] * sharing > left; ++i) {
+        left -= rooms[widest_first[i]];
+        --sharing;
+    }
+    if (sharing == 0) return sizes;
+    int extra = left % sharing;
+    for (; i < widest_first.size(); ++i) sizes[widest_first[i]] = left / sharing + (extra-- > 0 ? 1 : 0);
+    return sizes;
 }
 
-// Follows the header's titles and font.
+// Holds each section of a horizontal header at its own title's room,
+// following the titles and the font. A section the user sizes is widened
+// back to it. The stretched sections (the last one too, where the header
+// stretches it) share what the others leave, as the header shares it, while
+// that gives each its room, its title's and its cells'; where it would not,
+// they are held (sized, not stretched) at their rooms at least and share
+// what is left beyond them, the view scrolling sideways once the rooms are
+// wider than it, and stretch again once there is room. The header's least
+// section size is left alone: it holds every section, and the widest
+// title's would widen each short figure to it and push the last columns out
+// of view.
 class HeaderTitles : public QObject {
 public:
-    explicit HeaderTitles(QHeaderView* header)
-        : QObject(header), header_(header), least_(header->minimumSectionSize()) {
+    explicit HeaderTitles(QHeaderView* header) : QObject(header), header_(header), room_(header->viewport()) {
         header->installEventFilter(this);
+        room_->installEventFilter(this);
+        connect(header, &QHeaderView::sectionResized, this, [this] { refit(); });
         connect_model();
-        fit_sections(header, least_);
+        refit();
     }
 
+    // Compares the pointers alone: the header's parts still send events
+    // while it is being destroyed.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == header_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
-                                   event->type() == QEvent::Show)) {
+        const QEvent::Type type = event->type();
+        if (watched == header_ &&
+            (type == QEvent::FontChange || type == QEvent::StyleChange || type == QEvent::Show)) {
             connect_model();
-            fit_sections(header_, least_);
+            refit();
+        } else if (watched == room_ && type == QEvent::Resize) {
+            refit();
         }
         return false;
     }
@@ -65,16 +102,100 @@ private:
         if (!model || model == model_) return;
         if (model_) disconnect(model_, nullptr, this, nullptr);
         model_ = model;
-        const auto refit = [this] { fit_sections(header_, least_); };
-        connect(model, &QAbstractItemModel::headerDataChanged, this, refit);
-        connect(model, &QAbstractItemModel::columnsInserted, this, refit);
-        connect(model, &QAbstractItemModel::rowsInserted, this, refit);
-        connect(model, &QAbstractItemModel::modelReset, this, refit);
+        const auto refit_all = [this] { refit(); };
+        connect(model, &QAbstractItemModel::headerDataChanged, this, refit_all);
+        connect(model, &QAbstractItemModel::columnsInserted, this, refit_all);
+        connect(model, &QAbstractItemModel::rowsInserted, this, refit_all);
+        connect(model, &QAbstractItemModel::modelReset, this, refit_all);
+    }
+
+    // Once the header has laid itself out: it tells each resize in the
+    // middle of sharing out its stretch, and a size given in answer would be
+    // laid over. The resizes the fit makes are not answered again.
+    void refit() {
+        if (fitting_ || due_) return;
+        due_ = true;
+        QTimer::singleShot(0, this, [this] {
+            due_ = false;
+            fitting_ = true;
+            fit();
+            fitting_ = false;
+        });
+    }
+
+    int last_shown() const {
+        for (int v = header_->count() - 1; v >= 0; --v) {
+            const int section = header_->logicalIndex(v);
+            if (!header_->isSectionHidden(section)) return section;
+        }
+        return -1;
+    }
+
+    // What the cells of a stretched column need, as their view reckons a
+    // column's need (shown rows): a figure is not cut to its title's room.
+    int cells_room(int section) const {
+        const auto* view = qobject_cast<const QAbstractItemView*>(header_->parentWidget());
+        return view ? view->sizeHintForColumn(section) : 0;
+    }
+
+    bool stretched(int section, int last) const {
+        return held_.contains(section) || header_->sectionResizeMode(section) == QHeaderView::Stretch ||
+               (section == last && (last_held_ || header_->stretchLastSection()));
+    }
+
+    void fit() {
+        if (!header_->model() || header_->count() == 0) return;
+        const int last = last_shown();
+        std::vector<int> names, rooms;
+        int others = 0;
+        for (int c = 0; c < header_->count(); ++c) {
+            if (header_->isSectionHidden(c)) continue;
+            const int room = header_title_room(header_, c);
+            if (stretched(c, last)) {
+                names.push_back(c);
+                rooms.push_back(std::max(room, cells_room(c)));
+                continue;
+            }
+            // A column sized to its contents takes its title's room with
+            // them; a fixed one keeps its width.
+            if (header_->sectionResizeMode(c) == QHeaderView::Interactive && header_->sectionSize(c) < room)
+                header_->resizeSection(c, room);
+            others += header_->sectionSize(c);
+        }
+        if (names.empty()) return;
+        const int spare = room_->width() - others;
+        const int share = spare / static_cast<int>(names.size());
+        if (std::all_of(rooms.begin(), rooms.end(), [&](int room) { return room <= share; })) {
+            for (const int c : std::as_const(held_)) header_->setSectionResizeMode(c, QHeaderView::Stretch);
+            held_.clear();
+            if (last_held_) header_->setStretchLastSection(true);
+            last_held_ = false;
+            return;
+        }
+        for (const int c : names) {
+            if (header_->sectionResizeMode(c) == QHeaderView::Stretch) {
+                held_.insert(c);
+                header_->setSectionResizeMode(c, QHeaderView::Interactive);
+            }
+        }
+        if (header_->stretchLastSection()) {
+            last_held_ = true;
+            header_->setStretchLastSection(false);
+        }
+        const std::vector<int> sizes = shared_out(rooms, spare);
+        for (size_t i = 0; i < names.size(); ++i)
+            if (header_->sectionSize(names[i]) != sizes[i]) header_->resizeSection(names[i], sizes[i]);
     }
 
     QHeaderView* header_;
-    const int least_;  // the style's own minimum
+    QWidget* room_;  // the header's viewport, as wide as the view's
     QPointer<QAbstractItemModel> model_;
+    // The stretched sections held at their rooms while the others leave
+    // them too little, and whether the header's last section was one.
+    QSet<int> held_;
+    bool last_held_ = false;
+    bool fitting_ = false;
+    bool due_ = false;
 };
 
 class LayoutRoom : public QObject {

@@ -19,9 +19,13 @@ class QScrollArea;
 
 namespace halvane {
 
-// Keeps every section of the horizontal header at least as wide as its widest title with
-// the style's margins, now and whenever a title or the font changes; a view
-// narrower than its sections then scrolls instead of cutting the titles.
+// Keeps every section of the horizontal header at least as wide as its own
+// title with the style's margins (header_title_room), now and whenever a
+// title, the font or the view's width changes: a section the user sizes is
+// widened back to it, and the stretched sections hold their titles' and
+// cells' room where the others leave them too little. A view narrower than its sections
+// then scrolls instead of cutting the titles. A short figure is as wide as
+// its own title and cells, not as the widest title.
 void keep_header_titles_whole(QHeaderView* header);
 
 // The width a section of the horizontal header needs to draw its title

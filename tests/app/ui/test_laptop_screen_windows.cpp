@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -34,6 +35,7 @@
 #include "common/ui/interface_font.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
+#include "common/ui/window_utils.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/ui/sim_settings_dialog.h"
 #include "propeller/ui/design_test_support.h"
@@ -41,10 +43,12 @@
 #include "propeller/ui/propeller_analysis_view.h"
 #include "propeller/ui/propeller_db_view.h"
 #include "structure/ui/cfrp_aeroelastic_view.h"
+#include "structure/ui/structural_analysis_view.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/main_window_access.h"
 #include "support/ui/painted_texts.h"
 #include "support/ui/small_screen.h"
+#include "support/ui/table_columns.h"
 #include "support/ui/text_collector.h"
 #include "wing/ui/analysis_target.h"
 
@@ -323,6 +327,44 @@ TEST_F(LaptopScreen, TheCatalogueListsAFewAirfoilsInALowWindow) {
         const int shown = window.results->viewport()->height() / row;
         EXPECT_GE(shown, 4) << language << ": a list " << window.results->viewport()->height() << " px high, rows of "
                             << row << " px, in a window " << window.height() << " px high";
+    }
+}
+
+// The strength window as it opens on a 1366×768 screen, after a run of
+// its methods on the standard glider: in either language, in the interface
+// font at 9 and at 10 points (an X desktop's usual size), the results table
+// shows every title and every figure whole, all seven columns in view. Each
+// column is as wide as its own title and figures: held at the widest title,
+// in English at 10 points the seven took 952 px of the table's 856 and the
+// safety factor was cut to "322.".
+TEST_F(LaptopScreen, TheStrengthResultsShowEveryTitleAndFigureWhole) {
+    aircraft::AircraftSpec airframe;
+    airframe.label = "試験機";
+    const QSize opening = fitted_geometry(QRect(QPoint(0, 0), LAPTOP_ROOM), 1380, 850).size();
+    for (const int points : {9, 10}) {
+        for (const char* language : LANGUAGES) {
+            SCOPED_TRACE(std::string(language) + " at " + std::to_string(points) + " pt");
+            QFont font = QApplication::font();
+            font.setPointSize(points);
+            QApplication::setFont(font);
+            manager->set_language(language, false);
+            structure::StructuralAnalysisDialog dialog(std::make_shared<wing::AirframeTarget>(airframe));
+            dialog.resize(opening);
+            dialog.show();
+            ASSERT_TRUE(testing::window_exposed(&dialog));
+            dialog.panel->start_calculation();
+            ASSERT_TRUE(testing::eventually([&] { return dialog.panel->worker() == nullptr; }));
+            const QTableWidget* table = dialog.panel->table;
+            ASSERT_GT(table->rowCount(), 0) << dialog.panel->status()->text().toStdString();
+            const QHeaderView* head = table->horizontalHeader();
+            const int last = head->logicalIndex(head->count() - 1);
+            EXPECT_TRUE(testing::eventually([&] {
+                return head->sectionViewportPosition(last) + head->sectionSize(last) <= table->viewport()->width();
+            })) << "the last column ends at " << head->sectionViewportPosition(last) + head->sectionSize(last)
+                << " px in a table " << table->viewport()->width() << " px wide";
+            testing::settle();
+            testing::expect_whole_cells(table);
+        }
     }
 }
 
