@@ -1,17 +1,13 @@
 // Folder import, registration, repair of stored airfoils, and the lookups.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <limits>
 
 #include "airfoil/airfoil_source.h"
 #include "airfoil/database.h"
 #include "common/number_text.h"
 #include "naca_coordinates.h"
+#include "support/file_size_limit.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -179,37 +175,21 @@ TEST_F(CatalogueImport, AFullDiskUndoesTheWholeImportAndSaysSo) {
         SCOPED_TRACE("room " + std::to_string(room));
         const Path copy = dir / ("full-" + std::to_string(room) + ".sqlite3");
         std::filesystem::copy_file(db, copy);
-        int channel[2];
-        ASSERT_EQ(::pipe(channel), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(channel[0]);
-            std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
-            // Not on a page boundary: the write that reaches it is cut short, as
-            // on a disk that fills up.
-            const rlimit limit{base_size + room + 100, base_size + room + 100};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            std::string report;
-            try {
-                const ImportResult result = import_directory(copy, folder, {}, false);
-                report = "imported " + std::to_string(result.imported);
-            } catch (const DatabaseError& e) {
-                report = std::string("refused ") + std::to_string(e.code()) + " " + e.what();
-            } catch (const std::exception& e) {
-                report = std::string("other ") + e.what();
-            }
-            (void)!::write(channel[1], report.data(), report.size());
-            ::_exit(0);
-        }
-        ::close(channel[1]);
+        // Not on a page boundary: the write that reaches it is cut short, as
+        // on a disk that fills up.
         std::string report;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<size_t>(n));
-        ::close(channel[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << report;
+        ASSERT_NO_FATAL_FAILURE(halvane::testing::report_with_file_size_limit(
+            base_size + room + 100,
+            [&] {
+                try {
+                    return "imported " + std::to_string(import_directory(copy, folder, {}, false).imported);
+                } catch (const DatabaseError& e) {
+                    return std::string("refused ") + std::to_string(e.code()) + " " + e.what();
+                } catch (const std::exception& e) {
+                    return std::string("other ") + e.what();
+                }
+            },
+            report));
 
         const auto stored = all_airfoils(copy);
         ASSERT_TRUE(report.starts_with("imported ") || report.starts_with("refused ")) << report;

@@ -18,10 +18,10 @@
 
 namespace halvane::testing {
 
-// What `work` did under a limit of `limit` bytes per file: "" when it
+// What `work` said under a limit of `limit` bytes per file: the text it
 // returned, else the message of what it threw. Fails the calling test when
 // the child does not end by itself; call under ASSERT_NO_FATAL_FAILURE.
-inline void run_with_file_size_limit(rlim_t limit, const std::function<void()>& work, std::string& outcome) {
+inline void report_with_file_size_limit(rlim_t limit, const std::function<std::string()>& work, std::string& outcome) {
     int channel[2];
     ASSERT_EQ(::pipe(channel), 0);
     const pid_t child = ::fork();
@@ -35,7 +35,7 @@ inline void run_with_file_size_limit(rlim_t limit, const std::function<void()>& 
             report = "setrlimit failed";
         } else {
             try {
-                work();
+                report = work();
             } catch (const std::exception& e) {
                 report = e.what();
                 if (report.empty()) report = "an exception without a message";
@@ -58,6 +58,18 @@ inline void run_with_file_size_limit(rlim_t limit, const std::function<void()>& 
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "the child ended with status " << status << ": " << outcome;
+}
+
+// What `work` did under a limit of `limit` bytes per file: "" when it
+// returned, else the message of what it threw.
+inline void run_with_file_size_limit(rlim_t limit, const std::function<void()>& work, std::string& outcome) {
+    report_with_file_size_limit(
+        limit,
+        [&] {
+            work();
+            return std::string();
+        },
+        outcome);
 }
 
 }  // namespace halvane::testing

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/language.h"
@@ -174,6 +175,28 @@ inline bool closed_by(QDialog& dialog, FakeDesignPrompts& prompts, const CloseWa
     way.close(dialog);
     prompts.answers.clear();
     return !dialog.isVisible();
+}
+
+// A way of keeping a calculated design: applying it, saving it.
+using KeepWay = std::pair<const char*, std::function<void()>>;
+
+// Each way of keeping the design shown (it reports on the status line) lets
+// `dialog` close unasked; the design `calculate` makes after it asks again.
+inline void expect_kept_designs_close_unasked(QDialog& dialog, FakeDesignTarget& target, FakeDesignPrompts& prompts,
+                                              const std::vector<KeepWay>& keeps, const std::function<void()>& calculate) {
+    const CloseWay way = design_close_ways().front();
+    const QStringList asked{unkept_design_asked()};
+    for (const auto& [name, keep] : keeps) {
+        SCOPED_TRACE(name);
+        const qsizetype statuses = target.statuses.size();
+        keep();
+        ASSERT_GT(target.statuses.size(), statuses) << prompts.shown.join("\n").toStdString();
+        EXPECT_TRUE(closed_by(dialog, prompts, way, false));
+        EXPECT_TRUE(prompts.questions.isEmpty());
+        calculate();
+        EXPECT_FALSE(closed_by(dialog, prompts, way, false)) << "the new design kept";
+        EXPECT_EQ(prompts.questions, asked);
+    }
 }
 
 }  // namespace halvane::testing

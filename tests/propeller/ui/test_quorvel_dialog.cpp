@@ -969,7 +969,7 @@ TEST(QuorvelDialog, ClosingOnADesignNeitherAppliedNorSavedAsksFirst) {
     }
 
     testing::TempDir dir;
-    const std::pair<const char*, std::function<void()>> keeps[] = {
+    const std::vector<testing::KeepWay> keeps = {
         {"applied", [&] { d.btn_apply->click(); }},
         {"saved as CSV",
          [&] {
@@ -977,17 +977,7 @@ TEST(QuorvelDialog, ClosingOnADesignNeitherAppliedNorSavedAsksFirst) {
              d.btn_save_csv->click();
          }},
     };
-    for (const auto& [name, keep] : keeps) {
-        SCOPED_TRACE(name);
-        const int statuses = f.target->statuses.size();
-        keep();
-        ASSERT_GT(f.target->statuses.size(), statuses) << f.prompts.shown.join("\n").toStdString();
-        EXPECT_TRUE(testing::closed_by(d, f.prompts, ways[0], false));
-        EXPECT_TRUE(f.prompts.questions.isEmpty());
-        d.calculate();
-        EXPECT_FALSE(testing::closed_by(d, f.prompts, ways[0], false)) << "the new design kept";
-        EXPECT_EQ(f.prompts.questions, asked);
-    }
+    testing::expect_kept_designs_close_unasked(d, *f.target, f.prompts, keeps, [&] { d.calculate(); });
     EXPECT_TRUE(f.target->the_spec.design);
 }
 
