@@ -547,8 +547,14 @@ Scgra::GradientStep Scgra::conj_grad() {
     rho_g = d.rho;
     Q_terms = opt_err_terms(x, u, pi, d.lam, d.mu, d.rho);
     // J falls at −∫‖B‖² − ‖C‖² per unit step along the gradient direction to first order; the
-    // grid's J must show at least half of that fall (central differences over a step of 1e-6 in
-    // the largest component), unless the promised fall is below what rounding of J resolves.
+    // grid's J must fall along it too (central differences over a step of 1e-6 in the largest
+    // component), unless the promised fall is below what rounding of J resolves. Where the grid
+    // carries an oscillation on a few nodes a period (a glider's phugoid), the share of the
+    // gradient that steers it is mis-scaled on the grid: J may show less than half of the promised
+    // fall while the step search along the direction still lowers it, down to the optimum, so a
+    // fall of any size is taken and the cycle's own test of I judges the step. At a point that
+    // already meets both tolerances a direction the grid follows at less than half the rate is
+    // the grid's own floor, and the point stays where it is.
     step.promised_slope = -_grad_norm(d.B, d.C);
     step.grid_slope = step.promised_slope;
     const auto largest = [](const auto& a) { return a.size() > 0 ? a.cwiseAbs().maxCoeff() : 0.0; };
@@ -561,7 +567,8 @@ Scgra::GradientStep Scgra::conj_grad() {
     if (std::isfinite(step.promised_slope) && J0 < BIG && Jp < BIG && Jm < BIG) {
         step.grid_slope = (Jp - Jm) / (2.0 * h);
         const double resolved = 1e3 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::abs(J0)) / h;
-        step.descends = -step.promised_slope <= resolved || step.grid_slope <= 0.5 * step.promised_slope;
+        const bool followed = -step.promised_slope <= resolved || step.grid_slope <= 0.5 * step.promised_slope;
+        step.descends = followed || (step.grid_slope < 0.0 && !(step.Q <= e2 && con_err() <= e1));
     }
     if (!step.descends) return step;  // the point stays where it is
     double gamma = 0.0;
@@ -900,11 +907,15 @@ bool Scgra::solve() {
             GradientStep g = conj_grad();
             Q = g.Q;
             if (!g.descends) {
-                // No cycle can lower I along a gradient that the grid's own J does not follow.
-                grid_too_coarse = std::pair{g.grid_slope, g.promised_slope};
-                log_line("  勾配方向に格子上の拡張評価関数が下がらないため停止します (傾き " +
-                         format_real(g.grid_slope, 2, 'e') + "、予測 " + format_real(g.promised_slope, 2, 'e') + ")");
+                // No cycle can lower I along a gradient that the grid's own J does not follow; a
+                // point that meets both tolerances has converged where it stands.
                 P = con_err();
+                if (!(P <= e1 && Q <= e2)) {
+                    grid_too_coarse = std::pair{g.grid_slope, g.promised_slope};
+                    log_line("  勾配方向に格子上の拡張評価関数が下がらないため停止します (傾き " +
+                             format_real(g.grid_slope, 2, 'e') + "、予測 " + format_real(g.promised_slope, 2, 'e') +
+                             ")");
+                }
                 break;
             }
             if (!(Q < BIG)) {

@@ -232,10 +232,11 @@ public:
         double Q = 0.0;        // at the point before the step
         // The fall of J per unit step along the gradient direction that the boundary-value
         // problem promises, −∫‖B‖² − ‖C‖², and the one the grid's J shows (central
-        // differences); false when the grid's J does not fall by half the promised rate. The
-        // boundary-value problem linearises the continuous equations between the nodes, so on a
-        // grid too coarse for the path (a phugoid with a few nodes per period) its gradient is no
-        // descent direction of the discretised problem, and the point is then left unmoved.
+        // differences); false when the grid's J does not fall along it at all, or, at a point that
+        // already meets both tolerances, by less than half the promised rate. The boundary-value
+        // problem linearises the continuous equations between the nodes, so on a grid too coarse
+        // for the path (a phugoid with a few nodes per period) its gradient may be no descent
+        // direction of the discretised problem, and the point is then left unmoved.
         double promised_slope = 0.0, grid_slope = 0.0;
         bool descends = true;
     };

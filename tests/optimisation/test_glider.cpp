@@ -635,3 +635,22 @@ TEST(GliderRestoration, FastGlidesEndWhereTheirPathFlownEnds) {
         EXPECT_NEAR(gl->physical().range, bound, 1e-4 * bound) << r.m_pilot + r.m_airframe << " kg";
     }
 }
+
+// The steady best-glide path with its controls set to C_L 1.2, far off its equations (P about 43):
+// restored, it carries a phugoid ripple of some seven nodes a period on 50 intervals, along which
+// the grid's J falls at 0.4 of the promised rate while the cycles still lower I. The run goes on
+// to the exact optimum, C_L ≡ C_L* and the range h·(L/D)max, instead of stopping after its first
+// cycle as if the grid were too coarse.
+TEST(GliderGradient, RippleThatTheGridDampsSlowlyRunsToTheOptimum) {
+    Glider gl(GliderSpec{}, GliderSettings{.verbose = false});
+    GliderGuess g = gl.initial_guess();
+    g.u.row(0).setConstant(1.2);
+    g.u.row(1).setConstant(std::asin(1.2 / gl.CLmax));
+    gl.set_initial_guess(g.x, g.u, g.pi);
+    ASSERT_GT(gl.con_err(), 1.0);
+    EXPECT_TRUE(gl.solve()) << gl.convergence.message();
+    EXPECT_GT(gl.iter_cnt, 1);
+    const double bound = gl.h0 * gl.CL_star / (2.0 * gl.CD0);
+    EXPECT_NEAR(gl.physical().range, bound, 1e-5 * bound);
+    EXPECT_LT((gl.u.row(0).array() - gl.CL_star).abs().maxCoeff(), 0.01);
+}

@@ -517,6 +517,21 @@ TEST(ScgraSolve, DoubleIntegratorReachesTheClosedForm) {
     EXPECT_DOUBLE_EQ(seen.back().I, s.history.back().I);
 }
 
+// On 20 intervals the regulator from the straight line meets both tolerances after two cycles,
+// where the grid's J follows the third gradient at a fifth of the promised rate (the grid's own
+// optimum lies 3e-5 from coth 1). That is convergence at the point reached, not a grid too coarse
+// for the path, and no further cycle moves it.
+TEST(ScgraSolve, PointThatMeetsTheTolerancesAtTheGridsFloorHasConverged) {
+    Regulator s(20);
+    solve_from_line(s);
+    EXPECT_TRUE(s.convergence.converged()) << s.convergence.message();
+    EXPECT_EQ(s.iter_cnt, 2);
+    EXPECT_LE(s.con_err(), s.e1);
+    EXPECT_NEAR(s.eval_func(), 1.0 / std::tanh(1.0), 1e-4);
+    ASSERT_EQ(s.history.size(), 3u);
+    EXPECT_DOUBLE_EQ(s.eval_func(), s.history.back().I);  // the point of the last accepted cycle
+}
+
 // A verbose run without a log sink reports its cycles to the model log; nothing reaches the console.
 TEST(ScgraSolve, VerboseRunLogsToTheModelLogNotTheConsole) {
     DoubleIntegrator s(10);
