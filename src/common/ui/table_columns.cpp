@@ -70,7 +70,8 @@ LibraryListColumns::LibraryListColumns(QTableWidget* table)
       table_(table),
       head_(table->horizontalHeader()),
       head_room_(head_->viewport()),
-      viewport_(table->viewport()) {
+      viewport_(table->viewport()),
+      names_(head_) {
     head_->installEventFilter(this);
     head_room_->installEventFilter(this);
     viewport_->installEventFilter(this);
@@ -104,9 +105,7 @@ void LibraryListColumns::keep_names_whole(bool whole) {
 
 int LibraryListColumns::title_room(int column) const { return header_title_room(head_, column); }
 
-bool LibraryListColumns::is_name(int column) const {
-    return head_->sectionResizeMode(column) == QHeaderView::Stretch || held_.contains(column);
-}
+bool LibraryListColumns::is_name(int column) const { return names_.stretches(column); }
 
 void LibraryListColumns::fit() {
     const QAbstractItemModel* model = head_->model();
@@ -169,30 +168,10 @@ void LibraryListColumns::settle_names() {
         else others += head_->sectionSize(c);
     }
     if (names.empty()) return;
-    const int count = static_cast<int>(names.size());
-    const int spare = head_room_->width() - others;
     std::vector<int> rooms;
     for (const int c : names) rooms.push_back(name_room(c));
-    // Stretched, the header would squeeze a name to what is left; held at
-    // its room (sized, not stretched) it is not, until there is room.
-    const bool room = std::all_of(rooms.begin(), rooms.end(), [&](int r) { return spare / count >= r; });
-    for (int i = 0; i < count; ++i) {
-        const int c = names[static_cast<size_t>(i)];
-        if (room && held_.contains(c)) {
-            held_.remove(c);
-            head_->setSectionResizeMode(c, QHeaderView::Stretch);
-        } else if (!room && !held_.contains(c)) {
-            held_.insert(c);
-            head_->setSectionResizeMode(c, QHeaderView::Interactive);
-        }
-    }
-    if (room) return;
-    bool settled = true;
-    for (int i = 0; i < count; ++i)
-        if (head_->sectionSize(names[static_cast<size_t>(i)]) != rooms[static_cast<size_t>(i)]) settled = false;
-    if (settled) return;
     fitting_ = true;
-    for (int i = 0; i < count; ++i) head_->resizeSection(names[static_cast<size_t>(i)], rooms[static_cast<size_t>(i)]);
+    names_.settle(names, rooms, head_room_->width() - others, StretchedSections::Held::AtRoom);
     fitting_ = false;
 }
 

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <QObject>
-#include <QSet>
+
+#include "common/ui/text_room.h"
 
 class QHeaderView;
 class QModelIndex;
@@ -65,9 +66,9 @@ private:
     bool fitting_ = false;
     bool names_whole_ = false;
     bool names_due_ = false;
-    // The stretched columns held at their room while the others leave them
-    // too little, set to stretch again once they do not.
-    QSet<int> held_;
+    // The stretched columns, held at their room while the others leave them
+    // too little.
+    StretchedSections names_;
 };
 
 // Whether the cell's text is cut: wider than its part of the list that is in

@@ -74,7 +74,8 @@ std::vector<int> shared_out(const std::vector<int>& rooms, int spare) {
 // of view.
 class HeaderTitles : public QObject {
 public:
-    explicit HeaderTitles(QHeaderView* header) : QObject(header), header_(header), room_(header->viewport()) {
+    explicit HeaderTitles(QHeaderView* header)
+        : QObject(header), header_(header), room_(header->viewport()), stretched_(header) {
         header->installEventFilter(this);
         room_->installEventFilter(this);
         connect(header, &QHeaderView::sectionResized, this, [this] { refit(); });
@@ -123,14 +124,6 @@ private:
         });
     }
 
-    int last_shown() const {
-        for (int v = header_->count() - 1; v >= 0; --v) {
-            const int section = header_->logicalIndex(v);
-            if (!header_->isSectionHidden(section)) return section;
-        }
-        return -1;
-    }
-
     // What the cells of a stretched column need, as their view reckons a
     // column's need (shown rows): a figure is not cut to its title's room.
     int cells_room(int section) const {
@@ -138,20 +131,14 @@ private:
         return view ? view->sizeHintForColumn(section) : 0;
     }
 
-    bool stretched(int section, int last) const {
-        return held_.contains(section) || header_->sectionResizeMode(section) == QHeaderView::Stretch ||
-               (section == last && (last_held_ || header_->stretchLastSection()));
-    }
-
     void fit() {
         if (!header_->model() || header_->count() == 0) return;
-        const int last = last_shown();
         std::vector<int> names, rooms;
         int others = 0;
         for (int c = 0; c < header_->count(); ++c) {
             if (header_->isSectionHidden(c)) continue;
             const int room = header_title_room(header_, c);
-            if (stretched(c, last)) {
+            if (stretched_.stretches(c)) {
                 names.push_back(c);
                 rooms.push_back(std::max(room, cells_room(c)));
                 continue;
@@ -162,38 +149,13 @@ private:
                 header_->resizeSection(c, room);
             others += header_->sectionSize(c);
         }
-        if (names.empty()) return;
-        const int spare = room_->width() - others;
-        const int share = spare / static_cast<int>(names.size());
-        if (std::all_of(rooms.begin(), rooms.end(), [&](int room) { return room <= share; })) {
-            for (const int c : std::as_const(held_)) header_->setSectionResizeMode(c, QHeaderView::Stretch);
-            held_.clear();
-            if (last_held_) header_->setStretchLastSection(true);
-            last_held_ = false;
-            return;
-        }
-        for (const int c : names) {
-            if (header_->sectionResizeMode(c) == QHeaderView::Stretch) {
-                held_.insert(c);
-                header_->setSectionResizeMode(c, QHeaderView::Interactive);
-            }
-        }
-        if (header_->stretchLastSection()) {
-            last_held_ = true;
-            header_->setStretchLastSection(false);
-        }
-        const std::vector<int> sizes = shared_out(rooms, spare);
-        for (size_t i = 0; i < names.size(); ++i)
-            if (header_->sectionSize(names[i]) != sizes[i]) header_->resizeSection(names[i], sizes[i]);
+        stretched_.settle(names, rooms, room_->width() - others, StretchedSections::Held::Filling);
     }
 
     QHeaderView* header_;
     QWidget* room_;  // the header's viewport, as wide as the view's
     QPointer<QAbstractItemModel> model_;
-    // The stretched sections held at their rooms while the others leave
-    // them too little, and whether the header's last section was one.
-    QSet<int> held_;
-    bool last_held_ = false;
+    StretchedSections stretched_;
     bool fitting_ = false;
     bool due_ = false;
 };
@@ -460,6 +422,46 @@ private:
 void keep_placeholder_whole(QLineEdit* edit) { new PlaceholderRoom(edit); }
 
 void keep_header_titles_whole(QHeaderView* header) { new HeaderTitles(header); }
+
+int StretchedSections::last_shown() const {
+    for (int v = header_->count() - 1; v >= 0; --v) {
+        const int section = header_->logicalIndex(v);
+        if (!header_->isSectionHidden(section)) return section;
+    }
+    return -1;
+}
+
+bool StretchedSections::stretches(int section) const {
+    if (held_.contains(section) || header_->sectionResizeMode(section) == QHeaderView::Stretch) return true;
+    return (last_held_ || header_->stretchLastSection()) && section == last_shown();
+}
+
+void StretchedSections::settle(const std::vector<int>& sections, const std::vector<int>& rooms, int spare, Held width) {
+    if (sections.empty()) return;
+    const int share = spare / static_cast<int>(sections.size());
+    if (std::all_of(rooms.begin(), rooms.end(), [&](int room) { return room <= share; })) {
+        for (const int c : std::as_const(held_)) header_->setSectionResizeMode(c, QHeaderView::Stretch);
+        held_.clear();
+        if (last_held_) header_->setStretchLastSection(true);
+        last_held_ = false;
+        return;
+    }
+    for (const int c : sections) {
+        if (header_->sectionResizeMode(c) == QHeaderView::Stretch) {
+            held_.insert(c);
+            header_->setSectionResizeMode(c, QHeaderView::Interactive);
+        }
+    }
+    // Before the sizes: the header gives the last section back the size it
+    // had before it stretched.
+    if (header_->stretchLastSection()) {
+        last_held_ = true;
+        header_->setStretchLastSection(false);
+    }
+    const std::vector<int> sizes = width == Held::Filling ? shared_out(rooms, spare) : rooms;
+    for (size_t i = 0; i < sections.size(); ++i)
+        if (header_->sectionSize(sections[i]) != sizes[i]) header_->resizeSection(sections[i], sizes[i]);
+}
 
 int header_title_room(const QHeaderView* header, int section) {
     const QAbstractItemModel* model = header->model();

@@ -6,7 +6,10 @@
 
 #include <QLabel>
 #include <QList>
+#include <QSet>
 #include <QSize>
+
+#include <vector>
 
 class QAbstractSpinBox;
 class QBoxLayout;
@@ -35,6 +38,36 @@ void keep_header_titles_whole(QHeaderView* header);
 // selected), and the margins and the sort mark's room that the style takes
 // off the section. A title with less room is drawn clipped.
 int header_title_room(const QHeaderView* header, int section);
+
+// The sections of a horizontal header that stretch (the last shown one too,
+// where the header stretches its last), held (sized, not stretched) while an
+// equal share of what the other sections leave would give one of them less
+// than its room: the header would squeeze it to that share. They stretch
+// again once every share is enough.
+class StretchedSections {
+public:
+    explicit StretchedSections(QHeaderView* header) : header_(header) {}
+
+    // Whether `section` stretches, or is held at its room in its stead.
+    bool stretches(int section) const;
+
+    // How wide a held section is: at its room, or at its room at least, the
+    // narrower ones sharing what the wider leave so that the sections fill
+    // the view while their rooms are narrower than it.
+    enum class Held { AtRoom, Filling };
+
+    // Settles the shown `sections` that stretch, each needing the room of
+    // the same place in `rooms`, in the `spare` width the others leave.
+    void settle(const std::vector<int>& sections, const std::vector<int>& rooms, int spare, Held width);
+
+private:
+    int last_shown() const;
+
+    QHeaderView* header_;
+    QSet<int> held_;
+    // Whether the header's stretched last section is held.
+    bool last_held_ = false;
+};
 
 // Keeps the window at least as large as its layout needs, with the height
 // its wrapped labels take at that width, and never below `at_least`: brought
