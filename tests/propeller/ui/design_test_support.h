@@ -10,6 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <Eigen/Core>
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -20,6 +22,7 @@
 #include "common/language.h"
 #include "propeller/geometry.h"
 #include "propeller/ui/design_support.h"
+#include "support/floating_compare.h"
 
 namespace halvane::testing {
 
@@ -175,6 +178,23 @@ inline bool closed_by(QDialog& dialog, FakeDesignPrompts& prompts, const CloseWa
     way.close(dialog);
     prompts.answers.clear();
     return !dialog.isVisible();
+}
+
+// Closed on a design neither applied nor saved, by each way, `dialog` asks:
+// No keeps the window and the design (`chord` its result's chords), Yes
+// closes it.
+template <class Dialog>
+void expect_each_close_asks(Dialog& dialog, FakeDesignPrompts& prompts, const Eigen::VectorXd& chord) {
+    const QStringList asked{unkept_design_asked()};
+    for (const CloseWay& way : design_close_ways()) {
+        SCOPED_TRACE(way.name);
+        EXPECT_FALSE(closed_by(dialog, prompts, way, false)) << "the window kept";
+        EXPECT_EQ(prompts.questions, asked);
+        ASSERT_TRUE(dialog.result());
+        EXPECT_EXACT(dialog.result()->chord, chord);
+        EXPECT_TRUE(closed_by(dialog, prompts, way, true));
+        EXPECT_EQ(prompts.questions, asked);
+    }
 }
 
 // A way of keeping a calculated design: applying it, saving it.

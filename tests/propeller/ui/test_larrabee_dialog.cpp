@@ -912,15 +912,7 @@ TEST(LarrabeeDialog, ClosingOnADesignNeitherAppliedNorSavedAsksFirst) {
     d.calculate();
     ASSERT_TRUE(d.result());
     const Eigen::VectorXd chord = d.result()->chord;
-    for (const testing::CloseWay& way : ways) {
-        SCOPED_TRACE(way.name);
-        EXPECT_FALSE(testing::closed_by(d, f.prompts, way, false)) << "the window kept";
-        EXPECT_EQ(f.prompts.questions, asked);
-        ASSERT_TRUE(d.result());
-        EXPECT_EXACT(d.result()->chord, chord);
-        EXPECT_TRUE(testing::closed_by(d, f.prompts, way, true));
-        EXPECT_EQ(f.prompts.questions, asked);
-    }
+    testing::expect_each_close_asks(d, f.prompts, chord);
 
     testing::TempDir dir;
     f.prompts.paths.push_back(QString::fromStdString((dir / "result.txt").string()));

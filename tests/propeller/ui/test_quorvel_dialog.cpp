@@ -950,23 +950,13 @@ TEST(QuorvelDialog, ClosingDuringARunAsksAndNoKeepsTheWindowAndTheRun) {
 TEST(QuorvelDialog, ClosingOnADesignNeitherAppliedNorSavedAsksFirst) {
     Fixture f;
     QuorvelDialog& d = *f.dialog;
-    const std::vector<testing::CloseWay> ways = testing::design_close_ways();
-    const QStringList asked{testing::unkept_design_asked()};
-    EXPECT_TRUE(testing::closed_by(d, f.prompts, ways[0], false)) << "no design yet";
+    EXPECT_TRUE(testing::closed_by(d, f.prompts, testing::design_close_ways().front(), false)) << "no design yet";
     EXPECT_TRUE(f.prompts.questions.isEmpty());
 
     f.designed();
     ASSERT_TRUE(d.result()) << f.prompts.shown.join("\n").toStdString();
     const Eigen::VectorXd chord = d.result()->chord;
-    for (const testing::CloseWay& way : ways) {
-        SCOPED_TRACE(way.name);
-        EXPECT_FALSE(testing::closed_by(d, f.prompts, way, false)) << "the window kept";
-        EXPECT_EQ(f.prompts.questions, asked);
-        ASSERT_TRUE(d.result());
-        EXPECT_EXACT(d.result()->chord, chord);
-        EXPECT_TRUE(testing::closed_by(d, f.prompts, way, true));
-        EXPECT_EQ(f.prompts.questions, asked);
-    }
+    testing::expect_each_close_asks(d, f.prompts, chord);
 
     testing::TempDir dir;
     const std::vector<testing::KeepWay> keeps = {
