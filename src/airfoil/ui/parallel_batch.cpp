@@ -507,13 +507,17 @@ void ProcessBatchWorker::_collect(const std::vector<std::pair<JobPool::Outcome, 
             report.error = report.label + ": " + outcome.failure;
             continue;
         }
-        const Json& record = *outcome.result;
-        if (record.contains("error")) {
-            report.label = record.value("label", report.label);
-            report.error = record.at("error").get<std::string>();
-            continue;
-        }
+        // A record that cannot be read fails its case alone. Nothing may
+        // leave here: run() would take the same results again after its
+        // loop, and the exception would then end the thread.
         try {
+            const Json& record = *outcome.result;
+            if (record.contains("error")) {
+                const std::string why = record.at("error").get<std::string>();
+                report.label = record.value("label", report.label);
+                report.error = why;
+                continue;
+            }
             airfoil_batch_worker::CaseRecord r = airfoil_batch_worker::record_from_json(record);
             report.label = r.label;
             report.stored = AnalysisOutcome{r.cfg, std::move(r.result), r.source, r.solver_name, r.solver_version};

@@ -408,6 +408,40 @@ TEST_F(ParallelBatch, TheoryResultsOfOneWaitAreStoredTogetherAndARefusedRunFails
     EXPECT_EQ(fake.stored.count({1, "Theodorsen-Garrick", 0.0}), 0u);
 }
 
+// A worker's record that cannot be read, its error no text or its label no
+// name, fails its case alone: the batch goes on, stores the others and ends.
+TEST_F(ParallelBatch, AnUnreadableWorkerRecordFailsItsCaseAlone) {
+    struct GarblingPool : InlinePool {
+        using InlinePool::InlinePool;
+        std::vector<Outcome> wait_any(const std::vector<Ticket>& tickets, std::chrono::milliseconds timeout) override {
+            std::vector<Outcome> outcomes = InlinePool::wait_any(tickets, timeout);
+            for (Outcome& o : outcomes) {
+                if (o.ticket == 1) o.result = Json{{"error", 5}};
+                if (o.ticket == 2) o.result = Json{{"error", "lost"}, {"label", 5}};
+            }
+            return outcomes;
+        }
+    };
+    BatchCatalogue app = fake.facade();
+    app.make_pool = [this](int n, const std::vector<std::string>&) -> std::unique_ptr<JobPool> {
+        return std::make_unique<GarblingPool>(n, fake.in_flight_max);
+    };
+    ParallelBatchRunner runner(app, "db", "theodorsen", theodorsen_settings(), std::nullopt, 2);
+    const auto summaries = run_to_end(runner);
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].total, 3);
+    EXPECT_EQ(summaries[0].saved, 1);
+    EXPECT_EQ(summaries[0].errors, 2);
+    ASSERT_EQ(runner.errors.size(), 2u);
+    for (const QString& error : runner.errors) {
+        EXPECT_TRUE(error.startsWith(QString::fromStdString(user_part("A") + " の保存に失敗: ")) ||
+                    error.startsWith(QString::fromStdString(user_part("b") + " の保存に失敗: ")))
+            << error.toStdString();
+    }
+    EXPECT_EQ(fake.stored.size(), 1u);
+    EXPECT_EQ(fake.stored.count({3, "Theodorsen-Garrick", 0.0}), 1u);
+}
+
 TEST_F(ParallelBatch, TheoryCasesWithoutAPoolAreEachAFailure) {
     BatchCatalogue app = fake.facade();
     app.make_pool = [](int, const std::vector<std::string>&) -> std::unique_ptr<JobPool> {
