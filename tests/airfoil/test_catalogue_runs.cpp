@@ -2,8 +2,10 @@
 // built-in theories through the one save_analysis.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <thread>
@@ -16,6 +18,7 @@
 #include "naca_coordinates.h"
 #include "airfoil_test_support.h"
 #include "support/damaged_copies.h"
+#include "support/file_size_limit.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -456,6 +459,57 @@ TEST_F(CatalogueRuns, RunsStoredTogetherAreStoredAsEachAloneAndOneThatFailsTakes
     EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM polar_points"), stored_points);
     EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM polar_points"),
               halvane::testing::query_int(alone, "SELECT COUNT(*) FROM polar_points"));
+}
+
+// A disk that fills up part-way through a group ends SQLite's transaction
+// there: the runs before the failure go with it, and any written after it
+// would stand outside a transaction. The group then fails as a whole and
+// stores none of its runs; a run reported stored is always in the file. The
+// save runs in a child process, which alone carries the limit on the size of
+// its files.
+TEST_F(CatalogueRuns, AFullDiskPartWayThroughRunsStoredTogetherStoresNoneAndSaysSo) {
+    xfoil::RunResult large = xfoil_result();
+    Table cp(400, 3);
+    for (Eigen::Index i = 0; i < cp.rows(); ++i) cp.row(i) << 1.0 - i / 400.0, 1e-4 * i, -0.3 + 1e-3 * i;
+    for (xfoil::OperPoint& point : large.points) point.cp = cp;
+    const AnalysisResult view = analysis_result_of(large);
+    const std::vector<RunToSave> runs(150, RunToSave{airfoil, run_settings_of(xfoil_config()), &view,
+                                                     "/usr/bin/xfoil", "XFOIL", "6.99"});
+    const auto base_size = static_cast<rlim_t>(std::filesystem::file_size(db));
+    for (const rlim_t room : {rlim_t{64} << 10, rlim_t{1} << 20, rlim_t{256} << 20}) {
+        SCOPED_TRACE("room " + std::to_string(room));
+        const Path copy = dir / ("full-" + std::to_string(room) + ".sqlite3");
+        std::filesystem::copy_file(db, copy);
+        std::string report;
+        // Not on a page boundary: the write that reaches it is cut short.
+        ASSERT_NO_FATAL_FAILURE(halvane::testing::report_with_file_size_limit(
+            base_size + room + 100,
+            [&] {
+                try {
+                    std::string stored = "stored ";
+                    for (const SavedRun& saved : save_analyses(copy, runs)) stored += saved.error ? '-' : '+';
+                    return stored;
+                } catch (const DatabaseError& e) {
+                    return "refused " + std::to_string(e.code()) + " " + e.what();
+                }
+            },
+            report));
+        const int64_t held = count_analysis_runs(copy);
+        ASSERT_TRUE(report.starts_with("stored ") || report.starts_with("refused ")) << report;
+        if (report.starts_with("stored ")) {
+            EXPECT_EQ(held, std::count(report.begin(), report.end(), '+')) << report;
+        } else {
+            // SQLite's "database or disk is full" (13) where the write was cut
+            // short, its I/O error (10) where the limit refused it whole.
+            EXPECT_TRUE(report.starts_with("refused 13 ") || report.starts_with("refused 10 ")) << report;
+            EXPECT_EQ(held, 0) << report;
+        }
+        if (room <= (rlim_t{1} << 20)) {
+            EXPECT_TRUE(report.starts_with("refused ")) << "the group does not fit: " << report;
+        } else {
+            EXPECT_EQ(report, "stored " + std::string(runs.size(), '+'));
+        }
+    }
 }
 
 // The one check before a group is the check before every save: a file

@@ -118,6 +118,13 @@ TEST(TextRoom, StretchedFiguresHoldTheirOwnTitlesAsTheViewNarrows) {
             return c.fills ? total() == view : total() > view;
         })) << "sections " << total() << " px in a view " << table.viewport()->width() << " px wide";
         testing::settle();
+        // Settled too: the header fills the view at once, before the figures
+        // are held at their rooms.
+        if (c.fills) {
+            EXPECT_EQ(total(), view);
+        } else {
+            EXPECT_GT(total(), view);
+        }
         testing::expect_whole_cells(&table);
         if (c.figures_room >= figures * widest) {
             for (int col = 1; col < titles.size(); ++col)
