@@ -33,6 +33,7 @@
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/command_buttons.h"
+#include "common/ui/grid_keys.h"
 #include "common/ui/logging.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
@@ -259,6 +260,7 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     keep_header_titles_whole(table->horizontalHeader());
     table->verticalHeader()->setVisible(false);
+    take_grid_keys(table);
     results_layout->addWidget(table, 2);
     splitter->addWidget(results);
     splitter->setStretchFactor(1, 1);

@@ -35,6 +35,7 @@
 #include "common/number_text.h"
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
+#include "common/ui/grid_keys.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_number_text.h"
@@ -407,6 +408,7 @@ QWidget* WoodSparPanel::_results_widget() {
     table->setHorizontalHeaderLabels(COLUMNS);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table->verticalHeader()->setVisible(false);
+    take_grid_keys(table);
     layout->addWidget(table, 2);
 
     summary = new QLabel;

@@ -28,6 +28,7 @@
 #include "common/text.h"
 #include "common/ui/command_buttons.h"
 #include "common/ui/db_panel_base.h"
+#include "common/ui/grid_keys.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "wing/ui/wing_geometry_previews.h"
@@ -272,6 +273,7 @@ WingAnalysisGeometryEditor::WingAnalysisGeometryEditor(QWidget* parent, Preview 
     connect(table->verticalHeader(), &QHeaderView::geometriesChanged, table, fit_width);
     connect(table->verticalScrollBar(), &QScrollBar::rangeChanged, table, fit_width);
     table->setAlternatingRowColors(true);
+    take_grid_keys(table);
     connect(table, &QTableWidget::cellChanged, this, &WingAnalysisGeometryEditor::_table_changed);
     side->addWidget(table);
 

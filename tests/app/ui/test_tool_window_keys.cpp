@@ -1,0 +1,455 @@
+// The windows the main window opens beside itself from its menus (the
+// detailed method windows and the manual) and the tables of the tool windows
+// (the method windows' wing tables, the structural window's results), as a
+// user who works from the keys meets them, in both languages. Escape puts a
+// window away exactly as its close button does: with the same question where
+// a table edit not applied would be lost, refused while a run goes on, and
+// never the main window with it. In a table Tab and Shift+Tab go from cell to
+// cell, Ctrl+Tab leaves the table, Enter commits a cell's edit without
+// pressing the run, and Escape in the edit abandons that edit alone.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QOpenGLWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <future>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "aircraft/aircraft_spec.h"
+#include "app/ui/halvane_main_window.h"
+#include "app/ui/manual_dialog.h"
+#include "app/ui/window_registry.h"
+#include "app/ui/window_test_support.h"
+#include "app/wired_application_fixture.h"
+#include "structure/ui/structural_analysis_view.h"
+#include "structure/ui/wood_spar_view.h"
+#include "support/ui/close_button.h"
+#include "support/ui/closing_asks.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/main_window_access.h"
+#include "support/ui/scripted_prompts.h"
+#include "wing/ui/analysis_target.h"
+#include "wing/ui/vlm_methods_panel.h"
+#include "wing/ui/qvlm_tab.h"
+#include "wing/ui/wing_analysis_geometry.h"
+#include "wing/ui/wing_method_dialogs.h"
+#include "wing/wing_station_table.h"
+
+namespace halvane {
+namespace {
+
+using testing::PutAway;
+
+const char* const LANGUAGES[] = {"ja", "en"};
+const PutAway WAYS[] = {PutAway::Escape, PutAway::CloseButton};
+
+// The main window in the glider's modelling mode, on no screen.
+struct ShownWindow {
+    testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+    ShownWindow() {
+        window.set_mode(AppMode::GliderModel);
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        for (QOpenGLWidget* view : window.findChildren<QOpenGLWidget*>()) view->hide();
+        window.show();
+    }
+    // The method window of `method` opened from its menu entry, shown and
+    // active. The entries are learnt from the windows they open.
+    wing::WingMethodDialog* open_method(const std::string& method) {
+        const auto& windows = HalvaneMainWindowTestAccess::wing_method_windows(window);
+        const auto opened = [&]() -> QWidget* {
+            const auto open = windows.find({method, AppMode::GliderModel});
+            return open == windows.end() ? nullptr : open->second.data();
+        };
+        if (const auto known = entries.find(method); known != entries.end()) known->second->trigger();
+        for (QAction* action : HalvaneMainWindowTestAccess::wing_method_actions(window)) {
+            if (opened()) break;
+            if (!action->isEnabled() || learnt(action)) continue;
+            action->trigger();
+            for (const auto& [slot, open] : windows) {
+                if (open) entries.emplace(slot.first, action);
+            }
+            if (!opened()) close_methods();
+        }
+        auto* dialog = qobject_cast<wing::WingMethodDialog*>(opened());
+        if (dialog && !testing::window_active(dialog)) return nullptr;
+        testing::settle();
+        return dialog;
+    }
+    bool learnt(const QAction* action) const {
+        return std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e.second == action; });
+    }
+    std::map<std::string, QAction*> entries;
+    // Every method window open, closed unasked.
+    void close_methods() {
+        for (const auto& [slot, open] : HalvaneMainWindowTestAccess::wing_method_windows(window)) {
+            if (open) delete open.data();
+        }
+    }
+};
+
+// Asks the focused widget of `dialog` (the window itself when none) to put
+// the window away, as a user would.
+void put_away(QWidget& dialog, PutAway way) {
+    QWidget* focus = QApplication::focusWidget();
+    if (way == PutAway::Escape && focus && focus->window() == &dialog) {
+        QTest::keyClick(focus, Qt::Key_Escape);
+    } else {
+        ASSERT_TRUE(testing::ask_to_put_away(dialog, way));
+    }
+    testing::settle();
+}
+
+std::vector<std::string> method_keys() {
+    std::vector<std::string> keys;
+    for (const auto& [key, title] : wing::WingMethodDialog::TITLES()) {
+        if (wing::WingMethodDialog::available(QString::fromStdString(key))) keys.push_back(key);
+    }
+    return keys;
+}
+
+// The first wing table on show in `window`.
+wing::WingAnalysisGeometryEditor* shown_table(QWidget& window) {
+    for (auto* editor : window.findChildren<wing::WingAnalysisGeometryEditor*>()) {
+        if (editor->isVisible()) return editor;
+    }
+    return nullptr;
+}
+
+// The keys of `table`, filled, in `dialog`: Tab and Shift+Tab go from cell
+// to cell, Enter on a cell or in its edit presses no button (the edit
+// committed), Escape in the edit abandons it and leaves the window up, and
+// Ctrl+Tab and Ctrl+Shift+Tab leave the table with every tab page as it was.
+void expect_grid_keys(QDialog& dialog, QTableWidget& table) {
+    ASSERT_GE(table.rowCount(), 2) << "the run filled no table";
+    ASSERT_GE(table.columnCount(), 2);
+    // The presses are what counts here, not what they start.
+    std::vector<std::unique_ptr<QSignalSpy>> presses;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+        presses.push_back(std::make_unique<QSignalSpy>(button, &QPushButton::clicked));
+    }
+    const auto pressed = [&] {
+        return std::any_of(presses.begin(), presses.end(), [](const auto& spy) { return spy->count() > 0; });
+    };
+    std::vector<std::pair<QTabWidget*, int>> pages;
+    for (QTabWidget* tabs : dialog.findChildren<QTabWidget*>()) pages.emplace_back(tabs, tabs->currentIndex());
+    const auto pages_kept = [&] {
+        return std::all_of(pages.begin(), pages.end(), [](const auto& p) { return p.first->currentIndex() == p.second; });
+    };
+
+    table.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testing::pump_until([&] { return table.hasFocus(); }));
+    table.setCurrentCell(0, 0);
+    QTest::keyClick(&table, Qt::Key_Tab);
+    EXPECT_EQ(table.currentRow(), 0);
+    EXPECT_EQ(table.currentColumn(), 1) << "Tab";
+    QTest::keyClick(&table, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(table.currentColumn(), 0) << "Shift+Tab";
+    table.setCurrentCell(0, table.columnCount() - 1);
+    QTest::keyClick(&table, Qt::Key_Tab);
+    EXPECT_EQ(table.currentRow(), 1);
+    EXPECT_EQ(table.currentColumn(), 0) << "Tab past a row's last cell";
+    EXPECT_TRUE(table.hasFocus());
+
+    for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(&table, enter, enter == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        testing::settle();
+    }
+    EXPECT_FALSE(pressed()) << "Enter in a cell pressed a button";
+    EXPECT_TRUE(dialog.isVisible());
+
+    QTableWidgetItem* cell = table.item(1, 1);
+    ASSERT_NE(cell, nullptr);
+    if (cell->flags() & Qt::ItemIsEditable) {
+        const QString before = cell->text();
+        table.setCurrentItem(cell);
+        QTest::keyClick(&table, Qt::Key_F2);
+        QWidget* edit = QApplication::focusWidget();
+        ASSERT_NE(edit, &table) << "F2 opened no edit";
+        QTest::keyClicks(edit, QStringLiteral("12.5"));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        testing::settle();
+        EXPECT_TRUE(dialog.isVisible()) << "Escape in a cell's edit closed the window";
+        EXPECT_EQ(cell->text(), before);
+        QTest::keyClick(&table, Qt::Key_F2);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12.5"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+        testing::settle();
+        EXPECT_EQ(cell->text(), QStringLiteral("12.5")) << "Enter did not commit the edit";
+        EXPECT_FALSE(pressed()) << "Enter in a cell's edit pressed a button";
+        EXPECT_TRUE(dialog.isVisible());
+    }
+
+    // Ctrl+Tab goes to the stop after the table, from which Shift+Tab comes
+    // back, Ctrl+Shift+Tab to the one before.
+    const auto outside = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus != &table && !table.isAncestorOf(focus) && focus->window() == &dialog;
+    };
+    table.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testing::pump_until([&] { return table.hasFocus(); }));
+    QTest::keyClick(&table, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(outside()) << "Ctrl+Tab stayed in the table";
+    const QWidget* after = QApplication::focusWidget();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(table.hasFocus() || table.isAncestorOf(QApplication::focusWidget()))
+        << "Ctrl+Tab passed over the stop after the table";
+    table.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testing::pump_until([&] { return table.hasFocus(); }));
+    QTest::keyClick(&table, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(outside()) << "Ctrl+Shift+Tab stayed in the table";
+    EXPECT_NE(QApplication::focusWidget(), after);
+    EXPECT_TRUE(pages_kept()) << "Ctrl+Tab turned a page";
+    EXPECT_FALSE(pressed());
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+// QVLM runs held until released, here or, however the case ends, when it goes.
+class HeldRun {
+public:
+    HeldRun() {
+        wing::set_qvlm_solver([gate = go_.get_future().share()](const aircraft::AircraftSpec& a,
+                                                                const wing::QvlmSettings& s) {
+            gate.wait();
+            return wing::qvlm_airframe_solution(a, s);
+        });
+    }
+    ~HeldRun() { release(); }
+    void release() {
+        if (released_) return;
+        released_ = true;
+        go_.set_value();
+    }
+
+private:
+    std::promise<void> go_;
+    bool released_ = false;
+};
+
+class ToolWindowKeys : public testing::WiredInterface {};
+
+// Each window the main window opens beside itself goes on Escape as on its
+// close button, unasked when nothing would be lost, from the field the focus
+// is in; the main window stays.
+TEST_F(ToolWindowKeys, EscapePutsEachToolWindowAwayAsItsCloseButtonDoes) {
+    const std::vector<std::string> methods = method_keys();
+    ASSERT_FALSE(methods.empty());
+    for (const char* code : LANGUAGES) {
+        language->manager->set_language(QString::fromLatin1(code), false);
+        ShownWindow shown;
+        for (const PutAway way : WAYS) {
+            for (const std::string& method : methods) {
+                SCOPED_TRACE(method + " " + code + " " + testing::put_away_name(way));
+                QPointer<wing::WingMethodDialog> dialog = shown.open_method(method);
+                ASSERT_TRUE(dialog);
+                testing::ScriptedPrompts prompts;
+                dialog->prompts = &prompts;
+                put_away(*dialog, way);
+                EXPECT_TRUE(testing::eventually([&] { return !dialog; })) << "the window stayed";
+                EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+                EXPECT_TRUE(shown.window.isVisible()) << "the main window went with it";
+                shown.close_methods();
+            }
+            SCOPED_TRACE(std::string("manual ") + code + " " + testing::put_away_name(way));
+            shown.window.act_manual->trigger();
+            ManualDialog* manual = MainWindowTestAccess::manual_dialog(shown.window);
+            ASSERT_NE(manual, nullptr);
+            ASSERT_TRUE(testing::window_active(manual));
+            put_away(*manual, way);
+            EXPECT_FALSE(manual->isVisible());
+            EXPECT_TRUE(shown.window.isVisible()) << "the main window went with it";
+        }
+    }
+}
+
+// A value typed into a wing table and not applied: Escape asks the close
+// button's question; No keeps the window with the value, Yes lets it go.
+TEST_F(ToolWindowKeys, EscapeOverATableEditNotAppliedAsksTheCloseButtonsQuestion) {
+    int tables = 0;
+    for (const char* code : LANGUAGES) {
+        language->manager->set_language(QString::fromLatin1(code), false);
+        ShownWindow shown;
+        for (const PutAway way : WAYS) {
+            for (const std::string& method : method_keys()) {
+                SCOPED_TRACE(method + " " + code + " " + testing::put_away_name(way));
+                QPointer<wing::WingMethodDialog> dialog = shown.open_method(method);
+                ASSERT_TRUE(dialog);
+                wing::WingAnalysisGeometryEditor* editor = shown_table(*dialog);
+                if (!editor) {
+                    shown.close_methods();
+                    continue;
+                }
+                ++tables;
+                testing::ScriptedPrompts prompts;
+                dialog->prompts = &prompts;
+                QTableWidgetItem* twist = editor->table->item(wing::ROW_TWIST, editor->table->columnCount() - 2);
+                ASSERT_NE(twist, nullptr);
+                twist->setText(QStringLiteral("-5.00"));
+                ASSERT_TRUE(editor->has_unapplied_edits());
+                editor->table->setFocus();
+                prompts.answers = {QMessageBox::No};
+                put_away(*dialog, way);
+                ASSERT_TRUE(dialog) << "closed without asking";
+                EXPECT_TRUE(dialog->isVisible());
+                EXPECT_EQ(prompts.shown, QStringList{testing::DROP_CHANGES_QUESTION});
+                EXPECT_EQ(twist->text(), QStringLiteral("-5.00"));
+                prompts.answers = {QMessageBox::Yes};
+                put_away(*dialog, way);
+                EXPECT_TRUE(testing::eventually([&] { return !dialog; })) << "Yes kept the window";
+                EXPECT_EQ(prompts.shown.size(), 2);
+                EXPECT_TRUE(shown.window.isVisible());
+                shown.close_methods();
+            }
+        }
+    }
+    EXPECT_GT(tables, 0);
+}
+
+// Escape in a wing table's cell edit abandons that edit alone: the window
+// stays, unasked, with the cell as it was; the next Escape puts it away.
+TEST_F(ToolWindowKeys, EscapeInATableCellsEditOfAToolWindowEndsThatEditAlone) {
+    int tables = 0;
+    for (const char* code : LANGUAGES) {
+        language->manager->set_language(QString::fromLatin1(code), false);
+        ShownWindow shown;
+        for (const std::string& method : method_keys()) {
+            SCOPED_TRACE(method + " " + code);
+            QPointer<wing::WingMethodDialog> dialog = shown.open_method(method);
+            ASSERT_TRUE(dialog);
+            wing::WingAnalysisGeometryEditor* editor = shown_table(*dialog);
+            if (!editor) {
+                shown.close_methods();
+                continue;
+            }
+            ++tables;
+            testing::ScriptedPrompts prompts;
+            dialog->prompts = &prompts;
+            QTableWidget* table = editor->table;
+            QTableWidgetItem* twist = table->item(wing::ROW_TWIST, table->columnCount() - 2);
+            ASSERT_NE(twist, nullptr);
+            const QString before = twist->text();
+            table->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(testing::pump_until([&] { return table->hasFocus(); }));
+            table->setCurrentItem(twist);
+            QTest::keyClick(table, Qt::Key_F2);
+            QWidget* edit = QApplication::focusWidget();
+            ASSERT_NE(edit, table) << "F2 opened no edit";
+            QTest::keyClicks(edit, QStringLiteral("-7.5"));
+            QTest::keyClick(edit, Qt::Key_Escape);
+            testing::settle();
+            ASSERT_TRUE(dialog);
+            EXPECT_TRUE(dialog->isVisible()) << "Escape in a cell's edit closed the window";
+            EXPECT_EQ(twist->text(), before);
+            EXPECT_FALSE(editor->has_unapplied_edits());
+            EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+            put_away(*dialog, PutAway::Escape);
+            EXPECT_TRUE(testing::eventually([&] { return !dialog; })) << "the window stayed";
+            EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+            shown.close_methods();
+        }
+    }
+    EXPECT_GT(tables, 0);
+}
+
+// While a run goes on, Escape refuses as the close button does, with the
+// one box that says so, and the window stays.
+TEST_F(ToolWindowKeys, EscapeWhileARunGoesOnIsRefusedAsTheCloseButtonIs) {
+    for (const char* code : LANGUAGES) {
+        language->manager->set_language(QString::fromLatin1(code), false);
+        SCOPED_TRACE(code);
+        ShownWindow shown;
+        HeldRun held;
+        QPointer<wing::WingMethodDialog> dialog = shown.open_method(wing::METHOD_VLM);
+        ASSERT_TRUE(dialog);
+        testing::ScriptedPrompts prompts;
+        dialog->prompts = &prompts;
+        auto* vlm = dynamic_cast<wing::VLMMethodsPanel*>(dialog->analysis_panel);
+        ASSERT_NE(vlm, nullptr);
+        vlm->qvlm->run_analysis();
+        ASSERT_TRUE(vlm->qvlm->running());
+        for (const PutAway way : WAYS) {
+            SCOPED_TRACE(testing::put_away_name(way));
+            prompts.shown.clear();
+            put_away(*dialog, way);
+            ASSERT_TRUE(dialog);
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(prompts.shown,
+                      QStringList{QStringLiteral("解析実行中|解析の停止ボタンを押し、停止完了後にウインドウを閉じてください。")});
+        }
+        held.release();
+        if (QThread* worker = vlm->qvlm->worker()) {
+            EXPECT_TRUE(worker->wait(testing::EVENTUAL_MS));
+        }
+        EXPECT_TRUE(testing::eventually([&] { return !vlm->qvlm->running(); }));
+        prompts.shown.clear();
+        put_away(*dialog, PutAway::Escape);
+        EXPECT_TRUE(testing::eventually([&] { return !dialog; }));
+        EXPECT_TRUE(prompts.shown.isEmpty());
+        EXPECT_TRUE(shown.window.isVisible());
+    }
+    wing::set_qvlm_solver({});
+}
+
+// The tables of the tool windows: the wing table of each method window and
+// the result tables of the structural window, filled by a run.
+TEST_F(ToolWindowKeys, TheirTablesMoveAsAGridAndKeepEnterToThemselves) {
+    int tables = 0;
+    for (const char* code : LANGUAGES) {
+        language->manager->set_language(QString::fromLatin1(code), false);
+        {
+            ShownWindow shown;
+            for (const std::string& method : method_keys()) {
+                SCOPED_TRACE(method + " " + code);
+                QPointer<wing::WingMethodDialog> dialog = shown.open_method(method);
+                ASSERT_TRUE(dialog);
+                if (wing::WingAnalysisGeometryEditor* editor = shown_table(*dialog)) {
+                    ++tables;
+                    expect_grid_keys(*dialog, *editor->table);
+                }
+                shown.close_methods();
+            }
+        }
+        structure::StructuralAnalysisDialog dialog(std::make_shared<wing::AirframeTarget>(aircraft::AircraftSpec{}));
+        testing::ScriptedPrompts prompts;
+        dialog.panel->set_prompts(&prompts);
+        dialog.wood_panel->prompts = &prompts;
+        dialog.show();
+        ASSERT_TRUE(testing::window_active(&dialog));
+        dialog.panel->set_all(false);
+        for (auto& [key, box] : dialog.panel->method_boxes) box->setChecked(key == "schrenk" || key == "tani");
+        dialog.panel->start_calculation();
+        ASSERT_TRUE(testing::eventually([&] { return !dialog.panel->worker(); }));
+        dialog.wood_panel->calculate();
+        testing::settle();
+        const std::tuple<const char*, QWidget*, QTableWidget*> pages[] = {
+            {"beam", dialog.panel, dialog.panel->table}, {"spar", dialog.wood_panel, dialog.wood_panel->table}};
+        for (const auto& [name, page, table] : pages) {
+            SCOPED_TRACE(std::string("structural ") + name + " " + code);
+            dialog.tabs->setCurrentWidget(page);
+            testing::settle();
+            ++tables;
+            expect_grid_keys(dialog, *table);
+        }
+        dialog.hide();
+    }
+    EXPECT_GE(tables, 2 * 3);
+}
+
+}  // namespace
+}  // namespace halvane
