@@ -876,6 +876,24 @@ SparResult solve_spar(const SparInputs& in) {
     const auto place_rear_webs = [&] {
         for (Eigen::Index i = 0; i < n; ++i) rear_height[i] = rear_height_at(i, box_width[i]);
     };
+    // The rear web's outline depth at the fraction f of panel i. Between two
+    // stations the wing is lofted from their sections at equal chord
+    // fractions, so where the sections' depths are known the rear web, at
+    // ζ + b/c of the chord there, is as deep as that loft (never deeper than
+    // the spar) less the margin. Its chord fraction moves as b/c changes, so
+    // even on one section this depth is no straight line between the
+    // stations' rear webs, and on a hollow section it falls below that line:
+    // a box sized on the line would be over its allowable there.
+    const auto rear_height_in = [&](Eigen::Index i, double f) {
+        const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
+        if (in.station_depth_profiles.empty()) return along(rear_height);
+        const double x = in.axis_position + along(box_width) / along(chord);
+        if (!(x <= 1.0)) return NaN;
+        const auto& profiles = in.station_depth_profiles;
+        const double loft = (1.0 - f) * chord[i] * profiles[static_cast<size_t>(i)](x) +
+                            f * chord[i + 1] * profiles[static_cast<size_t>(i + 1)](x);
+        return std::isfinite(loft) ? std::min(loft - in.spar_height_margin_mm, along(height)) : NaN;
+    };
     // The least outline width, from `from` on, whose mid-line encloses
     // `need` [mm²] at station i. The area need not grow with the width all
     // the way (towards the trailing edge the rear web falls faster than the
@@ -914,7 +932,7 @@ SparResult solve_spar(const SparInputs& in) {
     const auto box_ratio = [&](Eigen::Index i, double f) {
         const double share = outboard_shares(chord[i], chord[i + 1], f).torque;
         const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
-        const double area = mid_area(along(height), along(rear_height), along(box_width));
+        const double area = mid_area(along(height), rear_height_in(i, f), along(box_width));
         double torque = 0.0;
         for (const auto& [key, loads] : r.cases)
             torque = std::max(torque, std::fabs(loads.torque[i + 1] + share * (loads.torque[i] - loads.torque[i + 1])));
@@ -927,7 +945,7 @@ SparResult solve_spar(const SparInputs& in) {
         const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
         const OutboardShares share = outboard_shares(chord[i], chord[i + 1], f);
         const double gap = along(flange_depth) - 0.5 * (along(upper) + along(lower));
-        const double area = mid_area(along(height), along(rear_height), along(box_width));
+        const double area = mid_area(along(height), rear_height_in(i, f), along(box_width));
         double flow = 0.0;
         for (const auto& [key, loads] : r.cases) {
             const double shear = loads.net_shear[i + 1] + share.load * (loads.net_shear[i] - loads.net_shear[i + 1]);
@@ -1150,7 +1168,8 @@ SparResult solve_spar(const SparInputs& in) {
     // carries qT. The rate of twist peaks towards the tip, where the box is
     // small, and is far from linear across a panel: it is integrated over
     // each panel at Gauss points, the box's height and width and the flanges
-    // running linearly between the stations and the torque and the shear
+    // running linearly between the stations (the rear web as deep as the
+    // loft of the sections there, where they are known), the torque and the shear
     // spread as the chord squared and as the chord, so that a few stations
     // give the twist of the tapered box and do not understate it.
     const double web_stiffness = in.web_shear_modulus * web_thickness;
@@ -1159,9 +1178,10 @@ SparResult solve_spar(const SparInputs& in) {
         const auto rate = [&](Eigen::Index i, double f) {
             const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
             const OutboardShares share = outboard_shares(chord[i], chord[i + 1], f);
-            const double depth = along(height) - t2, rear = along(rear_height) - t2;
+            const double rear_outline = rear_height_in(i, f);
+            const double depth = along(height) - t2, rear = rear_outline - t2;
             const double width = along(box_width) - half_webs;
-            const double area = mid_area(along(height), along(rear_height), along(box_width));
+            const double area = mid_area(along(height), rear_outline, along(box_width));
             // The box webs run straight from the spar web down or up to the
             // rear web.
             const double box_webs = 2.0 * std::hypot(width, 0.5 * (depth - rear));

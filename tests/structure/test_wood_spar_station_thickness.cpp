@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <string>
@@ -224,5 +225,69 @@ TEST(WoodSparStationThickness, RefusesDepthsThatMakeNoBox) {
         in.station_depth_profiles.resize(in.stations.size() - b.drop);
         EXPECT_EQ(halvane::testing::error_message<halvane::InvalidValue>([&] { solve_spar(in); }), b.message)
             << b.name;
+    }
+}
+
+// Between two stations the wing is lofted from their sections at equal
+// chord fractions, and the rear web stands at ζ + b/c of the chord there:
+// on a hollow section, depth/c = t·((1 − x)/(1 − ζ))^p aft of the spar, that
+// depth falls below the straight line between the stations' rear webs. A box
+// planned 3 mm wide, widened by the sizing all along the span, holds at the
+// lofted depth at 128 points a panel, every case's torque spread as the
+// chord squared on the linear taper, T(y) = T(0)·G(y)/G(0), G(y) = ∫_y^L c².
+// Sized on that straight line the box webs of one section were 4e-5 (9
+// stations) and 7e-5 (12 stations) over their allowable inside the panels.
+TEST(WoodSparStationThickness, BoxHoldsAtTheLoftedRearWebBetweenTheStations) {
+    constexpr double zeta = 0.30, t = 0.15;
+    const auto hollow = [](double p) {
+        return [p](double x) { return x <= zeta ? t : t * std::pow((1.0 - x) / (1.0 - zeta), p); };
+    };
+    struct Case {
+        const char* name;
+        int stations;
+        double tip_power;  // the root section's power is 2, linear in the span to this
+    };
+    for (const Case& c : {Case{"one section, 9 stations", 9, 2.0}, Case{"one section, 12 stations", 12, 2.0},
+                          Case{"power 2 at the root to 3 at the tip, 9 stations", 9, 3.0}}) {
+        SparInputs in;
+        in.stations = tapered(c.stations);
+        in.safety_factor = 2.5;
+        in.thickness_ratio = t;
+        in.axis_position = zeta;
+        in.box_width_root_mm = in.box_width_tip_mm = 3.0;
+        std::vector<DepthProfile> sections;
+        for (int i = 0; i < c.stations; ++i)
+            sections.push_back(hollow(2.0 + (c.tip_power - 2.0) * i / (c.stations - 1)));
+        in.station_depth_profiles = sections;
+        const SparResult r = solve_spar(in);
+        ASSERT_TRUE(r.convergence.converged()) << c.name;
+        const Eigen::Index n = r.station_mm.size();
+        ASSERT_TRUE((r.box_width_mm.head(n - 1) > 3.0).all()) << c.name;
+        const double L = r.station_mm[n - 1], c0 = r.chord_mm[0], cL = r.chord_mm[n - 1];
+        const auto G = [&](double y) {
+            const double chord = c0 + (cL - c0) * y / L;
+            return (chord * chord * chord - cL * cL * cL) / (3.0 * (c0 - cL) / L);
+        };
+        const double t2 = in.box_web_thickness_mm, half_webs = 0.5 * (r.web_thickness_mm + t2);
+        double worst = 0.0;
+        for (Eigen::Index i = 0; i + 1 < n; ++i)
+            for (int q = 1; q < 128; ++q) {
+                const double f = q / 128.0;
+                const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
+                const double chord = at(r.chord_mm), b = at(r.box_width_mm), x = zeta + b / chord;
+                const double loft = (1.0 - f) * r.chord_mm[i] * sections[static_cast<std::size_t>(i)](x) +
+                                    f * r.chord_mm[i + 1] * sections[static_cast<std::size_t>(i + 1)](x);
+                const double front = at(r.height_mm), rear = std::min(loft - in.spar_height_margin_mm, front);
+                const double area = (b - half_webs) * 0.5 * ((front - t2) + (rear - t2));
+                double torque = 0.0;
+                for (const auto& [key, loads] : r.cases)
+                    torque = std::max(torque, std::fabs(loads.torque[0] * G(at(r.station_mm)) / G(0.0)));
+                worst = std::max(worst,
+                                 in.safety_factor * torque * 1000.0 / (2.0 * area * t2 * in.web_shear_allowable));
+            }
+        EXPECT_LE(worst, 1.0 + 1e-9) << c.name;
+        EXPECT_GT(worst, 0.999) << c.name << ": the box is sized inside the panels";
+        EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), std::string("ボックスウェブの板厚が足りない断面があります。")), 0)
+            << c.name;
     }
 }

@@ -57,23 +57,6 @@ TwoRectangles two_rectangles(double B, double H, double hu, double hl) {
 // between its inner faces, H − 2·t2.
 double flange_room(const SparInputs& in, double H) { return H - 2.0 * in.box_web_thickness_mm; }
 
-// The largest σ = M·y/I over its allowable, both faces, every case at the
-// ultimate factor, over every station that carries a moment.
-double worst_fibre_ratio(const SparInputs& in, const SparResult& r) {
-    const WoodMaterial& m = in.flange_material;
-    double worst = 0.0;
-    for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
-        const TwoRectangles s = two_rectangles(r.flange_width_mm[i], flange_room(in, r.height_mm[i]), r.flange_upper[i],
-                                                r.flange_lower[i]);
-        for (const auto& [key, loads] : r.cases) {
-            const double M = loads.net_moment[i] * 1000.0 * in.safety_factor;  // kgf·mm; + compresses the top
-            worst = std::max({worst, std::fabs(M * s.top / s.inertia) / (M >= 0 ? m.compress : m.tensile),
-                              std::fabs(M * s.bottom / s.inertia) / (M >= 0 ? m.tensile : m.compress)});
-        }
-    }
-    return worst;
-}
-
 // Bredt–Batho's enclosed area of the torsion box, that of the mid-line of
 // its walls: the outline H × b holds the spar web t1 (the one the sizing
 // adopted: the input's, or thicker where the flows need it) and the rear web
@@ -96,6 +79,7 @@ class EnvelopeLoads {
 public:
     struct Loading {
         double q, net, cm;  // kgf/m², net load per chord area [kgf/m²], Cmζ
+        double factor;      // load factor n [G]
     };
 
     explicit EnvelopeLoads(const SparInputs& in) {
@@ -118,7 +102,7 @@ public:
             // the dynamic pressure on their chords is that of the area S.
             const double q = speed * speed / 16.0 * in.area_m2 / (2.0 * half_area);
             cases_.push_back({q, q * (cl * std::cos(phi) + cd * std::sin(phi)) - factor * in.wing_mass_kg / half_area,
-                              in.cm_ac + (in.axis_position - 0.25) * cl});
+                              in.cm_ac + (in.axis_position - 0.25) * cl, factor});
         }
     }
 
@@ -153,6 +137,35 @@ private:
     std::vector<Loading> cases_;
 };
 
+// The design case: the largest root bending moment, the first on a tie.
+const EnvelopeLoads::Loading& design_loading(const EnvelopeLoads& loads) {
+    const EnvelopeLoads::Loading* design = &loads.cases().front();
+    for (const EnvelopeLoads::Loading& k : loads.cases())
+        if (std::fabs(loads.moment(k, 0.0)) > std::fabs(loads.moment(*design, 0.0))) design = &k;
+    return *design;
+}
+
+// The largest σ = M·y/I over its allowable, both faces, every case at the
+// ultimate factor, over every station that carries a moment, of the
+// two-rectangle sections at the heights `height` [mm] (the result's where
+// none are given).
+double worst_fibre_ratio(const SparInputs& in, const SparResult& r, const Eigen::ArrayXd& height) {
+    const WoodMaterial& m = in.flange_material;
+    const EnvelopeLoads loads(in);
+    double worst = 0.0;
+    for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
+        const TwoRectangles s =
+            two_rectangles(r.flange_width_mm[i], flange_room(in, height[i]), r.flange_upper[i], r.flange_lower[i]);
+        for (const EnvelopeLoads::Loading& k : loads.cases()) {
+            const double M = loads.moment(k, r.station_mm[i]) * in.safety_factor;  // kgf·mm; + compresses the top
+            worst = std::max({worst, std::fabs(M * s.top / s.inertia) / (M >= 0 ? m.compress : m.tensile),
+                              std::fabs(M * s.bottom / s.inertia) / (M >= 0 ? m.tensile : m.compress)});
+        }
+    }
+    return worst;
+}
+double worst_fibre_ratio(const SparInputs& in, const SparResult& r) { return worst_fibre_ratio(in, r, r.height_mm); }
+
 }  // namespace
 
 TEST(StructureWoodSpar, SectionPropertiesAndExtremeFibreStress) {
@@ -171,26 +184,30 @@ TEST(StructureWoodSpar, SectionPropertiesAndExtremeFibreStress) {
         const SparResult r = solve_spar(in);
         const hv::Case c{"structure", "wooden box spar", std::string("tapered, 18 stations, ") + v.name};
         VALIDATE_AT_MOST(c, "largest extreme-fibre stress / allowable, ultimate load", worst_fibre_ratio(in, r),
-                         hv::ref(1.0, "σ = M·y/I of the two-rectangle section ≤ σc or σt"));
+                         hv::ref(1.0, "σ = M·y/I of the two-rectangle section ≤ σc or σt, M of the loads built "
+                                      "from the envelope"));
         const TwoRectangles root =
             two_rectangles(r.flange_width_mm[0], flange_room(in, r.height_mm[0]), r.flange_upper[0], r.flange_lower[0]);
         VALIDATE_RELATIVE(c, "root second moment of area [mm⁴]", r.inertia_mm4[0],
                           hv::ref(root.inertia, "two rectangles, parallel-axis theorem"), 1e-12);
         // Glue line between the lower flange and the web: the flow it is
-        // sized for (V/h and the torque's T/(2A)) must not be below V·Q/I.
-        const double V = r.ultimate_shear[0];
+        // sized for (V/h and the torque's T/(2A)) must not be below V·Q/I
+        // of the design case's ultimate root shear.
+        const EnvelopeLoads loads(in);
+        const double V = in.safety_factor * std::fabs(loads.shear(design_loading(loads), 0.0));
         VALIDATE_AT_LEAST(c, "root glue-line shear flow [kgf/mm]", r.glue_shear[0] * r.flange_lower[0],
-                          hv::ref(V * root.lower_first_moment / root.inertia, "V·Q/I of the two-rectangle section"));
+                          hv::ref(V * root.lower_first_moment / root.inertia,
+                                  "V·Q/I of the two-rectangle section, V of the loads built from the envelope"));
     }
 }
 
 TEST(StructureWoodSpar, ExtremeFibreStressBetweenStations) {
     // The flanges, the chord and so the spar height taper linearly between
-    // the stations. On the linear taper every case's net load is the same per
-    // area, so its moment is M(y) = M(0)·F(y)/F(0) with
-    // F(y) = ∫_y^L c(s)(s − y) ds = c0·(L − y)²/2 + k·(L − y)²·(2L + y)/6,
-    // c = c0 + k·y; σ = M·y/I of the interpolated section, 64 points inside
-    // every panel, no margin on the flanges.
+    // the stations. On the linear taper every case's net load K is the same
+    // per area (the envelope's loads built here), so its moment is
+    // M(y) = K·F(y) with F(y) = ∫_y^L c(s)(s − y) ds = c0·(L − y)²/2 +
+    // k·(L − y)²·(2L + y)/6, c = c0 + k·y; σ = M·y/I of the interpolated
+    // section, 64 points inside every panel, no margin on the flanges.
     for (const int stations : {5, 12}) {
         SparInputs in;
         in.stations = tapered(stations);
@@ -200,6 +217,7 @@ TEST(StructureWoodSpar, ExtremeFibreStressBetweenStations) {
         const Eigen::Index n = r.station_mm.size();
         const double L = r.station_mm[n - 1], c0 = r.chord_mm[0], k = (r.chord_mm[n - 1] - c0) / L;
         const auto F = [&](double y) { return c0 * (L - y) * (L - y) / 2.0 + k * (L - y) * (L - y) * (2.0 * L + y) / 6.0; };
+        const EnvelopeLoads loads(in);
         double worst = 0.0;
         for (Eigen::Index i = 0; i + 1 < n; ++i)
             for (int q = 1; q < 64; ++q) {
@@ -208,8 +226,8 @@ TEST(StructureWoodSpar, ExtremeFibreStressBetweenStations) {
                 const TwoRectangles s =
                     two_rectangles(at(r.flange_width_mm), flange_room(in, at(r.height_mm)), at(r.flange_upper),
                                    at(r.flange_lower));
-                for (const auto& [key, loads] : r.cases) {
-                    const double M = loads.net_moment[0] * F(at(r.station_mm)) / F(0.0) * 1000.0 * in.safety_factor;
+                for (const EnvelopeLoads::Loading& load : loads.cases()) {
+                    const double M = load.net / 1e6 * F(at(r.station_mm)) * in.safety_factor;  // kgf·mm
                     worst = std::max({worst, std::fabs(M * s.top / s.inertia) / (M >= 0 ? m.compress : m.tensile),
                                       std::fabs(M * s.bottom / s.inertia) / (M >= 0 ? m.tensile : m.compress)});
                 }
@@ -244,20 +262,11 @@ TEST(StructureWoodSpar, SparAtTheStructuralAxisOfAThinCamberedSection) {
     in.safety_factor = 2.5;
     in.station_thickness_ratios.assign(in.stations.size(), depth);
     const SparResult r = solve_spar(in);
-    const WoodMaterial& m = in.flange_material;
-    double worst = 0.0;
-    for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
-        const double H = hand_depth * r.chord_mm[i] - in.spar_height_margin_mm;  // the wing's own depth
-        const TwoRectangles s =
-            two_rectangles(r.flange_width_mm[i], flange_room(in, H), r.flange_upper[i], r.flange_lower[i]);
-        for (const auto& [key, loads] : r.cases) {
-            const double M = loads.net_moment[i] * 1000.0 * in.safety_factor;  // kgf·mm; + compresses the top
-            worst = std::max({worst, std::fabs(M * s.top / s.inertia) / (M >= 0 ? m.compress : m.tensile),
-                              std::fabs(M * s.bottom / s.inertia) / (M >= 0 ? m.tensile : m.compress)});
-        }
-    }
-    VALIDATE_AT_MOST(c, "largest extreme-fibre stress at the real depth / allowable, ultimate load", worst,
-                     hv::ref(1.0 + 1e-9, "σ = M·y/I of the two-rectangle section at the section's depth at 25 %"));
+    const Eigen::ArrayXd H = hand_depth * r.chord_mm - in.spar_height_margin_mm;  // the wing's own depth
+    VALIDATE_AT_MOST(c, "largest extreme-fibre stress at the real depth / allowable, ultimate load",
+                     worst_fibre_ratio(in, r, H),
+                     hv::ref(1.0 + 1e-9, "σ = M·y/I of the two-rectangle section at the section's depth at 25 %, M of "
+                                         "the loads built from the envelope"));
 }
 
 TEST(StructureWoodSpar, WebShearInTheWorstCase) {
@@ -266,25 +275,27 @@ TEST(StructureWoodSpar, WebShearInTheWorstCase) {
     // closed cell, the torsion flow T/(2A), A enclosed by the mid-line of
     // the walls, which a nose-up T sends up the front wall as an upward V
     // does: V/h + T/(2A). The box webs carry T/(2A). At the least thicknesses
-    // the sizing gives, the worst case reaches the allowable.
+    // the sizing gives, the worst case reaches the allowable. The loads are
+    // the envelope's, built here from the inputs alone.
     SparInputs in;
     in.stations = tapered(18);
     in.safety_factor = 2.5;
     const SparResult r = solve_spar(in);
+    const EnvelopeLoads loads(in);
     const double H = r.height_mm[0], b = r.box_width_mm[0];
     const double gap = flange_room(in, H) - 0.5 * (r.flange_upper[0] + r.flange_lower[0]);
     double web = 0.0, box = 0.0;
-    for (const auto& [key, loads] : r.cases) {
-        const double qT = in.safety_factor * loads.torque[0] * 1000.0 / (2.0 * mid_line_area(in, r, H, b));
-        const double qF = in.safety_factor * loads.net_shear[0] / gap;
+    for (const EnvelopeLoads::Loading& k : loads.cases()) {
+        const double qT = in.safety_factor * loads.torque(k, 0.0) / (2.0 * mid_line_area(in, r, H, b));
+        const double qF = in.safety_factor * loads.shear(k, 0.0) / gap;
         web = std::max(web, std::fabs(qF + qT));
         box = std::max(box, std::fabs(qT));
     }
     const hv::Case c{"structure", "wooden box spar", "tapered, 18 stations, panel defaults, root"};
-    VALIDATE_AT_MOST(c, "spar web shear stress at t1 min [kgf/mm²]", web / r.web_thickness_min[0],
-                     hv::ref(in.web_shear_allowable * (1 + 1e-12), "plywood allowable, worst of the seven cases"));
-    VALIDATE_AT_MOST(c, "box web shear stress at t2 min [kgf/mm²]", box / r.box_web_thickness_min[0],
-                     hv::ref(in.web_shear_allowable * (1 + 1e-12), "plywood allowable, worst of the seven cases"));
+    VALIDATE_RELATIVE(c, "spar web shear stress at t1 min [kgf/mm²]", web / r.web_thickness_min[0],
+                      hv::ref(in.web_shear_allowable, "plywood allowable, worst of the seven envelope points"), 1e-9);
+    VALIDATE_RELATIVE(c, "box web shear stress at t2 min [kgf/mm²]", box / r.box_web_thickness_min[0],
+                      hv::ref(in.web_shear_allowable, "plywood allowable, worst of the seven envelope points"), 1e-9);
 }
 
 // The root of a sized spar worked by hand from the envelope's loads built
@@ -403,10 +414,10 @@ TEST(StructureWoodSpar, TorsionBoxWidenedForItsTorque) {
     // A box planned too narrow for the torque is widened by the sizing. The
     // box webs' shear stress is Bredt–Batho's T/(2·A·t2), A enclosed by the
     // mid-line of the walls, every case at the ultimate factor. On the
-    // linear taper every case's torque is spread as the chord squared:
-    // T(y) = T(0)·G(y)/G(0), G(y) = ∫_y^L c² ds = (c(y)³ − c(L)³)/(3·|dc/ds|);
-    // the height and the box width run linearly between the stations,
-    // 64 points inside every panel.
+    // linear taper every case's torque is its couple q·Cmζ per area times
+    // G(y) = ∫_y^L c² ds = (c(y)³ − c(L)³)/(3·|dc/ds|), of the envelope's
+    // points built here; the height and the box width run linearly between
+    // the stations, 64 points inside every panel.
     struct Variant {
         const char* name;
         double t1, t2, safety;
@@ -423,6 +434,7 @@ TEST(StructureWoodSpar, TorsionBoxWidenedForItsTorque) {
         const SparResult r = solve_spar(in);
         const double k = (TIP_CHORD - ROOT_CHORD) / SEMI_SPAN;
         const auto G = [&](double y) { return (std::pow(chord_at(y), 3) - std::pow(TIP_CHORD, 3)) / (3.0 * -k); };
+        const EnvelopeLoads loads(in);
         double at_stations = 0.0, between = 0.0;
         for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i)
             for (int q = 0; q < 64; ++q) {
@@ -430,18 +442,18 @@ TEST(StructureWoodSpar, TorsionBoxWidenedForItsTorque) {
                 const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
                 const double y = at(r.station_mm);
                 double stress = 0.0;
-                for (const auto& [key, loads] : r.cases)
-                    stress = std::max(stress, std::fabs(v.safety * loads.torque[0] * G(y) / G(0.0) * 1000.0) /
+                for (const EnvelopeLoads::Loading& load : loads.cases())
+                    stress = std::max(stress, std::fabs(v.safety * load.q * load.cm * G(y) / 1e6) /
                                                   (2.0 * mid_line_area(in, r, at(r.height_mm), at(r.box_width_mm)) * v.t2));
                 (q == 0 ? at_stations : between) = std::max(q == 0 ? at_stations : between, stress);
             }
         const hv::Case c{"structure", "wooden box spar", std::string("tapered, 18 stations, ") + v.name};
         VALIDATE_AT_MOST(c, "largest box web shear stress / allowable at the stations, ultimate torque",
                          at_stations / in.web_shear_allowable,
-                         hv::ref(1.0 + 1e-9, "Bredt–Batho τ = T/(2·A·t), A of the walls' mid-line"));
+                         hv::ref(1.0 + 1e-9, "Bredt–Batho τ = T/(2·A·t), A of the walls' mid-line, T = q·Cmζ·∫ c² ds"));
         VALIDATE_AT_MOST(c, "largest box web shear stress / allowable between the stations, ultimate torque",
                          between / in.web_shear_allowable,
-                         hv::ref(1.0 + 1e-9, "Bredt–Batho τ = T/(2·A·t), A of the walls' mid-line, T from ∫ c² ds"));
+                         hv::ref(1.0 + 1e-9, "Bredt–Batho τ = T/(2·A·t), A of the walls' mid-line, T = q·Cmζ·∫ c² ds"));
     }
 }
 
@@ -450,14 +462,16 @@ TEST(StructureWoodSpar, TorsionBoxWidenedForItsTorque) {
 // stations' own 15.3 m²): the air load's root shear along the spar's normal
 // axis is n·W/2·Cn/CL, Cn = CL·cos φ + CD·sin φ with φ the angle of attack
 // from the structural axis, on the built-in polar (α = CL/2π, CD = 0.012 +
-// 0.02·CL²).
+// 0.02·CL²). Case A flies at VA = Vs·√n1, Vs = √(16·W/(S·CLmax)), so its CL
+// = 16·n1·W/(VA²·S) is CLmax.
 TEST(StructureWoodSpar, TheWingHalfLiftsHalfTheLoadFactorTimesTheWeight) {
     for (const double area : {18.0, 15.3, 24.0}) {
         SparInputs in;
         in.stations = tapered(18);
         in.area_m2 = area;
         const SparResult r = solve_spar(in);
-        const double cl = 16.0 * in.n1 * in.mass_kg / (r.cases.at("A").load_case.speed * r.cases.at("A").load_case.speed * area);
+        const double va = std::sqrt(16.0 * in.mass_kg / (area * in.cl_max)) * std::sqrt(in.n1);
+        const double cl = 16.0 * in.n1 * in.mass_kg / (va * va * area);
         const double phi = cl / (2.0 * std::numbers::pi) - in.axis_angle_deg * std::numbers::pi / 180.0;
         const double cn = cl * std::cos(phi) + (0.012 + 0.02 * cl * cl) * std::sin(phi);
         const hv::Case c{"structure", "wooden box spar",
@@ -731,8 +745,9 @@ TEST(StructureWoodSpar, SizedRectangularCantileverHoldsByClosedForm) {
 
 TEST(StructureWoodSpar, EulerBernoulliDeflection) {
     // A constant section (rectangular wing, constant widths, flanges held at
-    // the smallest thickness) under the uniform load of a rectangular wing:
-    // tip deflection w·L⁴/(8EI).
+    // the smallest thickness) under the uniform load of a rectangular wing,
+    // w = K·c of the design case's net load per area K built here from the
+    // envelope: tip deflection w·L⁴/(8EI).
     for (int n : {18, 80}) {
         SparInputs in;
         for (int i = 0; i < n; ++i) in.stations.emplace_back(8000.0 * i / (n - 1), 1200.0);
@@ -744,7 +759,10 @@ TEST(StructureWoodSpar, EulerBernoulliDeflection) {
         const SparResult r = solve_spar(in);
         ASSERT_EQ(r.design_case, "Dn1");
         ASSERT_NEAR(r.flange_upper.maxCoeff() - r.flange_upper.minCoeff(), 0.0, 1e-12);
-        const double L = 8000.0, w = r.cases.at("Dn1").net_shear[0] / L;  // kgf/mm
+        const EnvelopeLoads loads(in);
+        const EnvelopeLoads::Loading& design = design_loading(loads);
+        ASSERT_EQ(&design, &loads.cases().back());  // the corner (VD, n1)
+        const double L = 8000.0, w = design.net * 1200.0 / 1e6;  // kgf/mm
         const double EI = in.flange_material.young * r.inertia_mm4[0];
         const hv::Case c{"structure", "wooden box spar", "uniform section and load, " + std::to_string(n) + " stations"};
         VALIDATE_RELATIVE(c, "tip deflection [mm]", r.deflection_mm[n - 1],
@@ -763,8 +781,10 @@ TEST(StructureWoodSpar, EulerBernoulliDeflection) {
     const SparResult r = solve_spar(in);
     ASSERT_EQ(r.design_case, "D");
     ASSERT_NEAR(r.flange_upper.maxCoeff() - r.flange_upper.minCoeff(), 0.0, 1e-12);
-    const CaseLoads& design = r.cases.at("D");
-    const double L = 8000.0, w = design.net_shear[0] / design.load_case.load_factor / L;  // kgf/mm per G
+    const EnvelopeLoads loads(in);
+    const EnvelopeLoads::Loading& design = design_loading(loads);
+    ASSERT_EQ(&design, &loads.cases()[1]);  // case D, (VD, n2)
+    const double L = 8000.0, w = design.net * 1200.0 / 1e6 / design.factor;  // kgf/mm per G
     const double EI = in.flange_material.young * r.inertia_mm4[0];
     const hv::Case c{"structure", "wooden box spar", "uniform section and load, case D at −5 G designs it, 1 G, 80 stations"};
     VALIDATE_RELATIVE(c, "tip deflection [mm]", r.deflection_mm[n - 1],
@@ -792,15 +812,16 @@ TEST(StructureWoodSpar, FlangeMassIsTheVolumeOfLinearlyTaperedFlanges) {
 TEST(StructureWoodSpar, EulerBernoulliDeflectionOfTheTaperedSpar) {
     // The designed spar, its flanges and height running linearly between
     // the stations, under the design case's net load spread as the chord
-    // across each panel: tip deflection ∫₀ᴸ M(x)·(L − x)/(E·I(x)) dx, M and
-    // the integral by Simpson's rule on 2000 intervals, I of the two
-    // rectangles.
+    // (the envelope's loads built here): tip deflection
+    // ∫₀ᴸ M(x)·(L − x)/(E·I(x)) dx, M and the integral by Simpson's rule on
+    // 2000 intervals, I of the two rectangles.
     for (int n : {5, 18}) {
         SparInputs in;
         in.stations = tapered(n);
         const SparResult r = solve_spar(in);
-        const CaseLoads& design = r.cases.at(r.design_case);
-        const double scale = in.deflection_load_factor / design.load_case.load_factor;
+        const EnvelopeLoads loads(in);
+        const EnvelopeLoads::Loading& design = design_loading(loads);
+        const double scale = in.deflection_load_factor / design.factor;
         const Eigen::ArrayXd& x = r.station_mm;
         const auto panel_of = [&](double s) {
             Eigen::Index i = 0;
@@ -811,12 +832,8 @@ TEST(StructureWoodSpar, EulerBernoulliDeflectionOfTheTaperedSpar) {
             const Eigen::Index i = panel_of(s);
             return v[i] + (v[i + 1] - v[i]) * (s - x[i]) / (x[i + 1] - x[i]);
         };
-        // The net load per mm at s (kgf/mm): the panel's load spread as the chord.
-        const auto load = [&](double s) {
-            const Eigen::Index i = panel_of(s);
-            const double panel = design.net_shear[i] - design.net_shear[i + 1];
-            return panel * chord_at(s) / (0.5 * (chord_at(x[i]) + chord_at(x[i + 1])) * (x[i + 1] - x[i]));
-        };
+        // The net load per mm at s (kgf/mm): the load per area spread as the chord.
+        const auto load = [&](double s) { return design.net * chord_at(s) / 1e6; };
         const auto simpson = [](const std::function<double(double)>& f, double a, double b, int m) {
             double sum = f(a) + f(b);
             for (int k = 1; k < m; ++k) sum += (k % 2 ? 4.0 : 2.0) * f(a + (b - a) * k / m);
@@ -1010,5 +1027,91 @@ TEST(StructureWoodSpar, TorsionBoxOnATrapezoidWhereTheRearIsShallower) {
                          hv::ref(tau * (1 + 1e-9), "plywood allowable, heights from the section at each web"));
         EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), std::string("ボックスウェブの板厚が足りない断面があります。")),
                   0);
+    }
+}
+
+// The box's rear web on curved sections, at and between the stations. Aft of
+// the spar at ζ = 0.30 the depth falls along a curve: the symmetric NACA
+// four-digit section of 15 % thickness, depth/c = 10·t·(0.2969·√x − 0.1260·x
+// − 0.3516·x² + 0.2843·x³ − 0.1015·x⁴), bulging above the straight line
+// between two of its points, and a hollow section, depth/c = t·((1 − x)/(1 −
+// ζ))², below it. The wing between two stations is lofted from the same
+// section scaled by the chord, so at every spanwise y the rear web, at the
+// chord fraction ζ + b(y)/c(y), is d(ζ + b/c)·c − m deep, no straight line
+// between the stations' rear webs. From the envelope's loads built here,
+// every case at the ultimate factor, at 128 points a panel, Bredt on the
+// trapezoid between the two webs' depths: A = (b − (t1 + t2)/2)·((H − t2) +
+// (H2 − t2))/2, the box webs and the rear web carry q = T/(2A), the spar web
+// V/h + T/(2A). A box planned 3 mm wide is widened by the sizing all along
+// the span.
+TEST(StructureWoodSpar, TorsionBoxOnCurvedSectionsHoldsBetweenTheStations) {
+    constexpr double zeta = 0.30, t = 0.15;
+    const std::function<double(double)> naca = [](double x) {
+        return 10.0 * t * (0.2969 * std::sqrt(x) - 0.1260 * x - 0.3516 * x * x + 0.2843 * x * x * x -
+                           0.1015 * x * x * x * x);
+    };
+    const std::function<double(double)> hollow = [](double x) {
+        return x <= zeta ? t : t * std::pow((1.0 - x) / (1.0 - zeta), 2);
+    };
+    struct Variant {
+        const char* name;
+        const std::function<double(double)>& depth;
+        int stations;
+        double cm_ac;
+    };
+    for (const Variant& v : {Variant{"NACA 0015, Cm,ac −0.25, 18 stations", naca, 18, -0.25},
+                             Variant{"hollow section, Cm,ac −0.12, 18 stations", hollow, 18, -0.12},
+                             Variant{"hollow section, Cm,ac −0.12, 9 stations", hollow, 9, -0.12}}) {
+        SparInputs in;
+        in.stations = tapered(v.stations);
+        in.safety_factor = 2.5;
+        in.thickness_ratio = v.depth(zeta);
+        in.axis_position = zeta;
+        in.cm_ac = v.cm_ac;
+        in.box_width_root_mm = in.box_width_tip_mm = 3.0;
+        in.station_depth_profiles.assign(in.stations.size(), v.depth);
+        const SparResult r = solve_spar(in);
+        ASSERT_TRUE(r.convergence.converged()) << v.name;
+        ASSERT_TRUE((r.box_width_mm.head(v.stations - 1) > 3.0).all()) << v.name;
+        const EnvelopeLoads loads(in);
+        const double sf = in.safety_factor, t1 = r.web_thickness_mm, t2 = in.box_web_thickness_mm;
+        const double tau = in.web_shear_allowable, m = in.spar_height_margin_mm, half_webs = 0.5 * (t1 + t2);
+        double rear_at = 0.0, rear_between = 0.0, spar_web = 0.0, rear_height_error = 0.0, flow_error = 0.0;
+        for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i)
+            for (int q = 0; q < 128; ++q) {
+                const double f = q / 128.0;
+                const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
+                const double y = at(r.station_mm), chord = chord_at(y), width = at(r.box_width_mm);
+                const double front = v.depth(zeta) * chord - m;
+                const double rear = std::min(v.depth(zeta + width / chord), v.depth(zeta)) * chord - m;
+                const double A = (width - half_webs) * 0.5 * ((front - t2) + (rear - t2));
+                const double gap = flange_room(in, front) - 0.5 * (at(r.flange_upper) + at(r.flange_lower));
+                double box_flow = 0.0;
+                for (const EnvelopeLoads::Loading& load : loads.cases()) {
+                    const double qT = sf * loads.torque(load, y) / (2.0 * A), qF = sf * loads.shear(load, y) / gap;
+                    box_flow = std::max(box_flow, std::fabs(qT));
+                    spar_web = std::max(spar_web, std::fabs(qF + qT) / (t1 * tau));
+                }
+                (q == 0 ? rear_at : rear_between) = std::max(q == 0 ? rear_at : rear_between, box_flow / (t2 * tau));
+                if (q != 0) continue;
+                rear_height_error = std::max(rear_height_error, std::fabs(r.rear_height_mm[i] / rear - 1.0));
+                flow_error = std::max(flow_error, std::fabs(r.box_web_thickness_min[i] * tau / box_flow - 1.0));
+            }
+        const hv::Case c{"structure", "wooden box spar",
+                         std::string("tapered, box planned 3 mm wide, spar at 30 %, ") + v.name};
+        VALIDATE_ABSOLUTE(c, "rear web height at the stations, largest relative error", rear_height_error,
+                          hv::ref(0.0, "the section's depth at ζ + b/c less the margin"), 1e-9);
+        VALIDATE_ABSOLUTE(c, "box web shear flow q = T/(2A) at the stations, ultimate, largest relative error", flow_error,
+                          hv::ref(0.0, "Bredt on the trapezoid between the two webs, loads built from the envelope"),
+                          1e-9);
+        VALIDATE_AT_MOST(c, "rear and box web shear stress T/(2A·t2) / allowable, at the stations", rear_at,
+                         hv::ref(1.0 + 1e-9, "Bredt on the trapezoid, rear web as deep as the section there"));
+        VALIDATE_AT_MOST(c, "rear and box web shear stress T/(2A·t2) / allowable, between the stations", rear_between,
+                         hv::ref(1.0 + 1e-9, "Bredt on the trapezoid, rear web d(ζ + b/c)·c − m of the lofted section"));
+        VALIDATE_AT_MOST(c, "spar web shear stress (V/h + T/(2A))/t1 / allowable, at and between the stations",
+                         spar_web, hv::ref(1.0 + 1e-9, "Bredt on the trapezoid, V/h between the flange centroids"));
+        EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), std::string("ボックスウェブの板厚が足りない断面があります。")),
+                  0)
+            << v.name;
     }
 }
