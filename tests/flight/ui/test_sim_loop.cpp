@@ -1110,8 +1110,9 @@ TEST_F(SimLoopTest, FrameTimerRunsOnlyWhenAsked) {
 }
 
 // On the deck, after the landing and beside a walker at rest only the water
-// moves: the loop slows to 5 frames a second; a key held, a flight, a replay
-// or a walker still on the move bring the 16 ms frames back.
+// moves: the loop slows to 5 frames a second, the water moving at each; a
+// key held, a flight, a replay or a walker still on the move bring the 16 ms
+// frames back.
 TEST_F(SimLoopTest, FramesSlowWhileOnlyTheWaterMoves) {
     view->set_frame_timer(true);
     step();
@@ -1119,10 +1120,15 @@ TEST_F(SimLoopTest, FramesSlowWhileOnlyTheWaterMoves) {
     const int idle = view->frame_interval_ms();
     EXPECT_GE(idle, 50);
     // The waves keep the clock's pace over the longer frames (the flight's
-    // step stops at 0.1 s).
+    // step stops at 0.1 s) and move from each frame to the next.
     const double water_before = view->anim_time;
+    const std::vector<float> surface = view->water.verts();
     step(1, idle / 1000.0);
     EXPECT_NEAR(view->anim_time - water_before, idle / 1000.0, 1e-9);
+    double rise_m = 0.0;
+    for (std::size_t i = 1; i < surface.size(); i += 3)
+        rise_m = std::max(rise_m, std::abs(static_cast<double>(view->water.verts()[i] - surface[i])));
+    EXPECT_GT(rise_m, 0.01);
     press(Qt::Key_Right);
     EXPECT_EQ(view->frame_interval_ms(), 16);
     release(Qt::Key_Right);
@@ -1160,6 +1166,21 @@ TEST_F(SimLoopTest, FramesSlowWhileOnlyTheWaterMoves) {
     EXPECT_DOUBLE_EQ(view->walk.x, x);
     EXPECT_DOUBLE_EQ(view->walk.z, z);
     EXPECT_EQ(view->frame_interval_ms(), idle);
+    view->set_frame_timer(false);
+}
+
+// At rest the heads-up display gives the rate the loop keeps for the water,
+// as measured on the clock: neither the 0.0 of a loop that stopped nor the
+// 10 that steps capped at 0.1 s would count.
+TEST_F(SimLoopTest, HeadsUpFrameRateAtRestIsTheWatersPace) {
+    view->set_frame_timer(true);
+    step();
+    const int idle = view->frame_interval_ms();
+    ASSERT_GT(idle, 16);
+    step(12, idle / 1000.0);  // two refreshes of the labels
+    const QString first_line = view->hud().info_label()->text().section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(first_line.startsWith(QStringLiteral("fps %1 ").arg(1000.0 / idle, 4, 'f', 1)))
+        << first_line.toStdString();
     view->set_frame_timer(false);
 }
 
