@@ -32,6 +32,16 @@ namespace {
 
 const char* const STUDY = "published range, 1996 study of maximum-range glides from 20 m";
 
+// The ranges the study publishes, in metres, for each aspect ratio and initial speed, without and
+// with ground effect.
+struct PublishedRange {
+    double aspect_ratio, v0, free_air, ground_effect;
+};
+constexpr PublishedRange PUBLISHED_RANGES[] = {
+    {20.0, 20.0, 640.39, 814.92},   {20.0, 25.0, 953.44, 1135.27},  {22.5, 20.0, 682.75, 852.36},
+    {22.5, 25.0, 1013.56, 1187.52}, {22.5, 27.5, 1202.86, 1376.55}, {25.0, 20.0, 722.25, 884.71},
+    {25.0, 25.0, 1069.79, 1233.36}};
+
 // (L/D)max = 1/(2√(k·CD0)) of the parabolic polar CD = CD0 + k·CL², k = 1/(πAe).
 double best_lift_to_drag(double k, double cd0) { return 1.0 / (2.0 * std::sqrt(k * cd0)); }
 double best_lift_to_drag_of(double aspect_ratio, double oswald, double cd0) {
@@ -50,12 +60,13 @@ using optimisation::testing::modelled_glider;
 // From the steady glide at the best lift coefficient, with speed and path angle returned to their
 // start values, no path is longer than h·(L/D)max; the steady glide reaches it.
 TEST(GlideValidation, GradientRestorationFromTheSteadyGlide) {
-    scgra::Glider gl(scgra::GliderSpec{}, scgra::GliderSettings{.verbose = false});
+    const scgra::GliderSpec spec{};
+    scgra::Glider gl(spec, scgra::GliderSettings{.verbose = false});
     const scgra::GliderGuess g = gl.initial_guess();
     gl.set_initial_guess(g.x, g.u, g.pi);
     const bool converged = gl.solve();
     EXPECT_TRUE(converged) << gl.convergence.message();
-    const double bound = gl.h0 * best_lift_to_drag_of(gl.AR, gl.oswald, gl.CD0);
+    const double bound = spec.h0 * best_lift_to_drag_of(spec.span / spec.chord, spec.oswald, spec.CD0);
     const Case c{"glide", "SCGRA (gradient restoration)", "default glider, steady best-glide start, N = 50"};
     VALIDATE_RELATIVE(c, "range [m]", gl.physical().range,
                       ref(bound, "closed form h·(L/D)max, (L/D)max = ½·√(πAe/CD0)"), 1e-9);
@@ -64,14 +75,15 @@ TEST(GlideValidation, GradientRestorationFromTheSteadyGlide) {
 // Constant-C_L phugoid starts: the run reaches the steady-start optimum, or says it did not
 // converge and claims no range.
 TEST(GlideValidation, GradientRestorationFromPhugoidStarts) {
+    const scgra::GliderSpec spec{};
     for (const double cl : {0.5, 0.8, 1.1, 1.4}) {
-        scgra::Glider gl(scgra::GliderSpec{}, scgra::GliderSettings{.max_iter = 5, .verbose = false});
+        scgra::Glider gl(spec, scgra::GliderSettings{.max_iter = 5, .verbose = false});
         const scgra::GliderGuess g = gl.initial_guess(cl);
         gl.set_initial_guess(g.x, g.u, g.pi);
         const bool converged = gl.solve();
         const Case c{"glide", "SCGRA (gradient restoration)",
                      "default glider, phugoid start at C_L " + format_fixed(cl, 1) + ", N = 50, 5 cycles"};
-        const auto bound = ref(gl.h0 * best_lift_to_drag_of(gl.AR, gl.oswald, gl.CD0),
+        const auto bound = ref(spec.h0 * best_lift_to_drag_of(spec.span / spec.chord, spec.oswald, spec.CD0),
                                "closed form h·(L/D)max, (L/D)max = ½·√(πAe/CD0)");
         if (converged)
             VALIDATE_RELATIVE(c, "range [m]", gl.physical().range, bound, 0.005);
@@ -82,18 +94,93 @@ TEST(GlideValidation, GradientRestorationFromPhugoidStarts) {
 
 namespace {
 
+// The steady best glide of a glider written out from its figures alone: the rectangular wing's
+// aspect ratio b/c, the polar C_D = C_D0 + C_L²/(πAe), whose ratio C_L/C_D is greatest at
+// C_L* = √(C_D0·πAe); trimmed there on the path tan γ* = C_D*/C_L* (lift mg·cos γ*, drag
+// mg·sin γ*) at the speed V* = √(2mg·cos γ*/(ρS·C_L*)), it comes down from h after h·C_L*/C_D*
+// in h/(V*·sin γ*).
+struct SteadyBestGlide {
+    double cl = 0.0, range = 0.0, time = 0.0;
+};
+
+SteadyBestGlide steady_best_glide(const scgra::GliderSpec& s) {
+    const double pae = M_PI * (s.span / s.chord) * s.oswald;
+    const double cl = std::sqrt(s.CD0 * pae), cd = s.CD0 + cl * cl / pae;
+    const double gamma = std::atan(cd / cl);
+    const double speed =
+        std::sqrt(2.0 * (s.m_pilot + s.m_airframe) * s.g * std::cos(gamma) / (s.rho * s.span * s.chord * cl));
+    return {cl, s.h0 * cl / cd, s.h0 / (speed * std::sin(gamma))};
+}
+
+// A run held against the steady best glide of its glider: the range, the flight time and the C_L
+// farthest from C_L* along the path. The range is flat at the optimum, a C_L a share δ above C_L*
+// losing only some δ²/2 of it; the sink is not, falling by δ/2 (it is least at √3·C_L*): a C_L
+// within 0.01 (1 %) of C_L* brings the flight time within 0.5 % of h/(V*·sin γ*).
+void validate_against_the_steady_best_glide(const scgra::Glider& gl, const scgra::GliderSpec& spec, const Case& c) {
+    const SteadyBestGlide best = steady_best_glide(spec);
+    const scgra::PhysicalPath path = gl.physical();
+    VALIDATE_RELATIVE(c, "range [m]", path.range,
+                      ref(best.range, "closed form h·C_L*/C_D*, C_L* = √(C_D0·πAe), the steady best glide"), 1e-5);
+    VALIDATE_RELATIVE(c, "flight time [s]", path.tf,
+                      ref(best.time, "closed form h/(V*·sin γ*), tan γ* = C_D*/C_L*, V* = √(2mg·cos γ*/(ρS·C_L*))"),
+                      5e-3);
+    Eigen::Index farthest = 0;
+    (path.CL.array() - best.cl).abs().maxCoeff(&farthest);
+    VALIDATE_ABSOLUTE(c, "C_L farthest from C_L* along the path", path.CL[farthest],
+                      ref(best.cl, "closed form C_L* = √(C_D0·πAe), the steady best glide"), 0.01);
+}
+
+}  // namespace
+
+// The steady best-glide path with its controls set to C_L 1.2, far off its equations, on 50 and
+// 100 intervals: restored, it carries a phugoid ripple that the cycles damp on their way to the
+// optimum. With the final speed and path angle returned to the start's, the kinetic energy
+// cancels and the height is spent at no better a ratio than (L/D)max: the optimum is the steady
+// best glide.
+TEST(GlideValidation, GradientRestorationFromTheSteadyPathWithItsControlsAtCL12) {
+    for (const int N : {50, 100}) {
+        const scgra::GliderSpec spec{.N = N};
+        scgra::Glider gl(spec, scgra::GliderSettings{.verbose = false});
+        scgra::GliderGuess g = gl.initial_guess();
+        g.u.row(0).setConstant(1.2);
+        g.u.row(1).setConstant(std::asin(1.2 / spec.CLmax));
+        gl.set_initial_guess(g.x, g.u, g.pi);
+        const Case c{"glide", "SCGRA (gradient restoration)",
+                     "default glider, steady best-glide path with its controls at C_L 1.2, N = " + std::to_string(N)};
+        EXPECT_TRUE(gl.solve()) << c.name << ": " << gl.convergence.message();
+        validate_against_the_steady_best_glide(gl, spec, c);
+    }
+}
+
+// The default guess, the steady best-glide path itself, on the finer grids of 100 and 120
+// intervals (the largest the window offers): the optimum from the start, which no cycle leaves.
+TEST(GlideValidation, GradientRestorationFromTheDefaultGuessOnFinerGrids) {
+    for (const int N : {100, scgra::MAX_INTERVALS}) {
+        const scgra::GliderSpec spec{.N = N};
+        scgra::Glider gl(spec, scgra::GliderSettings{.verbose = false});
+        const scgra::GliderGuess g = gl.initial_guess();
+        gl.set_initial_guess(g.x, g.u, g.pi);
+        const Case c{"glide", "SCGRA (gradient restoration)",
+                     "default glider, steady best-glide start (the default guess), N = " + std::to_string(N)};
+        EXPECT_TRUE(gl.solve()) << c.name << ": " << gl.convergence.message();
+        validate_against_the_steady_best_glide(gl, spec, c);
+    }
+}
+
+namespace {
+
 // A 409 kg glider of the modelled polar from a constant-C_L phugoid, within the window's 80
 // cycles: the optimum is the steady best glide, h·(L/D)max.
 void validate_heavy_wing_phugoid(double span, double chord, int N, double cl, const std::string& description) {
-    scgra::Glider gl(scgra::GliderSpec{.m_pilot = 120.4, .m_airframe = 288.9, .span = span, .chord = chord, .CD0 = 0.022,
-                                       .oswald = 0.9, .CLmax = 1.45, .N = N},
-                     scgra::GliderSettings{.max_iter = 80, .verbose = false});
+    const scgra::GliderSpec spec{.m_pilot = 120.4, .m_airframe = 288.9, .span = span, .chord = chord, .CD0 = 0.022,
+                                 .oswald = 0.9, .CLmax = 1.45, .N = N};
+    scgra::Glider gl(spec, scgra::GliderSettings{.max_iter = 80, .verbose = false});
     const scgra::GliderGuess g = gl.initial_guess(cl);
     gl.set_initial_guess(g.x, g.u, g.pi);
     const bool converged = gl.solve();
     EXPECT_TRUE(converged) << gl.convergence.message();
     const Case c{"glide", "SCGRA (gradient restoration)", description};
-    const auto bound = ref(gl.h0 * best_lift_to_drag_of(gl.AR, gl.oswald, gl.CD0),
+    const auto bound = ref(spec.h0 * best_lift_to_drag_of(spec.span / spec.chord, spec.oswald, spec.CD0),
                            "closed form h·(L/D)max, (L/D)max = ½·√(πAe/CD0)");
     if (converged)
         VALIDATE_RELATIVE(c, "range [m]", gl.physical().range, bound, 1e-4);
@@ -149,12 +236,12 @@ TEST(GlideValidation, GradientRestorationOfAWingBoundByItsLiftLimit) {
 // The seven cases of the study without ground effect, and the energy bound: a glide that ends at
 // the lowest admissible speed of 18 m/s converts at most (L/D)max·(h0 + (V0² − 18²)/2g) of height.
 TEST(GlideValidation, PaperCasesWithoutGroundEffect) {
-    for (const auto& [key, published] : scgra3::PAPER_RANGES_NO_GROUND()) {
-        const auto [ar, v0] = key;
+    for (const PublishedRange& p : PUBLISHED_RANGES) {
+        const double ar = p.aspect_ratio, v0 = p.v0;
         const optimisation::OptimizationResult r = scgra3::solve(ar, v0, false);
         const Case c{"glide", "Direct collocation, 1996 study model", paper_case(ar, v0) + ", no ground effect"};
         EXPECT_TRUE(r.converged()) << r.convergence.message();
-        VALIDATE_RELATIVE(c, "range [m]", r.range, ref(published, STUDY), 0.001);
+        VALIDATE_RELATIVE(c, "range [m]", r.range, ref(p.free_air, STUDY), 0.001);
         const double energy = scgra3::H0_M + (v0 * v0 - scgra3::VF_MIN_MPS * scgra3::VF_MIN_MPS) / (2.0 * scgra3::G);
         VALIDATE_AT_MOST(c, "range [m], energy bound", r.range,
                          ref(best_lift_to_drag_of(ar, scgra3::SPAN_EFFICIENCY, scgra3::CD0) * energy,
@@ -170,15 +257,15 @@ TEST(GlideValidation, PaperCasesWithoutGroundEffect) {
 // third at 2e-8.
 TEST(GlideValidation, PaperCasesWithGroundEffect) {
     const std::pair<double, double> stopping_short{22.5, 27.5};
-    for (const auto& [key, published] : scgra3::PAPER_RANGES_GROUND()) {
-        const auto [ar, v0] = key;
+    for (const PublishedRange& p : PUBLISHED_RANGES) {
+        const double ar = p.aspect_ratio, v0 = p.v0;
         const optimisation::OptimizationResult r = scgra3::solve(ar, v0, true);
         const Case c{"glide", "Direct collocation, 1996 study model", paper_case(ar, v0) + ", ground effect"};
         if (r.converged()) {
-            VALIDATE_RELATIVE(c, "range [m]", r.range, ref(published, STUDY), 0.015);
+            VALIDATE_RELATIVE(c, "range [m]", r.range, ref(p.ground_effect, STUDY), 0.015);
         } else {
-            EXPECT_EXACT(key, stopping_short) << r.convergence.message();
-            validation::record_withheld(c, "range [m]", ref(published, STUDY), r.convergence.message());
+            EXPECT_EXACT(std::pair(ar, v0), stopping_short) << r.convergence.message();
+            validation::record_withheld(c, "range [m]", ref(p.ground_effect, STUDY), r.convergence.message());
         }
     }
 }
@@ -187,7 +274,8 @@ TEST(GlideValidation, PaperCasesWithGroundEffect) {
 // on 20 segments every iterate from the 49th on is within 5e-8 of the first-order conditions) is
 // judged by them, as a round-off stop is: converged, with the published range.
 TEST(GlideValidation, PaperCaseCutOffAtTheOptimumByTheIterationLimit) {
-    const double published = scgra3::PAPER_RANGES_NO_GROUND().at({22.5, 25.0});
+    static_assert(PUBLISHED_RANGES[3].aspect_ratio == 22.5 && PUBLISHED_RANGES[3].v0 == 25.0);
+    const double published = PUBLISHED_RANGES[3].free_air;
     const optimisation::OptimizationResult r = scgra3::solve(22.5, 25.0, false, 20, 50);
     const Case c{"glide", "Direct collocation, 1996 study model",
                  "aspect ratio 22.5, V0 25 m/s, 20 segments, no ground effect, stopped by a limit of 50 iterations"};
