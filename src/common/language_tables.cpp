@@ -4156,6 +4156,9 @@ constexpr TranslationEntry PHRASES[] = {
     {" は有限の値でなければなりません", " must be finite"},
     // A typed setting of an analysis refused by name.
     {"CFRP空力弾性解析の ", "CFRP aeroelastic analysis: "},
+    {"格子パネル数（VLM コード分割 × VLM 半翼分割 × 2）",
+     "Lattice panels (VLM chordwise panels × VLM panels per half wing × 2)"},
+    {" は使えません（最大 ", " cannot be used (at most "},
     {"空力弾性解析の ", "Aeroelastic analysis: "},
     {"パネル法(Katz)の ", "Panel method (Katz): "},
     {"パネル法の ", "Panel method: "},

@@ -72,6 +72,13 @@ const CountRule TUBE_COUNT_RULES[] = {
     {"円周分割", &CFRPSettings::tube_circ, 4, 200},
 };
 
+// The lattice as a whole: each field may reach its own largest, but both
+// together would make a lattice whose dense influence matrices (the vortex-ring
+// lattice keeps four of N² doubles) outgrow the machine: 80 × 2·480 panels need
+// about 190 GB. Ten times the panel's largest lattice (8 × 2·48 panels) keeps
+// a pass under 2 GB.
+constexpr int MAX_LATTICE_PANELS = 7680;
+
 // The tube's outermost element narrows by at most this fraction of its
 // tip radius, with at most as many elements along as the settings' largest
 // count gives.
@@ -113,6 +120,11 @@ void check_counts(const CFRPSettings& s, std::span<const CountRule> rules) {
 void check_cfrp_settings(const std::string& model_type, const CFRPSettings& s) {
     check_rules(s, SETTING_RULES);
     check_counts(s, COUNT_RULES);
+    const int lattice_panels = s.nx * 2 * s.ny_half;
+    if (lattice_panels > MAX_LATTICE_PANELS)
+        throw InvalidValue(value_refusal("CFRP空力弾性解析の 格子パネル数（VLM コード分割 × VLM 半翼分割 × 2）",
+                                         lattice_panels,
+                                         "最大 " + std::to_string(MAX_LATTICE_PANELS)));
     // "both" runs the box and then the tube.
     if (model_type == "wingbox" || model_type == "both") {
         check_rules(s, BOX_RULES);

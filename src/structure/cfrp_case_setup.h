@@ -63,8 +63,9 @@ struct CFRPSettings {
 // Refuses (InvalidValue, naming the field by the panel's caption) settings
 // that are no number or outside what a run can take: an angle of attack
 // beyond ±90°; a speed, density, modulus, strength or ply thickness at or
-// below 0; a negative tolerance; counts below 1 (a tube below 2 around) or
-// above ten times the panel's largest; for the wing box ("wingbox" and
+// below 0; a negative tolerance; counts below 1 (a tube below 4 around) or
+// above ten times the panel's largest, and a lattice (nx · 2·ny_half panels)
+// larger than ten times the panel's largest; for the wing box ("wingbox" and
 // "both") spar positions outside (0, 1] or the rear spar not behind the
 // front one, for the tube (any type but "wingbox") a position outside 0…1.
 void check_cfrp_settings(const std::string& model_type, const CFRPSettings& settings);

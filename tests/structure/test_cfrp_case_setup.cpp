@@ -103,6 +103,7 @@ TEST(CfrpCaseSetup, SettingsOutsideWhatARunTakesAreRefusedByName) {
         const char* model;
         std::function<void(CFRPSettings&)> set;
         std::string message;  // empty: accepted
+        std::string english = {};  // the message in English, where checked
     };
     const Case cases[] = {
         {"wingbox", [](CFRPSettings&) {}, ""},
@@ -119,6 +120,19 @@ TEST(CfrpCaseSetup, SettingsOutsideWhatARunTakesAreRefusedByName) {
          "CFRP空力弾性解析の VLM 半翼分割 の値 0 は使えません（1 以上 480 以下にしてください）"},
         {"wingbox", [](CFRPSettings& s) { s.nx = 100000; },
          "CFRP空力弾性解析の VLM コード分割 の値 100000 は使えません（1 以上 80 以下にしてください）"},
+        // Each count within its own range, the lattice of both together
+        // within what a pass can hold: the panel's largest and the largest
+        // lattice pass, one more strip a half does not, nor both counts at
+        // their own largest.
+        {"wingbox", [](CFRPSettings& s) { s.nx = 8; s.ny_half = 48; }, ""},
+        {"wingbox", [](CFRPSettings& s) { s.nx = 80; s.ny_half = 48; }, ""},
+        {"wingbox", [](CFRPSettings& s) { s.nx = 8; s.ny_half = 480; }, ""},
+        {"tube", [](CFRPSettings& s) { s.nx = 80; s.ny_half = 49; },
+         "CFRP空力弾性解析の 格子パネル数（VLM コード分割 × VLM 半翼分割 × 2） の値 7840 は使えません（最大 7680）"},
+        {"both", [](CFRPSettings& s) { s.nx = 80; s.ny_half = 480; },
+         "CFRP空力弾性解析の 格子パネル数（VLM コード分割 × VLM 半翼分割 × 2） の値 76800 は使えません（最大 7680）",
+         "CFRP aeroelastic analysis: Lattice panels (VLM chordwise panels × VLM panels per half wing × 2) value "
+         "76800 cannot be used (at most 7680)"},
         // The box's spars, which the tube does not read, and the tube's own
         // fields, which the box does not.
         {"wingbox", [](CFRPSettings& s) { s.rear_spar = 1.5; },
@@ -140,5 +154,8 @@ TEST(CfrpCaseSetup, SettingsOutsideWhatARunTakesAreRefusedByName) {
         const std::string got = error_message<halvane::InvalidValue>([&] { check_cfrp_settings(c.model, s); });
         EXPECT_EQ(got, c.message.empty() ? "(accepted)" : c.message) << c.model;
         EXPECT_FALSE(halvane::contains_japanese(halvane::english_form(got))) << halvane::english_form(got);
+        if (!c.english.empty()) {
+            EXPECT_EQ(halvane::english_form(got), c.english);
+        }
     }
 }
