@@ -6,14 +6,17 @@
 
 namespace halvane {
 
-// what() of a standard exception; "不明なエラー" for anything else.
+// what() of a standard exception ("メモリが足りません" for a failed
+// allocation, whose what() is the library's English); "不明なエラー" for
+// anything else.
 std::string error_message(std::exception_ptr error);
 
 // The type name of an error for a "<type>: <message>" text: kind() of our
 // errors, the plain class name (without namespaces) of other exceptions.
 std::string error_kind_of(const std::exception& e);
 
-// "<type>: <message>", as failure reports show a caught error.
+// "<type>: <message>", as failure reports show a caught error, the message
+// as error_message gives it.
 std::string error_text(const std::exception& e);
 
 }  // namespace halvane
