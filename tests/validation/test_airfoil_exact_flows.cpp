@@ -346,8 +346,10 @@ TEST(AirfoilExactFlows, Moriya1937MomentAboutTheQuarterChord) {
     }
 }
 
-// The 1941 mapping's lift as its modes rise: it settles on one value, close
-// to the exact one, instead of wandering with the truncation.
+// The 1941 mapping's lift as its modes rise: it settles on one value instead
+// of wandering with the truncation. The row holds the method against itself
+// at other mode counts (convergence as the modes rise); the exact lift only
+// scales the bound, and the rows above hold the lift to it.
 TEST(AirfoilExactFlows, Moriya1941LiftAsTheModesRise) {
     for (const Section& s : sections()) {
         SCOPED_TRACE(s.name);
@@ -363,7 +365,10 @@ TEST(AirfoilExactFlows, Moriya1941LiftAsTheModesRise) {
         }
         const double exact = s.cl(ANGLES[1]);
         VALIDATE_AT_MOST(c, "largest CL difference between 15, 20, 30 and 40 modes, α = 4°, / exact CL",
-                         (most - least) / exact, hv::ref(0.005, "exact conformal map; bound 0.5 % of its lift"), "");
+                         (most - least) / exact,
+                         hv::ref(0.005, "convergence as the modes rise: the method against itself at 15 to 40 modes; "
+                                        "bound 0.5 % of the exact conformal map's lift"),
+                         "");
     }
 }
 

@@ -213,7 +213,8 @@ TEST(AirfoilInverse, SatoWedgeTrailingEdgeFromTheExactSpeed) {
 // Kármán–Trefftz section from a NACA 2412 start; and a target the map cannot
 // meet with the start's trailing edge held (NACA 4412's design variable),
 // where the nearest section is returned, reported as not converged, and lies
-// nearer the target than the start.
+// nearer the target than NACA 2412 itself (both sections in closed form, not
+// as the map fits them).
 TEST(AirfoilInverse, FullInverseFromAnExactDesignVariable) {
     namespace id = halvane::inverse_design;
     const auto section = [](const char* code) {
@@ -240,17 +241,21 @@ TEST(AirfoilInverse, FullInverseFromAnExactDesignVariable) {
     const id::InverseResult held = id::solve(start, target.u());
     EXPECT_FALSE(held.report.converged());
     const halvane::theodorsen::Contour exact = halvane::theodorsen::naca4("4412", 2001);
-    const id::Contour from = start.coordinates(), to = held.section.coordinates();
+    const halvane::theodorsen::Contour from = halvane::theodorsen::naca4("2412", 2001);
+    const id::Contour to = held.section.coordinates();
     const hv::Case h{"airfoil", "Full inverse (Theodorsen map)",
                      "NACA 4412's design variable from NACA 2412 (not converged: trailing edge held)"};
     VALIDATE_AT_MOST(h, "distance from NACA 4412 [chord]", id::detail::surface_error(to.x, to.y, exact.x, exact.y, 400),
-                     hv::ref(id::detail::surface_error(from.x, from.y, exact.x, exact.y, 400), "distance of the start"));
+                     hv::ref(id::detail::surface_error(from.x, from.y, exact.x, exact.y, 400),
+                             "distance of NACA 2412 from NACA 4412, both in closed form"));
 }
 
 // The mixed inverse: the speed of NACA 2412 with a bump on its upper surface
 // (a bell the shape functions cannot form exactly) as the target over part
 // of the upper surface. The designed contour is never farther from the
-// bumped one than the start.
+// bumped one than the start. The target is the method's own panel solution
+// of the bumped contour, so this is a round trip; the case below holds the
+// design to XFOIL's speed instead.
 TEST(AirfoilInverse, MixedInverseNeverFartherThanItsStart) {
     namespace qm = halvane::qspec_mixed;
     const halvane::theodorsen::Contour n = halvane::theodorsen::naca4("2412", 241);
@@ -270,7 +275,9 @@ TEST(AirfoilInverse, MixedInverseNeverFartherThanItsStart) {
                          "NACA 2412 with a 0.6 % bump at 40 %, upper surface " + halvane::format_g(from, 2) + "–" +
                              halvane::format_g(to, 2)};
         VALIDATE_AT_MOST(c, "distance from the bumped contour [chord]", (r.y - b.y).abs().maxCoeff(),
-                         hv::ref(start_distance, "distance of the start"));
+                         hv::ref(start_distance, "distance of the start (the bump); the target is the method's own "
+                                                 "panel speed of the bumped contour, a round trip and no "
+                                                 "independent check"));
     }
 }
 

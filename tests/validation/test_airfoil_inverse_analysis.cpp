@@ -234,6 +234,12 @@ std::string reference_source(int finest) {
            " its points, extrapolated";
 }
 
+// The zero lift the method states at its zero-lift angle: the row's value is
+// the reference's lift there, not the method's.
+std::string zero_lift_source(int finest) {
+    return "zero lift, as the method states, at its zero-lift angle; the value is that of the " + reference_source(finest);
+}
+
 bool all_finite(const std::vector<double>& v) {
     return std::all_of(v.begin(), v.end(), [](double e) { return std::isfinite(e); });
 }
@@ -414,7 +420,8 @@ TEST(AirfoilInverseAnalysis, ReferenceAgainstTheExactFlow) {
         }
         off /= m.chord();
         VALIDATE_AT_MOST(c, "largest surface speed error [V], x/c < 0.9, within the reference's own change", a.speed_miss,
-                         hv::ref(a.change, "the extrapolated speed change under refinement"),
+                         hv::ref(a.change, "the reference's own error estimate, its extrapolated speed change under "
+                                          "refinement; the error is against the exact conformal map"),
                          a.speed_miss > a.change
                              ? "the refinement settles on the spline through the points, which lies up to " +
                                    halvane::format_g(off, 2) +
@@ -471,7 +478,7 @@ TEST(AirfoilInverseAnalysis, LighthillDesignAnalysed) {
     const hv::Case c0{"airfoil", "Lighthill inverse design",
                       "demonstration ln q0 with a 4 % raised rooftop, closed, at the zero-lift angle"};
     const Analysis a0 = record_design(c0, ref.with_speeds(zero_lift), 0.0, {0.01, NAN, 0.0});
-    VALIDATE_ABSOLUTE(c, "CL at the zero-lift angle", a0.cl, hv::ref(0.0, "zero lift by the method's frame"), 0.003);
+    VALIDATE_ABSOLUTE(c, "CL at the zero-lift angle", a0.cl, hv::ref(0.0, zero_lift_source(a0.finest)), 0.003);
     VALIDATE_ABSOLUTE(c, "stated zero-lift Cm", r.cm0(), hv::ref(a0.cm, reference_source(a0.finest)), 0.002);
 }
 
@@ -757,7 +764,7 @@ void eppler_rows(const std::string& name, const eppler_test::Cards& cards) {
         VALIDATE_ABSOLUTE(c, "largest stated surface speed miss" + on, miss, hv::ref(0.0, refs), SPEED_TOLERANCE);
     }
     const Analysis z = analyse(ref, -s.alpha0_deg);
-    VALIDATE_ABSOLUTE(c, "CL at the stated zero-lift angle", z.cl, hv::ref(0.0, "zero lift by the method's frame"), 0.003);
+    VALIDATE_ABSOLUTE(c, "CL at the stated zero-lift angle", z.cl, hv::ref(0.0, zero_lift_source(z.finest)), 0.003);
     VALIDATE_ABSOLUTE(c, "stated zero-lift Cm", s.cm0, hv::ref(z.cm, reference_source(z.finest)), 0.002);
 }
 
