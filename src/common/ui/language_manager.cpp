@@ -250,14 +250,21 @@ struct Follower {
     QPointer<QObject> owner;
     std::function<void()> compose;
 };
+// Never destroyed: an owner destroyed during the program's exit still finds
+// it.
 std::vector<Follower>& followers() {
-    static std::vector<Follower> list;
-    return list;
+    static auto* list = new std::vector<Follower>;
+    return *list;
+}
+
+// Drops the followers whose owners have gone, and those of `ending`.
+void drop_ended_followers(const QObject* ending = nullptr) {
+    std::erase_if(followers(), [ending](const Follower& f) { return f.owner.isNull() || f.owner.data() == ending; });
 }
 
 void compose_followers() {
     auto& list = followers();
-    std::erase_if(list, [](const Follower& f) { return f.owner.isNull(); });
+    drop_ended_followers();
     // A composer may add followers: walk a copy.
     const std::vector<Follower> now = list;
     for (const Follower& f : now) {
@@ -439,7 +446,13 @@ void LanguageManager::show_text(QLabel* label, const QString& japanese) {
 void LanguageManager::follow_language(QObject* owner, const std::function<void()>& compose) {
     if (!owner || !compose) return;
     followers().push_back({QPointer<QObject>(owner), compose});
+    // The composer goes with its owner, not only at the next change of
+    // language: a session that keeps its language would otherwise keep those
+    // of every window it ever closed.
+    QObject::connect(owner, &QObject::destroyed, [](QObject* ending) { drop_ended_followers(ending); });
 }
+
+std::size_t LanguageManager::_kept_followers() { return followers().size(); }
 
 namespace {
 

@@ -15,6 +15,7 @@
 // QObject::tr.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -181,6 +182,10 @@ signals:
     void language_changed(const QString& code);
 
 private:
+    friend struct LanguageManagerTestAccess;
+
+    // The composers of follow_language kept now.
+    static std::size_t _kept_followers();
     // Installs Qt's Japanese translations, or removes them.
     void use_qt_translations(bool japanese);
     // The English form of a text as an object shows it (with the blanks of

@@ -14,6 +14,7 @@
 #include <QOpenGLFunctions_2_1>
 #include <QOpenGLVersionFunctionsFactory>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
@@ -595,13 +596,17 @@ void PropellerGLWidget::_draw_gizmo(QPainter& painter) {
         if (labelled) {
             QColor white(255, 255, 255);
             white.setAlphaF(facing ? 1.0f : 0.5f);
-            painter.setPen(white);
             QFont font = painter.font();
             font.setPixelSize(10);
             font.setBold(true);
-            painter.setFont(font);
-            painter.drawText(QRectF(item.sx - GIZMO_BALL_R, item.sy - GIZMO_BALL_R, 2 * GIZMO_BALL_R, 2 * GIZMO_BALL_R),
-                             Qt::AlignCenter, label.toUpper());
+            // The letter is filled as its outline, centred on the ball. Text
+            // drawn over OpenGL goes through a glyph cache that the font keeps
+            // for each context and never lets go when the context ends, and
+            // this view's context is made anew each time its mode comes back.
+            QPainterPath letter;
+            letter.addText(0.0, 0.0, font, label.toUpper());
+            const QPointF middle = letter.boundingRect().center();
+            painter.fillPath(letter.translated(item.sx - middle.x(), item.sy - middle.y()), white);
         }
         _gizmo_hit_targets.push_back({item.axis, item.sign, item.sx, item.sy, GIZMO_BALL_R + 2.0});
     }

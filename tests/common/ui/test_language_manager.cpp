@@ -47,6 +47,7 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "support/ui/event_wait.h"
+#include "support/ui/language_manager_access.h"
 #include "support/ui/small_screen.h"
 
 namespace halvane {
@@ -732,6 +733,28 @@ TEST_F(LanguageManagerTest, InstallStoresTheManagerOnTheApplication) {
     delete installed;
     EXPECT_EQ(LanguageManager::of_application(), nullptr);
     qApp->setProperty(LanguageManager::APP_PROPERTY, QVariant());
+}
+
+// A composer goes with its owner also while the language stays: windows
+// opened and closed in a session that never changes its language leave none
+// behind, and the composers of the windows still open are called at the
+// next change.
+TEST_F(LanguageManagerTest, ComposersOfClosedWindowsGoWithoutAChangeOfLanguage) {
+    QObject open_owner;
+    int composed = 0;
+    LanguageManager::follow_language(&open_owner, [&composed] { ++composed; });
+    const std::size_t kept = LanguageManagerTestAccess::kept_followers();
+    for (int window = 0; window < 20; ++window) {
+        QWidget closed;
+        auto* name = new QLabel(&closed);
+        LanguageManager::show_composed(name, LanguageManager::user_part(QStringLiteral("試作機")));
+        LanguageManager::show_composed_title(&closed, LanguageManager::user_part(QStringLiteral("山田の翼")));
+        LanguageManager::follow_language(&closed, [] {});
+    }
+    EXPECT_EQ(LanguageManagerTestAccess::kept_followers(), kept);
+    manager->set_language("en", false);
+    EXPECT_EQ(composed, 1);
+    manager->set_language("ja", false);
 }
 
 TEST(QtTr, NullStaysNullAndFollowsTheLanguage) {

@@ -1,0 +1,282 @@
+// A day of use in a few cycles: the main window on screen is taken through
+// every mode (the simulator among them), five analysis windows are opened,
+// run on their defaults and closed, and a propeller is loaded from its dock,
+// cycle after cycle. What the cycles leave behind levels off: the widgets,
+// the open files, the OpenGL objects and the composers kept for a change of
+// language after the last cycle are those after the second. A left view's
+// OpenGL context ends and a new one is made each time its mode comes back,
+// so anything kept per context and not let go with it grows with every
+// switch.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QOpenGLWidget>
+#include <QPointer>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <cstddef>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "app/halvane_main.h"
+#include "app/ui/halvane_main_window.h"
+#include "app/ui/menu_text.h"
+#include "propeller/ui/design_support.h"
+#include "propeller/ui/propeller_db_view.h"
+#include "shown_main_window.h"
+#include "support/ui/event_wait.h"
+#include "support/ui/language_manager_access.h"
+
+// Qt's table of hooks for debugging tools (exported by Qt Core, declared in
+// a private header).
+extern quintptr qtHookData[];
+
+namespace halvane {
+namespace {
+
+// The QObjects made on the GUI thread while it lives and not yet destroyed,
+// followed through Qt's hooks for debugging tools: objects without a parent
+// too, which no walk of the object trees finds (the OpenGL paint engine's).
+class LiveObjects {
+public:
+    LiveObjects() {
+        gui_thread_ = std::this_thread::get_id();
+        previous_add_ = qtHookData[ADD_OBJECT];
+        previous_remove_ = qtHookData[REMOVE_OBJECT];
+        qtHookData[ADD_OBJECT] = reinterpret_cast<quintptr>(&added);
+        qtHookData[REMOVE_OBJECT] = reinterpret_cast<quintptr>(&removed);
+    }
+    ~LiveObjects() {
+        qtHookData[ADD_OBJECT] = previous_add_;
+        qtHookData[REMOVE_OBJECT] = previous_remove_;
+        const std::lock_guard lock(mutex_);
+        live_.clear();
+    }
+    LiveObjects(const LiveObjects&) = delete;
+    LiveObjects& operator=(const LiveObjects&) = delete;
+
+    // Those of them whose class name begins with `prefix`; asked on the GUI
+    // thread between cycles, when its objects are whole.
+    int count_of(const char* prefix) const {
+        const std::string wanted(prefix);
+        const std::lock_guard lock(mutex_);
+        int count = 0;
+        for (QObject* object : live_) {
+            if (std::string(object->metaObject()->className()).starts_with(wanted)) ++count;
+        }
+        return count;
+    }
+
+private:
+    // The places of the add and remove hooks in the table.
+    static constexpr int ADD_OBJECT = 3;
+    static constexpr int REMOVE_OBJECT = 4;
+    using Hook = void (*)(QObject*);
+
+    static void added(QObject* object) {
+        if (std::this_thread::get_id() == gui_thread_) {
+            const std::lock_guard lock(mutex_);
+            live_.insert(object);
+        }
+        if (previous_add_) reinterpret_cast<Hook>(previous_add_)(object);
+    }
+    static void removed(QObject* object) {
+        {
+            const std::lock_guard lock(mutex_);
+            live_.erase(object);
+        }
+        if (previous_remove_) reinterpret_cast<Hook>(previous_remove_)(object);
+    }
+
+    static inline std::mutex mutex_;
+    static inline std::unordered_set<QObject*> live_;
+    static inline std::thread::id gui_thread_;
+    static inline quintptr previous_add_ = 0;
+    static inline quintptr previous_remove_ = 0;
+};
+
+// What a cycle left behind.
+struct Held {
+    qsizetype widgets = 0;
+    int opengl_objects = 0;
+    int files = 0;
+    std::size_t language_followers = 0;
+};
+
+int open_files() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+class DayOfUse : public ShownMainWindow {
+protected:
+    // The entry created with the Japanese text.
+    QAction* entry(const QString& japanese) const {
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (original_text(action) == japanese) return action;
+        }
+        return nullptr;
+    }
+
+    Held held(const LiveObjects& live) const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testing::settle();
+        return {QApplication::allWidgets().size(), live.count_of("QOpenGL"), open_files(),
+                LanguageManagerTestAccess::kept_followers()};
+    }
+
+    // A box over a window: the question of a design window closed on a
+    // design left unapplied is agreed to; any other box is kept for the
+    // test to tell, and closed.
+    void answer_box(QWidget* front) {
+        auto* box = qobject_cast<QMessageBox*>(front);
+        if (!box) return;
+        QAbstractButton* yes = box->button(QMessageBox::Yes);
+        if (yes && box->text() == QString::fromUtf8(UNKEPT_DESIGN_QUESTION)) {
+            yes->click();
+            return;
+        }
+        boxes_shown << box->windowTitle() + ": " + box->text();
+        box->reject();
+    }
+
+    // Answers the boxes that come up while it lives.
+    struct BoxAnswers {
+        BoxAnswers(DayOfUse& test, const QWidget* below) {
+            timer.setInterval(20);
+            QObject::connect(&timer, &QTimer::timeout, [&test, below] {
+                QWidget* front = QApplication::activeModalWidget();
+                if (front && front != below) test.answer_box(front);
+            });
+            timer.start();
+        }
+        QTimer timer;
+    };
+
+    // Triggers the entry; in the analysis window it opens modally, presses
+    // the run button, waits for the run to end and closes the window.
+    void run_window(const QString& japanese_entry, const QString& run_button) {
+        SCOPED_TRACE(japanese_entry.toStdString());
+        QAction* action = entry(japanese_entry);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        bool ran = false;
+        QPointer<QDialog> handled;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog == handled || qobject_cast<QMessageBox*>(dialog)) return;
+            handled = dialog;
+            QAbstractButton* run = nullptr;
+            for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+                const QString kept = button->property("_brca_original_text").toString();
+                if ((kept.isEmpty() ? button->text() : kept) == run_button) run = button;
+            }
+            // Boxes over the window, from the run or its close, are answered
+            // by a timer of their own while this one waits.
+            const BoxAnswers answers(*this, dialog);
+            if (run && run->isEnabled()) {
+                const QPointer<QAbstractButton> pressed(run);
+                pressed->click();
+                ran = QTest::qWaitFor(
+                    [&] {
+                        if (pressed && !pressed->isEnabled()) return false;
+                        QWidget* front = QApplication::activeModalWidget();
+                        return !front || front == handled;
+                    },
+                    120'000);
+                testing::settle();
+            }
+            if (handled) handled->close();
+            (void)testing::eventually([&] { return !handled || !handled->isVisible(); });
+        });
+        poll.start();
+        action->trigger();
+        poll.stop();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+
+    void enter(AppMode mode) {
+        window->set_mode(mode);
+        ASSERT_EQ(window->mode, mode);
+        // The view of the mode draws in its new context.
+        auto* view = qobject_cast<QOpenGLWidget*>(window->active_view());
+        if (view) {
+            bool drawn = false;
+            const QMetaObject::Connection frame =
+                QObject::connect(view, &QOpenGLWidget::frameSwapped, [&drawn] { drawn = true; });
+            view->update();
+            EXPECT_TRUE(testing::eventually([&] { return drawn; })) << mode_key(mode);
+            QObject::disconnect(frame);
+        }
+        testing::settle();
+    }
+
+    void load_from_dock(PropellerLibraryPanel& panel) {
+        panel.table->selectRow(0);
+        const BoxAnswers answers(*this, nullptr);
+        panel.load_selected();
+        testing::settle();
+    }
+
+    void cycle(PropellerLibraryPanel& panel) {
+        for (AppMode mode : ALL_MODES) {
+            enter(mode);
+            if (HasFatalFailure()) return;
+        }
+        enter(AppMode::Propeller);
+        run_window(QStringLiteral("守屋解（プロペラ揚力線理論）..."), QStringLiteral("守屋解で計算"));
+        run_window(QStringLiteral("回転翼の局所運動量理論(LMT) 性能解析..."), QStringLiteral("計算する"));
+        run_window(QStringLiteral("Larrabee設計 (誘導損失最小プロペラ)..."), QStringLiteral("計算実行"));
+        load_from_dock(panel);
+        enter(AppMode::GliderModel);
+        run_window(QStringLiteral("主翼の空力解析 (局所運動量理論 / 局所循環法)..."), QStringLiteral("計算する"));
+        run_window(QStringLiteral("空力弾性解析..."), QStringLiteral("空力弾性解析を実行"));
+        enter(AppMode::Glider);
+        enter(AppMode::Propeller);
+    }
+
+    QStringList boxes_shown;
+};
+
+TEST_F(DayOfUse, RepeatedModeSwitchesRunsAndDockLoadsLeaveNothingGrowing) {
+    auto* dock = dynamic_cast<PropellerDBDock*>(window->prop_dock.dock);
+    ASSERT_NE(dock, nullptr);
+    PropellerLibraryPanel& panel = *dock->library();
+    ASSERT_GT(panel.save_current(QStringLiteral("day"), QString()), 0);
+    panel.refresh();
+
+    const LiveObjects live;
+    std::vector<Held> after;
+    for (int round = 0; round < 4; ++round) {
+        cycle(panel);
+        if (HasFatalFailure()) return;
+        after.push_back(held(live));
+    }
+    EXPECT_TRUE(boxes_shown.isEmpty()) << boxes_shown.join('\n').toStdString();
+    ASSERT_GT(after[1].opengl_objects, 0);
+    EXPECT_EQ(after.back().opengl_objects, after[1].opengl_objects);
+    EXPECT_EQ(after.back().files, after[1].files);
+    EXPECT_EQ(after.back().language_followers, after[1].language_followers);
+    // The main window gains three plain widgets of its own once, in some
+    // runs only and as late as the twentieth cycle; a window's widgets left
+    // behind would be hundreds.
+    EXPECT_LE(after.back().widgets, after[1].widgets + 4);
+}
+
+}  // namespace
+}  // namespace halvane
