@@ -842,6 +842,17 @@ SparResult solve_spar(const SparInputs& in) {
     // round the thicker web, until the web holds the flows of the box it
     // stands in (the mid-line narrows by half of each increase, a small share
     // of its width, so a few rounds settle it).
+    //
+    // The box width b runs along the chord, as the rib sees it: the rear web
+    // stands b aft of the spar on the streamwise section (ζ + b/c). The box
+    // lies along the spar, so on a swept wing its section normal to the spar
+    // is b·cos Λ wide, and the torque it carries about the spar is cos Λ of
+    // the cases' spanwise torque (the couples' other share, sin Λ, bends the
+    // spar: spar_couple_share). Its walls, their flows and the twist are those
+    // of that section. A box taken b wide across the spar under the spanwise
+    // torque would come out (t1 + t2)·(1/cos Λ − 1)/2 too narrow, its box
+    // webs over their allowable, most where the box is narrow.
+    const double across = 1.0 / spar_length_ratio(in.sweep_deg);  // cos Λ
     const double tau_allow = in.web_shear_allowable;
     const ArrayXd planned_box_width = box_width;
     double web_thickness = in.web_thickness_mm;
@@ -867,10 +878,10 @@ SparResult solve_spar(const SparInputs& in) {
     const auto rear_height_at = [&](Eigen::Index i, double b) {
         return rear_ratio(in, i, chord[i], b) * chord[i] - in.spar_height_margin_mm;
     };
-    // The mid-line area [mm²] of a box of outline depths `front` and `rear`
-    // and outline width `width`.
+    // The mid-line area [mm²] normal to the spar of a box of outline depths
+    // `front` and `rear` and outline width `width` along the chord.
     const auto mid_area = [&](double front, double rear, double width) {
-        return (width - half_webs) * (0.5 * ((front - t2) + (rear - t2)));
+        return (width * across - half_webs) * (0.5 * ((front - t2) + (rear - t2)));
     };
     ArrayXd rear_height(n);
     const auto place_rear_webs = [&] {
@@ -936,7 +947,7 @@ SparResult solve_spar(const SparInputs& in) {
         double torque = 0.0;
         for (const auto& [key, loads] : r.cases)
             torque = std::max(torque, std::fabs(loads.torque[i + 1] + share * (loads.torque[i] - loads.torque[i + 1])));
-        return sf * torque * 1000.0 / (2.0 * area * t2 * tau_allow);
+        return sf * torque * across * 1000.0 / (2.0 * area * t2 * tau_allow);
     };
     // The spar web's largest |qF + qT| over the cases at the fraction f of
     // panel i, the flanges, the height and the box running linearly and the
@@ -950,7 +961,7 @@ SparResult solve_spar(const SparInputs& in) {
         for (const auto& [key, loads] : r.cases) {
             const double shear = loads.net_shear[i + 1] + share.load * (loads.net_shear[i] - loads.net_shear[i + 1]);
             const double torque = loads.torque[i + 1] + share.torque * (loads.torque[i] - loads.torque[i + 1]);
-            flow = std::max(flow, sf * std::fabs(shear / gap + torque * 1000.0 / (2.0 * area)));
+            flow = std::max(flow, sf * std::fabs(shear / gap + torque * across * 1000.0 / (2.0 * area)));
         }
         return flow;
     };
@@ -958,18 +969,21 @@ SparResult solve_spar(const SparInputs& in) {
     for (int round = 0; round < WEB_SIZING_ROUNDS; ++round) {
         half_webs = 0.5 * (web_thickness + in.box_web_thickness_mm);
         // 19. Least box width for the ultimate torque; the box is widened to
-        // it. The box web's flow qT = T/(2A) over t2 reaches the allowable
-        // where the mid-line's width is T/(2·t2·τ·(H − t2)); the outline is
-        // wider by half of each vertical web.
+        // it. The box web's flow qT = T·cos Λ/(2A) over t2 reaches the
+        // allowable where the mid-line's width across the spar is
+        // T·cos Λ/(2·t2·τ·(H − t2)); the outline is wider by half of each
+        // vertical web, and along the chord 1/cos Λ wider still.
         // Where the rear web is shallower, the trapezoid of the least area
-        // T/(2·t2·τ) sets the width.
-        const double webs = web_thickness + t2;
+        // T·cos Λ/(2·t2·τ) sets the width.
+        const double webs = (web_thickness + t2) / across;  // along the chord
         if (in.station_depth_profiles.empty()) {
-            r.box_width_min = sf * r.max_torque * 1000.0 / (2.0 * t2 * tau_allow * (height - t2)) + half_webs;
+            r.box_width_min =
+                (sf * r.max_torque * across * 1000.0 / (2.0 * t2 * tau_allow * (height - t2)) + half_webs) / across;
         } else {
             r.box_width_min = ArrayXd(n);
             for (Eigen::Index i = 0; i < n; ++i)
-                r.box_width_min[i] = least_box_width(i, sf * r.max_torque[i] * 1000.0 / (2.0 * t2 * tau_allow), webs);
+                r.box_width_min[i] =
+                    least_box_width(i, sf * r.max_torque[i] * across * 1000.0 / (2.0 * t2 * tau_allow), webs);
         }
         // A spar web thickened past what the planned box holds besides its
         // rear web widens the box's outline to hold both walls; the flanges
@@ -987,7 +1001,7 @@ SparResult solve_spar(const SparInputs& in) {
                 widened = true;
                 for (const Eigen::Index j : {i, i + 1}) {
                     if (in.station_depth_profiles.empty()) {
-                        box_width[j] = (box_width[j] - half_webs) * worst * (1.0 + 1e-9) + half_webs;
+                        box_width[j] = ((box_width[j] * across - half_webs) * worst * (1.0 + 1e-9) + half_webs) / across;
                     } else {
                         const double need = mid_area(height[j], rear_height[j], box_width[j]) * worst * (1.0 + 1e-9);
                         box_width[j] = least_box_width(j, need, box_width[j]);
@@ -1002,9 +1016,9 @@ SparResult solve_spar(const SparInputs& in) {
         // 20. Shear flows and web thicknesses. The spar web is the front wall
         // of the box (the box webs run aft from it to the rear web) and alone
         // carries the shear, qF = V/h. The torque about it, nose-up positive,
-        // runs round the box as qT = T/(2A); a nose-up couple lifts the front
-        // wall, so in the spar web qT has the sense of an upward shear's qF
-        // and the two add: the spar web carries qF + qT, the box walls qT.
+        // runs round the box as qT = T·cos Λ/(2A); a nose-up couple lifts the
+        // front wall, so in the spar web qT has the sense of an upward shear's
+        // qF and the two add: the spar web carries qF + qT, the box walls qT.
         // The twist below combines them alike.
         ArrayXd enclosed(n);
         for (Eigen::Index i = 0; i < n; ++i) enclosed[i] = mid_area(height[i], rear_height[i], box_width[i]);
@@ -1013,7 +1027,7 @@ SparResult solve_spar(const SparInputs& in) {
         r.web_case.assign(static_cast<size_t>(n), design->load_case.key);
         r.box_case.assign(static_cast<size_t>(n), design->load_case.key);
         for (const auto& [key, loads] : r.cases) {
-            const ArrayXd flow_torque = sf * loads.torque * 1000.0 / (2.0 * enclosed);
+            const ArrayXd flow_torque = sf * loads.torque * across * 1000.0 / (2.0 * enclosed);
             const ArrayXd flow_shear = sf * loads.net_shear / floor_at(centroid_gap, 1e-9);
             const ArrayXd web = (flow_torque + flow_shear).abs();
             const ArrayXd box = flow_torque.abs() / tau_allow;
@@ -1099,11 +1113,12 @@ SparResult solve_spar(const SparInputs& in) {
     };
     if (box_short()) r.warnings.emplace_back(W4);
     // The flanges lie inside the box, between the spar web t1 at its front
-    // and the rear web t2 at its back, so a flange wider than b − t1 − t2 is
-    // a part that cannot be built: its sizing holds on paper only. Both
-    // widths run linearly between the stations, so the stations decide.
+    // and the rear web t2 at its back, so a flange (its width B is across the
+    // spar, as it bends) wider than b·cos Λ − t1 − t2 is a part that cannot
+    // be built: its sizing holds on paper only. Both widths run linearly
+    // between the stations, so the stations decide.
     const double webs = web_thickness + in.box_web_thickness_mm;
-    if ((flange_width > box_width - webs + 1e-9).any()) r.warnings.emplace_back(W8);
+    if ((flange_width > box_width * across - webs + 1e-9).any()) r.warnings.emplace_back(W8);
 
     // 21. Second moment of area of the flange pair.
     r.inertia_mm4 = ArrayXd(n);
@@ -1163,15 +1178,16 @@ SparResult solve_spar(const SparInputs& in) {
     r.deflection_mm = deflection;
 
     // 23. Twist of every case at its limit load, Bredt–Batho round the
-    // mid-line of the box wall: the spar web (H − t2 of it) carries qT + qF;
-    // the rest, two box webs and the rear web (2·(b − (t1 + t2)/2) + H − t2),
-    // carries qT. The rate of twist peaks towards the tip, where the box is
-    // small, and is far from linear across a panel: it is integrated over
-    // each panel at Gauss points, the box's height and width and the flanges
-    // running linearly between the stations (the rear web as deep as the
-    // loft of the sections there, where they are known), the torque and the shear
-    // spread as the chord squared and as the chord, so that a few stations
-    // give the twist of the tapered box and do not understate it.
+    // mid-line of the box wall normal to the spar, along the spar: the spar
+    // web (H − t2 of it) carries qT + qF; the rest, two box webs and the
+    // rear web (2·(b·cos Λ − (t1 + t2)/2) + H − t2), carries qT. The rate of
+    // twist peaks towards the tip, where the box is small, and is far from
+    // linear across a panel: it is integrated over each panel at Gauss
+    // points, the box's height and width and the flanges running linearly
+    // between the stations (the rear web as deep as the loft of the sections
+    // there, where they are known), the torque and the shear spread as the
+    // chord squared and as the chord, so that a few stations give the twist
+    // of the tapered box and do not understate it.
     const double web_stiffness = in.web_shear_modulus * web_thickness;
     const double box_stiffness = in.box_shear_modulus * in.box_web_thickness_mm;
     for (const auto& [key, loads] : r.cases) {
@@ -1180,7 +1196,7 @@ SparResult solve_spar(const SparInputs& in) {
             const OutboardShares share = outboard_shares(chord[i], chord[i + 1], f);
             const double rear_outline = rear_height_in(i, f);
             const double depth = along(height) - t2, rear = rear_outline - t2;
-            const double width = along(box_width) - half_webs;
+            const double width = along(box_width) * across - half_webs;
             const double area = mid_area(along(height), rear_outline, along(box_width));
             // The box webs run straight from the spar web down or up to the
             // rear web.
@@ -1188,7 +1204,7 @@ SparResult solve_spar(const SparInputs& in) {
             const double gap = std::max(along(flange_depth) - 0.5 * (along(upper) + along(lower)), 1e-9);
             const double torque = loads.torque[i + 1] + share.torque * (loads.torque[i] - loads.torque[i + 1]);
             const double shear = loads.net_shear[i + 1] + share.load * (loads.net_shear[i] - loads.net_shear[i + 1]);
-            const double torque_flow = torque * 1000.0 / (2.0 * area), shear_flow = shear / gap;
+            const double torque_flow = torque * across * 1000.0 / (2.0 * area), shear_flow = shear / gap;
             return ((torque_flow + shear_flow) * depth / web_stiffness +
                     torque_flow * (box_webs + rear) / box_stiffness) /
                    (2.0 * area);
@@ -1198,10 +1214,7 @@ SparResult solve_spar(const SparInputs& in) {
             double bay = 0.0;
             for (Eigen::Index g = 0; g < bay_rule.nodes.size(); ++g)
                 bay += 0.5 * bay_rule.weights[g] * rate(i, 0.5 * (1.0 + bay_rule.nodes[g]));
-            // Over the span, not along a swept spar: about the spar the
-            // torque is cos Λ of the spanwise one over a length 1/cos Λ
-            // longer, which twists it as far.
-            twist[i + 1] = twist[i] + bay * (station[i + 1] - station[i]);
+            twist[i + 1] = twist[i] + bay * (spar[i + 1] - spar[i]);
         }
         r.twist_deg.insert_or_assign(key, twist * (180.0 / std::numbers::pi));
     }
@@ -1219,8 +1232,9 @@ SparResult solve_spar(const SparInputs& in) {
         const double ba = flange_width[i], bb = flange_width[i + 1], ha = depth[i], hb = depth[i + 1];
         flange_volume += step * (2.0 * ba * ha + 2.0 * bb * hb + ba * hb + bb * ha) / 6000.0;
         web_area += step * (height[i] + height[i + 1]) / 2000000.0;
-        box_area +=
-            step * (2.0 * (box_width[i] + box_width[i + 1]) + rear_height[i] + rear_height[i + 1]) / 2000000.0;
+        // The box plywood: two covers b·cos Λ across the spar and the rear web.
+        box_area += step * (2.0 * across * (box_width[i] + box_width[i + 1]) + rear_height[i] + rear_height[i + 1]) /
+                    2000000.0;
     }
     r.flange_mass_kg = material.gravity * flange_volume / 1000.0;
     r.web_mass_kg = web_area * plywood_weight(web_thickness) / 1000.0;

@@ -125,6 +125,9 @@ struct SparInputs {
     double flange_min_mm = 5.0;
     double web_thickness_mm = 1.0;
     double box_web_thickness_mm = 1.0;
+    // The box's width b along the chord, from the spar web's front face to
+    // the rear web's back face (the rear web stands at axis_position +
+    // b/chord); on a swept wing the box is b·cos Λ across the spar.
     double box_width_root_mm = 100.0;
     double box_width_tip_mm = 20.0;
     WoodMaterial flange_material = FLANGE_MATERIALS.front();
@@ -164,7 +167,7 @@ struct SparResult {
     // bottom, H − 2·t2.
     ArrayXd flange_depth_mm;
     ArrayXd flange_width_mm;  // planned, widened where thick flanges alone cannot carry the moment
-    ArrayXd box_width_mm;  // planned, widened to at least box_width_min
+    ArrayXd box_width_mm;  // along the chord: planned, widened to at least box_width_min
     // The box's outline depth at its rear web, b aft of the spar, less the
     // margin [mm]: the height where the section's depth is not known.
     ArrayXd rear_height_mm;
@@ -310,9 +313,11 @@ FlangeSection flange_section(double width, double height, double upper, double l
 // taken along it, so that a station's moment is the spanwise one over
 // cos Λ, less sin Λ times the case's torque (the pitching couples bend a
 // swept spar: spar_couple_share), and the tip deflection that of the longer
-// spar; the panels' areas,
-// the shears, the torques and the twist stay those of the span (the torque
-// about the swept spar, cos Λ of the spanwise one, is not taken lower). The
+// spar; the panels' areas, the shears and the torques stay those of the
+// span. The torsion box lies along the spar, its width b along the chord:
+// its flows and its twist are those of its section normal to the spar,
+// b·cos Λ wide, under the torque about the spar, cos Λ of the spanwise one,
+// and its plywood covers are b·cos Λ wide along the spar. The
 // spar web carries the torsion and shear flows of each case combined as the
 // twist does, the box the torque; the spar web t1 of the inputs is the
 // least it may be, thickened to the thinnest plywood grade that carries

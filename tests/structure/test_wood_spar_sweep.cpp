@@ -2,6 +2,7 @@
 // quarter-chord line, its moments taken along it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -69,5 +70,53 @@ TEST(WoodSparSweep, RefusesASweepThatMakesNoWing) {
             EXPECT_FALSE(halvane::contains_japanese(halvane::tr(e.what()))) << halvane::tr(e.what());
             halvane::set_current_language(halvane::LANG_JA);
         }
+    }
+}
+
+// The box's width b runs along the chord: its rear web stands at ζ + b/c of
+// the streamwise section, as deep as the section is there. On a swept wing
+// the box lies along the spar, so normal to the spar it is b·cos Λ wide and
+// carries cos Λ of the spanwise torque. Bredt–Batho in that section, on the
+// trapezoid between the spar web and the rear web of a hollow section, the
+// torque of every case at its ultimate factor at the stations: the box webs
+// hold their allowable, and are at it where the torque widens the box, and
+// the spar web holds qF + qT. Sized as though the box were b wide across the
+// spar, the box webs came out 0.8 %, 1.9 % and 3.6 % over at 20°, 30° and 39°
+// of sweep and 1.9 % at 30° forward.
+TEST(WoodSparSweep, TorsionBoxHoldsInTheSectionNormalToTheSpar) {
+    constexpr double zeta = 0.30, t = 0.15;
+    const DepthProfile hollow = [](double x) { return x <= zeta ? t : t * std::pow((1.0 - x) / (1.0 - zeta), 2.0); };
+    for (const double sweep : {0.0, 20.0, 30.0, 39.0, -30.0}) {
+        SCOPED_TRACE(sweep);
+        SparInputs in;
+        for (int i = 0; i < 9; ++i) in.stations.emplace_back(8500.0 * i / 8, 1320.0 - 840.0 * i / 8);
+        in.sweep_deg = sweep;
+        in.safety_factor = 2.5;
+        in.thickness_ratio = t;
+        in.axis_position = zeta;
+        in.box_width_root_mm = in.box_width_tip_mm = 3.0;
+        in.station_depth_profiles.assign(in.stations.size(), hollow);
+        const SparResult r = solve_spar(in);
+        ASSERT_TRUE(r.convergence.converged());
+        const double across = std::cos(sweep * std::numbers::pi / 180.0);
+        const double sf = in.safety_factor, tau = in.web_shear_allowable, t1 = r.web_thickness_mm;
+        const double t2 = in.box_web_thickness_mm;
+        double box_web = 0.0, widened = 0.0, spar_web = 0.0;
+        for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i) {
+            const double c = r.chord_mm[i], b = r.box_width_mm[i], front = r.height_mm[i];
+            const double rear = std::min(hollow(zeta + b / c) * c - in.spar_height_margin_mm, front);
+            const double area = (b * across - 0.5 * (t1 + t2)) * 0.5 * ((front - t2) + (rear - t2));
+            const double gap = r.flange_depth_mm[i] - 0.5 * (r.flange_upper[i] + r.flange_lower[i]);
+            for (const auto& [key, loads] : r.cases) {
+                const double qT = sf * loads.torque[i] * across * 1000.0 / (2.0 * area);
+                box_web = std::max(box_web, std::fabs(qT) / (t2 * tau));
+                if (b > 3.0 + 1e-6) widened = std::max(widened, std::fabs(qT) / (t2 * tau));
+                spar_web = std::max(spar_web, std::fabs(qT + sf * loads.net_shear[i] / gap) / (t1 * tau));
+            }
+        }
+        EXPECT_LE(box_web, 1.0 + 1e-9);
+        EXPECT_NEAR(widened, 1.0, 1e-6);
+        EXPECT_LE(spar_web, 1.0 + 1e-9);
+        EXPECT_EQ(std::count(r.warnings.begin(), r.warnings.end(), std::string("ボックスウェブの板厚が足りない断面があります。")), 0);
     }
 }

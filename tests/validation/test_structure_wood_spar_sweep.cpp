@@ -309,3 +309,84 @@ TEST(StructureWoodSparSweep, PitchingCouplesBendASweptSpar) {
                          hv::ref(1.0 + 1e-9, "σ = M·y/I, M = w(s − y)²/(2 cos Λ) − t·(s − y)·sin Λ, ≤ σc or σt"));
     }
 }
+
+// The torsion box on the rectangular wing swept by Λ, its box planned 3 mm
+// wide so that the torque widens it almost everywhere, Cm,ac −0.12. The
+// box's width b runs along the chord (its rear web stands at ζ + b/c of the
+// streamwise section), and the box lies along the spar: in the section
+// normal to the spar it is b·cos Λ wide, its walls' mid-line
+// (H − t2) × (b·cos Λ − (t1 + t2)/2), and the torque about the spar is
+// cos Λ of the couples' spanwise torque T = t·(s − y). Bredt–Batho in that
+// section, every case at the ultimate factor, at and between the stations
+// (the box's width running linearly, 64 points a panel): the box webs are at
+// their allowable where the torque sizes the box, and nowhere past it. Taken
+// as wide across the spar as along the chord, they came out 2.3 %, 5.7 % and
+// 11.1 % over at 20°, 30° and 39° of sweep, and 5.7 % at 30° forward. The
+// twist of case A is θ = ∫ ∮q ds/(G·t)/(2A) along the spar, the spar web
+// carrying qT + qF (qF = V/h between the flange centroids) and the rest of
+// the walls qT; the box plywood is the wood of two covers b·cos Λ across the
+// spar and of the rear web H deep, all s/cos Λ long.
+TEST(StructureWoodSparSweep, TorsionBoxInTheSectionNormalToTheSweptSpar) {
+    for (const double sweep : {0.0, 20.0, 30.0, 39.0, -30.0}) {
+        SparInputs in = swept_wing(sweep);
+        in.cm_ac = -0.12, in.safety_factor = 2.5;
+        in.box_width_root_mm = in.box_width_tip_mm = 3.0;
+        const SparResult r = solve_spar(in);
+        ASSERT_TRUE(r.convergence.converged()) << sweep;
+        const std::vector<NetLoad> w = net_loads(in);
+        const double cos_sweep = std::cos(sweep * PI / 180.0), s = SEMI_SPAN / 1000.0;
+        const double sf = in.safety_factor, tau = in.web_shear_allowable, t1 = r.web_thickness_mm;
+        const double t2 = in.box_web_thickness_mm;
+        const Eigen::Index n = r.station_mm.size();
+        const hv::Case c{"structure", "wooden box spar, swept wing",
+                         "1 m chord, 13.4 m span, 18 stations, Cm,ac −0.12, box planned 3 mm wide, sweep " +
+                             halvane::format_g(sweep, 3) + "°"};
+        // The mid-line area [mm²] of the box normal to the spar.
+        const auto area = [&](double H, double b) { return (H - t2) * (b * cos_sweep - 0.5 * (t1 + t2)); };
+        double worst = 0.0, widened = 0.0;  // box web stress / allowable: anywhere, at the widened stations
+        for (Eigen::Index i = 0; i + 1 < n; ++i)
+            for (int q = 0; q < 64; ++q) {
+                const double f = q / 64.0;
+                const auto at = [&](const Eigen::ArrayXd& a) { return a[i] + (a[i + 1] - a[i]) * f; };
+                const double lever = s - at(r.station_mm) / 1000.0;
+                double torque = 0.0;  // kgf·m about the spar
+                for (const NetLoad& load : w) torque = std::max(torque, std::fabs(load.t * lever) * cos_sweep);
+                const double ratio = sf * torque * 1000.0 / (2.0 * area(at(r.height_mm), at(r.box_width_mm)) * t2 * tau);
+                worst = std::max(worst, ratio);
+                if (q == 0 && r.box_width_mm[i] > in.box_width_root_mm + 1e-6) widened = std::max(widened, ratio);
+            }
+        VALIDATE_AT_MOST(c, "box webs of the box as widened, largest shear stress / allowable, at and between the stations",
+                         worst, hv::ref(1.0 + 1e-9, "Bredt–Batho normal to the spar: T·cos Λ/(2·(H − t2)·(b·cos Λ − (t1 + t2)/2)·t2) ≤ τ"));
+        VALIDATE_RELATIVE(c, "box webs where the torque widens the box, largest shear stress / allowable", widened,
+                          hv::ref(1.0, "the least box width puts T·cos Λ/(2·A·t2) at τ"), 1e-6);
+
+        // Twist of case A at its limit load, Simpson along the spar.
+        const NetLoad& a = w[0];
+        const double G1 = in.web_shear_modulus, G2 = in.box_shear_modulus, L = SEMI_SPAN / cos_sweep;  // mm
+        const auto along = [&](const Eigen::ArrayXd& v, double x) {
+            const double y = x * cos_sweep;
+            Eigen::Index i = 0;
+            while (i + 2 < n && y > r.station_mm[i + 1]) ++i;
+            return v[i] + (v[i + 1] - v[i]) * (y - r.station_mm[i]) / (r.station_mm[i + 1] - r.station_mm[i]);
+        };
+        const double twist = simpson(
+            [&](double x) {
+                const double lever = s - x * cos_sweep / 1000.0, H = along(r.height_mm, x), b = along(r.box_width_mm, x);
+                const double A = area(H, b), width = b * cos_sweep - 0.5 * (t1 + t2);
+                const double gap = flange_room(in, H) - 0.5 * (along(r.flange_upper, x) + along(r.flange_lower, x));
+                const double qT = a.t * lever * cos_sweep * 1000.0 / (2.0 * A), qF = a.w * lever / gap;
+                return ((qT + qF) * (H - t2) / (G1 * t1) + qT * (2.0 * width + H - t2) / (G2 * t2)) / (2.0 * A);
+            },
+            0.0, L, 4000);
+        VALIDATE_RELATIVE(c, "tip twist of case A at limit load [°]", r.twist_deg.at("A")[n - 1],
+                          hv::ref(twist * 180.0 / PI, "Bredt–Batho ∫∮q ds/(G·t)/(2A) along the spar, L = s/cos Λ"), 1e-6);
+
+        // The box plywood: grade 1.0 mm weighs 900 g/m².
+        ASSERT_DOUBLE_EQ(t2, 1.0);
+        const double covers = simpson([&](double x) { return 2.0 * along(r.box_width_mm, x) * cos_sweep; }, 0.0, L, 4000);
+        const double rear = simpson([&](double x) { return along(r.height_mm, x); }, 0.0, L, 4000);
+        VALIDATE_RELATIVE(c, "box plywood mass of the wing half [kg]", r.box_mass_kg,
+                          hv::ref(0.9 * (covers + rear) / 1e6, "two covers b·cos Λ wide and the rear web H deep, s/cos Λ long, 900 g/m²"),
+                          1e-6);
+    }
+}
