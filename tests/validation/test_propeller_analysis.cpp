@@ -11,6 +11,7 @@
 // uniform inflow against blade-element theory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -42,15 +43,15 @@ constexpr double RPM = 5000.0;
 constexpr double RHO = 1.225;
 constexpr double DIAMETER = 0.254;
 
-// Our own blade (model_propeller_blade): root at 15 % of the radius, chord
+// Our own blade (ModelPropeller): root at 15 % of the radius, chord
 // 0.17 - 0.09 (r/R)^2 of the radius, constant geometric pitch 0.15 m; `turn`
 // turns the whole blade (rad, nose up).
-geometry::PropellerSpec model_propeller(int blades = 2, double turn = 0.0) {
-    return halvane::validation::model_propeller_blade(blades, 0.15, 1.0, turn);
-}
+hv::ModelPropeller model(int blades = 2, double turn = 0.0) { return {blades, 0.15, 1.0, turn}; }
+geometry::PropellerSpec model_propeller(int blades = 2, double turn = 0.0) { return model(blades, turn).spec(); }
 
-ref::Loads bem(const geometry::PropellerSpec& spec, double speed, double rpm) {
-    return halvane::validation::blade_bem(spec, speed, rpm, RHO);
+// The reference of the model propeller, its blade from the closed forms.
+ref::Loads bem(const hv::ModelPropeller& m, double speed, double rpm) {
+    return halvane::validation::blade_bem(m, speed, rpm, RHO);
 }
 
 double speed_at(double j, double rpm) { return j * rpm / 60.0 * DIAMETER; }
@@ -70,13 +71,66 @@ void check_loads(const hv::Case& k, double thrust, double power, double speed, c
 
 }  // namespace
 
+// The model propeller as the analyses read it, through the stored design's
+// stations (geometry::blade_stations from geometry::blade_root_radius_m),
+// against the closed forms of its definition: radius, chord and angle at the
+// blade's root and at each of its 30 stations, and midway between the
+// stations as linear interpolation leaves them, h²/8 |f''| short of the curve
+// for a station spacing h. The chord is quadratic in r, f'' = -0.18 k / R
+// for chord scale k, so its shortfall is that exactly; the angle's
+// f'' = 2 a r / (r² + a²)², a = P / 2π, falls outwards of a / √3 (0.014 m,
+// inside the first station), so its value at the first station bounds it.
+TEST(PropellerAnalysis, TheModelPropellerAsTheAnalysesReadIt) {
+    for (const hv::ModelPropeller& m : {model(), model(1, 0.2), hv::ModelPropeller{32, 0.15, 2.0 / 32, 0.0}}) {
+        const geometry::PropellerSpec spec = m.spec();
+        const double radius = hv::ModelPropeller::radius_m(), r0 = m.blade_root_m();
+        const auto read = [&](double r) { return geometry::blade_stations(spec, (r - r0) / (radius - r0)); };
+        double radius_error = 0.0, chord_error = 0.0, beta_error = 0.0;
+        std::vector<double> stations{r0};
+        for (int i = 0; i < hv::ModelPropeller::STATIONS; ++i) stations.push_back(m.station(i) * radius);
+        for (const double r : stations) {
+            const geometry::BladeStation st = read(r);
+            radius_error = std::max(radius_error, std::abs(st.r - r));
+            chord_error = std::max(chord_error, std::abs(st.chord / m.chord_m(r) - 1.0));
+            beta_error = std::max(beta_error, std::abs(st.beta - m.beta_rad(r)));
+        }
+        double chord_between = 0.0, beta_between = 0.0;
+        for (int i = 0; i + 1 < hv::ModelPropeller::STATIONS; ++i) {
+            const double r = 0.5 * (m.station(i) + m.station(i + 1)) * radius;
+            const geometry::BladeStation st = read(r);
+            chord_between = std::max(chord_between, m.chord_m(r) - st.chord);
+            beta_between = std::max(beta_between, std::abs(st.beta - m.beta_rad(r)));
+        }
+        const double h = (m.station(1) - m.station(0)) * radius;
+        const double a = hv::ModelPropeller::PITCH_M / (2.0 * PI), first = m.station(0) * radius;
+        const double chord_shortfall = h * h / 8.0 * 0.18 * m.chord_scale / radius;
+        const double beta_bound = h * h / 8.0 * 2.0 * a * first / std::pow(first * first + a * a, 2);
+
+        const hv::Case k{"propeller", "the stored blade as the analyses read it",
+                         "model propeller D 0.254 m, " + std::to_string(m.blades) + (m.blades == 1 ? " blade" : " blades") +
+                             ", chord ×" + format_g(m.chord_scale, 3) + ", turned " + format_fixed(m.turn, 2) + " rad"};
+        const std::string source = "the closed forms of the model's definition, its blade from 0.9 of its first station";
+        VALIDATE_ABSOLUTE(k, "radius at the root and the 30 stations, largest error [m]", radius_error, hv::ref(0.0, source),
+                          1e-12);
+        VALIDATE_ABSOLUTE(k, "chord at the root and the 30 stations, largest relative error", chord_error,
+                          hv::ref(0.0, source), 1e-9);
+        VALIDATE_ABSOLUTE(k, "blade angle at the root and the 30 stations, largest error [rad]", beta_error,
+                          hv::ref(0.0, source), 1e-9);
+        VALIDATE_RELATIVE(k, "chord midway between the stations, largest shortfall [m]", chord_between,
+                          hv::ref(chord_shortfall, "linear interpolation of the quadratic closed form: h²/8 |c''|"),
+                          1e-6);
+        VALIDATE_AT_MOST(k, "blade angle midway between the stations, largest error [rad]", beta_between,
+                         hv::ref(beta_bound, "linear interpolation of the closed form: h²/8 max|β''|"));
+    }
+}
+
 TEST(PropellerAnalysis, ModelPropellerOverTheAdvanceRatio) {
     namespace pa = halvane::propeller_analysis;
     halvane::moriya::register_quick_engine();
     const geometry::PropellerSpec spec = model_propeller();
     for (const double j : {0.15, 0.30, 0.45, 0.60}) {
         const double speed = speed_at(j, RPM);
-        const ref::Loads reference = bem(spec, speed, RPM);
+        const ref::Loads reference = bem(model(), speed, RPM);
 
         const halvane::quorvel::QuorvelResult vortex = halvane::validation::vortex_analysis(spec, speed, RPM);
         check_loads({"propeller", "vortex-method analysis (30 panels)", j_case(j)}, vortex.thrust, vortex.power, speed,
@@ -104,7 +158,7 @@ TEST(PropellerAnalysis, ModelPropellerNearlyStaticAndWindmilling) {
     {
         // Static: the reference's own momentum balance is 0 / 0 at V = 0 and
         // is taken at 1 mm/s, where it has settled to its static limit.
-        const ref::Loads reference = bem(spec, 1e-3, RPM);
+        const ref::Loads reference = bem(model(), 1e-3, RPM);
         const std::string source = "BEM with Prandtl's tip loss, same polars (400 cells), at 1 mm/s";
         const hv::Case k{"propeller", "local circulation (the dock's quick analysis)",
                          "model propeller D 0.254 m, 5000 rpm, static (V 0)"};
@@ -117,7 +171,7 @@ TEST(PropellerAnalysis, ModelPropellerNearlyStaticAndWindmilling) {
     }
     for (const double j : {0.05, 0.90}) {
         const double speed = speed_at(j, RPM);
-        const ref::Loads reference = bem(spec, speed, RPM);
+        const ref::Loads reference = bem(model(), speed, RPM);
         const auto refusal = [&](const hv::Case& k, const halvane::Error& e) {
             if (j > 0.5) ADD_FAILURE() << k.method << " refused a windmilling state: " << e.what();
             hv::record_withheld(k, "thrust [N]",
@@ -175,7 +229,7 @@ TEST(PropellerAnalysis, MoriyaWithOneTwoAndFourBlades) {
         const geometry::PropellerSpec spec = model_propeller(blades);
         const halvane::moriya::MoriyaResult m =
             halvane::moriya::analyze_spec(spec, speed, RPM, RHO, sm::blade_section(spec), 10);
-        const ref::Loads reference = bem(spec, speed, RPM);
+        const ref::Loads reference = bem(model(blades), speed, RPM);
         const double n = RPM / 60.0;
         const hv::Case k{"propeller", "Moriya lifting line", j_case(j) + ", " + std::to_string(blades) + " blades"};
         VALIDATE_RELATIVE(k, "CT", m.thrust_coefficient,
@@ -193,7 +247,7 @@ TEST(PropellerAnalysis, MoriyaWithOneTwoAndFourBlades) {
 
     // The same thrust (that of one blade at J 0.4) at the same speed with
     // more blades, each method at the rotational speed that gives it.
-    const double target = bem(model_propeller(1), speed, RPM).thrust;
+    const double target = bem(model(1), speed, RPM).thrust;
     auto rpm_for = [&](auto thrust_of) {
         double lo = 1000.0, hi = 9000.0;
         for (int k = 0; k < 50; ++k) {
@@ -204,11 +258,11 @@ TEST(PropellerAnalysis, MoriyaWithOneTwoAndFourBlades) {
     };
     for (const int blades : {1, 2, 4}) {
         const geometry::PropellerSpec spec = model_propeller(blades);
-        const double rpm_bem = rpm_for([&](double rpm) { return bem(spec, speed, rpm).thrust; });
+        const double rpm_bem = rpm_for([&](double rpm) { return bem(model(blades), speed, rpm).thrust; });
         const double rpm_moriya = rpm_for([&](double rpm) {
             return halvane::moriya::analyze_spec(spec, speed, rpm, RHO, sm::blade_section(spec), 10).thrust_n;
         });
-        const ref::Loads reference = bem(spec, speed, rpm_bem);
+        const ref::Loads reference = bem(model(blades), speed, rpm_bem);
         const halvane::moriya::MoriyaResult m =
             halvane::moriya::analyze_spec(spec, speed, rpm_moriya, RHO, sm::blade_section(spec), 10);
         const hv::Case k{"propeller", "Moriya lifting line",
@@ -233,12 +287,12 @@ TEST(PropellerAnalysis, MoriyaWithOneTwoAndFourBlades) {
     };
     double fewer_moriya = 1.0, fewer_bem = 1.0;
     for (const int blades : {1, 2, 4}) {
-        const double turn_bem = turn_for([&](double t) { return bem(model_propeller(blades, t), speed, RPM).thrust; });
+        const double turn_bem = turn_for([&](double t) { return bem(model(blades, t), speed, RPM).thrust; });
         const double turn_moriya = turn_for([&](double t) {
             const geometry::PropellerSpec spec = model_propeller(blades, t);
             return halvane::moriya::analyze_spec(spec, speed, RPM, RHO, sm::blade_section(spec), 10).thrust_n;
         });
-        const ref::Loads reference = bem(model_propeller(blades, turn_bem), speed, RPM);
+        const ref::Loads reference = bem(model(blades, turn_bem), speed, RPM);
         const geometry::PropellerSpec spec = model_propeller(blades, turn_moriya);
         const halvane::moriya::MoriyaResult m =
             halvane::moriya::analyze_spec(spec, speed, RPM, RHO, sm::blade_section(spec), 10);

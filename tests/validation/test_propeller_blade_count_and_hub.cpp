@@ -38,10 +38,14 @@ constexpr double DIAMETER = 0.254;
 // radius, chord 0.17 - 0.09 (r/R)^2 of the radius for two blades, geometric
 // pitch 0.15 m, built-in section of 4 % camber) with `blades` blades of
 // 2 / blades of its chord: the same solidity.
-geometry::PropellerSpec model_propeller(int blades, double root = 0.15) {
-    return halvane::validation::model_propeller_blade(blades, root, 2.0 / blades, 0.0);
-}
+hv::ModelPropeller model(int blades, double root = 0.15) { return {blades, root, 2.0 / blades, 0.0}; }
+geometry::PropellerSpec model_propeller(int blades, double root = 0.15) { return model(blades, root).spec(); }
 
+// The reference: the model propeller's blade from its closed forms, any
+// other as the stored propeller gives it.
+ref::Loads bem(const hv::ModelPropeller& m, double speed, double rpm) {
+    return halvane::validation::blade_bem(m, speed, rpm, RHO);
+}
 ref::Loads bem(const geometry::PropellerSpec& spec, double speed, double rpm) {
     return halvane::validation::blade_bem(spec, speed, rpm, RHO);
 }
@@ -115,7 +119,7 @@ TEST(PropellerLimits, ManyBladesOfOneSolidity) {
         const geometry::PropellerSpec spec = model_propeller(blades);
         for (const double j : {0.3, 0.6}) {
             const double speed = speed_at(j);
-            const ref::Loads reference = bem(spec, speed, RPM);
+            const ref::Loads reference = bem(model(blades), speed, RPM);
             const std::string name = "model propeller D 0.254 m, 5000 rpm, J " + halvane::format_fixed(j, 2) + ", " +
                                      std::to_string(blades) + " blades of 2/" + std::to_string(blades) +
                                      " of the chord";

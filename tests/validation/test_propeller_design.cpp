@@ -441,13 +441,26 @@ TEST(PropellerDesign, DesignsOnALargeHubAgainstHubAndTipLoss) {
     tip.position = 1.0;
     const ref::Section reference_section = reference_section_of(section);
     const std::string reason = "no hub-loss factor in the design theory";
+    // Where each design theory's own thrust misses the blade's by more than
+    // 3 %, as measured (Adkins & Liebeck's on the hub of 0.5 R at λ 0.16 by
+    // +3.15 %). Larrabee's there lies on the line, +2.98 %: it keeps the
+    // reason, with its figure.
     struct HubCase {
         double rpm;
         double hub_ratio;
-        bool theory_misses;
+        std::string larrabee_theory_misses;  // the reason, or empty
+        std::string adkins_liebeck_theory_misses;
     };
-    for (const HubCase& h : {HubCase{120.0, 0.1, false}, HubCase{120.0, 0.5, true}, HubCase{120.0, 0.875, true},
-                             HubCase{300.0, 0.5, true}, HubCase{300.0, 0.75, true}, HubCase{60.0, 0.5, true}}) {
+    const std::string on_the_line = reason + ", +2.98 % here, on the 3 % line";
+    const HubCase cases[] = {
+        {120.0, 0.1, "", ""},
+        {120.0, 0.5, reason, reason},
+        {120.0, 0.875, reason, reason},
+        {300.0, 0.5, on_the_line, reason},
+        {300.0, 0.75, reason, reason},
+        {60.0, 0.5, reason, reason},
+    };
+    for (const HubCase& h : cases) {
         QuorvelCondition c;
         c.rpm = h.rpm;
         c.radius_in = h.hub_ratio * c.radius;
@@ -486,7 +499,7 @@ TEST(PropellerDesign, DesignsOnALargeHubAgainstHubAndTipLoss) {
             VALIDATE_RELATIVE(k, "power of the designed blade, analysed [W]", loads.power,
                               hv::ref(c.power, "the design condition's power"), 0.03);
             VALIDATE_RELATIVE(k, "design theory's thrust [N]", theory_of(design).thrust, hv::ref(loads.thrust, source),
-                              0.03, h.theory_misses ? reason : std::string());
+                              0.03, larrabee ? h.larrabee_theory_misses : h.adkins_liebeck_theory_misses);
             VALIDATE_AT_MOST(k, "thrust at its power, bound [N]", design.thrust,
                              hv::ref(ref::actuator_disc_thrust(design.power, c.uinf, c.radius, c.rho),
                                      "actuator disc of the tip radius at the same power"));

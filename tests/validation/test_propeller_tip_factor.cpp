@@ -280,40 +280,64 @@ TEST(PropellerTipFactor, QuickLocalCirculationOfALarrabeeBladeAgainstGoldsteinsW
 // loading and with λ, and falls with the blade count. Wherever a design
 // misses by more than 3 % it says so beside its figures (Larrabee's beyond the
 // light-loading theory, Adkins & Liebeck's under heavy loading, either with
-// two blades the blade-count note).
+// two blades the blade-count note). The points where each design misses by
+// more than 3 % are stated in the table, as measured; the misses nearest the
+// line are Adkins & Liebeck's +3.8 % at 4 blades, λ 0.34, 0.3 ρV³πR² (Larrabee's
+// +2.4 % there) and the passes nearest it +2.4 % and +2.6 % at 3 blades,
+// λ 0.34, 0.1 ρV³πR².
 TEST(PropellerTipFactor, HeavilyLoadedDesignsOfTwoToSixBladesAgainstGoldsteinsWake) {
     const SamePolar polar;
-    for (const int blades : {2, 3, 4, 6}) {
-        for (const double lambda : {0.34, 0.5}) for (const double load : {0.1, 0.3}) {
-            quorvel::QuorvelCondition c = human_powered(blades, 0.0);
-            c.uinf = lambda * c.omega() * c.radius;
-            c.power = load * c.rho * c.uinf * c.uinf * c.uinf * ref::PI * c.radius * c.radius;
-            const quorvel::QuorvelProp prop(c, polar.sections());
-            const std::string point = std::to_string(blades) + " blades, λ " + format_g(lambda, 2) + ", power " +
-                                      format_g(load, 2) + " ρV³πR²";
-            const quorvel::QuorvelResult larrabee_design = prop.design_larrabee("power");
-            const quorvel::QuorvelResult adkins_liebeck = prop.design_bem();
-            for (const quorvel::QuorvelResult* design : {&larrabee_design, &adkins_liebeck}) {
-                const bool is_larrabee = design == &larrabee_design;
-                const ref::Loads wake = ref::rigid_wake_analysis(blade_of(*design, polar.reference), c.uinf, c.omega(), c.rho);
-                const double tc = 2.0 * design->thrust / (c.rho * c.uinf * c.uinf * ref::PI * c.radius * c.radius);
-                const hv::Case k{"propeller", is_larrabee ? "Larrabee (three-method engine)" : "Adkins & Liebeck (three-method engine)",
-                                 point + " (ζ " + format_fixed(design->zeta, 2) + ", Tc·λ² " +
-                                     format_fixed(tc * lambda * lambda, 3) + "), the design's blade at its point"};
-                const bool misses = design->thrust / wake.thrust - 1.0 > 0.03;
-                const std::string miss =
-                    !misses ? ""
-                    : is_larrabee
-                        ? "momentum theory with Prandtl's tip factor under heavy loading against the rigid wake: the "
-                          "design says it is beyond the light-loading theory, with these shares"
-                        : "momentum theory with Prandtl's tip factor under heavy loading against the rigid wake: the "
-                          "design says so beside its figures, with these shares";
-                VALIDATE_RELATIVE(k, "thrust [N]", design->thrust, hv::ref(wake.thrust, GOLDSTEIN_WAKE), 0.03, miss);
-                const bool noted = design->few_blades || (is_larrabee ? design->beyond_light_loading : design->heavy_loading);
-                VALIDATE_AT_LEAST(k, "loading or blade-count note (1 shown, 0 not)", noted ? 1.0 : 0.0,
-                                  hv::ref(misses ? 1.0 : 0.0,
-                                          "shown wherever the thrust misses " + GOLDSTEIN_WAKE + " by more than 3 %"));
-            }
+    struct LoadedPoint {
+        int blades;
+        double lambda;
+        double load;  // power on ρV³πR²
+        bool larrabee_misses;
+        bool adkins_liebeck_misses;
+    };
+    const LoadedPoint points[] = {
+        {2, 0.34, 0.1, true, true},   {2, 0.34, 0.3, true, true},   {2, 0.5, 0.1, true, true},
+        {2, 0.5, 0.3, true, true},    {3, 0.34, 0.1, false, false}, {3, 0.34, 0.3, true, true},
+        {3, 0.5, 0.1, true, true},    {3, 0.5, 0.3, true, true},    {4, 0.34, 0.1, false, false},
+        {4, 0.34, 0.3, false, true},  {4, 0.5, 0.1, true, true},    {4, 0.5, 0.3, true, true},
+        {6, 0.34, 0.1, false, false}, {6, 0.34, 0.3, false, false}, {6, 0.5, 0.1, false, false},
+        {6, 0.5, 0.3, true, true},
+    };
+    for (const LoadedPoint& p : points) {
+        const int blades = p.blades;
+        const double lambda = p.lambda, load = p.load;
+        quorvel::QuorvelCondition c = human_powered(blades, 0.0);
+        c.uinf = lambda * c.omega() * c.radius;
+        c.power = load * c.rho * c.uinf * c.uinf * c.uinf * ref::PI * c.radius * c.radius;
+        const quorvel::QuorvelProp prop(c, polar.sections());
+        const std::string point = std::to_string(blades) + " blades, λ " + format_g(lambda, 2) + ", power " +
+                                  format_g(load, 2) + " ρV³πR²";
+        const quorvel::QuorvelResult larrabee_design = prop.design_larrabee("power");
+        const quorvel::QuorvelResult adkins_liebeck = prop.design_bem();
+        for (const quorvel::QuorvelResult* design : {&larrabee_design, &adkins_liebeck}) {
+            const bool is_larrabee = design == &larrabee_design;
+            const ref::Loads wake = ref::rigid_wake_analysis(blade_of(*design, polar.reference), c.uinf, c.omega(), c.rho);
+            const double tc = 2.0 * design->thrust / (c.rho * c.uinf * c.uinf * ref::PI * c.radius * c.radius);
+            const hv::Case k{"propeller", is_larrabee ? "Larrabee (three-method engine)" : "Adkins & Liebeck (three-method engine)",
+                             point + " (ζ " + format_fixed(design->zeta, 2) + ", Tc·λ² " +
+                                 format_fixed(tc * lambda * lambda, 3) + "), the design's blade at its point"};
+            const bool known_miss = is_larrabee ? p.larrabee_misses : p.adkins_liebeck_misses;
+            const std::string miss =
+                !known_miss ? ""
+                : blades == 2
+                    ? "Prandtl's tip factor overstates Goldstein's circulation of two blades, and momentum theory "
+                      "with it the loaded blade's, against the rigid wake: the design shows the blade-count note "
+                      "beside its figures"
+                : is_larrabee
+                    ? "momentum theory with Prandtl's tip factor under heavy loading against the rigid wake: the "
+                      "design says it is beyond the light-loading theory, with these shares"
+                    : "momentum theory with Prandtl's tip factor under heavy loading against the rigid wake: the "
+                      "design says so beside its figures, with these shares";
+            VALIDATE_RELATIVE(k, "thrust [N]", design->thrust, hv::ref(wake.thrust, GOLDSTEIN_WAKE), 0.03, miss);
+            const bool noted = design->few_blades || (is_larrabee ? design->beyond_light_loading : design->heavy_loading);
+            const bool misses = design->thrust / wake.thrust - 1.0 > 0.03;
+            VALIDATE_AT_LEAST(k, "loading or blade-count note (1 shown, 0 not)", noted ? 1.0 : 0.0,
+                              hv::ref(misses ? 1.0 : 0.0,
+                                      "shown wherever the thrust misses " + GOLDSTEIN_WAKE + " by more than 3 %"));
         }
     }
 }
