@@ -13,6 +13,7 @@
 #include "common/language.h"
 #include "common/number_text.h"
 #include "optimisation/glider.h"
+#include "validation/steady_best_glide.h"
 
 using namespace halvane::scgra;
 
@@ -642,15 +643,16 @@ TEST(GliderRestoration, FastGlidesEndWhereTheirPathFlownEnds) {
 // to the exact optimum, C_L ≡ C_L* and the range h·(L/D)max, instead of stopping after its first
 // cycle as if the grid were too coarse.
 TEST(GliderGradient, RippleThatTheGridDampsSlowlyRunsToTheOptimum) {
-    Glider gl(GliderSpec{}, GliderSettings{.verbose = false});
+    const GliderSpec spec{};
+    Glider gl(spec, GliderSettings{.verbose = false});
     GliderGuess g = gl.initial_guess();
     g.u.row(0).setConstant(1.2);
-    g.u.row(1).setConstant(std::asin(1.2 / gl.CLmax));
+    g.u.row(1).setConstant(std::asin(1.2 / spec.CLmax));
     gl.set_initial_guess(g.x, g.u, g.pi);
     ASSERT_GT(gl.con_err(), 1.0);
     EXPECT_TRUE(gl.solve()) << gl.convergence.message();
     EXPECT_GT(gl.iter_cnt, 1);
-    const double bound = gl.h0 * gl.CL_star / (2.0 * gl.CD0);
-    EXPECT_NEAR(gl.physical().range, bound, 1e-5 * bound);
-    EXPECT_LT((gl.u.row(0).array() - gl.CL_star).abs().maxCoeff(), 0.01);
+    const halvane::validation::SteadyBestGlide best = halvane::validation::steady_best_glide(spec);
+    EXPECT_NEAR(gl.physical().range, best.range, 1e-5 * best.range);
+    EXPECT_LT((gl.u.row(0).array() - best.cl).abs().maxCoeff(), 0.01);
 }

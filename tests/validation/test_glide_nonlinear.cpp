@@ -534,8 +534,14 @@ TEST(GlideNonlinear, FaultyPolarsAndLaunchesAreRefusedOrReported) {
         });
         // The glider's section lift is linear from −10° to 12°, so the bridge
         // over the gap keeps the lift; its drag is convex in the angle, and
-        // the chord across the gap lies above it: no longer a glide than on
-        // the intact polar.
+        // the chord across the gap lies above it: more drag should not give
+        // a longer glide than on the intact polar. No answer known without
+        // the model stands for this flight: launched from 10 m at 12 m/s,
+        // the speed of level flight at C_L 0.85, it climbs, stalls to some
+        // 60° and comes down in a phugoid with its sections past 1.55: a
+        // flight ruled by its pitching and its stall, which the glide
+        // equations of a point mass on the polar do not carry. The row is a
+        // comparison between two runs of the model and says so.
         const RealGlider intact;
         const optimisation::Nonlinear3DOFResult whole = intact.fly();
         const Outcome o = judge([&] { return g.fly(); }, [](const auto&) { return true; });
@@ -543,10 +549,11 @@ TEST(GlideNonlinear, FaultyPolarsAndLaunchesAreRefusedOrReported) {
         SCOPED_TRACE(o.text);
         VALIDATE_ABSOLUTE(c, "refused, or finite distance (1 yes, 0 no)", o.plain,
                           ref(1.0, "a faulty input is refused or reported, never a NaN"), 0.0);
-        if (o.text.rfind("refused", 0) != 0)
+        if (o.text.rfind("refused", 0) != 0) {
             VALIDATE_AT_MOST(c, "distance [m]", g.fly().distance_m,
-                             ref(whole.distance_m, "the same glide on the intact polar (the chord of a convex drag "
-                                                   "polar lies above it)"));
+                             ref(whole.distance_m, "the model's own glide on the intact polar, a comparison of two "
+                                                   "runs (the chord of a convex drag polar lies above it)"));
+        }
     }
     {
         RealGlider g;

@@ -22,6 +22,7 @@
 #include "optimisation/scgra3.h"
 #include "optimisation/vizizi_glide.h"
 #include "validation/golden_section.h"
+#include "validation/steady_best_glide.h"
 #include "validation/validation.h"
 
 using namespace halvane;
@@ -94,30 +95,12 @@ TEST(GlideValidation, GradientRestorationFromPhugoidStarts) {
 
 namespace {
 
-// The steady best glide of a glider written out from its figures alone: the rectangular wing's
-// aspect ratio b/c, the polar C_D = C_D0 + C_L²/(πAe), whose ratio C_L/C_D is greatest at
-// C_L* = √(C_D0·πAe); trimmed there on the path tan γ* = C_D*/C_L* (lift mg·cos γ*, drag
-// mg·sin γ*) at the speed V* = √(2mg·cos γ*/(ρS·C_L*)), it comes down from h after h·C_L*/C_D*
-// in h/(V*·sin γ*).
-struct SteadyBestGlide {
-    double cl = 0.0, range = 0.0, time = 0.0;
-};
-
-SteadyBestGlide steady_best_glide(const scgra::GliderSpec& s) {
-    const double pae = M_PI * (s.span / s.chord) * s.oswald;
-    const double cl = std::sqrt(s.CD0 * pae), cd = s.CD0 + cl * cl / pae;
-    const double gamma = std::atan(cd / cl);
-    const double speed =
-        std::sqrt(2.0 * (s.m_pilot + s.m_airframe) * s.g * std::cos(gamma) / (s.rho * s.span * s.chord * cl));
-    return {cl, s.h0 * cl / cd, s.h0 / (speed * std::sin(gamma))};
-}
-
 // A run held against the steady best glide of its glider: the range, the flight time and the C_L
 // farthest from C_L* along the path. The range is flat at the optimum, a C_L a share δ above C_L*
 // losing only some δ²/2 of it; the sink is not, falling by δ/2 (it is least at √3·C_L*): a C_L
 // within 0.01 (1 %) of C_L* brings the flight time within 0.5 % of h/(V*·sin γ*).
 void validate_against_the_steady_best_glide(const scgra::Glider& gl, const scgra::GliderSpec& spec, const Case& c) {
-    const SteadyBestGlide best = steady_best_glide(spec);
+    const validation::SteadyBestGlide best = validation::steady_best_glide(spec);
     const scgra::PhysicalPath path = gl.physical();
     VALIDATE_RELATIVE(c, "range [m]", path.range,
                       ref(best.range, "closed form h·C_L*/C_D*, C_L* = √(C_D0·πAe), the steady best glide"), 1e-5);
