@@ -30,6 +30,7 @@
 #include "aircraft/ui/lines_drawing_view.h"
 #include "common/number_text.h"
 #include "common/ui/command_buttons.h"
+#include "common/ui/grid_keys.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
@@ -208,6 +209,7 @@ SurfaceFairingDialog::SurfaceFairingDialog(QWidget* glwidget, QWidget* parent, P
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setStyleSheet(TABLE_STYLE);
+    take_grid_keys(table);
     connect(table, &QTableWidget::cellChanged, this, [this] { _table_changed(); });
     vbox->addWidget(table);
     info = new QLabel;

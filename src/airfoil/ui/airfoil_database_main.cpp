@@ -51,6 +51,7 @@
 #include "common/number_text.h"
 #include "common/text.h"
 #include "common/ui/db_panel_base.h"
+#include "common/ui/grid_keys.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
@@ -355,6 +356,7 @@ void MainWindow::_build_ui() {
     results->setSelectionBehavior(QAbstractItemView::SelectRows);
     results->setEditTriggers(QAbstractItemView::NoEditTriggers);
     results->setAlternatingRowColors(true);
+    take_grid_keys(results);
     results->verticalHeader()->hide();
     results->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     results->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
@@ -426,6 +428,7 @@ void MainWindow::_build_ui() {
     coords_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     coords_table->verticalHeader()->hide();
     coords_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    take_grid_keys(coords_table);
     coords_layout->addWidget(coords_table);
     detail_tabs->addTab(coords_page, QStringLiteral("座標"));
 
@@ -468,6 +471,7 @@ void MainWindow::_build_ui() {
     runs_table->verticalHeader()->hide();
     runs_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     keep_header_titles_whole(runs_table->horizontalHeader());
+    take_grid_keys(runs_table);
     connect(runs_table, &QTableWidget::itemSelectionChanged, this, [this] { _run_selected(); });
     runs_layout->addWidget(runs_table);
     run_log = new QTextEdit;

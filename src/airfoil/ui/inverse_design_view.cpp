@@ -47,6 +47,7 @@
 #include "common/language.h"
 #include "common/number_text.h"
 #include "common/ui/dark_plot_palette.h"
+#include "common/ui/grid_keys.h"
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/prompts.h"
@@ -439,6 +440,7 @@ QWidget* InverseDesignWidget::_settings_panel() {
     segments->horizontalHeader()->setStretchLastSection(true);
     // A column narrower than the English titles scrolls instead of cutting them.
     keep_header_titles_whole(segments->horizontalHeader());
+    take_grid_keys(segments);
     const int rows[5][2] = {{9, 4}, {18, 6}, {0, 9}, {44, -1}, {60, -4}};
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 2; ++c) segments->setItem(r, c, new QTableWidgetItem(QString::number(rows[r][c])));
@@ -808,6 +810,7 @@ QWidget* InverseDesignWidget::_lighthill_panel() {
     const char* rows[3][3] = {{"2", "-0.1", "0.0"}, {"3", "0.0", "-0.025"}, {"4", "0.015", "0.0"}};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) lighthill_harmonics->setItem(r, c, new QTableWidgetItem(QString::fromLatin1(rows[r][c])));
+    take_grid_keys(lighthill_harmonics);
     v->addWidget(lighthill_harmonics);
     auto* row_buttons = new QHBoxLayout;
     auto* add_row = new QPushButton(QStringLiteral("項を追加"));

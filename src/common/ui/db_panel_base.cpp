@@ -29,6 +29,7 @@
 #include "common/number_text.h"
 #include "common/stored_defaults.h"
 #include "common/text.h"
+#include "common/ui/grid_keys.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/logging.h"
 #include "common/ui/progress_job.h"
@@ -136,6 +137,7 @@ void frame_record_table(QTableWidget* table, const QStringList& columns, QAbstra
     table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     for (int c = 1; c < columns.size(); ++c) table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    take_grid_keys(table);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "common/language.h"
 #include "common/number_text.h"
 #include "common/processors.h"
+#include "common/ui/grid_keys.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/progress_job.h"
 #include "common/ui/prompts.h"
@@ -82,6 +83,7 @@ AutoSearchDialog::AutoSearchDialog(QWidget* parent) : QDialog(parent), prompts(&
     // The ranking shows what the search flew and what the save stores; a
     // figure typed over it would be neither.
     ranking->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    take_grid_keys(ranking);
     right_layout->addWidget(ranking, 3);
     lower_tabs = new QTabWidget;
     log = new QPlainTextEdit;
@@ -836,6 +838,7 @@ QWidget* AutoSearchDialog::_saved_runs_page() {
     saved_table->setAlternatingRowColors(true);
     saved_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     saved_table->horizontalHeader()->setStretchLastSection(true);
+    take_grid_keys(saved_table);
     layout->addWidget(saved_table, 1);
     refresh_saved_runs();
     return page;

@@ -20,6 +20,7 @@
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/grid_keys.h"
 #include "common/ui/job_guard.h"
 #include "common/ui/prompts.h"
 #include "common/ui/spin_boxes.h"
@@ -191,6 +192,7 @@ Nonlinear3DOFDialog::Nonlinear3DOFDialog(const aircraft::AircraftSpec& airframe_
     ranking->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ranking->verticalHeader()->hide();
     ranking->setMaximumHeight(140);
+    take_grid_keys(ranking);
     layout->addWidget(ranking);
     ranking_note = new QLabel;
     ranking_note->setWordWrap(true);

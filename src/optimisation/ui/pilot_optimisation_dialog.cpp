@@ -23,6 +23,7 @@
 
 #include "common/number_text.h"
 #include "common/ui/db_panel_base.h"
+#include "common/ui/grid_keys.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
@@ -241,6 +242,7 @@ QWidget* PilotOptimisationDialog::_result_panel() {
     // returned, so a value typed into a cell would be lost without a word.
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    take_grid_keys(table);
     for (int i = 0; i < GENOME_SIZE; ++i) {
         const auto label = ziri6_ga::GENOME_LABELS[static_cast<size_t>(i)];
         table->setItem(i, 0, new QTableWidgetItem(QString::fromUtf8(label.data(), static_cast<int>(label.size()))));

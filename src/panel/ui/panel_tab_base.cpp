@@ -22,6 +22,7 @@
 #include "common/ui/language_manager.h"
 #include "common/atomic_file.h"
 #include "common/ui/file_dialogs.h"
+#include "common/ui/grid_keys.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
 #include "common/ui/window_utils.h"
@@ -100,6 +101,7 @@ PanelTabBase::PanelTabBase(QWidget* parent, Texts texts, int wake_value, int wak
     patch_table->verticalHeader()->setVisible(false);
     patch_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     patch_table->setMaximumHeight(155);
+    take_grid_keys(patch_table);
     // Every column, the parts' names too, as wide as its title and cells: in
     // a dock the table scrolls sideways instead of cutting the names.
     patch_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);

@@ -25,6 +25,7 @@
 #include "common/eigen_values.h"
 #include "common/number_text.h"
 #include "common/ui/command_buttons.h"
+#include "common/ui/grid_keys.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
 #include "common/ui/qt_number_text.h"
@@ -218,6 +219,7 @@ QWidget* QuorvelDialog::_build_section_group() {
     table->viewport()->setAutoFillBackground(true);
     table->setStyleSheet(QStringLiteral(
         "QTableWidget { background-color: #ffffff; }QTableWidget::item { background-color: #ffffff; color: #111827; }"));
+    take_grid_keys(table);
     layout->addWidget(table);
 
     auto* row1 = new QHBoxLayout;

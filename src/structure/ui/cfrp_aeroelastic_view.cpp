@@ -27,6 +27,7 @@
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/grid_keys.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/spin_boxes.h"
@@ -53,6 +54,7 @@ QTableWidget* table(const QStringList& headers, QHeaderView::ResizeMode mode) {
     t->horizontalHeader()->setSectionResizeMode(mode);
     t->verticalHeader()->setVisible(false);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    take_grid_keys(t);
     return t;
 }
 

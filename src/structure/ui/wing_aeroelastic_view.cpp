@@ -27,6 +27,7 @@
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/grid_keys.h"
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/plot_grid.h"
@@ -315,6 +316,7 @@ QWidget* WingAeroelasticPanel::_results_widget() {
     keep_header_titles_whole(summary->horizontalHeader());
     summary->verticalHeader()->setVisible(false);
     summary->setMaximumHeight(190);
+    take_grid_keys(summary);
     layout->addWidget(summary);
     plots = new QTabWidget;
     const std::pair<const char*, const char*> tabs[] = {{"荷重", "パネル荷重 [N]"}, {"内力", "M・T [N·m]"},
@@ -338,6 +340,7 @@ QWidget* WingAeroelasticPanel::_results_widget() {
     station_table->setMinimumHeight(station_table->horizontalHeader()->sizeHint().height() +
                                     3 * station_table->verticalHeader()->defaultSectionSize() +
                                     2 * station_table->frameWidth());
+    take_grid_keys(station_table);
     layout->addWidget(station_table);
     return widget;
 }

@@ -22,6 +22,7 @@
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/ui/command_buttons.h"
+#include "common/ui/grid_keys.h"
 #include "common/ui/job_guard.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
@@ -128,6 +129,7 @@ LiftingLineSweepDialog::LiftingLineSweepDialog(const aircraft::AircraftSpec& air
     _table->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Stretch);
     new LibraryListColumns(_table);
     _table->verticalHeader()->setVisible(false);
+    take_grid_keys(_table);
     right_layout->addWidget(_table, 2);
     splitter->addWidget(right);
     splitter->setStretchFactor(0, 0);

@@ -26,6 +26,7 @@
 #include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
+#include "common/ui/grid_keys.h"
 #include "common/ui/job_guard.h"
 #include "common/ui/logging.h"
 #include "common/ui/plot_axes.h"
@@ -218,6 +219,7 @@ LiftingLinePanel::LiftingLinePanel(QWidget* parent) : QWidget(parent) {
     section_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     section_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     section_table->setMaximumHeight(132);
+    take_grid_keys(section_table);
     for (int c = 0; c < 6; ++c)
         section_table->horizontalHeader()->setSectionResizeMode(
             c, c == 2 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);

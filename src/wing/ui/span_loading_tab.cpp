@@ -26,6 +26,7 @@
 #include "aircraft/section_zero_lift.h"
 #include "common/csv.h"
 #include "common/number_text.h"
+#include "common/ui/grid_keys.h"
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
@@ -125,6 +126,7 @@ SpanLoadingTab::SpanLoadingTab(std::unique_ptr<SpanLoadingMethod> method, QWidge
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table->setSelectionBehavior(QAbstractItemView::SelectRows);
         table->setMaximumHeight(126);
+        take_grid_keys(table);
         table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         layout->addWidget(table);
     }

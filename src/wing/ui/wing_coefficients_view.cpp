@@ -10,6 +10,7 @@
 
 #include <exception>
 
+#include "common/ui/grid_keys.h"
 #include "wing/ui/span_loading_tab.h"
 #include "wing/ui/wing_analysis_geometry.h"
 
@@ -27,6 +28,7 @@ WingCoefficientTable::WingCoefficientTable(QDoubleSpinBox* alpha_source_, QWidge
     setAlternatingRowColors(true);
     setMinimumHeight(110);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    take_grid_keys(this);
     setStyleSheet(QStringLiteral("QTableWidget { font-size: 11px; }"));
     horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);

@@ -1,6 +1,7 @@
 // The windows the main window opens beside itself from its menus (the
 // detailed method windows and the manual) and the tables of the tool windows
-// (the method windows' wing tables, the structural window's results), as a
+// (the method windows' wing tables and result tables, the structural window's
+// results, and those of the other analysis, design and search windows), as a
 // user who works from the keys meets them, in both languages. Escape puts a
 // window away exactly as its close button does: with the same question where
 // a table edit not applied would be lost, refused while a run goes on, and
@@ -9,15 +10,19 @@
 // pressing the run, and Escape in the edit abandons that edit alone.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDockWidget>
 #include <QMessageBox>
 #include <QOpenGLWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QThread>
@@ -32,21 +37,34 @@
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
+#include "aircraft/ui/aircraft_view_test_support.h"
+#include "aircraft/ui/surface_fairing_dialog.h"
+#include "airfoil/ui/airfoil_view.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/manual_dialog.h"
 #include "app/ui/window_registry.h"
 #include "app/ui/window_test_support.h"
 #include "app/wired_application_fixture.h"
+#include "flight/glider_spec.h"
+#include "optimisation/ui/autocalc_window.h"
+#include "optimisation/ui/nonlinear3dof_dialog.h"
+#include "optimisation/ui/pilot_optimisation_dialog.h"
+#include "propeller/ui/design_test_support.h"
+#include "propeller/ui/quorvel_dialog.h"
+#include "structure/ui/cfrp_aeroelastic_view.h"
 #include "structure/ui/structural_analysis_view.h"
+#include "structure/ui/wing_aeroelastic_view.h"
 #include "structure/ui/wood_spar_view.h"
+#include "support/test_support.h"
 #include "support/ui/close_button.h"
 #include "support/ui/closing_asks.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/main_window_access.h"
 #include "support/ui/scripted_prompts.h"
 #include "wing/ui/analysis_target.h"
-#include "wing/ui/vlm_methods_panel.h"
+#include "wing/ui/lifting_line_sweep_dialog.h"
 #include "wing/ui/qvlm_tab.h"
+#include "wing/ui/vlm_methods_panel.h"
 #include "wing/ui/wing_analysis_geometry.h"
 #include "wing/ui/wing_method_dialogs.h"
 #include "wing/wing_station_table.h"
@@ -174,9 +192,12 @@ void expect_grid_keys(QDialog& dialog, QTableWidget& table) {
     EXPECT_FALSE(pressed()) << "Enter in a cell pressed a button";
     EXPECT_TRUE(dialog.isVisible());
 
-    QTableWidgetItem* cell = table.item(1, 1);
+    // The second row's first cell after the first that holds an item, not a
+    // widget of its own.
+    QTableWidgetItem* cell = nullptr;
+    for (int column = 1; !cell && column < table.columnCount(); ++column) cell = table.item(1, column);
     ASSERT_NE(cell, nullptr);
-    if (cell->flags() & Qt::ItemIsEditable) {
+    if ((cell->flags() & Qt::ItemIsEditable) && table.editTriggers() != QAbstractItemView::NoEditTriggers) {
         const QString before = cell->text();
         table.setCurrentItem(cell);
         QTest::keyClick(&table, Qt::Key_F2);
@@ -197,7 +218,8 @@ void expect_grid_keys(QDialog& dialog, QTableWidget& table) {
     }
 
     // Ctrl+Tab goes to the stop after the table, from which Shift+Tab comes
-    // back, Ctrl+Shift+Tab to the one before.
+    // back (Ctrl+Shift+Tab where that stop is a table Tab walks too),
+    // Ctrl+Shift+Tab to the one before.
     const auto outside = [&] {
         QWidget* focus = QApplication::focusWidget();
         return focus && focus != &table && !table.isAncestorOf(focus) && focus->window() == &dialog;
@@ -207,7 +229,10 @@ void expect_grid_keys(QDialog& dialog, QTableWidget& table) {
     QTest::keyClick(&table, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_TRUE(outside()) << "Ctrl+Tab stayed in the table";
     const QWidget* after = QApplication::focusWidget();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    const auto* grid = qobject_cast<const QAbstractItemView*>(after);
+    const bool walked = grid && grid->tabKeyNavigation();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                    walked ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ShiftModifier);
     EXPECT_TRUE(table.hasFocus() || table.isAncestorOf(QApplication::focusWidget()))
         << "Ctrl+Tab passed over the stop after the table";
     table.setFocus(Qt::TabFocusReason);
@@ -218,6 +243,19 @@ void expect_grid_keys(QDialog& dialog, QTableWidget& table) {
     EXPECT_TRUE(pages_kept()) << "Ctrl+Tab turned a page";
     EXPECT_FALSE(pressed());
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// Turns the tab pages and stacked pages above `widget` to the ones that hold
+// it, as a user would to reach it.
+void show_page_of(QWidget& widget) {
+    for (QWidget* w = &widget; w; w = w->parentWidget()) {
+        QWidget* holder = w->parentWidget();
+        if (auto* stack = qobject_cast<QStackedWidget*>(holder)) stack->setCurrentWidget(w);
+        if (auto* tabs = holder ? qobject_cast<QTabWidget*>(holder->parentWidget()) : nullptr) {
+            if (tabs->indexOf(w) >= 0) tabs->setCurrentWidget(w);
+        }
+    }
+    testing::settle();
 }
 
 // QVLM runs held until released, here or, however the case ends, when it goes.
@@ -449,6 +487,129 @@ TEST_F(ToolWindowKeys, TheirTablesMoveAsAGridAndKeepEnterToThemselves) {
         dialog.hide();
     }
     EXPECT_GE(tables, 2 * 3);
+}
+
+// The header of a table's first column, to name it by.
+std::string first_title(const QAbstractItemView& table) {
+    return table.model()->headerData(0, Qt::Horizontal).toString().toStdString();
+}
+
+// The tables of the other tool windows that Tab walks, results and inputs
+// alike, wherever their windows keep them (a method's page, a tab behind
+// another): a table a run would fill gets two rows of plain cells here.
+TEST_F(ToolWindowKeys, TheOtherWindowsTablesMoveAsAGridAndKeepEnterToThemselves) {
+    testing::ScriptedPrompts prompts;
+    testing::FakeDesignPrompts design_prompts;
+    testing::StatusLog log;
+    const std::unique_ptr<testing::RecordingAircraftView> view =
+        testing::make_view(aircraft::AircraftKind::Glider, log);
+    const aircraft::AircraftSpec airframe;
+    const auto target = [&] { return std::make_shared<wing::AirframeTarget>(airframe); };
+    std::vector<std::pair<std::string, std::function<std::unique_ptr<QDialog>()>>> windows = {
+        {"lifting-line sweep", [&] { return std::make_unique<wing::LiftingLineSweepDialog>(airframe); }},
+        {"wing aeroelastic", [&] { return std::make_unique<structure::WingAeroelasticDialog>(target()); }},
+        {"aero/FEM", [&] { return std::make_unique<structure::AeroFEMElasticDialog>(target()); }},
+        {"QUORVEL",
+         [&] { return std::make_unique<QuorvelDialog>(std::make_unique<testing::FakeDesignTarget>(), nullptr, &design_prompts); }},
+        {"auto search", [] { return std::make_unique<optimisation::ui::AutoSearchDialog>(); }},
+        {"nonlinear glide",
+         [&] { return std::make_unique<optimisation::ui::Nonlinear3DOFDialog>(airframe, flight::glider_spec()); }},
+        {"pilot search", [] { return std::make_unique<pilot_ga::PilotOptimisationDialog>(); }},
+        {"surface fairing", [&] { return std::make_unique<fairing::SurfaceFairingDialog>(view.get(), nullptr, &prompts); }},
+    };
+    for (const std::string& method : method_keys()) {
+        windows.emplace_back("wing method " + method, [&, method] {
+            return std::make_unique<wing::WingMethodDialog>(QString::fromStdString(method), target(),
+                                                            wing::OverlayCallback{});
+        });
+    }
+    for (const char* code : LANGUAGES) {
+        language->manager->set_language(QString::fromLatin1(code), false);
+        for (const auto& [name, open] : windows) {
+            const std::unique_ptr<QDialog> dialog = open();
+            dialog->show();
+            ASSERT_TRUE(testing::window_active(dialog.get()));
+            testing::settle();
+            int tables = 0;
+            for (QTableWidget* table : dialog->findChildren<QTableWidget*>()) {
+                if (!table->tabKeyNavigation()) continue;
+                SCOPED_TRACE(name + " " + code + ", \"" + first_title(*table) + "\"");
+                show_page_of(*table);
+                ASSERT_TRUE(table->isVisible());
+                if (table->rowCount() < 2) {
+                    table->setRowCount(2);
+                    for (int r = 0; r < 2; ++r) {
+                        for (int c = 0; c < table->columnCount(); ++c) table->setItem(r, c, new QTableWidgetItem("1"));
+                    }
+                }
+                ++tables;
+                expect_grid_keys(*dialog, *table);
+            }
+            EXPECT_GT(tables, 0) << name << ": no table walked";
+            dialog->hide();
+        }
+    }
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab leave `table` of `window`, empty or filled,
+// with every tab page as it was.
+void expect_ctrl_tab_out(QWidget& window, QAbstractItemView& table) {
+    std::vector<std::pair<QTabWidget*, int>> pages;
+    for (QTabWidget* tabs : window.findChildren<QTabWidget*>()) pages.emplace_back(tabs, tabs->currentIndex());
+    for (const bool forward : {true, false}) {
+        table.setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(testing::pump_until([&] { return table.hasFocus(); }));
+        QTest::keyClick(&table, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                        forward ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus && focus != &table && !table.isAncestorOf(focus) && focus->window() == &window)
+            << (forward ? "Ctrl+Tab" : "Ctrl+Shift+Tab") << " stayed in the table";
+    }
+    for (const auto& [tabs, index] : pages) EXPECT_EQ(tabs->currentIndex(), index) << "Ctrl+Tab turned a page";
+}
+
+// `window`, kept off the screen, made the active window by hand, as the
+// window system would make it on the screen.
+bool made_active(QWidget& window) {
+    QApplication::setActiveWindow(&window);
+    return testing::pump_until([&] { return window.isActiveWindow(); });
+}
+
+// The lists of stored designs in the main window's docks and the tables of
+// the airfoil catalogue page, with its inverse design: Tab walks them too.
+TEST_F(ToolWindowKeys, TheDocksAndTheCataloguesTablesLetCtrlTabOut) {
+    const testing::TempDir dir;
+    for (const char* code : LANGUAGES) {
+        language->manager->set_language(QString::fromLatin1(code), false);
+        {
+            ShownWindow shown;
+            ASSERT_TRUE(made_active(shown.window));
+            int lists = 0;
+            for (QDockWidget* dock : shown.window.findChildren<QDockWidget*>()) {
+                for (QTableView* table : dock->findChildren<QTableView*>()) {
+                    if (!table->isVisible() || !table->tabKeyNavigation()) continue;
+                    SCOPED_TRACE(dock->windowTitle().toStdString() + " " + code + ", \"" + first_title(*table) + "\"");
+                    ++lists;
+                    expect_ctrl_tab_out(shown.window, *table);
+                }
+            }
+            EXPECT_GT(lists, 0) << "no dock's list walked";
+        }
+        airfoil_view::AirfoilAnalysisView page(nullptr, dir / "airfoils.sqlite3");
+        page.setAttribute(Qt::WA_DontShowOnScreen);
+        page.show();
+        ASSERT_TRUE(made_active(page));
+        int tables = 0;
+        for (QTableView* table : page.findChildren<QTableView*>()) {
+            if (!table->tabKeyNavigation()) continue;
+            show_page_of(*table);
+            ASSERT_TRUE(table->isVisible());
+            SCOPED_TRACE(std::string("catalogue ") + code + ", \"" + first_title(*table) + "\"");
+            ++tables;
+            expect_ctrl_tab_out(page, *table);
+        }
+        EXPECT_GE(tables, 5) << "the results, the coordinates, the runs and the inverse design's two";
+    }
 }
 
 }  // namespace
