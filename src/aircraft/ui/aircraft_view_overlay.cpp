@@ -15,6 +15,7 @@
 #include "aircraft/ui/aircraft_view.h"
 #include "common/numeric.h"
 #include "view3d/ui/model_tree_base.h"
+#include "view3d/ui/outline_text.h"
 #include "common/ui/qt_number_text.h"
 
 namespace halvane {
@@ -447,19 +448,22 @@ void AircraftGLWidget::_draw_gizmo(QPainter& painter) {
         gradient.setColorAt(1.0 - t, QColor::fromRgbF(static_cast<float>(c[0]), static_cast<float>(c[1]),
                                                       static_cast<float>(c[2])));
     }
+    const QColor ink(235, 240, 250);
     painter.save();
-    painter.setPen(QPen(QColor(235, 240, 250), 1.0));
+    painter.setPen(QPen(ink, 1.0));
     painter.setBrush(gradient);
     painter.drawRect(bar);
     painter.setBrush(Qt::NoBrush);
-    painter.drawText(QRectF(left - 6.0, top - 24.0, 30.0, 20.0), Qt::AlignCenter, QStringLiteral("Cp"));
+    const QFont font = painter.font();
+    draw_outline_text(painter, QRectF(left - 6.0, top - 24.0, 30.0, 20.0), Qt::AlignCenter, QStringLiteral("Cp"), font,
+                      ink);
     for (int k = 0; k <= 4; ++k) {
         const double t = k / 4.0;
         const double y = top + t * bar_h;
         const double value = high + t * (low - high);
         painter.drawLine(QPointF(left - 4.0, y), QPointF(left, y));
-        painter.drawText(QRectF(left - 68.0, y - 9.0, 60.0, 18.0), Qt::AlignRight | Qt::AlignVCenter,
-                         fixed_text(value, 2));
+        draw_outline_text(painter, QRectF(left - 68.0, y - 9.0, 60.0, 18.0), Qt::AlignRight | Qt::AlignVCenter,
+                          fixed_text(value, 2), font, ink);
     }
     painter.restore();
 }

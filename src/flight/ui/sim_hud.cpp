@@ -20,6 +20,7 @@
 #include "flight/sim_hud_layout.h"
 #include "flight/sim_hud_text.h"
 #include "flight/ui/sim_pictures.h"
+#include "view3d/ui/outline_text.h"
 
 namespace halvane::flight {
 
@@ -372,12 +373,13 @@ void SimHud::_paint_altitude_scale(QPainter& painter, int width, int height, con
     if (!s) return;
     painter.setPen(QPen(QColor(235, 242, 250), 2));
     painter.drawLine(s->x, s->y0, s->x, s->y1);
-    painter.setFont(_scale_font);
+    const QColor tick_ink(225, 235, 245);
     for (int i = 0; i <= 5; ++i) {
         const int y = s->tick_y[static_cast<std::size_t>(i)];
-        painter.setPen(QPen(QColor(225, 235, 245), 1));
+        painter.setPen(QPen(tick_ink, 1));
         painter.drawLine(s->x - 7, y, s->x + 7, y);
-        painter.drawText(s->x + 11, y + 4, QString::fromStdString(altitude_tick_text(s->top_m, i)));
+        draw_outline_text(painter, QPointF(s->x + 11, y + 4), QString::fromStdString(altitude_tick_text(s->top_m, i)),
+                          _scale_font, tick_ink);
     }
     painter.setBrush(QColor(255, 60, 40));
     painter.setPen(QPen(QColor(255, 235, 235), 1));

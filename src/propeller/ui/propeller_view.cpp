@@ -14,7 +14,6 @@
 #include <QOpenGLFunctions_2_1>
 #include <QOpenGLVersionFunctionsFactory>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
@@ -35,6 +34,7 @@
 #include "propeller/ui/model_tree.h"
 #include "propeller/ui/propeller_dialogs.h"
 #include "view3d/ui/gl_pixels.h"
+#include "view3d/ui/outline_text.h"
 #include "view3d/ui/planform_editor_base.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
@@ -599,14 +599,9 @@ void PropellerGLWidget::_draw_gizmo(QPainter& painter) {
             QFont font = painter.font();
             font.setPixelSize(10);
             font.setBold(true);
-            // The letter is filled as its outline, centred on the ball. Text
-            // drawn over OpenGL goes through a glyph cache that the font keeps
-            // for each context and never lets go when the context ends, and
-            // this view's context is made anew each time its mode comes back.
-            QPainterPath letter;
-            letter.addText(0.0, 0.0, font, label.toUpper());
-            const QPointF middle = letter.boundingRect().center();
-            painter.fillPath(letter.translated(item.sx - middle.x(), item.sy - middle.y()), white);
+            draw_outline_text(painter,
+                              QRectF(item.sx - GIZMO_BALL_R, item.sy - GIZMO_BALL_R, 2 * GIZMO_BALL_R, 2 * GIZMO_BALL_R),
+                              Qt::AlignCenter, label.toUpper(), font, white);
         }
         _gizmo_hit_targets.push_back({item.axis, item.sign, item.sx, item.sy, GIZMO_BALL_R + 2.0});
     }

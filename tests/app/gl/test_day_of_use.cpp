@@ -1,18 +1,20 @@
 // A day of use in a few cycles: the main window on screen is taken through
-// every mode (the simulator among them), five analysis windows are opened,
-// run on their defaults and closed, and a propeller is loaded from its dock,
-// cycle after cycle. What the cycles leave behind levels off: the widgets,
-// the open files, the OpenGL objects and the composers kept for a change of
-// language after the last cycle are those after the second. A left view's
-// OpenGL context ends and a new one is made each time its mode comes back,
-// so anything kept per context and not let go with it grows with every
-// switch.
+// every mode (the simulator among them, in flight with its altitude scale;
+// the glider's model with a surface pressure and its colour bar), five
+// analysis windows are opened, run on their defaults and closed, and a
+// propeller is loaded from its dock, cycle after cycle. What the cycles
+// leave behind levels off: the widgets, the open files, the OpenGL objects
+// and the composers kept for a change of language after the last cycle are
+// those after the second. A left view's OpenGL context ends and a new one is
+// made each time its mode comes back, so anything kept per context and not
+// let go with it grows with every switch.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QOpenGLWidget>
 #include <QPointer>
@@ -22,20 +24,25 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
+#include "aircraft/ui/aircraft_view.h"
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/menu_text.h"
+#include "flight/sim_hud_layout.h"
+#include "flight/ui/flight_sim_widget.h"
 #include "propeller/ui/design_support.h"
 #include "propeller/ui/propeller_db_view.h"
 #include "shown_main_window.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/language_manager_access.h"
+#include "wing/analysis_overlay.h"
 
 // Qt's table of hooks for debugging tools (exported by Qt Core, declared in
 // a private header).
@@ -210,9 +217,51 @@ protected:
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
 
+    // A strip of surface panels over the glider's right wing, Cp from -1 to
+    // 1: the view paints the colour bar and its scale over the model.
+    void show_surface_pressure() {
+        auto* view = dynamic_cast<AircraftGLWidget*>(window->glider_model);
+        ASSERT_NE(view, nullptr);
+        const int k = 4;
+        wing::AnalysisOverlay record;
+        record.method = "panel";
+        record.surface_corners.resize(k, 12);
+        record.surface_cp.resize(k);
+        record.surface_corner_cp.resize(k, 4);
+        for (int i = 0; i < k; ++i) {
+            const double x0 = 0.6 + 0.3 * i;
+            const double x1 = x0 + 0.3;
+            record.surface_corners.row(i) << x0, 1.0, -0.5, x0, 1.0, 0.5, x1, 1.0, 0.5, x1, 1.0, -0.5;
+            record.surface_cp[i] = -1.0 + 2.0 * i / (k - 1);
+            record.surface_corner_cp.row(i).setConstant(record.surface_cp[i]);
+        }
+        view->set_analysis_overlay(std::make_shared<const wing::AnalysisOverlay>(record));
+        ASSERT_TRUE(view->overlay_on("surface_cp"));
+    }
+
+    // The glider in flight over the lake, the frame timer held, so that the
+    // next frame shows the altitude scale with its figures.
+    void fly(flight::FlightSimWidget& sim) {
+        timer_was_running = sim.frame_timer_active();
+        sim.set_frame_timer(false);
+        const flight::Vec3 launch = sim.cfg().launch_point();
+        sim.model.state = flight::FlightModel::FLYING;
+        sim.model.pos = flight::Vec3(0.0, 8.0, launch.z() - 60.0);
+        sim.model.vel = flight::Vec3(0.0, -0.8, -8.0);
+        ASSERT_TRUE(sim.show_hud);
+        ASSERT_TRUE(sim.show_altitude_scale);
+        const QLabel* help = sim.hud().help_label();
+        ASSERT_TRUE(flight::altitude_scale(sim.width(), sim.height(), help->y() + help->height(),
+                                           sim.cfg().deck_height_m(), sim.model.pos.y()));
+    }
+
     void enter(AppMode mode) {
         window->set_mode(mode);
         ASSERT_EQ(window->mode, mode);
+        if (mode == AppMode::GliderModel) show_surface_pressure();
+        flight::FlightSimWidget* flying = mode == AppMode::Glider ? window->sim_widget.simulator : nullptr;
+        if (flying) fly(*flying);
+        if (HasFatalFailure()) return;
         // The view of the mode draws in its new context.
         auto* view = qobject_cast<QOpenGLWidget*>(window->active_view());
         if (view) {
@@ -222,6 +271,10 @@ protected:
             view->update();
             EXPECT_TRUE(testing::eventually([&] { return drawn; })) << mode_key(mode);
             QObject::disconnect(frame);
+        }
+        if (flying) {
+            flying->model.reset();
+            flying->set_frame_timer(timer_was_running);
         }
         testing::settle();
     }
@@ -251,6 +304,7 @@ protected:
     }
 
     QStringList boxes_shown;
+    bool timer_was_running = false;
 };
 
 TEST_F(DayOfUse, RepeatedModeSwitchesRunsAndDockLoadsLeaveNothingGrowing) {
