@@ -107,6 +107,9 @@ AirfoilPickerDialog::AirfoilPickerDialog(const QString& title, int64_t current_i
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The arrows choose a row and Tab goes on to the options and the buttons.
+    // Moving cell by cell, Tab went round the rows for ever.
+    table->setTabKeyNavigation(false);
     table->setAlternatingRowColors(true);
     table->horizontalHeader()->setStretchLastSection(true);
     keep_header_titles_whole(table->horizontalHeader());

@@ -8,12 +8,12 @@ class QAbstractItemView;
 
 namespace halvane {
 
-// Ctrl+Tab and Ctrl+Shift+Tab leave `table` (and the widgets in its cells) for
-// the next or previous stop of its window; Return and the keypad's Enter go
-// no further than the table, whether a cell's edit is open (the edit commits
-// on them) or not. Left to Qt, Ctrl+Tab moved to the next cell, and Enter on a
-// cell with no edit open reached the window, which pressed its run. Once per
-// table.
+// Ctrl+Tab and Ctrl+Shift+Tab leave `table` (and the widgets in its cells; an
+// open edit commits as the focus leaves it) for the next or previous stop of
+// its window; Return and the keypad's Enter go no further than the table,
+// whether a cell's edit is open (the edit commits on them) or not. Left to Qt,
+// Ctrl+Tab moved to the next cell, and Enter on a cell with no edit open
+// reached the window, which pressed its run. Once per table.
 void take_grid_keys(QAbstractItemView* table);
 
 }  // namespace halvane

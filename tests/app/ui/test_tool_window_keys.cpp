@@ -39,6 +39,9 @@
 #include "aircraft/aircraft_spec.h"
 #include "aircraft/ui/aircraft_view_test_support.h"
 #include "aircraft/ui/surface_fairing_dialog.h"
+#include "airfoil/catalogue_fixture.h"
+#include "airfoil/naca_coordinates.h"
+#include "airfoil/ui/airfoil_picker.h"
 #include "airfoil/ui/airfoil_view.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/manual_dialog.h"
@@ -192,6 +195,11 @@ void expect_grid_keys(QDialog& dialog, QTableWidget& table) {
     EXPECT_FALSE(pressed()) << "Enter in a cell pressed a button";
     EXPECT_TRUE(dialog.isVisible());
 
+    const auto outside = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && focus != &table && !table.isAncestorOf(focus) && focus->window() == &dialog;
+    };
+
     // The second row's first cell after the first that holds an item, not a
     // widget of its own.
     QTableWidgetItem* cell = nullptr;
@@ -215,15 +223,29 @@ void expect_grid_keys(QDialog& dialog, QTableWidget& table) {
         EXPECT_EQ(cell->text(), QStringLiteral("12.5")) << "Enter did not commit the edit";
         EXPECT_FALSE(pressed()) << "Enter in a cell's edit pressed a button";
         EXPECT_TRUE(dialog.isVisible());
+        // Ctrl+Tab and Ctrl+Shift+Tab out of the edit leave the table with
+        // the edit committed.
+        for (const bool forward : {true, false}) {
+            const QString typed = forward ? QStringLiteral("11.5") : QStringLiteral("13.5");
+            table.setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(testing::pump_until([&] { return table.hasFocus(); }));
+            table.setCurrentItem(cell);
+            QTest::keyClick(&table, Qt::Key_F2);
+            QWidget* open = QApplication::focusWidget();
+            ASSERT_NE(open, &table) << "F2 opened no edit";
+            QTest::keyClicks(open, typed);
+            QTest::keyClick(open, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                            forward ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+            testing::settle();
+            EXPECT_TRUE(outside()) << (forward ? "Ctrl+Tab" : "Ctrl+Shift+Tab") << " stayed in the table's edit";
+            EXPECT_EQ(cell->text(), typed) << (forward ? "Ctrl+Tab" : "Ctrl+Shift+Tab") << " lost the edit";
+        }
+        EXPECT_FALSE(pressed());
     }
 
     // Ctrl+Tab goes to the stop after the table, from which Shift+Tab comes
     // back (Ctrl+Shift+Tab where that stop is a table Tab walks too),
     // Ctrl+Shift+Tab to the one before.
-    const auto outside = [&] {
-        QWidget* focus = QApplication::focusWidget();
-        return focus && focus != &table && !table.isAncestorOf(focus) && focus->window() == &dialog;
-    };
     table.setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(testing::pump_until([&] { return table.hasFocus(); }));
     QTest::keyClick(&table, Qt::Key_Tab, Qt::ControlModifier);
@@ -609,6 +631,43 @@ TEST_F(ToolWindowKeys, TheDocksAndTheCataloguesTablesLetCtrlTabOut) {
             expect_ctrl_tab_out(page, *table);
         }
         EXPECT_GE(tables, 5) << "the results, the coordinates, the runs and the inverse design's two";
+    }
+}
+
+// The airfoil picker's list is a choice of rows, not a grid: Tab and
+// Shift+Tab go on from it, as from its other fields, and Enter on a row
+// applies it.
+TEST_F(ToolWindowKeys, TheAirfoilPickersListLetsTabOutAndAppliesItsRowOnEnter) {
+    testing::ScopedCatalogue catalogue;
+    const auto foil = testing::naca4(2, 4, 12, 20);
+    const int64_t first = catalogue.add_airfoil("AG35", foil);
+    const int64_t second = catalogue.add_airfoil("E387", foil);
+    for (const char* code : LANGUAGES) {
+        SCOPED_TRACE(code);
+        language->manager->set_language(QString::fromLatin1(code), false);
+        AirfoilPickerDialog picker(QStringLiteral("Airfoil"), first);
+        picker.setAttribute(Qt::WA_DontShowOnScreen);
+        picker.show();
+        ASSERT_TRUE(made_active(picker));
+        ASSERT_EQ(picker.table->rowCount(), 2);
+        const auto outside = [&] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && focus != picker.table && !picker.table->isAncestorOf(focus) && focus->window() == &picker;
+        };
+        for (const bool forward : {true, false}) {
+            picker.table->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(testing::pump_until([&] { return picker.table->hasFocus(); }));
+            picker.table->setCurrentCell(0, 0);
+            QTest::keyClick(picker.table, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                            forward ? Qt::NoModifier : Qt::ShiftModifier);
+            EXPECT_TRUE(outside()) << (forward ? "Tab" : "Shift+Tab") << " stayed in the list";
+        }
+        picker.table->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(testing::pump_until([&] { return picker.table->hasFocus(); }));
+        QTest::keyClick(picker.table, Qt::Key_Down);
+        QTest::keyClick(picker.table, Qt::Key_Return);
+        EXPECT_EQ(picker.result(), QDialog::Accepted) << "Enter on a row did not apply it";
+        EXPECT_EQ(picker.chosen().id, second);
     }
 }
 
