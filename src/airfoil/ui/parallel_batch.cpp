@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <exception>
 #include <thread>
+#include <utility>
 #include <variant>
 
 #include "airfoil/airfoil_coordinates.h"
@@ -448,8 +449,7 @@ void ProcessBatchWorker::run() {
             }
             // The results of the last wait are stored while the workers
             // compute the cases just sent.
-            _collect(finished);
-            finished.clear();
+            _collect(std::exchange(finished, {}));
             if (pending.empty()) break;
             std::vector<JobPool::Ticket> tickets;
             tickets.reserve(pending.size());
@@ -470,7 +470,9 @@ void ProcessBatchWorker::run() {
         if (!runner.stopped) _fail_all(pending, error_message(std::current_exception()));
     }
     // Those that came back in the wait before a stop are stored all the same.
-    _collect(finished);
+    // Each collect takes its results out first: one that breaks off cannot
+    // leave them to be stored again here.
+    _collect(std::exchange(finished, {}));
     take_pool();
     const bool stop = runner.stopped;
     pool->shutdown(!stop, stop);
@@ -508,8 +510,7 @@ void ProcessBatchWorker::_collect(const std::vector<std::pair<JobPool::Outcome, 
             continue;
         }
         // A record that cannot be read fails its case alone. Nothing may
-        // leave here: run() would take the same results again after its
-        // loop, and the exception would then end the thread.
+        // leave here: the cases of this wait would go unreported.
         try {
             const Json& record = *outcome.result;
             if (record.contains("error")) {
@@ -545,9 +546,16 @@ void ProcessBatchWorker::_collect(const std::vector<std::pair<JobPool::Outcome, 
         Report& report = *owners[k];
         if (failures[k]) {
             report.error = report.label + " の保存に失敗: " + error_message(failures[k]);
-        } else if (const std::string failure = report.stored->failure(); !failure.empty()) {
-            // A run the store files as failed is a failure of the case, not a result.
-            report.error = report.label + ": " + failure;
+            continue;
+        }
+        // A run the store files as failed is a failure of the case, not a
+        // result; one that cannot even say so fails its case alone.
+        try {
+            if (const std::string failure = report.stored->failure(); !failure.empty()) {
+                report.error = report.label + ": " + failure;
+            }
+        } catch (...) {
+            report.error = report.label + ": " + error_message(std::current_exception());
         }
     }
     for (const Report& report : reports) {

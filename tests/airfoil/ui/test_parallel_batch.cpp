@@ -442,6 +442,40 @@ TEST_F(ParallelBatch, AnUnreadableWorkerRecordFailsItsCaseAlone) {
     EXPECT_EQ(fake.stored.count({3, "Theodorsen-Garrick", 0.0}), 1u);
 }
 
+// A run that breaks after the store has taken it fails its case alone, and
+// no run is stored twice: the batch does not take the same results again.
+TEST_F(ParallelBatch, ARunBrokenAfterItsStoreFailsItsCaseAloneAndIsStoredOnce) {
+    // Building a result from it breaks off and leaves the run holding no
+    // result at all, so that anything asked of the run afterwards throws.
+    struct Unbuildable {
+        operator TheoryResult() const { throw InvalidValue("no result"); }
+    };
+    BatchCatalogue app = fake.facade();
+    std::map<int64_t, int> stores;
+    app.save_analyses = [&](const Path&, const std::vector<std::pair<int64_t, const AnalysisOutcome*>>& runs) {
+        for (const auto& [id, outcome] : runs) {
+            ++stores[id];
+            if (id == 1 && stores[id] == 1) {
+                // The store breaks the run handed to it once it is stored.
+                auto& result = const_cast<AnalysisOutcome*>(outcome)->result;
+                EXPECT_THROW(result.emplace<TheoryResult>(Unbuildable{}), InvalidValue);
+            }
+        }
+        return std::vector<std::exception_ptr>(runs.size());
+    };
+    ParallelBatchRunner runner(app, "db", "theodorsen", theodorsen_settings(), std::nullopt, 2);
+    const auto summaries = run_to_end(runner);
+    EXPECT_EQ(stores, (std::map<int64_t, int>{{1, 1}, {2, 1}, {3, 1}}));
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_EQ(summaries[0].total, 3);
+    EXPECT_EQ(summaries[0].done, 3);
+    EXPECT_EQ(summaries[0].saved, 2);
+    EXPECT_EQ(summaries[0].errors, 1);
+    ASSERT_EQ(runner.errors.size(), 1u);
+    EXPECT_TRUE(runner.errors.front().startsWith(QString::fromStdString(user_part("b") + ": ")))
+        << runner.errors.front().toStdString();
+}
+
 TEST_F(ParallelBatch, TheoryCasesWithoutAPoolAreEachAFailure) {
     BatchCatalogue app = fake.facade();
     app.make_pool = [](int, const std::vector<std::string>&) -> std::unique_ptr<JobPool> {
