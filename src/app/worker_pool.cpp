@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/worker_protocol.h"
+#include "common/error_message.h"
 
 namespace halvane::worker {
 
@@ -142,8 +143,8 @@ void WorkerPool::slot_loop() {
             lost = true;
         } catch (const Cancelled& e) {
             failure = e.what();
-        } catch (const std::exception& e) {
-            failure = e.what();
+        } catch (const std::exception&) {
+            failure = error_message(std::current_exception());
         }
         const bool breaks = unstartable || (lost && on_death_ == WorkerDeath::break_pool);
         std::lock_guard lock(mutex_);

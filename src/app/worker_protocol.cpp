@@ -15,6 +15,7 @@
 
 #include "app/halvane_main.h"
 #include "common/child_process.h"
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/json_scan.h"
 #include "common/number_text.h"
@@ -176,8 +177,8 @@ Json handle_request(const Json& request) {
         return reply;
     } catch (const Error& e) {
         return error_reply(e.kind(), e.what());
-    } catch (const std::exception& e) {
-        return error_reply("Error", e.what());
+    } catch (const std::exception&) {
+        return error_reply("Error", error_message(std::current_exception()));
     } catch (...) {
         return error_reply("Error", "ワーカーの計算が不明なエラーで失敗しました");
     }
@@ -202,8 +203,9 @@ int run_worker(int in_fd, int out_fd) {
         std::string frame;
         try {
             frame = encode_frame(dump_json(reply, JsonStyle::compact()));
-        } catch (const std::exception& e) {
-            frame = encode_frame(dump_json(error_reply("InvalidValue", e.what()), JsonStyle::compact()));
+        } catch (const std::exception&) {
+            frame = encode_frame(
+                dump_json(error_reply("InvalidValue", error_message(std::current_exception())), JsonStyle::compact()));
         }
         if (!write_all(out_fd, frame)) return 2;
     }

@@ -75,7 +75,7 @@ std::string failure_text(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        return error_kind_of(e) + ": " + e.what();
+        return error_text(e);
     } catch (...) {
         return "unknown: 不明なエラー";
     }

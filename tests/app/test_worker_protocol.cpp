@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QtGlobal>
 
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -93,6 +94,7 @@ protected:
         register_worker_job("test_invalid", [](const Json&) -> Json { throw InvalidValue("翼型がありません"); });
         register_worker_job("test_cancelled", [](const Json&) -> Json { throw Cancelled::for_method("GA探索"); });
         register_worker_job("test_std", [](const Json&) -> Json { throw std::out_of_range("index"); });
+        register_worker_job("test_memory", [](const Json&) -> Json { throw std::bad_alloc(); });
     }
 };
 
@@ -110,6 +112,8 @@ TEST_F(Requests, ResultsAndErrorsBecomeReplies) {
         {Json{{"job", "test_invalid"}}, "InvalidValue", "翼型がありません"},
         {Json{{"job", "test_cancelled"}}, "Cancelled", "GA探索を停止しました"},
         {Json{{"job", "test_std"}}, "Error", "index"},
+        // A heavy job that runs out of memory says so, not the library's "std::bad_alloc".
+        {Json{{"job", "test_memory"}}, "Error", "メモリが足りません"},
         {Json{{"job", "no_such_job"}}, "InvalidValue", "ワーカーに登録されていない計算です: no_such_job"},
         {Json::array(), "InvalidValue", "ワーカーへの依頼の形式が正しくありません"},
     };

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "common/atomic_file.h"
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
@@ -173,8 +174,8 @@ void TR797Worker::run() {
         emit completed(std::move(result));
     } catch (const Cancelled& e) {
         emit failed(QString::fromUtf8(e.what()), true);
-    } catch (const std::exception& e) {
-        emit failed(QString::fromUtf8(e.what()), false);
+    } catch (const std::exception&) {
+        emit failed(QString::fromStdString(error_message(std::current_exception())), false);
     } catch (...) {
         emit failed(QStringLiteral("TR-797非平面翼最適設計で予期しないエラーが発生しました"), false);
     }

@@ -15,6 +15,7 @@
 #include <numbers>
 #include <optional>
 
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
@@ -136,8 +137,9 @@ void AnalysisWorker::run() {
         emit failed(method, QStringLiteral("計算を停止しました"));
     } catch (const Error& e) {
         emit failed(method, QString::fromUtf8(e.kind()) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    } catch (const std::exception& e) {
-        emit failed(method, QStringLiteral("Error: ") + QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+        emit failed(method,
+                    QStringLiteral("Error: ") + QString::fromStdString(error_message(std::current_exception())));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "wing/lifting_line_airframe.h"
 
@@ -16,8 +17,8 @@ template <class Body, class Fail>
 void report_failures(Body&& body, Fail&& fail) {
     try {
         body();
-    } catch (const std::exception& e) {
-        fail(QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+        fail(QString::fromStdString(error_message(std::current_exception())));
     } catch (...) {
         fail(QStringLiteral("予期しないエラー"));
     }

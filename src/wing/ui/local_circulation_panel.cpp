@@ -149,7 +149,7 @@ void LocalCirculationPanel::calculate() {
         run = run_local_circulation(a, speed->value(), radians(alpha->value()), radians(a.twist_deg),
                                     density->value(), slope->value(), basis_count->value());
     } catch (const std::exception& e) {
-        _prompts.warn(this, QStringLiteral("計算できません"), qs(error_kind_of(e) + ": " + e.what()));
+        _prompts.warn(this, QStringLiteral("計算できません"), qs(error_text(e)));
         return;
     }
     const auto& y = run.dist.y;

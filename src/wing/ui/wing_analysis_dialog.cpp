@@ -308,7 +308,7 @@ void WingAnalysisDialog::calculate() {
     try {
         run = run_main_wing(a, key, c);
     } catch (const std::exception& e) {
-        _prompts.warn(this, QStringLiteral("計算できません"), qs(error_kind_of(e) + ": " + e.what()));
+        _prompts.warn(this, QStringLiteral("計算できません"), qs(error_text(e)));
         return;
     }
     dist = run.dist;
