@@ -21,6 +21,7 @@
 #include "aircraft/aircraft_geometry.h"
 #include "common/ui/language_manager.h"
 #include "common/atomic_file.h"
+#include "common/error_message.h"
 #include "common/ui/file_dialogs.h"
 #include "common/ui/grid_keys.h"
 #include "common/ui/qt_tr.h"
@@ -219,8 +220,8 @@ void PanelTabBase::start_preview_build() {
             if (hold) hold();
             built.show = request.job(panel_method::panel_loft(request.parts, request.airframe, request.loft),
                                      request.airframe);
-        } catch (const std::exception& e) {
-            built.error = QString::fromUtf8(e.what());
+        } catch (const std::exception&) {
+            built.error = QString::fromStdString(error_message(std::current_exception()));
         } catch (...) {
             built.error = QStringLiteral("予期しないエラー");
         }

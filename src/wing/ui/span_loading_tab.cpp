@@ -25,6 +25,7 @@
 
 #include "aircraft/section_zero_lift.h"
 #include "common/csv.h"
+#include "common/error_message.h"
 #include "common/number_text.h"
 #include "common/ui/grid_keys.h"
 #include "common/ui/logging.h"
@@ -76,8 +77,8 @@ bool SpanLoadingWorker::stop_requested() { return QThread::currentThread()->isIn
 void SpanLoadingWorker::run() {
     try {
         emit completed(job_());
-    } catch (const std::exception& e) {
-        emit failed(QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+        emit failed(QString::fromStdString(error_message(std::current_exception())));
     } catch (...) {
         emit failed(QStringLiteral("予期しないエラー"));
     }
