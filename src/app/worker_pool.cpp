@@ -143,8 +143,8 @@ void WorkerPool::slot_loop() {
             lost = true;
         } catch (const Cancelled& e) {
             failure = e.what();
-        } catch (const std::exception&) {
-            failure = error_message(std::current_exception());
+        } catch (const std::exception& e) {
+            failure = error_message(e);
         }
         const bool breaks = unstartable || (lost && on_death_ == WorkerDeath::break_pool);
         std::lock_guard lock(mutex_);

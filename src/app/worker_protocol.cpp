@@ -177,8 +177,8 @@ Json handle_request(const Json& request) {
         return reply;
     } catch (const Error& e) {
         return error_reply(e.kind(), e.what());
-    } catch (const std::exception&) {
-        return error_reply("Error", error_message(std::current_exception()));
+    } catch (const std::exception& e) {
+        return error_reply("Error", error_message(e));
     } catch (...) {
         return error_reply("Error", "ワーカーの計算が不明なエラーで失敗しました");
     }
@@ -203,9 +203,8 @@ int run_worker(int in_fd, int out_fd) {
         std::string frame;
         try {
             frame = encode_frame(dump_json(reply, JsonStyle::compact()));
-        } catch (const std::exception&) {
-            frame = encode_frame(
-                dump_json(error_reply("InvalidValue", error_message(std::current_exception())), JsonStyle::compact()));
+        } catch (const std::exception& e) {
+            frame = encode_frame(dump_json(error_reply("InvalidValue", error_message(e)), JsonStyle::compact()));
         }
         if (!write_all(out_fd, frame)) return 2;
     }

@@ -10,22 +10,16 @@
 
 namespace halvane {
 
-namespace {
-
-// what() as a user reads it: a failed allocation's own is the C++ library's
-// English "std::bad_alloc".
-std::string said(const std::exception& e) {
+std::string error_message(const std::exception& e) {
     if (dynamic_cast<const std::bad_alloc*>(&e)) return "メモリが足りません";
     return e.what();
 }
-
-}  // namespace
 
 std::string error_message(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        return said(e);
+        return error_message(e);
     } catch (...) {
         return "不明なエラー";
     }
@@ -41,6 +35,6 @@ std::string error_kind_of(const std::exception& e) {
     return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
-std::string error_text(const std::exception& e) { return error_kind_of(e) + ": " + said(e); }
+std::string error_text(const std::exception& e) { return error_kind_of(e) + ": " + error_message(e); }
 
 }  // namespace halvane

@@ -6,9 +6,11 @@
 
 namespace halvane {
 
-// what() of a standard exception ("メモリが足りません" for a failed
-// allocation, whose what() is the library's English); "不明なエラー" for
-// anything else.
+// what() as the user reads it: "メモリが足りません" for a failed
+// allocation, whose what() is the library's English.
+std::string error_message(const std::exception& e);
+
+// error_message of a standard exception; "不明なエラー" for anything else.
 std::string error_message(std::exception_ptr error);
 
 // The type name of an error for a "<type>: <message>" text: kind() of our

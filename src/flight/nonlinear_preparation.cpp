@@ -30,8 +30,8 @@ void Nonlinear6DOFPreparationThread::run() {
             [this] { return isInterruptionRequested(); }, std::nullopt, xfoil_session);
         if (isInterruptionRequested()) throw Cancelled("非線形6DOFのXFOIL事前解析を停止しました");
         emit completed(cases);
-    } catch (const std::exception&) {
-        emit failed(QString::fromStdString(error_message(std::current_exception())));
+    } catch (const std::exception& e) {
+        emit failed(QString::fromStdString(error_message(e)));
     } catch (...) {
         emit failed(QStringLiteral("非線形6DOFのXFOIL事前解析に失敗しました"));
     }

@@ -71,8 +71,8 @@ void KatzThread::run() {
         auto model = std::make_shared<const katz::KatzModel>(std::move(analysis.model));
         auto result = std::make_shared<const katz::KatzPanelResult>(std::move(analysis.result));
         emit completed(std::move(model), std::move(result));
-    } catch (const std::exception&) {
-        emit failed(QString::fromStdString(error_message(std::current_exception())));
+    } catch (const std::exception& e) {
+        emit failed(QString::fromStdString(error_message(e)));
     } catch (...) {
         emit failed(QStringLiteral("パネル法（Katz）で予期しないエラーが発生しました"));
     }

@@ -63,8 +63,8 @@ void PanelMethodThread::run() {
         if (isInterruptionRequested()) throw Cancelled(STOPPED);
         emit advanced(96, QStringLiteral("圧力係数・循環揚力・Trefftz誘導抗力を集計しています…"));
         emit completed(output);
-    } catch (const std::exception&) {
-        emit failed(QString::fromStdString(error_message(std::current_exception())));
+    } catch (const std::exception& e) {
+        emit failed(QString::fromStdString(error_message(e)));
     } catch (...) {
         emit failed(QStringLiteral("パネル法解析で予期しないエラーが発生しました"));
     }

@@ -220,8 +220,8 @@ void PanelTabBase::start_preview_build() {
             if (hold) hold();
             built.show = request.job(panel_method::panel_loft(request.parts, request.airframe, request.loft),
                                      request.airframe);
-        } catch (const std::exception&) {
-            built.error = QString::fromStdString(error_message(std::current_exception()));
+        } catch (const std::exception& e) {
+            built.error = QString::fromStdString(error_message(e));
         } catch (...) {
             built.error = QStringLiteral("予期しないエラー");
         }

@@ -174,8 +174,8 @@ void TR797Worker::run() {
         emit completed(std::move(result));
     } catch (const Cancelled& e) {
         emit failed(QString::fromUtf8(e.what()), true);
-    } catch (const std::exception&) {
-        emit failed(QString::fromStdString(error_message(std::current_exception())), false);
+    } catch (const std::exception& e) {
+        emit failed(QString::fromStdString(error_message(e)), false);
     } catch (...) {
         emit failed(QStringLiteral("TR-797非平面翼最適設計で予期しないエラーが発生しました"), false);
     }

@@ -137,9 +137,9 @@ void AnalysisWorker::run() {
         emit failed(method, QStringLiteral("計算を停止しました"));
     } catch (const Error& e) {
         emit failed(method, QString::fromUtf8(e.kind()) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         emit failed(method,
-                    QStringLiteral("Error: ") + QString::fromStdString(error_message(std::current_exception())));
+                    QStringLiteral("Error: ") + QString::fromStdString(error_message(e)));
     }
 }
 

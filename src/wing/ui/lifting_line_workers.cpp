@@ -17,8 +17,8 @@ template <class Body, class Fail>
 void report_failures(Body&& body, Fail&& fail) {
     try {
         body();
-    } catch (const std::exception&) {
-        fail(QString::fromStdString(error_message(std::current_exception())));
+    } catch (const std::exception& e) {
+        fail(QString::fromStdString(error_message(e)));
     } catch (...) {
         fail(QStringLiteral("予期しないエラー"));
     }

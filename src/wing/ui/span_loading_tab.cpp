@@ -77,8 +77,8 @@ bool SpanLoadingWorker::stop_requested() { return QThread::currentThread()->isIn
 void SpanLoadingWorker::run() {
     try {
         emit completed(job_());
-    } catch (const std::exception&) {
-        emit failed(QString::fromStdString(error_message(std::current_exception())));
+    } catch (const std::exception& e) {
+        emit failed(QString::fromStdString(error_message(e)));
     } catch (...) {
         emit failed(QStringLiteral("予期しないエラー"));
     }
