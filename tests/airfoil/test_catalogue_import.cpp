@@ -170,24 +170,14 @@ TEST_F(CatalogueImport, AFullDiskUndoesTheWholeImportAndSaysSo) {
     for (int i = 0; i < 160; ++i) {
         write(folder / cformat("f%03d.dat", i), dat_text(cformat("f%03d", i), halvane::testing::naca4(2, 4, 6 + i % 12, 200)));
     }
-    const auto base_size = static_cast<rlim_t>(std::filesystem::file_size(db));
     for (const rlim_t room : {rlim_t{0}, rlim_t{48} << 10, rlim_t{1} << 20, rlim_t{256} << 20}) {
         SCOPED_TRACE("room " + std::to_string(room));
         const Path copy = dir / ("full-" + std::to_string(room) + ".sqlite3");
-        std::filesystem::copy_file(db, copy);
-        // Not on a page boundary: the write that reaches it is cut short, as
-        // on a disk that fills up.
         std::string report;
-        ASSERT_NO_FATAL_FAILURE(halvane::testing::report_with_file_size_limit(
-            base_size + room + 100,
-            [&] {
-                try {
-                    return "imported " + std::to_string(import_directory(copy, folder, {}, false).imported);
-                } catch (const DatabaseError& e) {
-                    return std::string("refused ") + std::to_string(e.code()) + " " + e.what();
-                } catch (const std::exception& e) {
-                    return std::string("other ") + e.what();
-                }
+        ASSERT_NO_FATAL_FAILURE(halvane::testing::report_of_store_with_room(
+            db, copy, room,
+            [&](const Path& full) {
+                return "imported " + std::to_string(import_directory(full, folder, {}, false).imported);
             },
             report));
 
@@ -198,9 +188,7 @@ TEST_F(CatalogueImport, AFullDiskUndoesTheWholeImportAndSaysSo) {
             EXPECT_EQ(stored.size(), 161u);
         } else {
             EXPECT_NE(report.find("取り込み全体を取り消しました"), std::string::npos) << report;
-            // SQLite's "database or disk is full" (13) where the write was cut
-            // short, its I/O error (10) where the limit refused it whole.
-            EXPECT_TRUE(report.starts_with("refused 13 ") || report.starts_with("refused 10 ")) << report;
+            EXPECT_TRUE(halvane::testing::refused_for_room(report)) << report;
             ASSERT_EQ(stored.size(), 1u) << "the catalogue as it was before";
             EXPECT_EQ(stored[0].name, "before");
         }

@@ -475,23 +475,16 @@ TEST_F(CatalogueRuns, AFullDiskPartWayThroughRunsStoredTogetherStoresNoneAndSays
     const AnalysisResult view = analysis_result_of(large);
     const std::vector<RunToSave> runs(150, RunToSave{airfoil, run_settings_of(xfoil_config()), &view,
                                                      "/usr/bin/xfoil", "XFOIL", "6.99"});
-    const auto base_size = static_cast<rlim_t>(std::filesystem::file_size(db));
     for (const rlim_t room : {rlim_t{64} << 10, rlim_t{1} << 20, rlim_t{256} << 20}) {
         SCOPED_TRACE("room " + std::to_string(room));
         const Path copy = dir / ("full-" + std::to_string(room) + ".sqlite3");
-        std::filesystem::copy_file(db, copy);
         std::string report;
-        // Not on a page boundary: the write that reaches it is cut short.
-        ASSERT_NO_FATAL_FAILURE(halvane::testing::report_with_file_size_limit(
-            base_size + room + 100,
-            [&] {
-                try {
-                    std::string stored = "stored ";
-                    for (const SavedRun& saved : save_analyses(copy, runs)) stored += saved.error ? '-' : '+';
-                    return stored;
-                } catch (const DatabaseError& e) {
-                    return "refused " + std::to_string(e.code()) + " " + e.what();
-                }
+        ASSERT_NO_FATAL_FAILURE(halvane::testing::report_of_store_with_room(
+            db, copy, room,
+            [&](const Path& full) {
+                std::string stored = "stored ";
+                for (const SavedRun& saved : save_analyses(full, runs)) stored += saved.error ? '-' : '+';
+                return stored;
             },
             report));
         const int64_t held = count_analysis_runs(copy);
@@ -499,9 +492,7 @@ TEST_F(CatalogueRuns, AFullDiskPartWayThroughRunsStoredTogetherStoresNoneAndSays
         if (report.starts_with("stored ")) {
             EXPECT_EQ(held, std::count(report.begin(), report.end(), '+')) << report;
         } else {
-            // SQLite's "database or disk is full" (13) where the write was cut
-            // short, its I/O error (10) where the limit refused it whole.
-            EXPECT_TRUE(report.starts_with("refused 13 ") || report.starts_with("refused 10 ")) << report;
+            EXPECT_TRUE(halvane::testing::refused_for_room(report)) << report;
             EXPECT_EQ(held, 0) << report;
         }
         if (room <= (rlim_t{1} << 20)) {

@@ -9,12 +9,15 @@
 
 #include <csignal>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "common/sqlite_db.h"
 
 namespace halvane::testing {
 
@@ -70,6 +73,39 @@ inline void run_with_file_size_limit(rlim_t limit, const std::function<void()>& 
             return std::string();
         },
         outcome);
+}
+
+// A store on a disk that fills up: a copy of the SQLite store `store`, made
+// as `copy`, and what `work` said of the copy in a child process whose files
+// may grow by `room` bytes past the store's size. The text `work` returned,
+// "refused <SQLite's code> <message>" where the store refused, else "other
+// <message>". The limit is off a page boundary: the write that reaches it is
+// cut short, as on a disk that fills up. Call under ASSERT_NO_FATAL_FAILURE.
+inline void report_of_store_with_room(const std::filesystem::path& store, const std::filesystem::path& copy,
+                                      rlim_t room,
+                                      const std::function<std::string(const std::filesystem::path&)>& work,
+                                      std::string& report) {
+    const auto size = static_cast<rlim_t>(std::filesystem::file_size(store));
+    std::filesystem::copy_file(store, copy);
+    report_with_file_size_limit(
+        size + room + 100,
+        [&] {
+            try {
+                return work(copy);
+            } catch (const sqlite::DatabaseError& e) {
+                return "refused " + std::to_string(e.code()) + " " + e.what();
+            } catch (const std::exception& e) {
+                return std::string("other ") + e.what();
+            }
+        },
+        report);
+}
+
+// Whether `report` (of report_of_store_with_room) is the store's refusal for
+// want of room: SQLite's "database or disk is full" (13) where the write was
+// cut short, its I/O error (10) where the limit refused it whole.
+inline bool refused_for_room(const std::string& report) {
+    return report.starts_with("refused 13 ") || report.starts_with("refused 10 ");
 }
 
 }  // namespace halvane::testing

@@ -32,6 +32,7 @@
 #include <map>
 #include <future>
 #include <memory>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -302,7 +303,49 @@ private:
     bool released_ = false;
 };
 
-class ToolWindowKeys : public testing::WiredInterface {};
+// A method window opened from the main window with its wing table on show,
+// its questions scripted, and the twist cell of the table's last station.
+struct ShownTable {
+    QPointer<wing::WingMethodDialog> dialog;
+    wing::WingAnalysisGeometryEditor* editor = nullptr;
+    QTableWidgetItem* twist = nullptr;
+    testing::ScriptedPrompts prompts;
+};
+
+class ToolWindowKeys : public testing::WiredInterface {
+protected:
+    // Hands `check` each method window that shows a wing table, in both
+    // languages and for each of `ways` (one main window a language), and
+    // closes it after; fails when no method shows a table.
+    void for_each_shown_table(std::span<const PutAway> ways,
+                              const std::function<void(ShownWindow&, ShownTable&, PutAway)>& check) {
+        int tables = 0;
+        for (const char* code : LANGUAGES) {
+            language->manager->set_language(QString::fromLatin1(code), false);
+            ShownWindow shown;
+            for (const PutAway way : ways) {
+                for (const std::string& method : method_keys()) {
+                    SCOPED_TRACE(method + " " + code + " " + testing::put_away_name(way));
+                    ShownTable table;
+                    table.dialog = shown.open_method(method);
+                    ASSERT_TRUE(table.dialog);
+                    table.editor = shown_table(*table.dialog);
+                    if (table.editor) {
+                        ++tables;
+                        table.dialog->prompts = &table.prompts;
+                        QTableWidget& grid = *table.editor->table;
+                        table.twist = grid.item(wing::ROW_TWIST, grid.columnCount() - 2);
+                        ASSERT_NE(table.twist, nullptr);
+                        check(shown, table, way);
+                    }
+                    shown.close_methods();
+                    if (HasFatalFailure()) return;
+                }
+            }
+        }
+        EXPECT_GT(tables, 0);
+    }
+};
 
 // Each window the main window opens beside itself goes on Escape as on its
 // close button, unasked when nothing would be lost, from the field the focus
@@ -341,90 +384,49 @@ TEST_F(ToolWindowKeys, EscapePutsEachToolWindowAwayAsItsCloseButtonDoes) {
 // A value typed into a wing table and not applied: Escape asks the close
 // button's question; No keeps the window with the value, Yes lets it go.
 TEST_F(ToolWindowKeys, EscapeOverATableEditNotAppliedAsksTheCloseButtonsQuestion) {
-    int tables = 0;
-    for (const char* code : LANGUAGES) {
-        language->manager->set_language(QString::fromLatin1(code), false);
-        ShownWindow shown;
-        for (const PutAway way : WAYS) {
-            for (const std::string& method : method_keys()) {
-                SCOPED_TRACE(method + " " + code + " " + testing::put_away_name(way));
-                QPointer<wing::WingMethodDialog> dialog = shown.open_method(method);
-                ASSERT_TRUE(dialog);
-                wing::WingAnalysisGeometryEditor* editor = shown_table(*dialog);
-                if (!editor) {
-                    shown.close_methods();
-                    continue;
-                }
-                ++tables;
-                testing::ScriptedPrompts prompts;
-                dialog->prompts = &prompts;
-                QTableWidgetItem* twist = editor->table->item(wing::ROW_TWIST, editor->table->columnCount() - 2);
-                ASSERT_NE(twist, nullptr);
-                twist->setText(QStringLiteral("-5.00"));
-                ASSERT_TRUE(editor->has_unapplied_edits());
-                editor->table->setFocus();
-                prompts.answers = {QMessageBox::No};
-                put_away(*dialog, way);
-                ASSERT_TRUE(dialog) << "closed without asking";
-                EXPECT_TRUE(dialog->isVisible());
-                EXPECT_EQ(prompts.shown, QStringList{testing::DROP_CHANGES_QUESTION});
-                EXPECT_EQ(twist->text(), QStringLiteral("-5.00"));
-                prompts.answers = {QMessageBox::Yes};
-                put_away(*dialog, way);
-                EXPECT_TRUE(testing::eventually([&] { return !dialog; })) << "Yes kept the window";
-                EXPECT_EQ(prompts.shown.size(), 2);
-                EXPECT_TRUE(shown.window.isVisible());
-                shown.close_methods();
-            }
-        }
-    }
-    EXPECT_GT(tables, 0);
+    for_each_shown_table(WAYS, [](ShownWindow& shown, ShownTable& table, PutAway way) {
+        table.twist->setText(QStringLiteral("-5.00"));
+        ASSERT_TRUE(table.editor->has_unapplied_edits());
+        table.editor->table->setFocus();
+        table.prompts.answers = {QMessageBox::No};
+        put_away(*table.dialog, way);
+        ASSERT_TRUE(table.dialog) << "closed without asking";
+        EXPECT_TRUE(table.dialog->isVisible());
+        EXPECT_EQ(table.prompts.shown, QStringList{testing::DROP_CHANGES_QUESTION});
+        EXPECT_EQ(table.twist->text(), QStringLiteral("-5.00"));
+        table.prompts.answers = {QMessageBox::Yes};
+        put_away(*table.dialog, way);
+        EXPECT_TRUE(testing::eventually([&] { return !table.dialog; })) << "Yes kept the window";
+        EXPECT_EQ(table.prompts.shown.size(), 2);
+        EXPECT_TRUE(shown.window.isVisible());
+    });
 }
 
 // Escape in a wing table's cell edit abandons that edit alone: the window
 // stays, unasked, with the cell as it was; the next Escape puts it away.
 TEST_F(ToolWindowKeys, EscapeInATableCellsEditOfAToolWindowEndsThatEditAlone) {
-    int tables = 0;
-    for (const char* code : LANGUAGES) {
-        language->manager->set_language(QString::fromLatin1(code), false);
-        ShownWindow shown;
-        for (const std::string& method : method_keys()) {
-            SCOPED_TRACE(method + " " + code);
-            QPointer<wing::WingMethodDialog> dialog = shown.open_method(method);
-            ASSERT_TRUE(dialog);
-            wing::WingAnalysisGeometryEditor* editor = shown_table(*dialog);
-            if (!editor) {
-                shown.close_methods();
-                continue;
-            }
-            ++tables;
-            testing::ScriptedPrompts prompts;
-            dialog->prompts = &prompts;
-            QTableWidget* table = editor->table;
-            QTableWidgetItem* twist = table->item(wing::ROW_TWIST, table->columnCount() - 2);
-            ASSERT_NE(twist, nullptr);
-            const QString before = twist->text();
-            table->setFocus(Qt::TabFocusReason);
-            ASSERT_TRUE(testing::pump_until([&] { return table->hasFocus(); }));
-            table->setCurrentItem(twist);
-            QTest::keyClick(table, Qt::Key_F2);
-            QWidget* edit = QApplication::focusWidget();
-            ASSERT_NE(edit, table) << "F2 opened no edit";
-            QTest::keyClicks(edit, QStringLiteral("-7.5"));
-            QTest::keyClick(edit, Qt::Key_Escape);
-            testing::settle();
-            ASSERT_TRUE(dialog);
-            EXPECT_TRUE(dialog->isVisible()) << "Escape in a cell's edit closed the window";
-            EXPECT_EQ(twist->text(), before);
-            EXPECT_FALSE(editor->has_unapplied_edits());
-            EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
-            put_away(*dialog, PutAway::Escape);
-            EXPECT_TRUE(testing::eventually([&] { return !dialog; })) << "the window stayed";
-            EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
-            shown.close_methods();
-        }
-    }
-    EXPECT_GT(tables, 0);
+    const PutAway escape[] = {PutAway::Escape};
+    for_each_shown_table(escape, [](ShownWindow&, ShownTable& table, PutAway) {
+        QTableWidget* grid = table.editor->table;
+        const QString before = table.twist->text();
+        grid->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(testing::pump_until([&] { return grid->hasFocus(); }));
+        grid->setCurrentItem(table.twist);
+        QTest::keyClick(grid, Qt::Key_F2);
+        QWidget* edit = QApplication::focusWidget();
+        ASSERT_NE(edit, grid) << "F2 opened no edit";
+        QTest::keyClicks(edit, QStringLiteral("-7.5"));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        testing::settle();
+        ASSERT_TRUE(table.dialog);
+        EXPECT_TRUE(table.dialog->isVisible()) << "Escape in a cell's edit closed the window";
+        EXPECT_EQ(table.twist->text(), before);
+        EXPECT_FALSE(table.editor->has_unapplied_edits());
+        EXPECT_TRUE(table.prompts.shown.isEmpty()) << table.prompts.shown.join("\n").toStdString();
+        put_away(*table.dialog, PutAway::Escape);
+        EXPECT_TRUE(testing::eventually([&] { return !table.dialog; })) << "the window stayed";
+        EXPECT_TRUE(table.prompts.shown.isEmpty()) << table.prompts.shown.join("\n").toStdString();
+    });
 }
 
 // While a run goes on, Escape refuses as the close button does, with the
