@@ -663,10 +663,10 @@ TEST(MoriyaAnalysisRun, LoopsListedFromAnyPointAreTheSameSection) {
 // its panel check read as the trailing edge. A base of 8 % whose lower
 // surface rounds up into it over its last 0.0016 of the chord, as FX
 // 79-W-470A's does (a base of 10.8 %, the lower end 0.0022 of the chord
-// behind the upper): on the file, XFOIL 6.99,
-// inviscid, PPAR N 300 on the open section, gives C_L -0.2187, 0.398, 1.0129
-// at 0°, 4°, 8°, where the 1937 sheet gave 0.267, 0.866, 1.461 and showed
-// the last.
+// behind the upper): on the file as the catalogue reads it (repaired), XFOIL
+// 6.99, inviscid, PPAR N 300 on the open section, gives C_L -0.2187, 0.398,
+// 1.0129 at 0°, 4°, 8° (-0.2943, 0.3129, 0.9189 on the file's rows as
+// given), where the 1937 sheet gave 0.267, 0.866, 1.461 and showed the last.
 TEST(MoriyaAnalysisRun, TrailingEdgeEndsApartAlongTheChordMeetWithoutAHook) {
     Eigen::MatrixXd symmetric = rows(ma::naca4(0.0, 0.0, 0.12, 41));
     const Eigen::Index nose = symmetric.rows() / 2;

@@ -107,7 +107,7 @@ TEST(AirfoilEpplerPolars, InviscidLiftSlopeAndZeroLiftAngle) {
                           0.1);
         if (s.camber > 0.0) {
             // The thickness of 12 % moves the zero-lift angle from the thin
-            // section's by about a tenth of a degree (XFOIL: -2.08 and -4.21
+            // section's by about a tenth of a degree (XFOIL: -2.09 and -4.22
             // against -2.08 and -4.15).
             VALIDATE_ABSOLUTE(c, "zero-lift angle [°], against the mean line alone", converged ? eppler.alpha0 : NAN,
                               hv::ref(thin_airfoil_alpha0(s.camber, s.camber_at),

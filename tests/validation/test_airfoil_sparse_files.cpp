@@ -85,14 +85,18 @@ TEST(AirfoilSparseFiles, MoriyaAgainstXfoil) {
 // at 4°, 0.5051 upside down), knew the base only by its ends (FX 66-17AII-182
 // 0.9593) and folded Eppler 340's curve back on itself (0.5442), all shown as
 // converged. The references were obtained by hand with Debian's xfoil (XFOIL
-// 6.99) on the same closed contour the analyses take (the catalogue's
-// closure, its smooth contour at 150 stations a surface with parabolic ends,
-// the base panelled as a cosine matched to the surfaces' end panels, the
-// trailing edge at its aft end): LOAD, PCOP, OPER, PACC, ALFA 0, 4, 8. A
-// Hess–Smith solution of the same contours (tests/validation/
-// source_vortex_panels.h, 400 to 1600 stations) agrees within 0.05 %.
+// 6.99) on the closed contour the analyses take (the catalogue's closure, the
+// smooth contour with parabolic ends, the base panelled as a cosine matched
+// to the surfaces' end panels, the trailing edge at its aft end), in the
+// file's frame (the analyses turn it onto its chord line and the stream with
+// it) and sampled at 150 stations a surface instead of the analyses' 240:
+// XFOIL takes at most 365 nodes, and at 180 stations its lift is the same
+// within 1e-4. LOAD, PCOP, OPER, PACC, ALFA 4, 8. A Hess–Smith solution of
+// the same contours (tests/validation/source_vortex_panels.h, 400 to 1600
+// stations) agrees within 0.05 %.
 TEST(AirfoilSparseFiles, TheodorsenOnContoursThatMeetTheSegmentOfItsMap) {
-    const char* const source = "XFOIL 6.99 inviscid, PCOP on the closed contour the analyses take";
+    const char* const source =
+        "XFOIL 6.99 by hand: LOAD of the analyses' closed contour (150 stations a surface), PCOP, OPER, ALFA 4, 8";
     struct File {
         const char* file;
         double cl4, cl8;

@@ -113,9 +113,9 @@ TEST(AirfoilTrailingEdges, TheodorsenAgainstXfoil) {
 // the stored coordinates written with eight decimals, LOAD, PPAR N 400 T 10
 // (a trailing-edge panel density ten times the leading edge's), OPER, PACC,
 // ALFA 0, 4, 8, the CL column of the polar file. With N 350 T 10 it lies
-// within 0.0005 of these; with the default density (N 300 T 0.15) 1 to 16 %
-// lower, its trailing-edge panels longer than the hook. Within the lift
-// check's 1.5 %.
+// within 0.0005 of these; with the default density (N 300 T 0.15) 1 to 29 %
+// lower (1.5 to 13.5 % at 4°), its trailing-edge panels longer than the hook.
+// Within the lift check's 1.5 %.
 TEST(AirfoilTrailingEdges, LiftCheckReferenceOnHookedTrailingEdges) {
     struct Hooked {
         const char* file;

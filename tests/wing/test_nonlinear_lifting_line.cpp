@@ -72,10 +72,11 @@ WingGeometry glider_wing(const aircraft::AircraftSpec& plane) {
 }
 
 
-// XFOIL 6.99 run by hand on SD7037 at Re 150 000 (Ncrit 9, 160 panels; −6° did
-// not converge): α, cl, cd. It stalls at 13° (cl 1.3138) and at −7° (cl
-// −0.4117); past the negative stall its lift scatters (−0.3642 at −9°) and is
-// least at the table's last angle (−0.4127 at −12°).
+// XFOIL 6.99 run by hand on SD7037 at Re 150 000 (Ncrit 9, 160 panels, ITER
+// 200; ASEQ 0 20 1, INIT, ASEQ -1 -12 -1; −6° did not converge): α, cl, cd.
+// It stalls at 13° (cl 1.3138) and at −7° (cl −0.4117); past the negative
+// stall its lift scatters (−0.3642 at −9°) and is least at the table's last
+// angle (−0.4127 at −12°).
 std::shared_ptr<const XfoilPolar> sd7037_re150k() {
     constexpr double rows[][3] = {
         {-12, -0.4127, 0.13703}, {-11, -0.3900, 0.12445}, {-10, -0.3991, 0.11399}, {-9, -0.3642, 0.09901},
