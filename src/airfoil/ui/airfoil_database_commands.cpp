@@ -36,6 +36,7 @@
 #include "airfoil_theory/ui/qspec_design_view.h"
 #include "common/data_location.h"
 #include "airfoil/airfoil_coordinates.h"
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/text.h"
@@ -63,7 +64,7 @@ QString failure_text(std::exception_ptr error) {
     } catch (const Error& e) {
         return qtext(std::string(e.kind()) + ": " + e.what());
     } catch (const std::exception& e) {
-        return qtext(std::string("処理中にエラーが起きたため、中断しました。詳細: ") + e.what());
+        return qtext("処理中にエラーが起きたため、中断しました。詳細: " + error_message(e));
     } catch (...) {
         return QStringLiteral("Error: 不明なエラー");
     }

@@ -21,7 +21,6 @@
 #include <optional>
 
 #include "airfoil/ui/airfoil_picker.h"
-#include "common/error_message.h"
 #include "common/number_text.h"
 #include "common/ui/command_buttons.h"
 #include "common/ui/plot_widget.h"
@@ -280,8 +279,6 @@ void show_summary(QLabel* label, const std::vector<QStringList>& lines) {
     }
     label->setText(summary_text(kept));
 }
-
-QString error_type_name(const std::exception& e) { return QString::fromStdString(error_kind_of(e)); }
 
 bool guarded_action(DesignPrompts& prompts, QWidget* parent, const QString& title,
                     const std::function<void()>& action) {

@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/ui/prompts.h"
 #include "propeller/figure_text.h"
@@ -120,10 +121,6 @@ QWidget* design_output_panel(QLabel* summary, QTabWidget* tabs, QPlainTextEdit* 
 // new language after every change of language.
 void show_summary(QLabel* label, const std::vector<QStringList>& lines);
 
-// The type name of an error for a "<type>: <message>" box: kind() of our
-// errors, the plain class name of others.
-QString error_type_name(const std::exception& e);
-
 // Runs an apply or a file write; a failure is a warning titled `title` with
 // the error's text and the dialog goes on. True when it succeeded.
 bool guarded_action(DesignPrompts& prompts, QWidget* parent, const QString& title,
@@ -160,7 +157,8 @@ bool may_drop_unkept_design(DesignPrompts& prompts, QWidget* parent);
 
 // Rethrows `error` and shows it: CalculationCancelled runs `on_cancel` only;
 // ModuleError is a warning titled `warn_title` with its message; anything
-// else a critical box titled `error_title` with "<type>: <message>".
+// else a critical box titled `error_title` with "<type>: <message>"
+// (error_text).
 template <class ModuleError>
 void show_design_error(std::exception_ptr error, DesignPrompts& prompts, QWidget* parent, const QString& warn_title,
                        const QString& error_title, const std::function<void()>& on_cancel = {}) {
@@ -171,7 +169,7 @@ void show_design_error(std::exception_ptr error, DesignPrompts& prompts, QWidget
     } catch (const ModuleError& e) {
         prompts.warn(parent, warn_title, QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
-        prompts.critical(parent, error_title, error_type_name(e) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        prompts.critical(parent, error_title, QString::fromStdString(error_text(e)));
     } catch (...) {
         prompts.critical(parent, error_title, QStringLiteral("unknown: 不明なエラー"));
     }

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "common/eigen_values.h"
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/ui/command_buttons.h"
 #include "common/ui/language_manager.h"
@@ -245,7 +246,7 @@ void MoriyaPropellerDialog::_calculation_failed(std::exception_ptr error) {
         LanguageManager::show_composed(status, QStringLiteral("守屋解の計算をキャンセルしました"));
     } catch (const std::exception& e) {
         _prompts->critical(this, QStringLiteral("守屋解プロペラ解析"),
-                           QStringLiteral("計算できませんでした。\n") + QString::fromUtf8(e.what()));
+                           QStringLiteral("計算できませんでした。\n") + QString::fromStdString(error_message(e)));
         LanguageManager::show_composed(status, QStringLiteral("計算エラー"));
     } catch (...) {
         _prompts->critical(this, QStringLiteral("守屋解プロペラ解析"), QStringLiteral("計算できませんでした。\n"));

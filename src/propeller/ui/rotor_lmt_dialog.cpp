@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "common/eigen_values.h"
+#include "common/error_message.h"
 #include "common/ui/command_buttons.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
@@ -308,8 +309,7 @@ void RotorLMTDialog::calculate() {
             outcome = forward(lmt, azimuth->value(), forward_speed->value(), shaft->value(), prior_wake->value());
         }
     } catch (const std::exception& e) {
-        _prompts->warn(this, QStringLiteral("計算できません"),
-                       error_type_name(e) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        _prompts->warn(this, QStringLiteral("計算できません"), QString::fromStdString(error_text(e)));
         return;
     }
     _dist = std::move(outcome);

@@ -44,8 +44,6 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 // A window text in the current language.
 QString t(const char* text) { return halvane::tr(QString::fromUtf8(text)); }
 
-QString failure_text(const std::exception& e) { return qs(error_kind_of(e)) + QStringLiteral(": ") + QString::fromUtf8(e.what()); }
-
 }  // namespace
 
 QString method_caption(const std::string& label) { return qs(label).replace(QLatin1Char('&'), QStringLiteral("&&")); }
@@ -85,7 +83,7 @@ void SweepWorker::run() {
         auto cancelled = [this] { return isInterruptionRequested(); };
         emit completed(std::make_shared<const SweepResult>(_runner(airframe, settings, progress, cancelled)));
     } catch (const std::exception& e) {
-        emit failed(failure_text(e));
+        emit failed(qs(error_text(e)));
     } catch (...) {
         emit failed(QStringLiteral("unknown: 不明なエラー"));
     }
@@ -364,7 +362,7 @@ void LiftingLineSweepDialog::_export_csv() {
     try {
         written = export_csv(*_sweep, path.toStdString(), 201, _checked_keys());
     } catch (const std::exception& e) {
-        _prompts.warn(this, t("CSV出力"), failure_text(e));
+        _prompts.warn(this, t("CSV出力"), qs(error_text(e)));
         return;
     }
     _summary->setText(QString::number(written) + t(" 手法ぶんの分布を保存しました: ") + path);

@@ -79,8 +79,6 @@ QPushButton* shown_run_button(QWidget* window, QWidget* group) {
     return nullptr;
 }
 
-QString error_text(const std::exception& e) { return QString::fromStdString(error_kind_of(e) + ": " + e.what()); }
-
 }  // namespace
 
 // --------------------------------------------------------- progress window
@@ -307,7 +305,7 @@ void WingMethodDialog::_apply_database_spec(const aircraft::AircraftSpec& airfra
             return guard && guard->advance(done, total, name);
         });
     } catch (const std::exception& e) {
-        failure = error_text(e);
+        failure = QString::fromStdString(error_text(e));
     }
     if (guard) guard->close();
     progress.reset();
@@ -327,7 +325,7 @@ void WingMethodDialog::_apply_database_spec(const aircraft::AircraftSpec& airfra
             _retarget(false);
         }
     } catch (const std::exception& e) {
-        if (failure.isEmpty()) failure = error_text(e);
+        if (failure.isEmpty()) failure = QString::fromStdString(error_text(e));
     }
     _restore_status();
     if (!failure.isEmpty())

@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -546,6 +548,8 @@ TEST_F(CatalogueCommands, AFailedArchiveExportOrImportIsReportedAsAFailure) {
          QStringLiteral("DatabaseError: database or disk is full")},
         {[] { throw std::runtime_error("bad_alloc"); },
          QStringLiteral("処理中にエラーが起きたため、中断しました。詳細: bad_alloc")},
+        // Not the library's English "std::bad_alloc".
+        {[] { throw std::bad_alloc(); }, QStringLiteral("処理中にエラーが起きたため、中断しました。詳細: メモリが足りません")},
     };
     FakeArchive idle;
     const auto previous = data_archive::set_operations(idle.operations());

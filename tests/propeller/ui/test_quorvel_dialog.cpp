@@ -20,8 +20,10 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <new>
 #include <numbers>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 #include "airfoil/catalogue_fixture.h"
@@ -1049,6 +1051,32 @@ TEST(DesignRunner, ClosesTheProgressBeforeReportingAnError) {
     EXPECT_FALSE(progress_open_at_report);
     EXPECT_EQ(message, "収束しませんでした");
     EXPECT_FALSE(runner.busy());
+}
+
+// How a design window tells a failed run: its module's own error as a
+// warning, anything else as "<type>: <message>" in the user's words (a failed
+// allocation read "bad_alloc: std::bad_alloc"), a stop not at all.
+TEST(DesignErrors, EachFailureOfARunIsToldInTheUsersWords) {
+    struct Case {
+        std::exception_ptr error;
+        QString shown;  // "<title>|<text>", empty: nothing shown
+    };
+    const Case cases[] = {
+        {std::make_exception_ptr(QuorvelError("収束しませんでした")), QStringLiteral("w|収束しませんでした")},
+        {std::make_exception_ptr(std::bad_alloc()), QStringLiteral("e|bad_alloc: メモリが足りません")},
+        {std::make_exception_ptr(std::runtime_error("index")), QStringLiteral("e|runtime_error: index")},
+        {std::make_exception_ptr(42), QStringLiteral("e|unknown: 不明なエラー")},
+        {std::make_exception_ptr(CalculationCancelled()), QString()},
+    };
+    for (const Case& c : cases) {
+        FakeDesignPrompts prompts;
+        int cancelled = 0;
+        show_design_error<QuorvelError>(c.error, prompts, nullptr, QStringLiteral("w"), QStringLiteral("e"),
+                                        [&cancelled] { ++cancelled; });
+        SCOPED_TRACE(c.shown.toStdString());
+        EXPECT_EQ(prompts.shown.join(QLatin1Char('\n')).toStdString(), c.shown.toStdString());
+        EXPECT_EQ(cancelled, c.shown.isEmpty() ? 1 : 0);
+    }
 }
 
 // The condition panes of the design windows scroll only up and down: at the

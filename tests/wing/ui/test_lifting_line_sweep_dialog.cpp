@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <functional>
+#include <new>
 #include <numbers>
 #include <optional>
 #include <thread>
@@ -303,6 +304,21 @@ TEST(LiftingLineSweepDialog, StoppedRunKeepsTheEarlierResultAndAllFailedRunCompl
     EXPECT_EQ(A::sweep(d), first);
     EXPECT_EQ(A::table(d)->rowCount(), 12);
     EXPECT_FALSE(A::csv_button(d)->isEnabled());
+}
+
+// A run that breaks off tells why in the user's words: a failed allocation
+// read "bad_alloc: std::bad_alloc", the library's English in either language.
+TEST(LiftingLineSweepDialog, ARunThatRunsOutOfMemorySaysSo) {
+    const aircraft::AircraftSpec airframe = halvane::testing::rectangular_wing(8.0);
+    ScriptedPrompts prompts;
+    LiftingLineSweepDialog d(airframe, nullptr, &prompts);
+    A::set_runner(d, [](const aircraft::AircraftSpec&, const SweepSettings&, const SweepProgress&,
+                        const SweepCancelled&) -> SweepResult { throw std::bad_alloc(); });
+    A::start(d);
+    ASSERT_TRUE(pump_until([&] { return idle(d); }));
+    ASSERT_FALSE(prompts.shown.isEmpty());
+    EXPECT_EQ(prompts.shown.back().toStdString(), "揚力線理論群 全計算|bad_alloc: メモリが足りません");
+    EXPECT_EQ(A::sweep(d), nullptr);
 }
 
 TEST(LiftingLineSweepDialog, ClosingDuringARunLetsItFinishDetached) {
