@@ -540,8 +540,9 @@ TEST(GlideNonlinear, FaultyPolarsAndLaunchesAreRefusedOrReported) {
         // the speed of level flight at C_L 0.85, it climbs, stalls to some
         // 60° and comes down in a phugoid with its sections past 1.55: a
         // flight ruled by its pitching and its stall, which the glide
-        // equations of a point mass on the polar do not carry. The row is a
-        // comparison between two runs of the model and says so.
+        // equations of a point mass on the polar do not carry. Two runs of
+        // the model compared are no known answer, so the distance is checked
+        // here and is no row of its own.
         const RealGlider intact;
         const optimisation::Nonlinear3DOFResult whole = intact.fly();
         const Outcome o = judge([&] { return g.fly(); }, [](const auto&) { return true; });
@@ -550,9 +551,7 @@ TEST(GlideNonlinear, FaultyPolarsAndLaunchesAreRefusedOrReported) {
         VALIDATE_ABSOLUTE(c, "refused, or finite distance (1 yes, 0 no)", o.plain,
                           ref(1.0, "a faulty input is refused or reported, never a NaN"), 0.0);
         if (o.text.rfind("refused", 0) != 0) {
-            VALIDATE_AT_MOST(c, "distance [m]", g.fly().distance_m,
-                             ref(whole.distance_m, "the model's own glide on the intact polar, a comparison of two "
-                                                   "runs (the chord of a convex drag polar lies above it)"));
+            EXPECT_LE(g.fly().distance_m, whole.distance_m) << "a longer glide on the polar bridged over its gap";
         }
     }
     {
