@@ -5021,6 +5021,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"循環係数", "Circulation coefficients"},
     {"autocalc.db の保存済み計算 %1 件", "autocalc.db: %1 stored calculations"},
     {"上位 %1 件を表示 / ", "Top %1 shown / "},
+    {"この記録の次の保存値は壊れています（表では空欄）: %1", "These stored values of this run are damaged (blank in the table): %1"},
+    {"壊れた保存値のある記録 %1 件（ファイルはそのまま）", "Runs with damaged stored values: %1 (the file is left as it is)"},
     {"autocalc.db の保存済み計算 %1 件をすべて削除しますか?\nこの操作は元に戻せません。", "Delete all %1 stored calculations of autocalc.db?\nThis cannot be undone."},
     {"autocalc.db から %1 件を削除しました。", "Runs deleted from autocalc.db: %1."},
     {"区間に翼型が選択されていません。", " has no airfoil selected."},

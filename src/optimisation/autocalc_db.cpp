@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <variant>
 
 #include "aircraft/aircraft_spec.h"
 #include "airfoil/airfoil_source.h"
@@ -214,7 +216,12 @@ std::vector<sqlite::Row> ranking(int limit, const std::string& kind, const std::
     sqlite::Connection conn = connect(file);
     std::string sql = "SELECT * FROM autocalc_runs";
     if (!kind.empty()) sql += " WHERE kind=?";
-    sql += " ORDER BY distance_m DESC, duration_s DESC LIMIT ?";
+    // A distance that is no finite number (text or a blob, which sort above
+    // every number, or an infinity: another program's writing) has no place
+    // in the ranking: such runs go after the sound ones, which keep their
+    // places under the limit.
+    sql += " ORDER BY (typeof(distance_m) NOT IN ('integer', 'real') OR abs(distance_m) = 9e999), "
+           "distance_m DESC, duration_s DESC LIMIT ?";
     sqlite::Statement stmt = conn.prepare(sql);
     if (kind.empty()) {
         stmt.bind_all(static_cast<int64_t>(limit));
@@ -272,6 +279,114 @@ int64_t run_count(const std::filesystem::path& path) {
     sqlite::Statement stmt = conn.prepare("SELECT COUNT(*) FROM autocalc_runs");
     stmt.step();
     return stmt.get_int(0);
+}
+
+namespace {
+
+// What a column holds as this program writes it.
+enum class Kind { Text, Real, Whole };
+inline constexpr double ANY = std::numeric_limits<double>::infinity();
+
+struct ColumnRule {
+    const char* name;
+    Kind kind;
+    bool nullable;
+    double lo = -ANY;
+    double hi = ANY;
+};
+
+const std::vector<ColumnRule>& rules_of(Table table) {
+    static const std::vector<ColumnRule> runs{
+        {"id", Kind::Whole, false, 1},
+        {"created_at", Kind::Text, false},
+        {"label", Kind::Text, false},
+        {"engine", Kind::Text, false},
+        {"kind", Kind::Text, false},
+        {"distance_m", Kind::Real, false},
+        {"duration_s", Kind::Real, false, 0},
+        {"touchdown", Kind::Whole, false, 0, 1},
+        {"stalled", Kind::Whole, false, 0, 1},
+        {"launch_height_m", Kind::Real, true},
+        {"launch_speed_mps", Kind::Real, true},
+        {"launch_pitch_deg", Kind::Real, true},
+        {"pilot_mass_kg", Kind::Real, true, 0},
+        {"airframe_mass_kg", Kind::Real, true, 0},
+        {"total_mass_kg", Kind::Real, true, 0},
+        {"span_m", Kind::Real, true, 0},
+        {"wing_area_m2", Kind::Real, true, 0},
+        {"aspect_ratio", Kind::Real, true, 0},
+        {"wing_setting_deg", Kind::Real, true},
+        {"tail_setting_deg", Kind::Real, true},
+        {"root_thickness", Kind::Real, true, 0, 1},
+        {"ground_effect", Kind::Whole, false, 0, 1},
+        {"dt_s", Kind::Real, true, std::numeric_limits<double>::denorm_min()},
+        {"strips", Kind::Whole, true, 1},
+        {"alpha_min_deg", Kind::Real, true},
+        {"alpha_max_deg", Kind::Real, true},
+        {"alpha_step_deg", Kind::Real, true},
+        {"speed_min_mps", Kind::Real, true, 0},
+        {"speed_max_mps", Kind::Real, true, 0},
+        {"cl_min", Kind::Real, true},
+        {"cl_max", Kind::Real, true},
+        {"notes", Kind::Text, false},
+    };
+    static const std::vector<ColumnRule> sections{
+        {"id", Kind::Whole, false, 1},
+        {"run_id", Kind::Whole, false, 1},
+        {"panel", Kind::Whole, false},
+        {"eta_start", Kind::Real, true, 0, 1},
+        {"eta_end", Kind::Real, true, 0, 1},
+        {"chord_m", Kind::Real, true, 0},
+        {"dihedral_deg", Kind::Real, true},
+        {"airfoil_id", Kind::Whole, true},
+        {"airfoil_name", Kind::Text, true},
+        {"thickness", Kind::Real, true, 0, 1},
+        {"reynolds", Kind::Real, true, 0},
+    };
+    static const std::vector<ColumnRule> track{
+        {"id", Kind::Whole, false, 1},
+        {"run_id", Kind::Whole, false, 1},
+        {"sequence", Kind::Whole, false, 0},
+        {"time_s", Kind::Real, true, 0},
+        {"x_m", Kind::Real, true},
+        {"z_m", Kind::Real, true},
+        {"pitch_deg", Kind::Real, true},
+        {"speed_mps", Kind::Real, true, 0},
+    };
+    switch (table) {
+        case Table::Runs: return runs;
+        case Table::Sections: return sections;
+        case Table::Track: break;
+    }
+    return track;
+}
+
+bool sound(const sqlite::Value& value, const ColumnRule& rule) {
+    if (std::holds_alternative<std::monostate>(value)) return rule.nullable;
+    // A blob reads as text: in a number column both are damage.
+    if (std::holds_alternative<std::string>(value)) return rule.kind == Kind::Text;
+    if (rule.kind == Kind::Text) return false;
+    double number = 0.0;
+    if (const auto* whole = std::get_if<int64_t>(&value)) {
+        number = static_cast<double>(*whole);
+    } else {
+        // A real in a whole-number column is a fraction or beyond 64 bits:
+        // the column's affinity turns every other one into an integer.
+        if (rule.kind == Kind::Whole) return false;
+        number = std::get<double>(value);
+    }
+    return std::isfinite(number) && number >= rule.lo && number <= rule.hi;
+}
+
+}  // namespace
+
+std::vector<std::string> damaged_columns(const sqlite::Row& row, Table table) {
+    std::vector<std::string> damaged;
+    for (const ColumnRule& rule : rules_of(table)) {
+        const sqlite::Value* value = row.find(rule.name);
+        if (value == nullptr || !sound(*value, rule)) damaged.emplace_back(rule.name);
+    }
+    return damaged;
 }
 
 void delete_run(int64_t run_id, const std::filesystem::path& path) {

@@ -77,10 +77,10 @@ int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::
                  const SaveOptions& options = {});
 
 // Up to `limit` runs, longest glide first (equal distances: longer flight
-// first); `kind` empty lists all kinds. It and run_count write nothing to a
-// file that holds the schema (nor switch its journal), so that a store that
-// may not be written is read all the same; a missing or empty file is laid
-// out as by initialize().
+// first), those whose distance is no finite number last; `kind` empty lists
+// all kinds. It and run_count write nothing to a file that holds the schema
+// (nor switch its journal), so that a store that may not be written is read
+// all the same; a missing or empty file is laid out as by initialize().
 std::vector<sqlite::Row> ranking(int limit = 100, const std::string& kind = "", const std::filesystem::path& path = {});
 // The runs of ranking(limit) each with a last column "airfoils": the panels'
 // airfoil names in panel order joined by " / " ("?" for a missing name).
@@ -89,6 +89,19 @@ std::vector<sqlite::Row> ranking_with_airfoils(int limit = 200, const std::files
 std::vector<sqlite::Row> sections_of(int64_t run_id, const std::filesystem::path& path = {});
 std::vector<sqlite::Row> track_of(int64_t run_id, const std::filesystem::path& path = {});
 int64_t run_count(const std::filesystem::path& path = {});
+
+// The three tables, for damaged_columns.
+enum class Table { Runs, Sections, Track };
+// The columns of a row read from `table` whose value no writer of this
+// program puts there: missing; text or a blob for a number; a fraction for
+// a whole number; an infinity or a NaN (stored as NULL by save_run); NULL
+// where the column holds none; or out of the column's range (a negative
+// mass, span or duration, a time step of zero, a flag other than 0 or 1, a
+// thickness or span fraction outside 0 to 1). In the table's column order;
+// empty for a sound row. Readers show such a value as unknown, never as a
+// number.
+std::vector<std::string> damaged_columns(const sqlite::Row& row, Table table);
+
 // Deletes one run with its sections and track; an unknown id changes nothing.
 void delete_run(int64_t run_id, const std::filesystem::path& path = {});
 // Deletes every run, then compacts the file; returns the number of runs deleted.

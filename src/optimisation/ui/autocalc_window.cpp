@@ -856,10 +856,18 @@ void AutoSearchDialog::refresh_saved_runs() {
         saved_summary->setText(QStringLiteral("autocalc.db を読み込めません: ") + QString::fromUtf8(e.what()));
         return;
     }
-    const auto text = [](const sqlite::Row& run, const std::string& key, int digits) {
-        const std::optional<double> value = run.real(key);
+    // A value no writer of this program stores (text or an infinity for a
+    // number, a negative span, a missing column) shows as a blank cell, never
+    // as a number, and its run says which ones in its tool tip.
+    std::vector<std::string> damaged;
+    const auto is_damaged = [&damaged](const std::string& key) {
+        return std::find(damaged.begin(), damaged.end(), key) != damaged.end();
+    };
+    const auto text = [&is_damaged](const sqlite::Row& run, const std::string& key, int digits) {
+        const std::optional<double> value = is_damaged(key) ? std::nullopt : run.real(key);
         return value ? fixed_text(*value, digits) : QString();
     };
+    int damaged_runs = 0;
     static const std::map<std::string, int> digits{{"distance_m", 2},   {"duration_s", 2},   {"total_mass_kg", 1},
                                                    {"span_m", 2},       {"wing_area_m2", 2}, {"aspect_ratio", 1},
                                                    {"root_thickness", 3}};
@@ -868,6 +876,7 @@ void AutoSearchDialog::refresh_saved_runs() {
     saved_table->setRowCount(static_cast<int>(runs.size()));
     for (int i = 0; i < static_cast<int>(runs.size()); ++i) {
         const sqlite::Row& run = runs[i];
+        damaged = autocalc_db::damaged_columns(run, autocalc_db::Table::Runs);
         for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
             const auto& [header, key] = columns[c];
             QString cell;
@@ -875,6 +884,8 @@ void AutoSearchDialog::refresh_saved_runs() {
                 cell = QString::number(i + 1);
             } else if (key.empty()) {
                 cell = text(run, "wing_setting_deg", 1) + " / " + text(run, "tail_setting_deg", 1);
+            } else if (is_damaged(key)) {
+                // Left blank.
             } else if (const auto d = digits.find(key); d != digits.end()) {
                 cell = text(run, key, d->second);
             } else if (key == "created_at") {
@@ -886,12 +897,16 @@ void AutoSearchDialog::refresh_saved_runs() {
             if (right_aligned.count(c)) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             saved_table->setItem(i, c, item);
         }
-        mark_noted_run(*saved_table, i, 3, stored_run_notes(run));
+        if (!damaged.empty()) ++damaged_runs;
+        mark_noted_run(*saved_table, i, 3, stored_run_notes(run, damaged));
     }
     QString summary;
     if (total > static_cast<int64_t>(runs.size()))
         summary = halvane::tr(QStringLiteral("上位 %1 件を表示 / ")).arg(grouped_text(static_cast<long long>(runs.size())));
-    saved_summary->setText(summary + halvane::tr(QStringLiteral("autocalc.db の保存済み計算 %1 件")).arg(grouped_text(total)));
+    summary += halvane::tr(QStringLiteral("autocalc.db の保存済み計算 %1 件")).arg(grouped_text(total));
+    if (damaged_runs > 0)
+        summary += QStringLiteral(" / ") + damaged_runs_text(damaged_runs);
+    saved_summary->setText(summary);
 }
 
 QString AutoSearchDialog::_human_bytes(double size) {

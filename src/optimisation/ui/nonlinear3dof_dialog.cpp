@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "airfoil/airfoil_source.h"
 #include "common/error_message.h"
 #include "common/errors.h"
@@ -498,17 +500,31 @@ void Nonlinear3DOFDialog::_reload_ranking() {
         return;
     }
     ranking->setRowCount(static_cast<int>(rows.size()));
-    const auto two = [](const sqlite::Row& row, const char* column) {
+    // A stored value no writer of this program puts there (text or an
+    // infinity for a number, a negative span, a number for an airfoil name)
+    // shows blank, never as a number: its run names it in its tool tip and
+    // the note under the table counts such runs. The file is left as it is.
+    std::vector<std::string> damaged;
+    const auto is_damaged = [&damaged](const std::string& column) {
+        return std::find(damaged.begin(), damaged.end(), column) != damaged.end();
+    };
+    const auto two = [&is_damaged](const sqlite::Row& row, const char* column) {
+        if (is_damaged(column)) return QString();
         const auto value = row.real(column);
         return value ? fixed_text(*value, 2) : QStringLiteral("—");
     };
+    long long damaged_runs = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
         const sqlite::Row& row = rows[i];
         const int64_t id = row.integer("id").value_or(0);
+        damaged = autocalc_db::damaged_columns(row, autocalc_db::Table::Runs);
         QStringList names;
         try {
             for (const auto& section : autocalc_db::sections_of(id, db_path)) {
-                names << QString::fromStdString(section.text("airfoil_name"));
+                const auto broken = autocalc_db::damaged_columns(section, autocalc_db::Table::Sections);
+                const bool name_damaged = std::find(broken.begin(), broken.end(), "airfoil_name") != broken.end();
+                names << (name_damaged ? QString() : QString::fromStdString(section.text("airfoil_name")));
+                if (name_damaged && !is_damaged("airfoil_name")) damaged.emplace_back("airfoil_name");
             }
         } catch (const std::exception& e) {
             names.clear();
@@ -521,7 +537,13 @@ void Nonlinear3DOFDialog::_reload_ranking() {
             item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(id));
             ranking->setItem(static_cast<int>(i), c, item);
         }
-        mark_noted_run(*ranking, static_cast<int>(i), 1, stored_run_notes(row));
+        if (!damaged.empty()) ++damaged_runs;
+        mark_noted_run(*ranking, static_cast<int>(i), 1, stored_run_notes(row, damaged));
+    }
+    if (damaged_runs > 0) {
+        const QString note = ranking_note->text();
+        ranking_note->setText((note.isEmpty() ? QString() : note + QLatin1Char('\n')) + damaged_runs_text(damaged_runs));
+        ranking_note->show();
     }
 }
 

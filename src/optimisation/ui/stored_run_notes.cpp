@@ -1,12 +1,30 @@
 #include "optimisation/ui/stored_run_notes.h"
 
+#include <QStringList>
 #include <QTableWidget>
 
+#include <algorithm>
+
 #include "common/sqlite_db.h"
+#include "common/ui/qt_number_text.h"
+#include "common/ui/qt_tr.h"
 
 namespace halvane::optimisation::ui {
 
-QString stored_run_notes(const sqlite::Row& run) { return QString::fromStdString(run.text("notes")).trimmed(); }
+QString stored_run_notes(const sqlite::Row& run, const std::vector<std::string>& damaged) {
+    const bool notes_damaged = std::find(damaged.begin(), damaged.end(), "notes") != damaged.end();
+    const QString notes = notes_damaged ? QString() : QString::fromStdString(run.text("notes")).trimmed();
+    if (damaged.empty()) return notes;
+    QStringList names;
+    for (const std::string& name : damaged) names << QString::fromStdString(name);
+    const QString said =
+        halvane::tr(QStringLiteral("この記録の次の保存値は壊れています（表では空欄）: %1")).arg(names.join(", "));
+    return notes.isEmpty() ? said : said + QLatin1Char('\n') + notes;
+}
+
+QString damaged_runs_text(long long count) {
+    return halvane::tr(QStringLiteral("壊れた保存値のある記録 %1 件（ファイルはそのまま）")).arg(grouped_text(count));
+}
 
 void mark_noted_run(QTableWidget& table, int row, int distance_column, const QString& notes) {
     if (notes.isEmpty()) return;

@@ -1,9 +1,13 @@
 // The notes a stored glide carries (autocalc_runs.notes, one per line: a
 // distance the half-step check contradicted, a stall, a wing iteration that
-// did not settle) on its row of a table of stored runs.
+// did not settle) on its row of a table of stored runs, with the stored
+// values of the run that are damaged.
 #pragma once
 
 #include <QString>
+
+#include <string>
+#include <vector>
 
 class QTableWidget;
 
@@ -13,8 +17,15 @@ class Row;
 
 namespace halvane::optimisation::ui {
 
-// The run's notes as stored, one per line; empty for none.
-QString stored_run_notes(const sqlite::Row& run);
+// The run's notes as stored, one per line; empty for none. `damaged`: the
+// columns of the run that its table shows blank (autocalc_db::damaged_columns
+// and the like): a first line names them, and notes that are themselves
+// damaged are left out.
+QString stored_run_notes(const sqlite::Row& run, const std::vector<std::string>& damaged);
+
+// The words for a table's summary that `count` of its runs hold damaged
+// stored values, which the table shows blank and the file keeps.
+QString damaged_runs_text(long long count);
 
 // Every cell of `row` holds the notes as its tool tip and the distance cell
 // gains the mark " ⚠"; a run without notes changes nothing.
