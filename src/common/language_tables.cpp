@@ -4711,6 +4711,8 @@ constexpr TranslationEntry PHRASES[] = {
     {"、予測 ", ", predicted "},
     {"): 分割数 N = ", "): N = "},
     {" は経路の変化に対して粗すぎます", " intervals are too coarse for the path"},
+    {"。経路は 1 周期 ", ". The path oscillates with "},
+    {" 区間で振動しています", " intervals a period"},
     {"最適経路の C_L で運動方程式を積分すると終端が ", "flown through the equations of motion with the optimum's C_L, the path ends "},
     {" m ずれます (x ", " m away (x "},
     {" m, 最低高度 ", " m, lowest height "},

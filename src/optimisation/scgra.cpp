@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstdio>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -460,6 +461,26 @@ Scgra::ShotStability Scgra::shot_stability() const {
     return s;
 }
 
+double Scgra::oscillation_period() const {
+    Mat phix(n, n);
+    double fastest = 0.0;  // the largest angular rate in τ
+    for (int j = 0; j <= N; ++j) {
+        Phix(tau[j], x.col(j), u.col(j), pi, phix);
+        if (!phix.allFinite()) continue;
+        const Eigen::VectorXcd roots = Eigen::EigenSolver<Mat>(phix, false).eigenvalues();
+        for (const std::complex<double> lambda : roots) fastest = std::max(fastest, std::abs(lambda.imag()));
+    }
+    return fastest > 0.0 ? 2.0 * std::numbers::pi / fastest : 0.0;
+}
+
+std::string Scgra::_coarse_path_advice() const {
+    const double period = oscillation_period();
+    if (!(period > 0.0)) return "";
+    const int needed = static_cast<int>(std::ceil(INTERVALS_PER_PERIOD / period));
+    if (needed <= N) return "";
+    return "。経路は 1 周期 " + format_real(period * N, 1) + " 区間で振動しています。" + finer_grid_advice(needed);
+}
+
 std::string Scgra::finer_grid_advice(int needed_N) const {
     return "分割数を " + std::to_string(needed_N) + " 以上にしてください";
 }
@@ -886,6 +907,14 @@ bool Scgra::solve() {
     bool in_cycle = false;
     int fails = 0;
     bool stalled = false;  // three cycles in a row could not lower I
+    // Counts a cycle that did not lower I; true (the run has stalled) at the third in a row.
+    const auto stalls = [&](double I1, double I3) {
+        if (++fails < 3) return false;
+        stalled = true;
+        log_line("  評価関数を改善できないため停止します (I1=" + format_real(I1, 6) + ", I3=" + format_real(I3, 6) +
+                 ")");
+        return true;
+    };
     std::optional<std::pair<double, double>> grid_too_coarse;  // grid's and promised slope of J
     try {
         P = shots_unstable() ? con_err() : restore();
@@ -945,21 +974,14 @@ bool Scgra::solve() {
             if (I3 > I1 + tol_I) {
                 _pop();
                 P = con_err();
-                ++fails;
                 _first_run = true;
                 A_hat.setZero();
                 B_hat.setZero();
                 C_hat.setZero();
-                if (fails >= 3) {
-                    stalled = true;
-                    log_line("  評価関数を改善できないため停止します (I1=" + format_real(I1, 6) + ", I3=" +
-                             format_real(I3, 6) + ")");
-                    break;
-                }
+                if (stalls(I1, I3)) break;
                 log_line("  改善できず: 共役方向をリセットします (" + std::to_string(fails) + "/3)");
                 continue;
             }
-            fails = 0;
             ++iter_cnt;
             P = con_err();
             history.push_back({iter_cnt, I3, P, Q, alpha, pi});
@@ -969,6 +991,14 @@ bool Scgra::solve() {
             if (save_enable) save(gen_file_name());
             if (on_progress) on_progress({iter_cnt, max_iter, I3, P, Q});
             in_cycle = false;
+            // The cycle is kept (I within its tolerance), but one that did not lower I by more than
+            // its rounding is no progress: where the grid's floor of Q lies above e2 the cycles
+            // raise I by restoration noise one after another, and counted as progress they would
+            // run to the iteration limit as if more cycles could bring Q down.
+            if (I3 < I1 - 1e3 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::abs(I1)))
+                fails = 0;
+            else if (stalls(I1, I3))
+                break;
         }
     } catch (const SingularShots& e) {
         log_line(std::string("  境界値問題の連立方程式が特異なため停止します: ") + e.what());
@@ -1001,7 +1031,7 @@ bool Scgra::solve() {
         convergence.mark_not_converged("勾配方向に格子上の拡張評価関数が下がりません (傾き " +
                                        format_real(grid_too_coarse->first, 1, 'e') + "、予測 " +
                                        format_real(grid_too_coarse->second, 1, 'e') + "): 分割数 N = " +
-                                       std::to_string(N) + " は経路の変化に対して粗すぎます");
+                                       std::to_string(N) + " は経路の変化に対して粗すぎます" + _coarse_path_advice());
     else if (!(Q < BIG) && Q != HUGE_VAL)
         convergence.mark_diverged("最適性誤差 Q が有限値ではありません" + refine);
     else if (const double P_end = std::max(P, _end_error(x, u, pi)); P_end > e1)

@@ -194,6 +194,18 @@ public:
         int needed_N = 0;
     };
     ShotStability shot_stability() const;
+    // The length in τ of one period of the fastest oscillation of the motion about the current
+    // point: 2π over the largest imaginary part of the roots of Φx at the nodes (a glider's
+    // phugoid, within some 10 % of Lanchester's period π√2·V/g). 0 when no root is complex.
+    // Taken from the equations, not from the turns of the path: a restored path on a grid too
+    // coarse for the oscillation shows turns that are not the motion's (on 50 intervals the C_L
+    // 1.1 phugoid of 3.6 intervals a period turns as if it had 8.7).
+    double oscillation_period() const;
+    // The intervals a period of that oscillation should span for the grid's J to follow the
+    // gradient of the boundary-value problem, with a margin: on the phugoids of C_L 1.1 to 1.4
+    // of the default glider on 50 to 100 intervals it did not at 3.3 to 4.6 intervals a period
+    // (one start passed at 4.3) and did at every count from 5.2 on.
+    static constexpr double INTERVALS_PER_PERIOD = 6.0;
     // What a run whose shots the grid cannot carry tells the user to change, given the interval
     // count `needed_N` from which they can: "分割数を 156 以上にしてください". A problem whose
     // caller offers fewer intervals says what else can be changed.
@@ -367,6 +379,10 @@ private:
     // P with the last node's state defect counted once more, pointwise: the error of a point
     // whose path flown ends where ψ holds, not only its node.
     double _end_error(const Mat& x, const Mat& u, const Vec& pi) const;
+    // What a run whose gradient the grid does not follow tells the user: the intervals a period of
+    // the fastest oscillation spans and the count that gives it INTERVALS_PER_PERIOD; nothing
+    // when the motion does not oscillate or the grid already gives it that many.
+    std::string _coarse_path_advice() const;
     void log_line(const std::string& line) const;
     void check_stop() const;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -655,4 +656,38 @@ TEST(GliderGradient, RippleThatTheGridDampsSlowlyRunsToTheOptimum) {
     const halvane::validation::SteadyBestGlide best = halvane::validation::steady_best_glide(spec);
     EXPECT_NEAR(gl.physical().range, best.range, 1e-5 * best.range);
     EXPECT_LT((gl.u.row(0).array() - best.cl).abs().maxCoeff(), 0.01);
+}
+
+// On 50 intervals the C_L 1.2 phugoid spans some three intervals a period and the grid's J does
+// not follow the gradient. The run says how many intervals a period its motion spans, the period
+// within 5 % of Lanchester's π√2·V/g at the slowest node of the path, and the interval count that
+// gives it six; from the same start on that grid the cycles lower I.
+TEST(GliderGradient, CoarseGridPhugoidNamesItsIntervalsAPeriodAndTheCountToTake) {
+    const auto start = [](int N, int cycles) {
+        auto gl = std::make_unique<Glider>(GliderSpec{.N = N}, GliderSettings{.max_iter = cycles, .verbose = false});
+        const GliderGuess g = gl->initial_guess(1.2);
+        gl->set_initial_guess(g.x, g.u, g.pi);
+        return gl;
+    };
+    const auto gl = start(50, 5);
+    EXPECT_FALSE(gl->solve());
+    ASSERT_EQ(gl->iter_cnt, 0);
+    const PhysicalPath path = gl->physical();
+    const double lanchester = M_PI * std::sqrt(2.0) * path.V.minCoeff() / gl->g_acc / path.tf * gl->N;
+    const double intervals = gl->oscillation_period() * gl->N;
+    EXPECT_NEAR(intervals, lanchester, 0.05 * lanchester);
+    const std::string why = halvane::english_form(gl->convergence.message());
+    const std::string said = "N = 50 intervals are too coarse for the path. The path oscillates with " +
+                             halvane::format_real(intervals, 1) + " intervals a period. Raise N to ";
+    const size_t at = why.find(said);
+    ASSERT_NE(at, std::string::npos) << why;
+    EXPECT_FALSE(halvane::contains_japanese(why)) << why;
+    const int advised = std::atoi(why.c_str() + at + said.size());
+    ASSERT_GT(advised, 50);
+    ASSERT_LE(advised, MAX_INTERVALS);
+    const int cycles = 2;
+    const auto fine = start(advised, cycles);
+    fine->solve();
+    EXPECT_EQ(fine->iter_cnt, cycles) << fine->convergence.message();
+    for (size_t i = 1; i < fine->history.size(); ++i) EXPECT_LT(fine->history[i].I, fine->history[i - 1].I) << i;
 }

@@ -460,7 +460,8 @@ namespace {
 // ẋ = u₁, minimise ∫(x² + u₁²) from x(0) = 1 to x(1) = 0 (u₂ held at zero by S); I* = coth 1.
 class Regulator : public Scgra {
 public:
-    explicit Regulator(int N) : Scgra({1, 2, 0, 1, 1, N}, Settings{.e2 = 1e-5, .verbose = false}) {}
+    explicit Regulator(int N, const Settings& s = Settings{.e2 = 1e-5, .verbose = false})
+        : Scgra({1, 2, 0, 1, 1, N}, s) {}
     double f(double, VecIn x, VecIn u, VecIn) const override { return x[0] * x[0] + u[0] * u[0]; }
     void fx(double, VecIn x, VecIn, VecIn, VecOut o) const override { o << 2.0 * x[0]; }
     void fu(double, VecIn, VecIn u, VecIn, VecOut o) const override { o << 2.0 * u[0], 0.0; }
@@ -530,6 +531,26 @@ TEST(ScgraSolve, PointThatMeetsTheTolerancesAtTheGridsFloorHasConverged) {
     EXPECT_NEAR(s.eval_func(), 1.0 / std::tanh(1.0), 1e-4);
     ASSERT_EQ(s.history.size(), 3u);
     EXPECT_DOUBLE_EQ(s.eval_func(), s.history.back().I);  // the point of the last accepted cycle
+}
+
+// Asked for an optimality error below the grid's floor (about 1.5e-6 for the regulator on 20
+// intervals), the cycles after the second raise I by some 1e-10 each, restoration noise within
+// the tolerance of I, and are kept. They are no progress: the run stops at the third such cycle in
+// a row and says that the cycles no longer lower the objective, not that it ran to the iteration
+// limit.
+TEST(ScgraSolve, CyclesThatDoNotLowerIStopTheRun) {
+    Regulator s(20, Settings{.e2 = 1e-12, .max_iter = 30, .verbose = false});
+    solve_from_line(s);
+    EXPECT_EQ(s.convergence.state(), halvane::ConvergenceState::not_converged);
+    EXPECT_LT(s.iter_cnt, 10);
+    const std::string why = halvane::english_form(s.convergence.message());
+    EXPECT_NE(why.find("(the cycles no longer lower the objective)"), std::string::npos) << why;
+    EXPECT_EQ(why.find("iteration limit"), std::string::npos) << why;
+    ASSERT_EQ(s.history.size(), static_cast<size_t>(s.iter_cnt) + 1);
+    double lowest = HUGE_VAL;
+    for (const HistoryRecord& h : s.history) lowest = std::min(lowest, h.I);
+    EXPECT_LT(s.eval_func() - lowest, 1e-9);
+    EXPECT_NEAR(s.eval_func(), 1.0 / std::tanh(1.0), 1e-4);
 }
 
 // A verbose run without a log sink reports its cycles to the model log; nothing reaches the console.
