@@ -115,6 +115,7 @@ AircraftGLWidget::~AircraftGLWidget() {
     // running tasks see the end and stop before their next part.
     delete _panel_prefetch;
     _panel_prefetch = nullptr;
+    QObject::disconnect(_panel_context_connection);
     if (gl() && context()) {
         makeCurrent();
         _free_panel_lists();

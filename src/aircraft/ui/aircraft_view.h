@@ -411,6 +411,8 @@ private:
 
     std::vector<std::string> _prop_names;
     OrderedMap<std::string, unsigned int> _panel_display_lists;
+    // Frees the panel lists when the context ends.
+    QMetaObject::Connection _panel_context_connection;
     bool _panel_busy = false;
     // Shape serial: counts the rebuilds of the part mesh map.
     int _panel_serial = 0;

@@ -1,6 +1,7 @@
 // The aircraft view's frame: solid and panel display, seam lines, hover
 // highlight, display lists, part colours; and the panel meshes of the panel
 // display with their background preparation.
+#include <QOpenGLContext>
 #include <QOpenGLFunctions_2_1>
 #include <QProgressDialog>
 #include <QThreadPool>
@@ -262,8 +263,19 @@ void AircraftGLWidget::rebuild_panel_display(bool silent) {
 // ----------------------------------------------------------------- OpenGL
 
 void AircraftGLWidget::initializeGL() {
+    // The context shares its objects with the window's, which outlives it: a
+    // list not deleted before the context ends stays in memory until the
+    // window closes, and the context is made anew each time the view comes
+    // back. The panel lists go first, connected before the base view's
+    // handler, which lets go of the functions after deleting its own lists.
+    QObject::disconnect(_panel_context_connection);
+    _panel_context_connection = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        makeCurrent();
+        _free_panel_lists();
+        doneCurrent();
+    });
     PropellerGLWidget::initializeGL();
-    // List names of an earlier context are void.
+    // The names of an earlier context's lists are not ours any more.
     _panel_display_lists.clear();
     _panel_lists_serial = -1;
     _solid_lists_serial = -1;

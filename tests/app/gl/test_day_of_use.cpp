@@ -1,9 +1,10 @@
 // A day of use in a few cycles: the main window on screen is taken through
 // every mode (the simulator among them, in flight with its altitude scale;
 // the glider's model with a surface pressure and its colour bar), five
-// analysis windows are opened, run on their defaults and closed, and a
-// propeller is loaded from its dock, cycle after cycle. What the cycles
-// leave behind levels off: the widgets, the open files, the OpenGL objects
+// analysis windows are opened, run on their defaults and closed, the
+// propeller dock is folded to its strip and opened again and a propeller is
+// loaded from it, cycle after cycle. What the cycles leave behind levels
+// off: the widgets, the open files, the OpenGL objects, the display lists
 // and the composers kept for a change of language after the last cycle are
 // those after the second. A left view's OpenGL context ends and a new one is
 // made each time its mode comes back, so anything kept per context and not
@@ -14,13 +15,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QOpenGLFunctions_2_1>
+#include <QOpenGLVersionFunctionsFactory>
 #include <QOpenGLWidget>
 #include <QPointer>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstddef>
 #include <filesystem>
@@ -35,6 +40,7 @@
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/menu_text.h"
+#include "common/ui/db_panel_base.h"
 #include "flight/sim_hud_layout.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "propeller/ui/design_support.h"
@@ -116,6 +122,7 @@ private:
 struct Held {
     qsizetype widgets = 0;
     int opengl_objects = 0;
+    int display_lists = 0;
     int files = 0;
     std::size_t language_followers = 0;
 };
@@ -136,10 +143,33 @@ protected:
         return nullptr;
     }
 
+    // Far more list names than the cycles use.
+    static constexpr GLuint LIST_NAMES_ASKED = 1u << 16;
+
+    // The display lists alive in the group of contexts that the window's
+    // views share with the window, asked through the context of the view on
+    // screen: a list that a view did not delete before its context ended
+    // stays in the group.
+    int shared_display_lists() const {
+        auto* view = qobject_cast<QOpenGLWidget*>(window->active_view());
+        if (!view || !view->context()) return -1;
+        view->makeCurrent();
+        auto* f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(view->context());
+        int count = -1;
+        if (f && f->initializeOpenGLFunctions()) {
+            count = 0;
+            for (GLuint name = 1; name <= LIST_NAMES_ASKED; ++name) {
+                if (f->glIsList(name)) ++count;
+            }
+        }
+        view->doneCurrent();
+        return count;
+    }
+
     Held held(const LiveObjects& live) const {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         testing::settle();
-        return {QApplication::allWidgets().size(), live.count_of("QOpenGL"), open_files(),
+        return {QApplication::allWidgets().size(), live.count_of("QOpenGL"), shared_display_lists(), open_files(),
                 LanguageManagerTestAccess::kept_followers()};
     }
 
@@ -255,9 +285,22 @@ protected:
                                            sim.cfg().deck_height_m(), sim.model.pos.y()));
     }
 
+    // The cursor rests on the library docks. An unpinned dock folds on its
+    // own once the cursor has been away from it for a while with no window
+    // over the main window; how long the stretches between the windows last
+    // depends on the machine's load, so it would fold at some cycle or at
+    // none. The cycle folds and opens the propeller dock itself.
+    void rest_cursor_on_docks() {
+        for (const LibraryDockHandle* handle : {&window->prop_dock, &window->db_dock, &window->sim_db_dock}) {
+            auto* dock = dynamic_cast<CollapsibleDBDock*>(handle->dock);
+            if (dock) dock->cursor_position = [dock] { return dock->mapToGlobal(dock->rect().center()); };
+        }
+    }
+
     void enter(AppMode mode) {
         window->set_mode(mode);
         ASSERT_EQ(window->mode, mode);
+        rest_cursor_on_docks();
         if (mode == AppMode::GliderModel) show_surface_pressure();
         flight::FlightSimWidget* flying = mode == AppMode::Glider ? window->sim_widget.simulator : nullptr;
         if (flying) fly(*flying);
@@ -279,6 +322,20 @@ protected:
         testing::settle();
     }
 
+    // Opens the dock folded by its fold button as the cursor on its strip
+    // does, and waits until it stands open, so that the next mode's dock is
+    // not shown in the narrow strip's place (it would fold at once).
+    void open_folded(CollapsibleDBDock& dock) {
+        ASSERT_TRUE(testing::eventually([&] { return dock.width() == CollapsibleDBDock::COLLAPSED_W; }));
+        ASSERT_TRUE(dock.strip->isVisible());
+        const QPointF inside(1.0, 1.0);
+        QEnterEvent hover(inside, inside, dock.strip->mapToGlobal(inside));
+        QCoreApplication::sendEvent(dock.strip, &hover);
+        ASSERT_TRUE(testing::eventually([&] { return dock.maximumWidth() == QWIDGETSIZE_MAX; }));
+        testing::settle();
+        ASSERT_GE(dock.width(), CollapsibleDBDock::REMEMBER_W);
+    }
+
     void load_from_dock(PropellerLibraryPanel& panel) {
         panel.table->selectRow(0);
         const BoxAnswers answers(*this, nullptr);
@@ -286,15 +343,20 @@ protected:
         testing::settle();
     }
 
-    void cycle(PropellerLibraryPanel& panel) {
+    void cycle(CollapsibleDBDock& dock, PropellerLibraryPanel& panel) {
         for (AppMode mode : ALL_MODES) {
             enter(mode);
             if (HasFatalFailure()) return;
         }
         enter(AppMode::Propeller);
+        // It folds while the windows run.
+        panel.collapse_button->click();
+        ASSERT_TRUE(dock.collapsed);
         run_window(QStringLiteral("守屋解（プロペラ揚力線理論）..."), QStringLiteral("守屋解で計算"));
         run_window(QStringLiteral("回転翼の局所運動量理論(LMT) 性能解析..."), QStringLiteral("計算する"));
         run_window(QStringLiteral("Larrabee設計 (誘導損失最小プロペラ)..."), QStringLiteral("計算実行"));
+        open_folded(dock);
+        if (HasFatalFailure()) return;
         load_from_dock(panel);
         enter(AppMode::GliderModel);
         run_window(QStringLiteral("主翼の空力解析 (局所運動量理論 / 局所循環法)..."), QStringLiteral("計算する"));
@@ -317,19 +379,18 @@ TEST_F(DayOfUse, RepeatedModeSwitchesRunsAndDockLoadsLeaveNothingGrowing) {
     const LiveObjects live;
     std::vector<Held> after;
     for (int round = 0; round < 4; ++round) {
-        cycle(panel);
+        cycle(*dock, panel);
         if (HasFatalFailure()) return;
         after.push_back(held(live));
     }
     EXPECT_TRUE(boxes_shown.isEmpty()) << boxes_shown.join('\n').toStdString();
     ASSERT_GT(after[1].opengl_objects, 0);
     EXPECT_EQ(after.back().opengl_objects, after[1].opengl_objects);
+    ASSERT_GT(after[1].display_lists, 0);
+    EXPECT_EQ(after.back().display_lists, after[1].display_lists);
     EXPECT_EQ(after.back().files, after[1].files);
     EXPECT_EQ(after.back().language_followers, after[1].language_followers);
-    // The main window gains three plain widgets of its own once, in some
-    // runs only and as late as the twentieth cycle; a window's widgets left
-    // behind would be hundreds.
-    EXPECT_LE(after.back().widgets, after[1].widgets + 4);
+    EXPECT_EQ(after.back().widgets, after[1].widgets);
 }
 
 }  // namespace
