@@ -97,14 +97,9 @@ OutcomePtr present(GinbonResult r, bool planar) {
     out->csv_rows = titled_csv("VLM銀本（揚力面理論の渦格子法）解析結果", out->summary, ginbon_texts().table_headers,
                                out->table_rows);
 
-    out->overlay = g.overlay_fields();
-    out->overlay_method = "vlm";
-    out->overlay_label = "VLM銀本 (" + method_name(g) + ")";
-    out->overlay_summary =
-        "CL " + format_real(g.cl, 4) + " / CDi " + format_real(g.cdi_trefftz, 5) + " / e " + span_efficiency_text(g.span_efficiency, planar);
-    out->overlay_details = {{"CL", format_real(g.cl, 5)},
-                            {"CDi (遠方場)", format_real(g.cdi_trefftz, 6)},
-                            {"パネル数", std::to_string(g.panels)}};
+    set_lattice_overlay(*out, g.overlay_fields(), "VLM銀本 (" + method_name(g) + ")", g.cl, g.cdi_trefftz,
+                        " / e " + span_efficiency_text(g.span_efficiency, planar),
+                        {{"パネル数", std::to_string(g.panels)}});
     return out;
 }
 

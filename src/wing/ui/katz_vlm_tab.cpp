@@ -160,11 +160,7 @@ OutcomePtr present(KatzVLMResult r, bool planar) {
 
     out->csv_rows = titled_csv("VLM(Katz) 解析結果", out->summary, katz_texts().table_headers, out->table_rows);
 
-    out->overlay = k.overlay_fields();
-    out->overlay_method = "vlm";
-    out->overlay_label = "VLM(Katz)";
-    out->overlay_summary = "CL " + format_real(k.cl, 4) + " / CDi " + format_real(k.cdi_trefftz, 5);
-    out->overlay_details = {{"CL", format_real(k.cl, 5)}, {"CDi (遠方場)", format_real(k.cdi_trefftz, 6)}};
+    set_lattice_overlay(*out, k.overlay_fields(), "VLM(Katz)", k.cl, k.cdi_trefftz);
     return out;
 }
 

@@ -81,13 +81,8 @@ OutcomePtr present(qvlm::Wing3DResult r) {
                                out->table_rows);
     ResultFields fields;
     fields.set("y", q.y).set("chord", q.chord).set("cl", q.cl);
-    out->overlay = fields;
-    out->overlay_method = "vlm";
-    out->overlay_label = "QVLM (Lan 1974)";
-    out->overlay_summary = "CL " + format_real(q.CL, 4) + " / CDi " + format_real(q.CDi, 5);
-    out->overlay_details = {{"CL", format_real(q.CL, 5)},
-                            {"CDi (遠方場)", format_real(q.CDi, 6)},
-                            {"空力中心", format_real(q.ac, 4) + " MAC"}};
+    set_lattice_overlay(*out, std::move(fields), "QVLM (Lan 1974)", q.CL, q.CDi, {},
+                        {{"空力中心", format_real(q.ac, 4) + " MAC"}});
     return out;
 }
 

@@ -195,4 +195,15 @@ void set_overlay(SpanLoadingOutcome& outcome, ResultFields fields, std::string l
     outcome.overlay_summary = "CL " + format_real(cl, 4);
 }
 
+void set_lattice_overlay(SpanLoadingOutcome& outcome, ResultFields fields, std::string label, double cl, double cdi,
+                         const std::string& summary_tail,
+                         const std::vector<std::pair<std::string, std::string>>& details_tail) {
+    outcome.overlay = std::move(fields);
+    outcome.overlay_method = "vlm";
+    outcome.overlay_label = std::move(label);
+    outcome.overlay_summary = "CL " + format_real(cl, 4) + " / CDi " + format_real(cdi, 5) + summary_tail;
+    outcome.overlay_details = {{"CL", format_real(cl, 5)}, {"CDi (遠方場)", format_real(cdi, 6)}};
+    outcome.overlay_details.insert(outcome.overlay_details.end(), details_tail.begin(), details_tail.end());
+}
+
 }  // namespace halvane::wing

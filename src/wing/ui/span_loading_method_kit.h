@@ -92,6 +92,13 @@ std::shared_ptr<const PlotData> curve_page(const Eigen::VectorXd& x, std::vector
 // The overlay of a result over the whole span, with the label and the
 // summary "CL <cl with 4 decimals>".
 void set_overlay(SpanLoadingOutcome& outcome, ResultFields fields, std::string label, double cl);
+// The overlay of a vortex lattice's result, its loads at three quarters of
+// the chord: the summary "CL <cl, 4 decimals> / CDi <cdi, 5 decimals>" with
+// `summary_tail` after it, and the details CL and the far field's CDi before
+// `details_tail`.
+void set_lattice_overlay(SpanLoadingOutcome& outcome, ResultFields fields, std::string label, double cl, double cdi,
+                         const std::string& summary_tail = {},
+                         const std::vector<std::pair<std::string, std::string>>& details_tail = {});
 
 // A CSV with a title: the title, one single-cell row per summary line, an
 // empty row, the table's headers, then its rows.
