@@ -167,8 +167,13 @@ fs::path file_replaced_by_save(const fs::path& target) {
 AtomicFile::AtomicFile(const fs::path& target) : target_(target), destination_(file_replaced_by_save(target)) {
     std::error_code ec;
     const fs::path folder = destination_.parent_path();
-    if (!folder.empty() && !fs::is_directory(folder, ec)) {
-        throw FileNotFound("保存先のフォルダがありません: " + folder.string());
+    if (!folder.empty()) {
+        // A folder that may not be reached (one on its way may not be
+        // entered) is refused for that reason: it may well be there.
+        const bool found = fs::is_directory(folder, ec);
+        if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted)
+            throw Error(save_failure_message(target_, ec.value()));
+        if (!found) throw FileNotFound("保存先のフォルダがありません: " + folder.string());
     }
     if (destination_.filename().empty() || fs::is_directory(destination_, ec)) {
         throw Error(save_failure_message(target_, EISDIR));

@@ -1,7 +1,9 @@
 // The saving helper: whole files replaced at once, and every way a save can
 // fail (full disk, a stream closed under the writer, a failing close, a
-// folder without write permission, a folder in the target's place, a missing
-// folder) leaving the previous file byte-identical and no temporary file.
+// folder without write permission or one that may not be entered, a shared
+// folder that refuses the replacement, a folder in the target's place, a
+// missing folder) leaving the previous file byte-identical and no temporary
+// file.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "common/atomic_file.h"
 #include "common/csv.h"
 #include "common/errors.h"
+#include "common/language.h"
 #include "support/failing_saves.h"
 #include "support/file_size_limit.h"
 #include "support/test_support.h"
@@ -264,15 +268,75 @@ TEST(AtomicFile, AFullDiskKeepsThePreviousFileAndSaysSo) {
     }
 }
 
+constexpr fs::perms kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec;  // 0555
+constexpr fs::perms kNoEntry = fs::perms::owner_read | fs::perms::owner_write;  // 0600
+constexpr fs::perms kOpenFolder = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec;  // 0755
+constexpr fs::perms kAnyoneWrites = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                    fs::perms::group_write | fs::perms::others_read |
+                                    fs::perms::others_write;  // 0666
+constexpr fs::perms kReadOnlyFile = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;  // 0444
+
+// The writers a save goes through: the helper's one call, and the record by
+// record writer of the CSV exports (a polar, a table of a window).
+struct Writer {
+    const char* name;
+    void (*save)(const fs::path& target);
+};
+const Writer kWriters[] = {
+    {"save_file", [](const fs::path& target) { save_file(target, "new contents\n"); }},
+    {"CsvWriter",
+     [](const fs::path& target) {
+         CsvWriter csv(target);
+         for (int i = 0; i < 2000; ++i) csv.write_record({std::to_string(i), "0.25", "0.0125"});
+         csv.close();
+     }},
+};
+
+std::string refused_for_want_of_permission(const fs::path& target) {
+    return "ファイルを保存できませんでした: " + target.string() + " (書き込みの権限がありません)";
+}
+
+// The test's folders, made by the test's own user and opened again when the
+// test ends; the saves themselves run under UnprivilegedFiles.
 class AtomicFileFolder : public ::testing::Test {
 protected:
+    void SetUp() override { fs::permissions(dir.path(), kOpenFolder); }
+
     void TearDown() override {
         std::error_code ignored;
         fs::permissions(locked, fs::perms::owner_all, ignored);
+        for (const fs::path& f : folders_) fs::permissions(f, fs::perms::owner_all, ignored);
+    }
+
+    // A new folder of the test with the permissions `mode`.
+    fs::path folder(const std::string& name, fs::perms mode) {
+        const fs::path made = dir / name;
+        fs::create_directory(made);
+        fs::permissions(made, mode);
+        folders_.push_back(made);
+        return made;
+    }
+
+    // True when saves are refused for want of permission in this process:
+    // a file may not be made in a read-only folder without privileges.
+    bool permissions_hold() {
+        const fs::path probe = folder("probe", kReadOnlyFolder) / "probe";
+        UnprivilegedFiles unprivileged;
+        const int made = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (made < 0) return true;
+        ::close(made);
+        ::unlink(probe.c_str());
+        return false;
     }
 
     support::TempDir dir;
     fs::path locked = dir / "locked";
+
+private:
+    std::vector<fs::path> folders_;
 };
 
 TEST_F(AtomicFileFolder, WithoutWritePermissionKeepsThePreviousFile) {
@@ -326,6 +390,115 @@ TEST_F(AtomicFileFolder, AFileThatMayNotBeWrittenIsKept) {
     EXPECT_EQ(support::error_message<Error>([&] { replace_with_finished_file(finished, file); }), refused);
     EXPECT_EQ(support::read_file(file), previous);
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"finished.part", "polar.csv"}));
+}
+
+// Each place where the system refuses the save, for both writers: a new
+// file or a replacement in a read-only folder, a read-only file in a folder
+// open to all (which the rename alone could replace, as the system allows a
+// rename over it), a folder one may not enter, and a folder within one (it
+// may well be there: it is not reported missing). The save says why, keeps
+// the file that stood there byte for byte with its permissions, and leaves
+// no temporary file.
+TEST_F(AtomicFileFolder, ARefusedSaveSaysWhyAndLeavesThePlaceAsItWas) {
+    if (!permissions_hold()) GTEST_SKIP() << "this process may write into any folder";
+    struct Case {
+        const char* name;
+        // Of the folder the file is saved in, or of the one that holds it.
+        fs::perms folder_mode;
+        // Of the file that stands at the target, when there is one.
+        std::optional<fs::perms> previous_mode;
+        // The folder within that one that holds the target; "" for none.
+        const char* within;
+    };
+    const Case cases[] = {
+        {"a new file in a read-only folder", kReadOnlyFolder, std::nullopt, ""},
+        {"a writable file in a read-only folder", kReadOnlyFolder, kAnyoneWrites, ""},
+        {"a read-only file in a folder open to all", fs::perms::all, kReadOnlyFile, ""},
+        {"a new file in a folder one may not enter", kNoEntry, std::nullopt, ""},
+        {"a writable file in a folder one may not enter", kNoEntry, kAnyoneWrites, ""},
+        {"a new file in a folder within one that may not be entered", kNoEntry, std::nullopt, "inner"},
+    };
+    const std::string previous = "previous contents\r\n1,2,3\r\n";
+    int place = 0;
+    for (const Case& c : cases) {
+        for (const Writer& w : kWriters) {
+            SCOPED_TRACE(std::string(c.name) + ", " + w.name);
+            const fs::path outer = folder("place" + std::to_string(place++), kOpenFolder);
+            const fs::path holder = *c.within ? outer / c.within : outer;
+            if (*c.within) fs::create_directory(holder);
+            const fs::path target = holder / "polar.csv";
+            if (c.previous_mode) {
+                support::write_file(target, previous);
+                fs::permissions(target, *c.previous_mode);
+            }
+            const std::vector<std::string> before = names_in(holder);
+            fs::permissions(outer, c.folder_mode);
+            std::string message;
+            {
+                UnprivilegedFiles unprivileged;
+                message = support::error_message([&] { w.save(target); });
+            }
+            fs::permissions(outer, fs::perms::owner_all);
+            EXPECT_EQ(message, refused_for_want_of_permission(target));
+            EXPECT_EQ(names_in(holder), before);
+            if (c.previous_mode) {
+                EXPECT_EQ(support::read_file(target), previous);
+                EXPECT_EQ(fs::status(target).permissions(), *c.previous_mode);
+            }
+        }
+    }
+}
+
+// Someone else's file that one may write, in a shared folder that lets
+// only the owners replace their files (the sticky bit, as on /tmp): the
+// file is written out beside it, then the rename is refused; the save says
+// so and its temporary file goes.
+TEST_F(AtomicFileFolder, AReplacementTheSharedFolderRefusesLeavesNoTemporaryFile) {
+    const fs::path shared = folder("shared", fs::perms::all | fs::perms::sticky_bit);
+    const fs::path target = shared / "polar.csv";
+    const std::string previous = "someone else's contents\n";
+    support::write_file(target, previous);
+    fs::permissions(target, kAnyoneWrites);
+    // Another user than the one the saves run as.
+    constexpr uid_t kOwner = 65533;
+    if (::geteuid() != 0 || ::chown(shared.c_str(), kOwner, kOwner) != 0 ||
+        ::chown(target.c_str(), kOwner, kOwner) != 0) {
+        GTEST_SKIP() << "files of another user can be made only by root";
+    }
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        std::string message;
+        {
+            UnprivilegedFiles unprivileged;
+            message = support::error_message([&] { w.save(target); });
+        }
+        EXPECT_EQ(message, refused_for_want_of_permission(target));
+        EXPECT_EQ(support::read_file(target), previous);
+        EXPECT_EQ(names_in(shared), std::vector<std::string>{"polar.csv"});
+    }
+}
+
+// The reason reads in the language on show: a window shows the message
+// through the translation, the path as it is.
+TEST_F(AtomicFileFolder, TheReasonReadsInEitherLanguage) {
+    if (!permissions_hold()) GTEST_SKIP() << "this process may write into any folder";
+    const fs::path target = folder("read-only", kReadOnlyFolder) / "polar.csv";
+    std::string message;
+    {
+        UnprivilegedFiles unprivileged;
+        message = support::error_message([&] {
+            CsvWriter csv(target);
+            csv.write_record({"alpha", "CL", "CD"});
+            csv.close();
+        });
+    }
+    EXPECT_EQ(tr(message), refused_for_want_of_permission(target));
+    struct English {
+        English() { set_current_language(LANG_EN); }
+        ~English() { set_current_language(LANG_JA); }
+    };
+    const English english;
+    EXPECT_EQ(tr(message), "The file could not be saved: " + target.string() + " (no permission to write)");
 }
 
 TEST_F(AtomicFileFolder, AFolderInPlaceOfTheFileOrNoFolder) {
