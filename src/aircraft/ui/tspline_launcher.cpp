@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "aircraft/ui/tspline_wireframe.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/progress_job.h"
 #include "common/ui/prompts.h"
 
@@ -43,7 +44,8 @@ std::shared_ptr<const tspline::TSSurface> choose_recumbent_surface(QWidget* edit
     } catch (const Error& error) {
         // Read errors and IgaFormatError: the reader lets nothing else out.
         progress.hide();
-        prompts.warn(editor, QStringLiteral("IGAを読み込めません"), QString::fromStdString(error.what()));
+        prompts.warn(editor, QStringLiteral("IGAを読み込めません"),
+                     LanguageManager::with_user_path(QString::fromStdString(error.what()), path));
         return nullptr;
     }
     if (job.cancelled() || !surface) return nullptr;

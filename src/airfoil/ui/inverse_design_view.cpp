@@ -48,6 +48,7 @@
 #include "common/number_text.h"
 #include "common/ui/dark_plot_palette.h"
 #include "common/ui/grid_keys.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/plot_axes.h"
 #include "common/ui/plot_export.h"
 #include "common/ui/prompts.h"
@@ -1257,7 +1258,7 @@ void InverseDesignWidget::export_dat() {
     try {
         save_file(std::filesystem::path(path.toStdString()), _dat_text().toStdString());
     } catch (const std::exception& e) {
-        prompts_->warn(this, QStringLiteral("逆設計翼型をDAT保存"), qs(error_text(e)));
+        prompts_->warn(this, QStringLiteral("逆設計翼型をDAT保存"), LanguageManager::with_user_path(qs(error_text(e)), path));
         return;
     }
     design_kept_ = true;

@@ -24,6 +24,8 @@
 #include "common/errors.h"
 #include "common/ui/file_dialogs.h"
 #include "common/ui/image_file.h"
+#include "common/ui/language_manager.h"
+#include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 
 namespace halvane {
@@ -385,7 +387,9 @@ void save_with_dialog(QWidget* plot, const QString& stem, bool svg) {
             save_plot_png(*plot, target);
         }
     } catch (const std::exception& e) {
-        QMessageBox::warning(plot, halvane::tr(title), halvane::tr(QString::fromUtf8(e.what())));
+        // The chosen path is the user's: shown as typed in either language.
+        show_message(plot, QMessageBox::Warning, halvane::tr(title),
+                     LanguageManager::with_user_path(QString::fromUtf8(e.what()), path));
     }
 }
 

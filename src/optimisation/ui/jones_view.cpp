@@ -747,7 +747,8 @@ void JonesPanel::export_csv() {
     try {
         write_jones_csv(path.toStdString(), *result);
     } catch (const std::exception& e) {
-        _prompts.warn(this, QStringLiteral("CSV保存エラー"), QString::fromStdString(error_text(e)));
+        _prompts.warn(this, QStringLiteral("CSV保存エラー"),
+                      LanguageManager::with_user_path(QString::fromStdString(error_text(e)), path));
         return;
     }
     _refusal_held = false;

@@ -450,7 +450,7 @@ void NonplanarOptimizationPanel::export_csv() {
         save_file(path.toStdString(), tr797::nonplanar_csv(*last_result_));
     } catch (const std::exception& e) {
         // The earlier file stays as it was.
-        prompts->warn(this, QStringLiteral("CSV出力"), QString::fromUtf8(e.what()));
+        prompts->warn(this, QStringLiteral("CSV出力"), LanguageManager::with_user_path(QString::fromUtf8(e.what()), path));
         return;
     }
     progress_label->setText(QStringLiteral("CSVを保存しました: ") + path);

@@ -937,7 +937,8 @@ void WoodSparPanel::export_csv() {
     } catch (const std::exception& e) {
         // The file is written aside and put in place only when complete, so
         // an earlier file of that name is kept as it was.
-        prompts->warn(this, TITLE, QStringLiteral("CSV を保存できませんでした: ") + q(e.what()));
+        prompts->warn(this, TITLE, QStringLiteral("CSV を保存できませんでした: ") +
+                                            LanguageManager::with_user_path(q(e.what()), path));
         return;
     }
     status->setText(QStringLiteral("CSV を保存しました: ") + path);

@@ -337,7 +337,7 @@ void WingAnalysisDialog::_save_csv() {
     try {
         save_distribution_csv(std::filesystem::path(path.toStdString()), *dist);
     } catch (const std::exception& e) {
-        _prompts.warn(this, QStringLiteral("保存できません"), qs(e.what()));
+        _prompts.warn(this, QStringLiteral("保存できません"), LanguageManager::with_user_path(qs(e.what()), path));
         return;
     }
     status->setText(QStringLiteral("CSV を保存しました: ") + path);
