@@ -264,21 +264,32 @@ std::string unsettled(double change, double x, int finest) {
            " V from " + steps(finest) + " points (largest at x/c = " + halvane::format_fixed(x, 3) + ")";
 }
 
+// The rows of a design that miss today, each set where the case is given,
+// beside the measurement that shows why. A row set here shows its measured
+// cause as a known miss; any other row that misses fails.
+struct Misses {
+    bool unsettled = false;     // the reference's speed moves by more than a quarter of the speed bound
+    bool cl_unsettled = false;  // at an open edge, the reference's CL moves by more than a quarter of the CL bound
+    bool speed = false;         // the stated speed is out of its bound (the text: `speed_cause`)
+    bool cl = false;            // the stated CL is out of its bound (the text: `cl_cause`)
+};
+
 // The rows of one design: the speed and lift it states against the
 // reference, and how far the reference moves under refinement. That row is
 // the reference's own (a quarter of the speed bound at most, so that the
 // bound is the design's); where the reference moves by the bound itself it
-// cannot judge the speed, and the design has no speed row. `why` is the
-// measured cause of a reference that does not settle, when one is known.
+// cannot judge the speed, and the design has no speed row.
 struct Stated {
     double speed_tolerance;
     double cl;  // NaN: the method states none
     double cl_tolerance;
-    // The measured cause of a stated CL out of the bound, when one is known.
-    std::function<std::string()> cl_cause = {};
+    Misses misses = {};
+    // The measured cause of a reference that does not settle, when one is
+    // known beyond its figures.
     std::string unsettled_cause = {};
-    // The measured cause of a stated speed out of the bound, when one is known.
+    // The measured causes of a stated speed and CL out of their bounds.
     std::function<std::string(const Analysis&)> speed_cause = {};
+    std::function<std::string()> cl_cause = {};
 };
 Analysis record_design(const hv::Case& c, const Reference& r, double alpha_deg, const Stated& st) {
     const Loop& l = r.loop();
@@ -293,12 +304,11 @@ Analysis record_design(const hv::Case& c, const Reference& r, double alpha_deg, 
                               (a.change > st.speed_tolerance ? ", so the design's surface speed is not judged" : "");
     VALIDATE_AT_MOST(reference, "extrapolated speed change from " + steps(a.finest) + " points [V], x/c < 0.9", a.change,
                      hv::ref(settled, "convergence under refinement: a quarter of the speed bound"),
-                     a.change > settled ? moves : "");
+                     st.misses.unsettled ? moves : "");
     const std::string source = reference_source(a.finest);
     if (a.change <= st.speed_tolerance)
         VALIDATE_ABSOLUTE(c, "largest stated surface speed miss [V], x/c < 0.9", a.speed_miss, hv::ref(0.0, source),
-                          st.speed_tolerance,
-                          a.speed_miss > st.speed_tolerance && st.speed_cause ? st.speed_cause(a) : "");
+                          st.speed_tolerance, st.misses.speed ? st.speed_cause(a) : "");
     if (!std::isfinite(st.cl)) return a;
     // An open edge has no exact flow to prove the reference's extrapolation
     // on: its lift is judged only where the refinement moves it by a quarter
@@ -307,14 +317,12 @@ Analysis record_design(const hv::Case& c, const Reference& r, double alpha_deg, 
         const double settled_cl = 0.25 * st.cl_tolerance * std::fabs(a.cl);
         VALIDATE_AT_MOST(reference, "extrapolated CL change from " + steps(a.finest) + " points, open trailing edge",
                          a.cl_change, hv::ref(settled_cl, "convergence under refinement: a quarter of the CL bound"),
-                         a.cl_change > settled_cl ? "the panels do not settle at the open edge: CL moves by " +
-                                                        halvane::format_g(a.cl_change, 3) + ", so the design's CL is not judged"
-                                                  : "");
+                         st.misses.cl_unsettled ? "the panels do not settle at the open edge: CL moves by " +
+                                                      halvane::format_g(a.cl_change, 3) + ", so the design's CL is not judged"
+                                                : "");
         if (a.cl_change > settled_cl) return a;
     }
-    const double cl_miss = std::fabs(st.cl - a.cl) / std::fabs(a.cl);
-    VALIDATE_RELATIVE(c, "stated CL", st.cl, hv::ref(a.cl, source), st.cl_tolerance,
-                      cl_miss > st.cl_tolerance && st.cl_cause ? st.cl_cause() : "");
+    VALIDATE_RELATIVE(c, "stated CL", st.cl, hv::ref(a.cl, source), st.cl_tolerance, st.misses.cl ? st.cl_cause() : "");
     return a;
 }
 
@@ -378,12 +386,16 @@ TEST(AirfoilInverseAnalysis, ReferenceAgainstTheExactFlow) {
         MappedCircle m;
         int points;  // of equal circle angle; 0: cosine stations
         double speed_tol, cl_tol;
+        // Its speed error lies outside its own change, as measured: the 80
+        // points of equal angle of the Kármán–Trefftz section (0.0021 V
+        // against a change of 0.00079 V).
+        bool misses_its_change;
     };
     const MappedCircle joukowski = MappedCircle::cambered_joukowski(), kt = MappedCircle::karman_trefftz(1.94, {-0.1, 0.04});
-    for (const Row& row : {Row{"Joukowski 12 %, camber 2.85 %", joukowski, 160, 0.01, 0.005},
-                           Row{"Kármán–Trefftz 13 %, 10.8° trailing edge", kt, 80, 0.005, 0.003},
-                           Row{"Joukowski 12 %, camber 2.85 %", joukowski, 0, 0.01, 0.005},
-                           Row{"Kármán–Trefftz 13 %, 10.8° trailing edge", kt, 0, 0.005, 0.003}}) {
+    for (const Row& row : {Row{"Joukowski 12 %, camber 2.85 %", joukowski, 160, 0.01, 0.005, false},
+                           Row{"Kármán–Trefftz 13 %, 10.8° trailing edge", kt, 80, 0.005, 0.003, true},
+                           Row{"Joukowski 12 %, camber 2.85 %", joukowski, 0, 0.01, 0.005, false},
+                           Row{"Kármán–Trefftz 13 %, 10.8° trailing edge", kt, 0, 0.005, 0.003, false}}) {
         const MappedCircle& m = row.m;
         std::vector<double> omega;
         if (row.points == 0) omega = cosine_stations(m, 60);
@@ -404,8 +416,7 @@ TEST(AirfoilInverseAnalysis, ReferenceAgainstTheExactFlow) {
                          std::string(row.name) + ", α = 4°, " + spacing + ", refined up to " + times(a.finest) +
                              ", extrapolated"};
         VALIDATE_AT_MOST(c, "extrapolated speed change from " + steps(a.finest) + " points [V], x/c < 0.9", a.change,
-                         hv::ref(settled, "convergence under refinement: a quarter of the designs' speed bound"),
-                         a.change > settled ? unsettled(a.change, a.change_x, a.finest) : "");
+                         hv::ref(settled, "convergence under refinement: a quarter of the designs' speed bound"));
         // How far the refined contour lies off the section: each refined
         // point against the section between the circle angles of its ends.
         std::vector<double> x, y;
@@ -422,7 +433,7 @@ TEST(AirfoilInverseAnalysis, ReferenceAgainstTheExactFlow) {
         VALIDATE_AT_MOST(c, "largest surface speed error [V], x/c < 0.9, within the reference's own change", a.speed_miss,
                          hv::ref(a.change, "the reference's own error estimate, its extrapolated speed change under "
                                           "refinement; the error is against the exact conformal map"),
-                         a.speed_miss > a.change
+                         row.misses_its_change
                              ? "the refinement settles on the spline through the points, which lies up to " +
                                    halvane::format_g(off, 2) +
                                    " chord off the section between them; that difference of contour is no part of the "
@@ -474,7 +485,11 @@ TEST(AirfoilInverseAnalysis, LighthillDesignAnalysed) {
                              halvane::format_g(behind, 2) + " chord behind it), where the speed at incidence is singular";
     const Reference ref(l);
     const hv::Case c{"airfoil", "Lighthill inverse design", "demonstration ln q0 with a 4 % raised rooftop, closed, α = 4°"};
-    record_design(c, ref, alpha, {0.01, r.cl(alpha * DEG), 0.005, {}, cusp});
+    // Measured: at the cusped nose the reference's speed moves by 0.98 V
+    // (x/c 0.003) from 2×–4× to 4×–8× points.
+    record_design(c, ref, alpha,
+                  {.speed_tolerance = 0.01, .cl = r.cl(alpha * DEG), .cl_tolerance = 0.005, .misses = {.unsettled = true},
+                   .unsettled_cause = cusp});
     const hv::Case c0{"airfoil", "Lighthill inverse design",
                       "demonstration ln q0 with a 4 % raised rooftop, closed, at the zero-lift angle"};
     const Analysis a0 = record_design(c0, ref.with_speeds(zero_lift), 0.0, {0.01, NAN, 0.0});
@@ -599,8 +614,9 @@ TEST(AirfoilInverseAnalysis, FullInverseDesignAnalysed) {
 namespace {
 
 // The mixed inverse on `a` (a resampled contour) at alpha towards its speed
-// raised by 3 % over x/c 0.15–0.6 of the upper surface (a bell at 0.35).
-void mixed_rows(const hv::Case& c, const halvane::qspec_mixed::Contour& a, double alpha) {
+// raised by 3 % over x/c 0.15–0.6 of the upper surface (a bell at 0.35);
+// `misses` are the rows of the case that miss today.
+void mixed_rows(const hv::Case& c, const halvane::qspec_mixed::Contour& a, double alpha, const Misses& misses) {
     namespace qm = halvane::qspec_mixed;
     const qm::PanelFlow start = halvane::qspec_panel::solve(a.x, a.y, alpha);
     const qm::Mask mask = qm::panel_mask(start, 0.15, 0.6);
@@ -649,7 +665,9 @@ void mixed_rows(const hv::Case& c, const halvane::qspec_mixed::Contour& a, doubl
                "), by the nose, where its nodes are " + halvane::format_g(before, 2) + " and " + halvane::format_g(after, 2) +
                " chord apart";
     };
-    const Analysis an = record_design(c, Reference(l), alpha, {0.01, r.flow.cl(), 0.005, start_miss, {}, node_miss});
+    const Analysis an = record_design(c, Reference(l), alpha,
+                                      {.speed_tolerance = 0.01, .cl = r.flow.cl(), .cl_tolerance = 0.005, .misses = misses,
+                                       .speed_cause = node_miss, .cl_cause = start_miss});
     if (an.q.empty()) return;  // not finite, failed above
     double miss = 0.0;
     for (size_t i : matched) miss = std::max(miss, std::fabs(an.q[i] - t.q[i]));
@@ -668,7 +686,8 @@ void mixed_rows(const hv::Case& c, const halvane::qspec_mixed::Contour& a, doubl
 TEST(AirfoilInverseAnalysis, MixedInverseDesignAnalysed) {
     const halvane::theodorsen::Contour n = halvane::theodorsen::naca4("2412", 241);
     const hv::Case c{"airfoil", "Mixed inverse (panel method)", "NACA 2412's speed at 2° raised 3 % over x/c 0.15–0.6"};
-    mixed_rows(c, halvane::qspec_panel::resample(n.x, n.y, 110), 2.0);
+    // Measured: the stated speed misses the reference by 0.014 V at x/c 0.0008.
+    mixed_rows(c, halvane::qspec_panel::resample(n.x, n.y, 110), 2.0, {.speed = true});
 }
 
 
@@ -681,8 +700,15 @@ namespace {
 // of its surface's recovery and trailing-edge regions, the reference speed
 // is constant to the bound (the defining property of the design) and equals
 // the one speed the method states there (its distribution at α*); the
-// method's CL of that angle, its zero-lift angle and moment.
-void eppler_rows(const std::string& name, const eppler_test::Cards& cards) {
+// method's CL of that angle, its zero-lift angle and moment. `misses` are
+// the segments whose rows miss today.
+struct EpplerMisses {
+    // Segments numbered from 1.
+    std::vector<int> coarse_lift = {};  // the stated CL, integrated over the 61 points of 60 divisions
+    std::vector<int> few_points = {};   // the speed range, on few points clear of the segment's ends
+    std::vector<int> unsettled = {};    // the reference's speed moves by more than a quarter of the bound
+};
+void eppler_rows(const std::string& name, const eppler_test::Cards& cards, const EpplerMisses& misses) {
     namespace ep = halvane::eppler;
     constexpr double SPEED_TOLERANCE = 0.01, END_CLEARANCE = 2.0;
     ep::Eppler e({.verbose_design = 0, .verbose_panel = 0});
@@ -703,6 +729,9 @@ void eppler_rows(const std::string& name, const eppler_test::Cards& cards) {
     for (Eigen::Index i = 0; i < s.nu.size(); ++i) {
         const double alpha = s.alpha_star[i];
         const std::string at = "segment " + std::to_string(i + 1) + ", α* = " + halvane::format_g(alpha, 3) + "°";
+        const auto stated = [&](const std::vector<int>& segments) {
+            return std::find(segments.begin(), segments.end(), i + 1) != segments.end();
+        };
         const ep::VelocityDistribution vd = e.analyze({alpha});
         const double alpha_chord = alpha - s.alpha0_deg;
         const int surface = i < s.jst ? 0 : 1;
@@ -736,26 +765,22 @@ void eppler_rows(const std::string& name, const eppler_test::Cards& cards) {
         while (change > 0.25 * SPEED_TOLERANCE && ref.affords(a.finest + 1)) a = on_segment(a.finest + 1);
         const std::string refs = reference_source(a.finest);
         const std::string cl_src = refs + " (it moves by " + halvane::format_g(a.cl_change, 2) + " from " + steps(a.finest) + " points)";
-        // At 60 divisions the method's lift, integrated over its 61 points,
-        // falls short by up to 0.7 %; at 240 it is within 0.1 %.
-        const bool short_lift = divisions < 100 && std::fabs(vd.cl[0] - a.cl) > 0.005 * std::fabs(a.cl);
         VALIDATE_RELATIVE(c, "stated CL at " + at, vd.cl[0], hv::ref(a.cl, cl_src), 0.005,
-                          short_lift ? "the method integrates the pressure over its 61 contour points; at 240 divisions the "
-                                            "same cards give the reference within 0.1 %"
-                                          : "");
+                          stated(misses.coarse_lift) ? "the method integrates the pressure over its 61 contour points; at 240 "
+                                                      "divisions the same cards give the reference within 0.1 %"
+                                                    : "");
         if (points < 2) continue;  // the segment lies within the recovery region
         const hv::Case reference{c.family, "Panel reference of the inverse-design checks", c.method + "'s design: " + c.name};
         const std::string moves = unsettled(change, change_x, a.finest) +
                                   (change > SPEED_TOLERANCE ? ", so the design's speed there is not judged" : "");
         VALIDATE_AT_MOST(reference, "extrapolated speed change from " + steps(a.finest) + " points [V] on " + at, change,
                          hv::ref(0.25 * SPEED_TOLERANCE, "convergence under refinement: a quarter of the speed bound"),
-                         change > 0.25 * SPEED_TOLERANCE ? moves : "");
+                         stated(misses.unsettled) ? moves : "");
         if (change > SPEED_TOLERANCE) continue;
         const std::string on = " on " + at + " (" + std::to_string(points) + " points) [V]";
-        // At 60 divisions a short segment keeps few points clear of its ends.
         VALIDATE_ABSOLUTE(c, "reference speed range" + on, q_max - q_min,
                           hv::ref(0.0, refs + "; constant by the design"), SPEED_TOLERANCE,
-                          divisions < 100 && q_max - q_min > SPEED_TOLERANCE
+                          stated(misses.few_points)
                               ? "the segment has " + std::to_string(points) + " points clear of its ends at " +
                                     halvane::format_g(divisions, 3) +
                                     " divisions; the same cards at 240 divisions hold the segment's speed constant within "
@@ -776,10 +801,19 @@ void eppler_rows(const std::string& name, const eppler_test::Cards& cards) {
 TEST(AirfoilInverseAnalysis, EpplerDesignAnalysed) {
     const eppler_test::Cards page{
         {{9, 4.0}, {18, 6.0}, {0, 9.0}, {44, -1.0}, {60, -4.0}}, {15, 10, 0, 0.55, 1.0}, {18, 12, 0, 0.45, 1.0}};
-    for (double f : {1.0, 4.0}) {
-        eppler_rows("cambered test cards", eppler_test::refined(eppler_test::cambered(), f));
-        eppler_rows("design page's default cards", eppler_test::refined(page, f));
-    }
+    const eppler_test::Cards cambered = eppler_test::cambered();
+    // Measured at 60 divisions: the stated CL misses the reference by 0.56 %
+    // and 0.61 % on the cambered cards' segments 1 and 4 and by 0.97 % and
+    // 0.60 % on the default cards' segments 4 and 5 (at 240 divisions all are
+    // within 0.05 %); the cambered cards' segment 3 keeps 3 points clear
+    // of its ends, over which the reference's speed spans 0.0103 V. At 240
+    // divisions the reference's speed moves by 0.0037 V (x/c 0.001) on the
+    // default cards' segment 3, from 1×–2× to 2×–4× points (the most panels
+    // afforded).
+    eppler_rows("cambered test cards", eppler_test::refined(cambered, 1.0), {.coarse_lift = {1, 4}, .few_points = {3}});
+    eppler_rows("design page's default cards", eppler_test::refined(page, 1.0), {.coarse_lift = {4, 5}});
+    eppler_rows("cambered test cards", eppler_test::refined(cambered, 4.0), {});
+    eppler_rows("design page's default cards", eppler_test::refined(page, 4.0), {.unsettled = {3}});
 }
 
 namespace {
@@ -822,11 +856,22 @@ TEST(AirfoilInverseAnalysis, FullInverseFromCatalogueFiles) {
 // start's speed raised 3 % over x/c 0.15–0.6 of the upper surface.
 TEST(AirfoilInverseAnalysis, MixedInverseFromCatalogueFiles) {
     if (halvane::testing::airfoil_data_dir().empty()) GTEST_SKIP() << "no airfoil data";
-    for (const char* file : {"fx73170.dat", "clarky.dat", "s1223.dat"}) {
-        const Eigen::MatrixX2d p = catalogue_contour(file);
+    struct File {
+        const char* name;
+        Misses misses;
+    };
+    // Measured: the stated speed misses the reference by the nose by 0.028,
+    // 0.026 and 0.021 V; fx73170's stated CL by 0.69 %, as does the method's
+    // panel solution of its start; on clarky the reference's speed moves by
+    // 0.0037 V (x/c 0.001) and its CL at the open edge by 0.0012 (a quarter
+    // of the bound is 0.00083), on s1223 its speed by 0.0061 V (x/c 0.003).
+    for (const File& f : {File{"fx73170.dat", {.speed = true, .cl = true}},
+                          File{"clarky.dat", {.unsettled = true, .cl_unsettled = true, .speed = true}},
+                          File{"s1223.dat", {.unsettled = true, .speed = true}}}) {
+        const Eigen::MatrixX2d p = catalogue_contour(f.name);
         const hv::Case c{"airfoil", "Mixed inverse (panel method)",
-                         std::string(file) + " (catalogue reader and repair): speed at 2° raised 3 % over x/c 0.15–0.6"};
-        mixed_rows(c, halvane::qspec_panel::resample(p.col(0).array(), p.col(1).array(), 110), 2.0);
+                         std::string(f.name) + " (catalogue reader and repair): speed at 2° raised 3 % over x/c 0.15–0.6"};
+        mixed_rows(c, halvane::qspec_panel::resample(p.col(0).array(), p.col(1).array(), 110), 2.0, f.misses);
     }
 }
 

@@ -112,10 +112,10 @@ TEST(WingPanelBodies, TriaxialEllipsoidAlongEachAxis) {
         const auto [es, ek] = body_errors(axes, 48, k).all;
         const std::string name = std::string("ellipsoid 3 : 2 : 1, 48 × 48 panels, stream along ") + along[k];
         const hv::Reference ref = hv::ref(0.0, "closed form 1 − (2/(2 − α_k))²(1 − (ê·n)²), α_k = (2/3)abc R_D, Lamb §114");
+        // Both methods miss along z, as measured (0.068 at 48 stations).
         const std::string miss = k == 2 ? RIM_MISS + "; here " + format_g(es, 3) : "";
-        const std::string miss_s = es > 0.05 ? miss : "", miss_k = ek > 0.05 ? miss : "";
-        VALIDATE_ABSOLUTE((hv::Case{"wing", SUSCAP, name}), "max |Cp − exact|", es, ref, 0.05, miss_s);
-        VALIDATE_ABSOLUTE((hv::Case{"wing", KATZ, name}), "max |Cp − exact|", ek, ref, 0.05, miss_k);
+        VALIDATE_ABSOLUTE((hv::Case{"wing", SUSCAP, name}), "max |Cp − exact|", es, ref, 0.05, miss);
+        VALIDATE_ABSOLUTE((hv::Case{"wing", KATZ, name}), "max |Cp − exact|", ek, ref, 0.05, miss);
     }
 }
 
