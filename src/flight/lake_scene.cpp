@@ -4,6 +4,7 @@
 #include <exception>
 #include <vector>
 
+#include "common/error_message.h"
 #include "common/processors.h"
 
 namespace halvane::lake_scene {
@@ -129,7 +130,7 @@ void SceneBuildWorker::run() {
         try {
             result.parts = build_scene_for_view(result.cfg);
         } catch (const std::exception& e) {
-            result.error = e.what();
+            result.error = error_message(e);
         }
         lock.lock();
         building_ = false;

@@ -19,6 +19,7 @@
 #include <initializer_list>
 
 #include "airfoil/database.h"
+#include "common/error_message.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/progress_job.h"
 #include "common/ui/prompts.h"
@@ -225,7 +226,7 @@ void DatabaseCleanupDialog::_refresh_status() {
         try {
             out.figures = _status_figures(path);
         } catch (const std::exception& e) {
-            out.failure = e.what();
+            out.failure = error_message(e);
         }
         return out;
     }));

@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "aircraft/ui/aircraft_db_view.h"
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
@@ -241,7 +242,7 @@ void StoreSelector::delete_selected() {
         refresh();
     } catch (const std::exception& e) {
         qCWarning(lc_app).noquote() << e.what();
-        prompts->warn(this, QStringLiteral("削除に失敗しました"), QString::fromUtf8(e.what()));
+        prompts->warn(this, QStringLiteral("削除に失敗しました"), q(error_message(e)));
     }
 }
 
@@ -331,7 +332,7 @@ void AircraftSelector::apply_selected() {
             problems.insert(problems.end(), propeller_problems.begin(), propeller_problems.end());
     } catch (const std::exception& e) {
         qCWarning(lc_app).noquote() << e.what();
-        prompts->warn(this, QStringLiteral("読み込みに失敗しました"), QString::fromUtf8(e.what()));
+        prompts->warn(this, QStringLiteral("読み込みに失敗しました"), q(error_message(e)));
         return;
     }
     warn_defaults_used(this, *prompts, name, problems);
@@ -381,7 +382,7 @@ void PropellerSelector::apply_selected() {
         apply_callback(PropellerDB::to_spec(*row, problems), name);
     } catch (const std::exception& e) {
         qCWarning(lc_app).noquote() << e.what();
-        prompts->warn(this, QStringLiteral("読み込みに失敗しました"), QString::fromUtf8(e.what()));
+        prompts->warn(this, QStringLiteral("読み込みに失敗しました"), q(error_message(e)));
         return;
     }
     warn_defaults_used(this, *prompts, name, problems);
@@ -775,7 +776,7 @@ SimulationLibraryPanel::HeldStored SimulationLibraryPanel::store_held_flights(co
                                                   &done.notices));
         } catch (const std::exception& e) {
             if (!refused_for_the_flight(e)) {
-                done.failure = QString::fromUtf8(e.what());
+                done.failure = q(error_message(e));
                 break;
             }
             // Kept, it would hold back every flight after it for good.

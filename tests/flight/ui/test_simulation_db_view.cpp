@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <QRegularExpression>
 #include <QApplication>
@@ -1261,6 +1263,29 @@ TEST_F(FlightPanel, ThePickerTellsAStoredPropellerItCouldNotRead) {
         const QString shown = LanguageManager::compose(prompts.shown.front());
         EXPECT_TRUE(shown.startsWith("使えない値を既定値にしました|")) << shown.toStdString();
         EXPECT_TRUE(shown.contains(QString::fromUtf8(c.told))) << shown.toStdString();
+    }
+}
+
+// A load that runs out of memory is told in the user's words, not in the
+// library's English ("std::bad_alloc"), by either picker.
+TEST_F(FlightPanel, APickerWhoseLoadRunsOutOfMemorySaysSo) {
+    SimulationLibraryPanel panel;
+    halvane::testing::ScriptedPrompts prompts;
+    panel.aircraft_apply_callback = [](const QString&, const aircraft::AircraftSpec&,
+                                       const std::optional<geometry::PropellerSpec>&, const QString&,
+                                       const std::function<void(double, const QString&)>&) { throw std::bad_alloc(); };
+    panel.propeller_apply_callback = [](const geometry::PropellerSpec&, const QString&) { throw std::bad_alloc(); };
+    const std::initializer_list<StoreSelector*> pickers{panel.glider_selector, panel.propeller_selector};
+    for (StoreSelector* picker : pickers) {
+        SCOPED_TRACE(picker->header->text().toStdString());
+        picker->prompts = &prompts;
+        picker->table->selectRow(0);  // a built-in design
+        ASSERT_TRUE(picker->selected_id().has_value());
+        prompts.shown.clear();
+        picker->apply_selected();
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(LanguageManager::compose(prompts.shown.front()).toStdString(),
+                  "読み込みに失敗しました|メモリが足りません");
     }
 }
 
