@@ -7,6 +7,7 @@
 
 #include "airfoil/airfoil_coordinates.h"
 #include "airfoil/database.h"
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/language.h"
 #include "common/number_text.h"
@@ -180,7 +181,7 @@ std::vector<ParsedFile> parse_block(const std::vector<Path>& files, int first, i
             one.parsed = detail::parse_dat_text(one.raw_text, file, do_repair, options);
         } catch (const std::exception& e) {
             one.parsed.reset();
-            one.error = e.what();
+            one.error = error_message(e);
         }
     });
     return out;
