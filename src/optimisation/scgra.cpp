@@ -907,7 +907,8 @@ bool Scgra::solve() {
     bool in_cycle = false;
     int fails = 0;
     bool stalled = false;  // three cycles in a row could not lower I
-    // Counts a cycle that did not lower I; true (the run has stalled) at the third in a row.
+    double lowest_Q = HUGE_VAL;  // of the cycles counted as progress
+    // Counts a cycle that made no progress; true (the run has stalled) at the third in a row.
     const auto stalls = [&](double I1, double I3) {
         if (++fails < 3) return false;
         stalled = true;
@@ -991,14 +992,19 @@ bool Scgra::solve() {
             if (save_enable) save(gen_file_name());
             if (on_progress) on_progress({iter_cnt, max_iter, I3, P, Q});
             in_cycle = false;
-            // The cycle is kept (I within its tolerance), but one that did not lower I by more than
-            // its rounding is no progress: where the grid's floor of Q lies above e2 the cycles
+            // The cycle is kept (I within its tolerance), but one that raised I past its rounding
+            // without halving Q is no progress: where the grid's floor of Q lies above e2 the cycles
             // raise I by restoration noise one after another, and counted as progress they would
-            // run to the iteration limit as if more cycles could bring Q down.
-            if (I3 < I1 - 1e3 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::abs(I1)))
+            // run to the iteration limit as if more cycles could bring Q down. A start already at
+            // the optimum (a glide held at its lift bound) keeps I to its rounding while Q falls.
+            const bool raised_I =
+                I3 > I1 + 1e3 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::abs(I1));
+            if (!raised_I || Q < 0.5 * lowest_Q) {
                 fails = 0;
-            else if (stalls(I1, I3))
+                lowest_Q = std::min(lowest_Q, Q);
+            } else if (stalls(I1, I3)) {
                 break;
+            }
         }
     } catch (const SingularShots& e) {
         log_line(std::string("  境界値問題の連立方程式が特異なため停止します: ") + e.what());
