@@ -1,7 +1,6 @@
 #include "structure/ui/cfrp_aeroelastic_view.h"
 
 #include <QBoxLayout>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -36,6 +35,7 @@
 #include "common/ui/window_utils.h"
 #include "structure/angles.h"
 #include "structure/cfrp_case_export.h"
+#include "structure/ui/run_controls.h"
 #include "structure/ui/structural_analysis_view.h"
 #include "wing/ui/analysis_db_picker.h"
 
@@ -188,6 +188,7 @@ CFRPAeroelasticPanel::CFRPAeroelasticPanel(QWidget* parent) : QWidget(parent) {
     buttons->addStretch(1);
     layout->addLayout(buttons);
     stack_when_narrow(buttons);
+    run_buttons_ = {run_button, stop_button, csv_button, progress};
 }
 
 CFRPAeroelasticPanel::~CFRPAeroelasticPanel() { hand_over_running_worker(worker_, this); }
@@ -361,27 +362,12 @@ CFRPSettings CFRPAeroelasticPanel::settings() const {
 
 void CFRPAeroelasticPanel::start_calculation() {
     if (worker_) return;
-    // A number a box cannot read is told, not run with the value the box
-    // held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        prompts().warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
-    CFRPSettings s;
-    try {
-        s = settings();
-    } catch (const std::exception& e) {
-        prompts().warn(this, TITLE, QString::fromUtf8(e.what()));
-        return;
-    }
-    run_button->setEnabled(false);
-    stop_button->setEnabled(true);
-    csv_button->setEnabled(false);
-    progress->setRange(0, 0);
-    progress->show();
+    const std::optional<CFRPSettings> s = settings_for_run(this, prompts(), TITLE, [this] { return settings(); });
+    if (!s) return;
+    run_buttons_.show_running();
     LanguageManager::show_composed(status, aero_solver->currentText() + QStringLiteral("とCFRPシェルFEMを連成計算中…"));
 
-    auto* worker = new CFRPWorker(*target_->airframe(), s, this);  // its own copy of the airframe
+    auto* worker = new CFRPWorker(*target_->airframe(), *s, this);  // its own copy of the airframe
     worker_ = worker;
     run_airframe_.take(*target_->airframe());
     const quint64 serial = target_serial_;
@@ -497,9 +483,7 @@ void CFRPAeroelasticPanel::failed(quint64 serial, const QString& message, bool s
 void CFRPAeroelasticPanel::finished() {
     if (CFRPWorker* w = worker_) w->deleteLater();
     worker_ = nullptr;
-    run_button->setEnabled(true);
-    stop_button->setEnabled(false);
-    progress->hide();
+    run_buttons_.show_ended();
 }
 
 void CFRPAeroelasticPanel::export_results() {
@@ -518,7 +502,7 @@ void CFRPAeroelasticPanel::export_results() {
 // ------------------------------------------------------------------ dialog
 
 AeroFEMElasticDialog::AeroFEMElasticDialog(wing::TargetPtr modeling_target, QWidget* parent)
-    : QDialog(parent), modeling_target_(std::move(modeling_target)) {
+    : QuestionedDialog(parent), modeling_target_(std::move(modeling_target)) {
     setWindowTitle(QStringLiteral("空力FEM弾性解析 — VLM／CFRPシェルFEM連成"));
     // Inside the screen's usable area (a laptop of 1366×768 too), centred.
     fit_to_screen(this, 1450, 900);
@@ -616,24 +600,10 @@ void AeroFEMElasticDialog::accept() {
     if (may_close()) QDialog::accept();
 }
 
-void AeroFEMElasticDialog::reject() {
-    if (agrees_to_close()) QDialog::reject();
-}
-
-void AeroFEMElasticDialog::closeEvent(QCloseEvent* event) {
-    if (!agrees_to_close()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
 // ---------------------------------------------------------- registrations
 
 void register_aero_fem_dock_tabs() {
-    dock_analysis_factories().aero_fem = [](QWidget* parent) -> std::unique_ptr<DockAnalysisTab> {
-        return std::make_unique<PanelDockTab<CFRPAeroelasticPanel>>(parent);
-    };
+    dock_analysis_factories().aero_fem = panel_dock_tab_factory<CFRPAeroelasticPanel>();
 }
 
 void run_aero_fem_elastic_dialog(QWidget* view, QWidget* parent) {

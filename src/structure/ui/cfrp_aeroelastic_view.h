@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
-#include "common/ui/close_questions.h"
 #include "structure/cfrp_case.h"
+#include "structure/ui/run_controls.h"
 #include "wing/ui/analysis_target.h"
 
 class QComboBox;
@@ -146,6 +146,7 @@ private:
     // in place meanwhile makes its result stale as a new target does.
     aircraft::RunAirframe run_airframe_;
     QPointer<CFRPWorker> worker_;
+    RunButtons run_buttons_;
     CFRPResults results_;
     Prompts* prompts_ = nullptr;
 };
@@ -153,7 +154,7 @@ private:
 // The detailed window: the panel on the modelled airframe or on one picked
 // from the database. Switching the airframe and closing are refused while a
 // run goes on.
-class AeroFEMElasticDialog : public QDialog, public CloseQuestions {
+class AeroFEMElasticDialog : public QuestionedDialog {
     Q_OBJECT
 
 public:
@@ -165,10 +166,6 @@ public:
     AnalysisAircraftPicker* picker;
 
     void accept() override;
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     bool _ask_before_closing() override { return may_close(); }

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -296,6 +295,7 @@ StructuralAnalysisPanel::StructuralAnalysisPanel(QWidget* parent) : QWidget(pare
     buttons->addStretch(1);
     layout->addLayout(buttons);
     stack_when_narrow(buttons);
+    run_buttons_ = {run_button, stop_button, csv_button, progress};
 }
 
 // A method may run long: a running worker is asked to stop and handed over
@@ -397,27 +397,15 @@ StructuralSettings StructuralAnalysisPanel::settings() const {
 
 void StructuralAnalysisPanel::start_calculation() {
     if (worker_) return;
-    // A number a box cannot read is told, not run with the value the box
-    // held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        prompts().warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
-    StructuralSettings s;
-    const aircraft::AircraftSpec* airframe = nullptr;
-    try {
-        s = settings();
-        airframe = target_->airframe();
+    const auto taken = settings_for_run(this, prompts(), TITLE, [this] {
+        StructuralSettings s = settings();
+        const aircraft::AircraftSpec* airframe = target_->airframe();
         if (!airframe) throw InvalidValue("解析対象の機体がありません");
-    } catch (const std::exception& e) {
-        prompts().warn(this, TITLE, QString::fromUtf8(e.what()));
-        return;
-    }
-    run_button->setEnabled(false);
-    stop_button->setEnabled(true);
-    csv_button->setEnabled(false);
-    progress->setRange(0, 0);
-    progress->show();
+        return std::pair{std::move(s), airframe};
+    });
+    if (!taken) return;
+    const auto& [s, airframe] = *taken;
+    run_buttons_.show_running();
     LanguageManager::show_composed(status_, QStringLiteral("LLT荷重を計算しています…"));
 
     // The worker runs on its own copy of the airframe.
@@ -517,9 +505,7 @@ void StructuralAnalysisPanel::failed(quint64 serial, const QString& message) {
 void StructuralAnalysisPanel::finished() {
     if (StructureWorker* worker = worker_) worker->deleteLater();
     worker_ = nullptr;
-    run_button->setEnabled(true);
-    stop_button->setEnabled(false);
-    progress->hide();
+    run_buttons_.show_ended();
 }
 
 void StructuralAnalysisPanel::show_read_fields() {
@@ -542,10 +528,8 @@ void StructuralAnalysisPanel::set_trim_alpha() {
     // A condition it reads that its box cannot read is told, not trimmed
     // for with the value the box held before the typing (the angle it fills
     // may hold anything; a closed field is passed over).
-    if (const std::optional<QString> refusal = typed_numbers_refusal({speed, rho, zero_lift, slope, samples})) {
-        prompts().warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+    if (tell_typed_numbers_refusal(this, prompts(), typed_numbers_refusal({speed, rho, zero_lift, slope, samples})))
         return;
-    }
     StructuralSettings s;
     s.speed = speed->value();
     s.rho = rho->value();
@@ -673,7 +657,8 @@ void StructuralAnalysisTabs::set_target(const wing::TargetPtr& target) {
 
 // ------------------------------------------------------------------ dialog
 
-StructuralAnalysisDialog::StructuralAnalysisDialog(const wing::TargetPtr& target, QWidget* parent) : QDialog(parent) {
+StructuralAnalysisDialog::StructuralAnalysisDialog(const wing::TargetPtr& target, QWidget* parent)
+    : QuestionedDialog(parent) {
     setWindowTitle(QStringLiteral("強度計算と構造法の実際 — 主翼構造解析"));
     // Inside the screen's usable area (a laptop of 1366×768 too), centred.
     fit_to_screen(this, 1380, 850);
@@ -717,19 +702,6 @@ bool StructuralAnalysisDialog::stop_running_analysis() {
     return true;
 }
 
-void StructuralAnalysisDialog::reject() {
-    if (!agrees_to_close()) return;
-    QDialog::reject();
-}
-
-void StructuralAnalysisDialog::closeEvent(QCloseEvent* event) {
-    if (!agrees_to_close()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
 // ---------------------------------------------------------- registrations
 
 namespace {
@@ -771,9 +743,7 @@ void register_structural_page() {
 }
 
 void register_structural_dock_tabs() {
-    dock_analysis_factories().structural = [](QWidget* parent) -> std::unique_ptr<DockAnalysisTab> {
-        return std::make_unique<PanelDockTab<StructuralAnalysisTabs>>(parent);
-    };
+    dock_analysis_factories().structural = panel_dock_tab_factory<StructuralAnalysisTabs>();
 }
 
 void run_structural_analysis_dialog(QWidget* view, QWidget* parent) {

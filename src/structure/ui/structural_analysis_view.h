@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
-#include "common/ui/close_questions.h"
 #include "aircraft/ui/dock_analysis_tabs.h"
 #include "structure/structural_cases.h"
+#include "structure/ui/run_controls.h"
 #include "wing/ui/analysis_hosts.h"
 #include "wing/ui/analysis_target.h"
 
@@ -185,6 +185,7 @@ private:
     // The target's airframe as the running calculation took it.
     std::optional<aircraft::AirframeSignature> run_signature_;
     QPointer<StructureWorker> worker_;
+    RunButtons run_buttons_;
     StructuralRunPtr run_;
     std::vector<StructuralCase> cases_;
     Prompts* prompts_ = nullptr;
@@ -218,20 +219,15 @@ public:
 
 // The detailed structural-analysis window. It refuses to close while a
 // calculation runs: each close asks the run to stop and says so.
-class StructuralAnalysisDialog : public QDialog, public CloseQuestions {
+class StructuralAnalysisDialog : public QuestionedDialog {
     Q_OBJECT
 public:
     explicit StructuralAnalysisDialog(const wing::TargetPtr& target, QWidget* parent = nullptr);
-
-    void reject() override;
 
     StructuralAnalysisTabs* group;
     StructuralAnalysisPanel* panel;
     WoodSparPanel* wood_panel;
     QTabWidget* tabs;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     bool stop_running_analysis();
@@ -293,6 +289,14 @@ private:
     // The airframe the shown results are of (as last handed over or seen).
     std::optional<aircraft::AircraftSpec> analysed_;
 };
+
+// What a slot of dock_analysis_factories() holds for a PanelDockTab of `Panel`.
+template <class Panel>
+DockAnalysisTabFactory panel_dock_tab_factory() {
+    return [](QWidget* parent) -> std::unique_ptr<DockAnalysisTab> {
+        return std::make_unique<PanelDockTab<Panel>>(parent);
+    };
+}
 
 // Registers the "構造解析" page of the aerodynamic analysis page.
 void register_structural_page();

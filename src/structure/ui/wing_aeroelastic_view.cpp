@@ -1,6 +1,5 @@
 #include "structure/ui/wing_aeroelastic_view.h"
 
-#include <QCloseEvent>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -246,6 +245,9 @@ WingAeroelasticPanel::WingAeroelasticPanel(QWidget* parent) : QWidget(parent), p
     row->addWidget(stop_button);
     row->addWidget(csv_button);
     layout->addLayout(row);
+    // The saved file is of the results on show, which a run keeps until it
+    // ends: the save button stays as it is.
+    run_buttons_ = {run_button, stop_button};
 }
 
 WingAeroelasticPanel::~WingAeroelasticPanel() {
@@ -395,8 +397,7 @@ void WingAeroelasticPanel::calculate() {
         prompts->warn(this, QStringLiteral("入力条件"), q(e.what()));
         return;
     }
-    run_button->setEnabled(false);
-    stop_button->setEnabled(true);
+    run_buttons_.show_running();
     LanguageManager::show_composed(status, QStringLiteral("空力と梁変形を反復計算しています…"));
     worker = new AeroelasticWorker(*view->airframe(), std::move(values), this);
     AeroelasticWorker* started = worker;
@@ -412,10 +413,7 @@ void WingAeroelasticPanel::stop() {
     LanguageManager::show_composed(status, QStringLiteral("停止要求を受け付けました（現在の反復終了後に停止します）"));
 }
 
-void WingAeroelasticPanel::_finished() {
-    run_button->setEnabled(true);
-    stop_button->setEnabled(false);
-}
+void WingAeroelasticPanel::_finished() { run_buttons_.show_ended(); }
 
 void WingAeroelasticPanel::_failed(const QString& message) {
     LanguageManager::show_composed(status, QStringLiteral("計算失敗: ") + message);
@@ -528,7 +526,7 @@ void WingAeroelasticPanel::export_csv() {
 
 // ---- Dialog ------------------------------------------------------------------------
 
-WingAeroelasticDialog::WingAeroelasticDialog(wing::TargetPtr view, QWidget* parent) : QDialog(parent) {
+WingAeroelasticDialog::WingAeroelasticDialog(wing::TargetPtr view, QWidget* parent) : QuestionedDialog(parent) {
     setWindowTitle(QStringLiteral("空力弾性解析 — 非線形揚力線＋曲げ・ねじり梁"));
     // Inside the screen's usable area (a laptop of 1366×768 too), centred.
     fit_to_screen(this, 1480, 900);
@@ -552,18 +550,6 @@ bool WingAeroelasticDialog::refuse_while_running() {
 
 void WingAeroelasticDialog::accept() {
     if (!refuse_while_running()) QDialog::accept();
-}
-
-void WingAeroelasticDialog::reject() {
-    if (agrees_to_close()) QDialog::reject();
-}
-
-void WingAeroelasticDialog::closeEvent(QCloseEvent* event) {
-    if (!agrees_to_close()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 }  // namespace halvane::structure

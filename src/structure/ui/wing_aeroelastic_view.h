@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "aircraft/aircraft_spec.h"
-#include "common/ui/close_questions.h"
+#include "structure/ui/run_controls.h"
 #include "structure/wing_aeroelastic.h"
 #include "wing/ui/analysis_target.h"
 
@@ -122,9 +122,10 @@ private:
     void _finished();
     // Keys in the order of the form.
     std::vector<std::string> order_;
+    RunButtons run_buttons_;
 };
 
-class WingAeroelasticDialog : public QDialog, public CloseQuestions {
+class WingAeroelasticDialog : public QuestionedDialog {
     Q_OBJECT
 
 public:
@@ -133,10 +134,6 @@ public:
     WingAeroelasticPanel* panel;
 
     void accept() override;
-    void reject() override;  // Escape
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Tells the user to wait when a run goes; true then.

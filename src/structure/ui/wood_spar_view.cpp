@@ -43,6 +43,7 @@
 #include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
 #include "propeller/geometry.h"
+#include "structure/ui/run_controls.h"
 
 namespace halvane::structure {
 
@@ -698,10 +699,7 @@ std::optional<std::pair<SparInputs, SparResult>> WoodSparPanel::_trial() {
 void WoodSparPanel::calculate() {
     // A number a box cannot read is told, not sized with the value the box
     // held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *prompts, typed_numbers_refusal(this))) return;
     auto trial = _trial();
     if (!trial) return;
     // Flanges left over their allowables between the stations are no sized
@@ -721,10 +719,7 @@ void WoodSparPanel::calculate() {
 void WoodSparPanel::suggest_flange_width(double target) {
     // A number a box cannot read is told, not sized with the value the box
     // held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *prompts, typed_numbers_refusal(this))) return;
     const auto trial = _trial();
     if (!trial) return;
     const auto& [in, r] = *trial;
