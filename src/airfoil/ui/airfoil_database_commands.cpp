@@ -506,7 +506,7 @@ void MainWindow::_export_selected_run_csv() {
         statusBar()->showMessage(halvane::tr(QStringLiteral("CSV の書き出しを中止しました")), 4000);
         return;
     } catch (...) {
-        prompts->warn(this, title, failure_text(std::current_exception()));
+        prompts->warn(this, title, LanguageManager::with_user_path(failure_text(std::current_exception()), folder));
         return;
     }
     QStringList names;
@@ -589,7 +589,7 @@ void MainWindow::_export_archive() {
                 return ops.export_archive(request, progress, cancelled);
             });
     } catch (...) {
-        prompts->warn(this, title, failure_text(std::current_exception()));
+        prompts->warn(this, title, LanguageManager::with_user_path(failure_text(std::current_exception()), path));
         return;
     }
     if (result.cancelled) {
@@ -631,11 +631,8 @@ void MainWindow::_import_archive() {
             [&](const data_archive::Progress&, const data_archive::IsCancelled&) {
                 return ops.describe_archive(path.toStdString());
             });
-    } catch (const data_archive::ArchiveError& e) {
-        prompts->warn(this, title, qtext(e.what()));
-        return;
     } catch (...) {
-        prompts->warn(this, title, failure_text(std::current_exception()));
+        prompts->warn(this, title, LanguageManager::with_user_path(failure_text(std::current_exception()), path));
         return;
     }
     QString note = d.include_cp ? QString() : QStringLiteral("\n（Cp分布・境界層は入っていません）");
@@ -663,7 +660,7 @@ void MainWindow::_import_archive() {
                 return ops.import_archive(db_path, path.toStdString(), progress, cancelled);
             });
     } catch (...) {
-        prompts->warn(this, title, failure_text(std::current_exception()));
+        prompts->warn(this, title, LanguageManager::with_user_path(failure_text(std::current_exception()), path));
         return;
     }
     _load_results();

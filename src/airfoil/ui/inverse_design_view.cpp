@@ -742,23 +742,23 @@ void InverseDesignWidget::_load_sato_file() {
     // A pipe or a device so named would block the open or never end (its
     // size, 0, says nothing of what it holds): only a plain file is read.
     if (!QFileInfo(path).isFile()) {
-        prompts_->warn(this, title, QStringLiteral("ファイルを読めません: ") + path);
+        prompts_->warn(this, title, QStringLiteral("ファイルを読めません: ") + LanguageManager::user_part(path));
         return;
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        prompts_->warn(this, title, QStringLiteral("ファイルを読めません: ") + path);
+        prompts_->warn(this, title, QStringLiteral("ファイルを読めません: ") + LanguageManager::user_part(path));
         return;
     }
     // Read to one byte past the limit only, in case the file grew since it
     // was measured.
     const QByteArray bytes = file.size() > SATO_FILE_LIMIT ? QByteArray() : file.read(SATO_FILE_LIMIT + 1);
     if (file.size() > SATO_FILE_LIMIT || bytes.size() > SATO_FILE_LIMIT) {
-        prompts_->warn(this, title, QStringLiteral("ファイルが大きすぎます（1 MB まで）: ") + path);
+        prompts_->warn(this, title, QStringLiteral("ファイルが大きすぎます（1 MB まで）: ") + LanguageManager::user_part(path));
         return;
     }
     if (file.error() != QFileDevice::NoError) {
-        prompts_->warn(this, title, QStringLiteral("ファイルを読めません: ") + path);
+        prompts_->warn(this, title, QStringLiteral("ファイルを読めません: ") + LanguageManager::user_part(path));
         return;
     }
     QString text = QString::fromUtf8(bytes);
@@ -1303,7 +1303,11 @@ void InverseDesignWidget::register_database() {
         id = database::save_airfoil(db_path, name->text().toStdString(), file.toStdString(), coordinates, source,
                                     format);
     } catch (const std::exception& e) {
-        prompts_->warn(this, REGISTER_TITLE, qs(e.what()));
+        // The store's failure names its own file, or else the file name typed
+        // here (one already registered): either is shown as it is.
+        const QString error = qs(e.what());
+        const QString marked = LanguageManager::with_user_path(error, QString::fromStdString(db_path.string()));
+        prompts_->warn(this, REGISTER_TITLE, marked != error ? marked : LanguageManager::with_user_part(error, file));
         return;
     }
     design_kept_ = true;

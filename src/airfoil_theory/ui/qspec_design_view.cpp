@@ -556,9 +556,9 @@ void QspecDesignDialog::done(int result) {
     QDialog::done(result);
 }
 
-void QspecDesignDialog::_show_error(std::exception_ptr error) {
+void QspecDesignDialog::_show_error(std::exception_ptr error, const QString& path) {
     const QString text = error_line(error);
-    if (!text.isEmpty()) prompts_->warn(this, TITLE, text);
+    if (!text.isEmpty()) prompts_->warn(this, TITLE, LanguageManager::with_user_path(text, path));
 }
 
 bool QspecDesignDialog::_guarded(const std::function<void()>& step) {
@@ -770,11 +770,11 @@ void QspecDesignDialog::_save_dat() {
     try {
         state_->save_dat(path.toStdString());
     } catch (...) {
-        _show_error(std::current_exception());
+        _show_error(std::current_exception(), path);
         return;
     }
     saved_ = state_->coords();
-    prompts_->inform(this, TITLE, QStringLiteral("保存しました。\n") + path);
+    prompts_->inform(this, TITLE, QStringLiteral("保存しました。\n") + LanguageManager::user_part(path));
 }
 
 void QspecDesignDialog::_save_db() {

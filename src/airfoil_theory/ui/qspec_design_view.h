@@ -159,7 +159,9 @@ private:
     void _start_job(const QString& label, Work work, std::function<void(std::exception_ptr)> failed);
     void _job_finished();
     void _set_busy(bool busy, const QString& label = {});
-    void _show_error(std::exception_ptr error);
+    // The failure's line in a warning; `path`, a chosen file the line may
+    // name, is shown as typed.
+    void _show_error(std::exception_ptr error, const QString& path = {});
     // Runs one step of a handler; an error is shown, never passed on.
     bool _guarded(const std::function<void()>& step);
     void _apply_rebuild(const qspec_design::RebuildResult& result);

@@ -242,7 +242,8 @@ void StoreSelector::delete_selected() {
         refresh();
     } catch (const std::exception& e) {
         qCWarning(lc_app).noquote() << e.what();
-        prompts->warn(this, QStringLiteral("削除に失敗しました"), q(error_message(e)));
+        prompts->warn(this, QStringLiteral("削除に失敗しました"),
+                      LanguageManager::with_user_path(q(error_message(e)), q(store()->filename())));
     }
 }
 

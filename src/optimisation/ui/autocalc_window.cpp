@@ -51,7 +51,11 @@ using namespace autocalc;
 
 namespace {
 
-
+// An error of the store at `db` (empty: autocalc.db in the store folder) with
+// the store's path, in the user's folders, shown as it is.
+QString with_store_path(const QString& error, const std::filesystem::path& db) {
+    return LanguageManager::with_user_path(error, QString::fromStdString((db.empty() ? autocalc_db::db_path() : db).string()));
+}
 
 }  // namespace
 
@@ -853,7 +857,9 @@ void AutoSearchDialog::refresh_saved_runs() {
         total = autocalc_db::run_count(db);
     } catch (const std::exception& e) {
         saved_table->setRowCount(0);
-        saved_summary->setText(QStringLiteral("autocalc.db を読み込めません: ") + QString::fromUtf8(e.what()));
+        // The store's path (the user's folders) is shown as it is.
+        LanguageManager::write_composed(saved_summary, QStringLiteral("autocalc.db を読み込めません: ") +
+                                                           with_store_path(QString::fromUtf8(e.what()), db));
         return;
     }
     // A value no writer of this program stores (text or an infinity for a
@@ -925,7 +931,7 @@ void AutoSearchDialog::_delete_database_records() {
         count = autocalc_db::run_count(db);
     } catch (const std::exception& e) {
         // A store that cannot be read is left as it is.
-        prompts->warn(this, QStringLiteral("自動計算DBを全削除"), QString::fromStdString(error_text(e)));
+        prompts->warn(this, QStringLiteral("自動計算DBを全削除"), with_store_path(QString::fromStdString(error_text(e)), db));
         return;
     }
     if (count == 0) {
@@ -949,19 +955,19 @@ void AutoSearchDialog::_delete_database_records() {
     } catch (const std::exception& e) {
         // The deletion may have been committed before the compaction failed:
         // the table below shows what is left.
-        prompts->warn(this, QStringLiteral("自動計算DBを全削除"), QString::fromStdString(error_text(e)));
+        prompts->warn(this, QStringLiteral("自動計算DBを全削除"), with_store_path(QString::fromStdString(error_text(e)), db));
     }
     refresh_saved_runs();
 }
 
 void AutoSearchDialog::_vacuum_database() {
     std::pair<uintmax_t, uintmax_t> sizes;
+    const std::filesystem::path db = autocalc_engine().db_path;
     try {
-        const auto path = autocalc_engine().db_path;
         run_store_job(this, QStringLiteral("VACUUM"), QStringLiteral("データベースファイルを圧縮しています…"),
-                      [&] { sizes = autocalc_db::vacuum(path); });
+                      [&] { sizes = autocalc_db::vacuum(db); });
     } catch (const std::exception& e) {
-        prompts->warn(this, QStringLiteral("VACUUMに失敗しました"), QString::fromUtf8(e.what()));
+        prompts->warn(this, QStringLiteral("VACUUMに失敗しました"), with_store_path(QString::fromUtf8(e.what()), db));
         return;
     }
     prompts->inform(this, QStringLiteral("VACUUM完了"),

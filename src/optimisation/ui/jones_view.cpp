@@ -752,7 +752,7 @@ void JonesPanel::export_csv() {
         return;
     }
     _refusal_held = false;
-    progress_label->setText(QStringLiteral("CSVを保存しました: ") + path);
+    LanguageManager::write_composed(progress_label, QStringLiteral("CSVを保存しました: ") + LanguageManager::user_part(path));
 }
 
 void JonesPanel::_publish_overlay(const JonesResult& result) {

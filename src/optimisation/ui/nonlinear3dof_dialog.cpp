@@ -24,6 +24,7 @@
 #include "common/number_text.h"
 #include "common/ui/grid_keys.h"
 #include "common/ui/job_guard.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/spin_boxes.h"
 #include "common/ui/text_room.h"
@@ -474,7 +475,8 @@ void Nonlinear3DOFDialog::_save() {
         const aircraft::AircraftSpec& flown = result->airframe ? *result->airframe : airframe;
         run_id = autocalc_db::save_run(*result->result, *result->params, flown, *result->cases, options);
     } catch (const std::exception& e) {
-        prompts->warn(this, QStringLiteral("データベース保存"), QString::fromStdString(error_text(e)));
+        prompts->warn(this, QStringLiteral("データベース保存"),
+                      LanguageManager::with_user_path(QString::fromStdString(error_text(e)), _store_path()));
         return;
     }
     _reload_ranking();
@@ -482,11 +484,17 @@ void Nonlinear3DOFDialog::_save() {
                      QStringLiteral(")\n") + summary_text(*result->result));
 }
 
+QString Nonlinear3DOFDialog::_store_path() const {
+    return QString::fromStdString((db_path.empty() ? autocalc_db::db_path() : db_path).string());
+}
+
 void Nonlinear3DOFDialog::_reload_ranking() {
     // A store that cannot be read (damaged, of a newer program, a folder in
     // its place) is said under the table, not shown as a store without runs.
     const auto unreadable = [this](const std::exception& e) {
-        ranking_note->setText(QStringLiteral("autocalc.db を読み込めません: ") + QString::fromUtf8(e.what()));
+        // The store's path (the user's folders) is shown as it is.
+        LanguageManager::write_composed(ranking_note, QStringLiteral("autocalc.db を読み込めません: ") +
+                                                          LanguageManager::with_user_path(QString::fromUtf8(e.what()), _store_path()));
         ranking_note->show();
     };
     ranking_note->clear();

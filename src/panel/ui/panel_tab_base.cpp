@@ -24,6 +24,7 @@
 #include "common/error_message.h"
 #include "common/ui/file_dialogs.h"
 #include "common/ui/grid_keys.h"
+#include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
 #include "common/ui/window_utils.h"
@@ -64,7 +65,7 @@ PanelTabBase::PanelTabBase(QWidget* parent, Texts texts, int wake_value, int wak
     choose_save_path = [](QWidget* p, const QString& caption, const QString& proposed, const QString& filter) {
         return ask_save_file_name(p, caption, proposed, filter);
     };
-    warn = [this](const QString& title, const QString& text) { QMessageBox::warning(this, title, text); };
+    warn = [this](const QString& title, const QString& text) { show_message(this, QMessageBox::Warning, title, text); };
 
     alpha = wing::double_box(4.0, -12.0, 20.0, QStringLiteral(" °"), 1, 0.5);
     sideslip = wing::double_box(0.0, -15.0, 15.0, QStringLiteral(" °"), 1, 0.5);
@@ -409,10 +410,11 @@ void PanelTabBase::save_csv(const QString& caption, const QString& proposed,
         save_file(std::filesystem::path(path.toStdString()), content());
     } catch (const std::exception& e) {
         warn(QStringLiteral("CSV出力エラー"),
-             QStringLiteral("CSVファイルを保存できませんでした。\n%1\n%2").arg(path, QString::fromUtf8(e.what())));
+             QStringLiteral("CSVファイルを保存できませんでした。\n%1\n%2")
+                 .arg(LanguageManager::user_part(path), LanguageManager::with_user_path(QString::fromUtf8(e.what()), path)));
         return;
     }
-    progress_label->setText(saved_prefix + path);
+    LanguageManager::write_composed(progress_label, saved_prefix + LanguageManager::user_part(path));
 }
 
 }  // namespace halvane::panel_ui

@@ -453,7 +453,7 @@ void NonplanarOptimizationPanel::export_csv() {
         prompts->warn(this, QStringLiteral("CSV出力"), LanguageManager::with_user_path(QString::fromUtf8(e.what()), path));
         return;
     }
-    progress_label->setText(QStringLiteral("CSVを保存しました: ") + path);
+    LanguageManager::write_composed(progress_label, QStringLiteral("CSVを保存しました: ") + LanguageManager::user_part(path));
 }
 
 // ---------------------------------------------------------------- detail page

@@ -122,9 +122,10 @@ QWidget* design_output_panel(QLabel* summary, QTabWidget* tabs, QPlainTextEdit* 
 void show_summary(QLabel* label, const std::vector<QStringList>& lines);
 
 // Runs an apply or a file write; a failure is a warning titled `title` with
-// the error's text and the dialog goes on. True when it succeeded.
+// the error's text and the dialog goes on. `path`, the chosen file a write's
+// error may name, is shown as typed. True when it succeeded.
 bool guarded_action(DesignPrompts& prompts, QWidget* parent, const QString& title,
-                    const std::function<void()>& action);
+                    const std::function<void()>& action, const QString& path = {});
 
 // A design applied to the model must leave a propeller the store keeps: at
 // the far corners of the dialogs' ranges (3.2 m at 120 rpm and 200 m/s) the

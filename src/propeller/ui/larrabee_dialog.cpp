@@ -622,8 +622,10 @@ void LarrabeeDialog::_save_result_text() {
     const QString path = _prompts->ask_save_path(this, QStringLiteral("計算結果を保存"), QStringLiteral("result.txt"),
                                                  QStringLiteral("テキスト (*.txt)"));
     if (path.isEmpty()) return;
-    if (!guarded_action(*_prompts, this, QStringLiteral("出力できません"), [&] { larrabee::write_result_text(*_result, to_path(path)); })) return;
-    _show_status(QStringLiteral("計算結果を保存しました: ") + path);
+    if (!guarded_action(*_prompts, this, QStringLiteral("出力できません"), [&] { larrabee::write_result_text(*_result, to_path(path)); }, path)) {
+        return;
+    }
+    _show_status(QStringLiteral("計算結果を保存しました: ") + LanguageManager::user_part(path));
 }
 
 void LarrabeeDialog::_save_design_csv() {
@@ -631,9 +633,11 @@ void LarrabeeDialog::_save_design_csv() {
     const QString path = _prompts->ask_save_path(this, QStringLiteral("設計分布をCSVで保存"),
                                                  QStringLiteral("larrabee_design.csv"), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
-    if (!guarded_action(*_prompts, this, QStringLiteral("出力できません"), [&] { larrabee::write_design_csv(*_result, to_path(path)); })) return;
+    if (!guarded_action(*_prompts, this, QStringLiteral("出力できません"), [&] { larrabee::write_design_csv(*_result, to_path(path)); }, path)) {
+        return;
+    }
     _design_kept = true;
-    _show_status(QStringLiteral("設計分布を保存しました: ") + path);
+    _show_status(QStringLiteral("設計分布を保存しました: ") + LanguageManager::user_part(path));
 }
 
 void LarrabeeDialog::_save_cad_csv() {
@@ -649,7 +653,7 @@ void LarrabeeDialog::_save_cad_csv() {
     if (path.isEmpty()) return;
     if (!guarded_action(*_prompts, this, QStringLiteral("出力できません"), [&] { larrabee::write_cad_csv(*_result, to_path(foil), to_path(path)); })) return;
     _design_kept = true;
-    _show_status(QStringLiteral("CAD用の断面座標を保存しました: ") + path);
+    _show_status(QStringLiteral("CAD用の断面座標を保存しました: ") + LanguageManager::user_part(path));
 }
 
 void LarrabeeDialog::_show_status(const QString& text) { _target->show_status(text); }

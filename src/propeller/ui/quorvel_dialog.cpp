@@ -669,11 +669,11 @@ void QuorvelDialog::_save_csv() {
                                                  QStringLiteral("prop_design.csv"), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
     if (!guarded_action(*_prompts, this, QStringLiteral("出力できません"),
-                        [&] { quorvel::write_prop_csv(*_result, std::filesystem::path(path.toStdString())); })) {
+                        [&] { quorvel::write_prop_csv(*_result, std::filesystem::path(path.toStdString())); }, path)) {
         return;
     }
     _design_kept = true;
-    _show_status(QStringLiteral("設計結果を保存しました: ") + path);
+    _show_status(QStringLiteral("設計結果を保存しました: ") + LanguageManager::user_part(path));
 }
 
 void QuorvelDialog::_open_analysis() {

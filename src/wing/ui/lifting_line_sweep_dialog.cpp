@@ -24,6 +24,7 @@
 #include "common/ui/command_buttons.h"
 #include "common/ui/grid_keys.h"
 #include "common/ui/job_guard.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
@@ -362,10 +363,11 @@ void LiftingLineSweepDialog::_export_csv() {
     try {
         written = export_csv(*_sweep, path.toStdString(), 201, _checked_keys());
     } catch (const std::exception& e) {
-        _prompts.warn(this, t("CSV出力"), qs(error_text(e)));
+        _prompts.warn(this, t("CSV出力"), LanguageManager::with_user_path(qs(error_text(e)), path));
         return;
     }
-    _summary->setText(QString::number(written) + t(" 手法ぶんの分布を保存しました: ") + path);
+    LanguageManager::write_composed(_summary, QString::number(written) + QStringLiteral(" 手法ぶんの分布を保存しました: ") +
+                                                  LanguageManager::user_part(path));
 }
 
 void LiftingLineSweepDialog::_detach_worker() {

@@ -28,7 +28,9 @@
 #include "common/error_message.h"
 #include "common/number_text.h"
 #include "common/ui/grid_keys.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/logging.h"
+#include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
 #include "common/ui/window_utils.h"
@@ -342,7 +344,9 @@ void SpanLoadingTab::export_csv() {
             writer.close();
         } catch (const std::exception& e) {
             warn(QStringLiteral("CSV出力エラー"),
-                 QStringLiteral("CSVファイルを保存できませんでした。\n%1\n%2").arg(path, QString::fromUtf8(e.what())));
+                 QStringLiteral("CSVファイルを保存できませんでした。\n%1\n%2")
+                     .arg(LanguageManager::user_part(path),
+                          LanguageManager::with_user_path(QString::fromUtf8(e.what()), path)));
         }
     });
 }
@@ -351,6 +355,6 @@ QString SpanLoadingTab::ask_save_path(const QString& caption, const QString& pro
     return wing::ask_save_path(this, caption, proposed, filter);
 }
 
-void SpanLoadingTab::warn(const QString& title, const QString& text) { QMessageBox::warning(this, title, text); }
+void SpanLoadingTab::warn(const QString& title, const QString& text) { show_message(this, QMessageBox::Warning, title, text); }
 
 }  // namespace halvane::wing

@@ -340,7 +340,7 @@ void WingAnalysisDialog::_save_csv() {
         _prompts.warn(this, QStringLiteral("保存できません"), LanguageManager::with_user_path(qs(e.what()), path));
         return;
     }
-    status->setText(QStringLiteral("CSV を保存しました: ") + path);
+    LanguageManager::write_composed(status, QStringLiteral("CSV を保存しました: ") + LanguageManager::user_part(path));
 }
 
 }  // namespace halvane::wing

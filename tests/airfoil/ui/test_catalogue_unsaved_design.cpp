@@ -20,6 +20,7 @@
 #include "airfoil/ui/catalogue_panels.h"
 #include "airfoil/ui/inverse_design_page.h"
 #include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "support/test_support.h"
 #include "support/ui/inverse_design_widget_access.h"
 #include "support/ui/scripted_prompts.h"
@@ -145,7 +146,8 @@ TEST_F(UnsavedDesign, ARefusedRegistrationKeepsTheWindow) {
     EXPECT_FALSE(w->close());
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(prompts.shown,
-              (QStringList{QUESTION, QStringLiteral("DB登録|同じファイル名がすでに登録されています: designed.dat")}));
+              (QStringList{QUESTION, QStringLiteral("DB登録|同じファイル名がすでに登録されています: ") +
+                                         LanguageManager::user_part(QStringLiteral("designed.dat"))}));
     EXPECT_TRUE(page(*w).holds_unsaved_design());
     EXPECT_EQ(database::all_airfoils(db).size(), 1u);
     prompts.answers = {QMessageBox::No};

@@ -364,7 +364,7 @@ TEST(InverseDesignWidget, RegistrationRulesAndSignalOrder) {
     // Another design under a file name the catalogue holds: the store's message.
     Access::show_lighthill(w, lighthill_run());
     w.save_db->click();
-    EXPECT_EQ(p.prompts.shown.back(), "DB登録|同じファイル名がすでに登録されています: wing.dat");
+    EXPECT_EQ(p.prompts.shown.back(), QStringLiteral("DB登録|同じファイル名がすでに登録されています: ") + LanguageManager::user_part(QStringLiteral("wing.dat")));
     EXPECT_TRUE(w.save_db->isEnabled());
 
     // Non-finite points are never stored.
@@ -945,5 +945,6 @@ TEST(InverseDesignWidget, ATargetFileThatIsNoPlainFileIsRefusedUnopened) {
     EXPECT_TRUE(kept == QStringLiteral("0 1.0\n3 1.1\n")) << "the box holds " << kept.size() << " characters";
     ASSERT_FALSE(p.prompts.shown.isEmpty());
     EXPECT_EQ(p.prompts.shown.last().toStdString(),
-              "目標分布を読み込む|ファイルを読めません: " + pipe.path().string());
+              "目標分布を読み込む|ファイルを読めません: " +
+                  LanguageManager::user_part(QString::fromStdString(pipe.path().string())).toStdString());
 }

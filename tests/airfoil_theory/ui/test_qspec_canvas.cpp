@@ -22,6 +22,7 @@
 #include "airfoil_theory/theodorsen_naca.h"
 #include "common/ui/plot_export.h"
 #include "common/language.h"
+#include "common/ui/language_manager.h"
 #include "support/test_support.h"
 #include "support/ui/closing_asks.h"
 #include "support/ui/image_checks.h"
@@ -463,7 +464,7 @@ TEST(QspecCanvas, AShapeFromARunStoppedShortIsKeptOnlyWhenTheUserSaysSo) {
         const auto& report = std::get<qspec_mixed::MixedReport>(*s.report());
         ASSERT_EQ(report.converged(), c.converged) << report.convergence.message();
         const QString path = QString::fromStdString((dir / "design.dat").string());
-        const QString saved = QStringLiteral("Qspec逆設計|保存しました。\n") + path;
+        const QString saved = QStringLiteral("Qspec逆設計|保存しました。\n") + LanguageManager::user_part(path);
         const QString registered = QStringLiteral("Qspec逆設計|データベースに登録しました。\nDesign");
         const auto click = [&](const QString& text) {
             for (auto* b : w.dialog.findChildren<QPushButton*>())

@@ -307,7 +307,8 @@ TEST(QspecDesignDialog, SavesAFileAndRegistersOnce) {
     EXPECT_TRUE(prompts.shown.back().startsWith("Qspec逆設計|")) << prompts.shown.back().toStdString();
     EXPECT_FALSE(prompts.shown.back().contains("保存しました"));
     button(d, "DATで保存…")->click();
-    EXPECT_EQ(prompts.shown.back(), "Qspec逆設計|保存しました。\n" + QString::fromStdString((dir / "a.dat").string()));
+    EXPECT_EQ(prompts.shown.back(), "Qspec逆設計|保存しました。\n" +
+                                          LanguageManager::user_part(QString::fromStdString((dir / "a.dat").string())));
     EXPECT_TRUE(prompts.shown.contains("DATを保存|NACA_4412_inv.dat|DAT (*.dat)"));
 
     prompts.texts = {QString(" My design "), QString("My design"), QString("  ")};

@@ -851,7 +851,7 @@ TEST(LarrabeeDialog, SavesWriteFilesAndFailuresWarn) {
     f.prompts.paths.push_back(QString::fromStdString(txt.string()));
     d.btn_save_txt->click();
     EXPECT_TRUE(std::filesystem::exists(txt));
-    EXPECT_EQ(f.target->last_status(), QStringLiteral("計算結果を保存しました: ") + QString::fromStdString(txt.string()));
+    EXPECT_EQ(f.target->last_status(), QStringLiteral("計算結果を保存しました: ") + LanguageManager::user_part(QString::fromStdString(txt.string())));
 
     // An unwritable path: a warning, no status, and the dialog goes on.
     const int statuses = f.target->statuses.size();
@@ -882,14 +882,14 @@ TEST(LarrabeeDialog, SavesWriteFilesAndFailuresWarn) {
     d.btn_save_csv->click();
     ASSERT_TRUE(std::filesystem::exists(csv));
     EXPECT_GT(std::filesystem::file_size(csv), 0u);
-    EXPECT_EQ(f.target->last_status(), QStringLiteral("設計分布を保存しました: ") + QString::fromStdString(csv.string()));
+    EXPECT_EQ(f.target->last_status(), QStringLiteral("設計分布を保存しました: ") + LanguageManager::user_part(QString::fromStdString(csv.string())));
     write_text(dir / "diamond.dat", "DIAMOND\n1.0 0.0\n0.5 0.05\n0.0 0.0\n0.5 -0.05\n1.0 0.0\n");
     f.prompts.paths.push_back(QString::fromStdString((dir / "diamond.dat").string()));
     f.prompts.paths.push_back(QString::fromStdString((dir / "cad.csv").string()));
     d.btn_save_cad->click();
     ASSERT_TRUE(std::filesystem::exists(dir / "cad.csv"));
     EXPECT_EQ(f.target->last_status(),
-              QStringLiteral("CAD用の断面座標を保存しました: ") + QString::fromStdString((dir / "cad.csv").string()));
+              QStringLiteral("CAD用の断面座標を保存しました: ") + LanguageManager::user_part(QString::fromStdString((dir / "cad.csv").string())));
     EXPECT_EQ(f.prompts.shown.size(), 2);
 }
 
