@@ -936,7 +936,7 @@ void WoodSparPanel::export_csv() {
                                             LanguageManager::with_user_path(q(e.what()), path));
         return;
     }
-    status->setText(QStringLiteral("CSV を保存しました: ") + path);
+    LanguageManager::write_composed(status, QStringLiteral("CSV を保存しました: ") + LanguageManager::user_part(path));
 }
 
 }  // namespace halvane::structure

@@ -180,6 +180,10 @@ TEST(ExportFailureTexts, TheSavedPathIsShownAsTypedInEnglish) {
                                       &prompts);
     analysis.show();
     analysis.btn_run->click();
+    WoodSparPanel spar;
+    spar.prompts = &prompts;
+    spar.run_button->click();
+    ASSERT_TRUE(spar.result.has_value());
 
     struct Case {
         const char* name;
@@ -200,6 +204,12 @@ TEST(ExportFailureTexts, TheSavedPathIsShownAsTypedInEnglish) {
              prompts.paths = {QString::fromStdString(t.string())};
              analysis.btn_csv->click();
              return analysis.status;
+         }},
+        {"the wood spar", "桁.csv", "CSV saved: ", "CSV を保存しました: ",
+         [&](const fs::path& t) {
+             prompts.paths = {QString::fromStdString(t.string())};
+             spar.export_csv();
+             return spar.status;
          }},
     };
     for (const Case& c : cases) {
