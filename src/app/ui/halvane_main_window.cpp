@@ -735,9 +735,14 @@ void HalvaneMainWindow::_update_db_dock(AppMode new_mode) {
         {&prop_dock, propeller, _prop_dock_hidden_by_user},
         {&sim_db_dock, flight, _sim_dock_hidden_by_user},
     };
-    for (const auto& [dock, shown_here, hidden_by_user] : docks) {
-        if (!dock->dock) continue;
-        dock->dock->setVisible(shown_here && !hidden_by_user);
+    // The docks that leave go first: a dock shown while another is still on
+    // screen shares its place with it for a moment, held to the other's
+    // width (a folded dock's strip).
+    for (const bool showing : {false, true}) {
+        for (const auto& [dock, shown_here, hidden_by_user] : docks) {
+            const bool visible = shown_here && !hidden_by_user;
+            if (dock->dock && visible == showing) dock->dock->setVisible(visible);
+        }
     }
     _sync_dock_entries();
     // A dock re-aimed while on screen refilled its texts in Japanese; the

@@ -960,8 +960,18 @@ void CollapsibleDBDock::showEvent(QShowEvent* event) {
     if (!collapsed) _start_watch();
 }
 
+void CollapsibleDBDock::setVisible(bool visible) {
+    // Shown again (by a mode switch), an open dock asks for the width it left
+    // the screen with before the window lays it out: in the place of a
+    // folded dock it would get that dock's strip, widened only to its least
+    // open width, and its border snap would fold it though nobody dragged.
+    if (visible && isHidden() && !collapsed && !_first_show) _resize_dock(_left_w);
+    QDockWidget::setVisible(visible);
+}
+
 void CollapsibleDBDock::hideEvent(QHideEvent* event) {
     _watch->stop();
+    if (!collapsed && !_expanding && _anim->state() == QAbstractAnimation::Stopped) _left_w = width();
     QDockWidget::hideEvent(event);
 }
 

@@ -400,6 +400,9 @@ public:
     // Folds the dock to the strip (a pinned dock too; the pin stays).
     void collapse();
     void toggle_collapsed();
+    // Shown again, an open dock asks the window for the width it was hidden
+    // with.
+    void setVisible(bool visible) override;
 
     // ---- the dock's own state (read by the tests of its behaviour)
     bool expanding() const { return _expanding; }
@@ -436,6 +439,8 @@ private:
     int _away_ms = 0;
     bool _first_show = true;
     bool _expanding = false;
+    // The open width the dock had when it was last hidden.
+    int _left_w = DEFAULT_W;
 };
 
 // The thin strip of a folded dock: a vertical label; entering it opens the

@@ -323,8 +323,8 @@ protected:
     }
 
     // Opens the dock folded by its fold button as the cursor on its strip
-    // does, and waits until it stands open, so that the next mode's dock is
-    // not shown in the narrow strip's place (it would fold at once).
+    // does, and waits until it stands open, so that each cycle starts with
+    // the docks as the first one did.
     void open_folded(CollapsibleDBDock& dock) {
         ASSERT_TRUE(testing::eventually([&] { return dock.width() == CollapsibleDBDock::COLLAPSED_W; }));
         ASSERT_TRUE(dock.strip->isVisible());
