@@ -1081,6 +1081,16 @@ void PropellerGLWidget::refresh_planform() {
 }
 
 void PropellerGLWidget::resizeEvent(QResizeEvent* event) {
+    // A hidden page keeps its size pending until it is shown. Qt hands the
+    // window's pending resizes to every widget in it whenever a drop-shadowed
+    // label is painted (the simulator's HUD), and a QOpenGLWidget takes its
+    // first resize to make its context and framebuffer and draw a frame: the
+    // glider view built for its airframe on the first flight would do all
+    // that unseen and keep it while hidden.
+    if (isHidden()) {
+        setAttribute(Qt::WA_PendingResizeEvent);
+        return;
+    }
     QOpenGLWidget::resizeEvent(event);
     // A derived view may count another editor as active while this one is none.
     if (_planform && planform_active()) _planform->setGeometry(rect());

@@ -9,6 +9,7 @@
 #include <QDockWidget>
 #include <QImage>
 #include <QLabel>
+#include <QOpenGLWidget>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -229,12 +230,9 @@ protected:
     }
 };
 
-// A switch draws no frame nobody sees: the view being left does not draw
-// again while the docks change the central area, and the view being shown
-// draws once it is laid out, after the switch, not on each resize within it.
-TEST_F(ModesOnScreen, ASwitchDrawsNoFrameOfTheLeftViewNorOfTheShownOneBeforeItIsLaidOut) {
-    window.reset();
-    // Kept past the window, which the fixture deletes after the test.
+// The application's registry with counting aircraft views; kept past the
+// window, which the fixture deletes after the test.
+const MainWindowRegistry& counting_registry() {
     static const MainWindowRegistry registry = [] {
         MainWindowRegistry counting = main_window_registry();
         counting.aircraft_view = [](aircraft::AircraftKind kind, QWidget* parent) -> PropellerGLWidget* {
@@ -242,7 +240,15 @@ TEST_F(ModesOnScreen, ASwitchDrawsNoFrameOfTheLeftViewNorOfTheShownOneBeforeItIs
         };
         return counting;
     }();
-    window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(registry);
+    return registry;
+}
+
+// A switch draws no frame nobody sees: the view being left does not draw
+// again while the docks change the central area, and the view being shown
+// draws once it is laid out, after the switch, not on each resize within it.
+TEST_F(ModesOnScreen, ASwitchDrawsNoFrameOfTheLeftViewNorOfTheShownOneBeforeItIsLaidOut) {
+    window.reset();
+    window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(counting_registry());
     window->show();
     ASSERT_TRUE(halvane::testing::window_exposed(window.get()));
     window->set_mode(AppMode::GliderModel);
@@ -270,6 +276,40 @@ TEST_F(ModesOnScreen, ASwitchDrawsNoFrameOfTheLeftViewNorOfTheShownOneBeforeItIs
     EXPECT_EQ(glider->frames, drawn);
     QCoreApplication::processEvents();
     EXPECT_EQ(glider->frames, drawn);
+}
+
+// The first flight from the propeller mode builds the glider view only for
+// its airframe. Hidden behind the simulator, whose heads-up labels (drawn
+// with a glow) make Qt hand every pending resize of the window out as they
+// are painted, that view makes no OpenGL context and draws no frame; shown
+// later, it takes its size and draws its model as on any first visit.
+TEST_F(ModesOnScreen, TheGliderViewBuiltForTheFirstFlightDrawsNothingUntilShown) {
+    window.reset();
+    window = std::make_unique<testing::Prompted<HalvaneMainWindow>>(counting_registry());
+    window->show();
+    ASSERT_TRUE(halvane::testing::window_exposed(window.get()));
+    ASSERT_EQ(window->mode, AppMode::Propeller);
+
+    window->set_mode(AppMode::Glider);
+    auto* glider = dynamic_cast<CountingAircraftView*>(window->glider_model);
+    ASSERT_NE(glider, nullptr);
+    ASSERT_TRUE(glider->isHidden());
+    auto* sim = window->sim_widget.simulator;
+    ASSERT_NE(sim, nullptr);
+    int swapped = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(sim, &QOpenGLWidget::frameSwapped, [&swapped] { ++swapped; });
+    ASSERT_TRUE(halvane::testing::eventually([&] { return swapped >= 3; }));
+    QObject::disconnect(counting);
+    halvane::testing::settle();
+    EXPECT_EQ(glider->frames, 0);
+    EXPECT_EQ(glider->context(), nullptr);
+
+    window->set_mode(AppMode::GliderModel);
+    ASSERT_TRUE(halvane::testing::eventually([&] { return glider->frames > 0; }));
+    EXPECT_EQ(glider->size(), window->stack->size());
+    const QRect view_rect(glider->mapTo(window.get(), QPoint(0, 0)), glider->size());
+    EXPECT_GT(colours_in(window->grab().toImage(), view_rect), 8u);
 }
 
 // A mode entered in English keeps its title in step with later switches of
