@@ -906,7 +906,7 @@ bool Scgra::solve() {
     double Q = HUGE_VAL;
     bool in_cycle = false;
     int fails = 0;
-    bool stalled = false;  // three cycles in a row could not lower I
+    bool stalled = false;  // three cycles in a row made no progress (`stalls`)
     double lowest_Q = HUGE_VAL;  // of the cycles counted as progress
     // Counts a cycle that made no progress; true (the run has stalled) at the third in a row.
     const auto stalls = [&](double I1, double I3) {
