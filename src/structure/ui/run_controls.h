@@ -11,6 +11,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "common/error_message.h"
 #include "common/ui/close_questions.h"
 #include "common/ui/prompts.h"
 #include "common/ui/spin_boxes.h"
@@ -37,7 +38,7 @@ auto settings_for_run(QWidget* panel, Prompts& prompts, const QString& title, Re
     try {
         return read();
     } catch (const std::exception& e) {
-        prompts.warn(panel, title, QString::fromUtf8(e.what()));
+        prompts.warn(panel, title, QString::fromStdString(error_message(e)));
         return std::nullopt;
     }
 }
