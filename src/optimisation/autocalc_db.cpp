@@ -51,8 +51,6 @@ const sqlite::Schema& store_schema() {
     return schema;
 }
 
-std::filesystem::path resolve(const std::filesystem::path& path) { return path.empty() ? db_path() : path; }
-
 std::vector<sqlite::Row> rows_of(sqlite::Statement& stmt) {
     std::vector<sqlite::Row> rows;
     while (stmt.step()) rows.push_back(stmt.row());
@@ -92,7 +90,9 @@ std::string created_at() {
 
 std::filesystem::path db_path() { return store_file(FILE_NAME); }
 
-sqlite::Connection connect(const std::filesystem::path& path) { return sqlite::open_store(resolve(path)); }
+std::filesystem::path file_of(const std::filesystem::path& path) { return path.empty() ? db_path() : path; }
+
+sqlite::Connection connect(const std::filesystem::path& path) { return sqlite::open_store(file_of(path)); }
 
 namespace {
 
@@ -128,7 +128,7 @@ void prepare_read(const std::filesystem::path& file) {
 }  // namespace
 
 void initialize(const std::filesystem::path& path) {
-    const std::filesystem::path file = resolve(path);
+    const std::filesystem::path file = file_of(path);
     sqlite::ensure_schema(file, store_schema(), WRITE_LOCK);
     use_wal(file);
 }
@@ -136,7 +136,7 @@ void initialize(const std::filesystem::path& path) {
 int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::ZephrimParams& params,
                  const aircraft::AircraftSpec& airframe, const std::vector<wing::SectionCase>& cases,
                  const SaveOptions& options) {
-    const std::filesystem::path file = resolve(options.path);
+    const std::filesystem::path file = file_of(options.path);
     initialize(file);
     // A glide that blew up has no distance to rank: said in words, where the
     // NULL its column refuses gave SQLite's constraint message.
@@ -211,7 +211,7 @@ int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::
 }
 
 std::vector<sqlite::Row> ranking(int limit, const std::string& kind, const std::filesystem::path& path) {
-    const std::filesystem::path file = resolve(path);
+    const std::filesystem::path file = file_of(path);
     prepare_read(file);
     sqlite::Connection conn = connect(file);
     std::string sql = "SELECT * FROM autocalc_runs";
@@ -273,7 +273,7 @@ std::vector<sqlite::Row> track_of(int64_t run_id, const std::filesystem::path& p
 }
 
 int64_t run_count(const std::filesystem::path& path) {
-    const std::filesystem::path file = resolve(path);
+    const std::filesystem::path file = file_of(path);
     prepare_read(file);
     sqlite::Connection conn = connect(file);
     sqlite::Statement stmt = conn.prepare("SELECT COUNT(*) FROM autocalc_runs");
@@ -397,7 +397,7 @@ void delete_run(int64_t run_id, const std::filesystem::path& path) {
 }
 
 int64_t delete_all(const std::filesystem::path& path) {
-    const std::filesystem::path file = resolve(path);
+    const std::filesystem::path file = file_of(path);
     initialize(file);
     int64_t deleted = 0;
     {
@@ -412,7 +412,7 @@ int64_t delete_all(const std::filesystem::path& path) {
 }
 
 std::pair<uintmax_t, uintmax_t> vacuum(const std::filesystem::path& path) {
-    const std::filesystem::path file = resolve(path);
+    const std::filesystem::path file = file_of(path);
     initialize(file);
     return sqlite::vacuum_file(file);
 }

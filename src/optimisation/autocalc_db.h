@@ -44,6 +44,8 @@ extern const char* const SCHEMA;
 
 // "autocalc.db" in the folder of the store files.
 std::filesystem::path db_path();
+// The file a call given `path` works on: `path`, or db_path() when empty.
+std::filesystem::path file_of(const std::filesystem::path& path);
 
 // An open connection to `path` (db_path() when empty): foreign keys on, busy
 // time-out 5 s. Lays down no schema.

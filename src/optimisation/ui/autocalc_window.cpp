@@ -49,16 +49,6 @@ namespace halvane::optimisation::ui {
 
 using namespace autocalc;
 
-namespace {
-
-// An error of the store at `db` (empty: autocalc.db in the store folder) with
-// the store's path, in the user's folders, shown as it is.
-QString with_store_path(const QString& error, const std::filesystem::path& db) {
-    return LanguageManager::with_user_path(error, QString::fromStdString((db.empty() ? autocalc_db::db_path() : db).string()));
-}
-
-}  // namespace
-
 AutoSearchDialog::AutoSearchDialog(QWidget* parent) : QDialog(parent), prompts(&Prompts::standard()) {
     setWindowTitle(QStringLiteral("翼型自動選定＋最大飛距離 探索(GA) — 非線形3DOF"));
     auto* layout = new QVBoxLayout(this);

@@ -476,16 +476,12 @@ void Nonlinear3DOFDialog::_save() {
         run_id = autocalc_db::save_run(*result->result, *result->params, flown, *result->cases, options);
     } catch (const std::exception& e) {
         prompts->warn(this, QStringLiteral("データベース保存"),
-                      LanguageManager::with_user_path(QString::fromStdString(error_text(e)), _store_path()));
+                      with_store_path(QString::fromStdString(error_text(e)), db_path));
         return;
     }
     _reload_ranking();
     summary->setText(QStringLiteral("autocalc.db に保存しました (run_id=") + QString::number(run_id) +
                      QStringLiteral(")\n") + summary_text(*result->result));
-}
-
-QString Nonlinear3DOFDialog::_store_path() const {
-    return QString::fromStdString((db_path.empty() ? autocalc_db::db_path() : db_path).string());
 }
 
 void Nonlinear3DOFDialog::_reload_ranking() {
@@ -494,7 +490,7 @@ void Nonlinear3DOFDialog::_reload_ranking() {
     const auto unreadable = [this](const std::exception& e) {
         // The store's path (the user's folders) is shown as it is.
         LanguageManager::write_composed(ranking_note, QStringLiteral("autocalc.db を読み込めません: ") +
-                                                          LanguageManager::with_user_path(QString::fromUtf8(e.what()), _store_path()));
+                                                          with_store_path(QString::fromUtf8(e.what()), db_path));
         ranking_note->show();
     };
     ranking_note->clear();

@@ -179,8 +179,6 @@ private:
 
     void _save();
     void _reload_ranking();
-    // The store's file as its errors name it.
-    QString _store_path() const;
 
     std::vector<QMetaObject::Connection> worker_connections_;
 };

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "common/sqlite_db.h"
+#include "common/ui/language_manager.h"
+#include "optimisation/autocalc_db.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/qt_tr.h"
 
@@ -24,6 +26,10 @@ QString stored_run_notes(const sqlite::Row& run, const std::vector<std::string>&
 
 QString damaged_runs_text(long long count) {
     return halvane::tr(QStringLiteral("壊れた保存値のある記録 %1 件（ファイルはそのまま）")).arg(grouped_text(count));
+}
+
+QString with_store_path(const QString& error, const std::filesystem::path& db) {
+    return LanguageManager::with_user_path(error, QString::fromStdString(autocalc_db::file_of(db).string()));
 }
 
 void mark_noted_run(QTableWidget& table, int row, int distance_column, const QString& notes) {

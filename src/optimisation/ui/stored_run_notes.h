@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ QString stored_run_notes(const sqlite::Row& run, const std::vector<std::string>&
 // The words for a table's summary that `count` of its runs hold damaged
 // stored values, which the table shows blank and the file keeps.
 QString damaged_runs_text(long long count);
+
+// `error`, a failure of the store `db` (autocalc_db::file_of), with the
+// store's path in it marked as the user's: shown as it is in either language.
+QString with_store_path(const QString& error, const std::filesystem::path& db);
 
 // Every cell of `row` holds the notes as its tool tip and the distance cell
 // gains the mark " ⚠"; a run without notes changes nothing.
