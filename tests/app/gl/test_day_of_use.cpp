@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QTableWidget>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -166,9 +167,14 @@ protected:
         return count;
     }
 
+    // The shared pool's threads, each with the wake-up file of its event
+    // dispatcher, stay idle for a while after their work and then end, and
+    // how many a run started depends on the machine's load; with no work
+    // left between cycles, they are let go before the files are counted.
     Held held(const LiveObjects& live) const {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         testing::settle();
+        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(60'000)) << "work still runs between cycles";
         return {QApplication::allWidgets().size(), live.count_of("QOpenGL"), shared_display_lists(), open_files(),
                 LanguageManagerTestAccess::kept_followers()};
     }
