@@ -7,6 +7,7 @@
 #include <numbers>
 #include <numeric>
 
+#include "aircraft/dihedral_range.h"
 #include "airfoil/airfoil_source.h"
 #include "common/eigen_values.h"
 #include "common/errors.h"
@@ -331,6 +332,10 @@ void check_inputs(const SparInputs& in, const ArrayXd& station, const ArrayXd& c
     }
     require(std::isfinite(in.sweep_deg) && std::fabs(in.sweep_deg) < 90.0,
             "後退角は -90° と 90° の間の値にしてください");
+    require(std::isfinite(in.dihedral_deg) && aircraft::dihedral_in_range(in.dihedral_deg) &&
+                std::isfinite(in.dihedral_outer_deg) && aircraft::dihedral_in_range(in.dihedral_outer_deg) &&
+                std::isfinite(in.dihedral_break),
+            aircraft::DIHEDRAL_RANGE_MESSAGE);
     require(positive(in.mass_kg), "全備重量 W は正の値にしてください");
     require(positive(in.area_m2), "主翼面積 S は正の値にしてください");
     require(positive(in.cl_max), "全機 CLmax は正の値にしてください");
@@ -423,6 +428,24 @@ OutboardShares outboard_shares(double inboard_chord, double outboard_chord, doub
 struct SizedSection {
     double width, upper, lower;
 };
+
+// The cosine of the dihedral of each panel between two stations (the tip
+// element 1), the stations at the fractions `fraction` of the semi-span: the
+// inner angle up to the break, the outer one beyond it, and a panel the break
+// crosses at the steeper of the two, which gives it the larger normal load
+// and the longer spar.
+ArrayXd panel_dihedral_cosines(const SparInputs& in, const ArrayXd& fraction) {
+    const bool two_stages = in.dihedral_break < 1.0;
+    ArrayXd out = ArrayXd::Ones(fraction.size());
+    for (Eigen::Index i = 0; i + 1 < fraction.size(); ++i) {
+        double steepest = 0.0;
+        if (!two_stages || fraction[i] < in.dihedral_break) steepest = std::fabs(in.dihedral_deg);
+        if (two_stages && fraction[i + 1] > in.dihedral_break)
+            steepest = std::max(steepest, std::fabs(in.dihedral_outer_deg));
+        out[i] = std::cos(steepest * std::numbers::pi / 180.0);
+    }
+    return out;
+}
 
 // How far a section falls short of its needs: the larger of need/(I/y) at
 // the two fibres, at most 1 where both fibres hold.
@@ -576,15 +599,32 @@ SparResult solve_spar(const SparInputs& in) {
 
     // 5–7. Panels and the wing half's own weight. The panels cover the
     // wing's area between spanwise stations; a swept spar runs 1/cos Λ
-    // farther between them, and its levers, its bending and its length are
-    // measured along it (`spar`).
-    const ArrayXd spar = station * spar_length_ratio(in.sweep_deg);
+    // farther between them, one with dihedral 1/cos Γ farther still, and its
+    // levers, its bending and its length are measured along it (`spar`).
+    //
+    // A panel with dihedral lifts normal to itself, so to give its upward
+    // lift its air load is 1/cos Γ of it (its couple alike, on a wing 1/cos Γ
+    // longer), and it bends the spar at levers along the spar. The weight
+    // bends the spar by its share normal to it, cos Γ, at the same levers:
+    // on one stage the lever along the spar is 1/cos Γ of the spanwise one,
+    // so the two give the beam's moments exactly. Where the dihedral
+    // changes, the lever along the kinked spar is at least the true one,
+    // which only adds to the air load's moment; the weight, which relieves
+    // it, is taken at the cosine of the wing's steepest panel, so that its
+    // moment and its shear along the spar are never more than their true
+    // values. (The air load of a panel past the break also presses along
+    // the spar inboard of it, sin ΔΓ of it; that axial force is left out.)
+    const ArrayXd dihedral_cos = panel_dihedral_cosines(in, fraction);
+    const double steepest_cos = dihedral_cos.minCoeff();
+    ArrayXd spar = ArrayXd::Zero(n);
+    for (Eigen::Index i = 0; i + 1 < n; ++i)
+        spar[i + 1] = spar[i] + (station[i + 1] - station[i]) * spar_length_ratio(in.sweep_deg) / dihedral_cos[i];
     // The share of each case's torque that bends a swept spar (sin Λ).
     const double couple_share = spar_couple_share(in.sweep_deg);
     const auto [area, mac] = panel_values(station, chord);
     const double half_area = std::max(area.sum(), 1e-12);
     const ArrayXd weight_share = area / half_area;
-    const ArrayXd panel_weight = in.wing_mass_kg * weight_share;
+    const ArrayXd panel_weight = in.wing_mass_kg * steepest_cos * weight_share;
     const ArrayXd weight_shear = cumulative_from_tip(panel_weight, station);
     const ArrayXd weight_moment = moment_from_panel_loads(panel_weight, spar, chord);
 
@@ -630,9 +670,9 @@ SparResult solve_spar(const SparInputs& in) {
         // are those of a wing of area S, so that the wing half carries n·W/2
         // however far the stations' own area lies from S.
         const double pressure = c.speed * c.speed / LIFT_CONSTANT * in.area_m2 / (2.0 * half_area);
-        const ArrayXd delta_n = pressure * c.cn * area;
-        const ArrayXd delta_t = pressure * c.ct * area;
-        const ArrayXd delta_q = pressure * (mac / 1000.0) * c.cm_axis * area;
+        const ArrayXd delta_n = pressure * c.cn * area / dihedral_cos;
+        const ArrayXd delta_t = pressure * c.ct * area / dihedral_cos;
+        const ArrayXd delta_q = pressure * (mac / 1000.0) * c.cm_axis * area / dihedral_cos;
         CaseLoads loads{c, {}, {}, {}, {}, {}, {}, {}};
         loads.shear_n = cumulative_from_tip(delta_n, station);
         loads.shear_t = cumulative_from_tip(delta_t, station);

@@ -138,6 +138,14 @@ struct SparInputs {
     // runs along it (spar_length_ratio). The stations stay distances along
     // the span and the chords streamwise.
     double sweep_deg = 0.0;
+    // Dihedral [deg], tip up positive: the inner angle up to the break (a
+    // fraction of the semi-span), the outer one beyond it; a break at or past
+    // the tip gives one stage. The stations stay distances along the span:
+    // the spar runs 1/cos Γ farther between them and the air load, normal to
+    // the panel, is 1/cos Γ of the lift that holds the weight.
+    double dihedral_deg = 0.0;
+    double dihedral_outer_deg = 0.0;
+    double dihedral_break = 1.0;
 };
 
 // Spanwise loads of one case, per station, summed from the tip.
@@ -314,10 +322,16 @@ FlangeSection flange_section(double width, double height, double upper, double l
 // cos Λ, less sin Λ times the case's torque (the pitching couples bend a
 // swept spar: spar_couple_share), and the tip deflection that of the longer
 // spar; the panels' areas, the shears and the torques stay those of the
-// span. The torsion box lies along the spar, its width b along the chord:
-// its flows and its twist are those of its section normal to the spar,
-// b·cos Λ wide, under the torque about the spar, cos Λ of the spanwise one,
-// and its plywood covers are b·cos Λ wide along the spar. The
+// span. A wing with dihedral lifts normal to its panels: to hold the weight
+// each panel's air load (and its couple) is 1/cos Γ of the lift it gives
+// upward, its spar 1/cos Γ longer than the span it covers, and the wing's own
+// weight bends and shears it by its share normal to the spar; where the
+// dihedral changes, a panel is taken at its steeper angle and the weight at
+// the wing's steepest, so that the kinked spar is never sized light. The
+// torsion box lies along the spar, its width b along the chord: its flows
+// and its twist are those of its section normal to the spar, b·cos Λ wide,
+// under the torque about the spar, cos Λ of the spanwise one, and its
+// plywood covers are b·cos Λ wide along the spar. The
 // spar web carries the torsion and shear flows of each case combined as the
 // twist does, the box the torque; the spar web t1 of the inputs is the
 // least it may be, thickened to the thinnest plywood grade that carries
@@ -332,7 +346,8 @@ FlangeSection flange_section(double width, double height, double upper, double l
 // then widened until that trapezoid carries the torque.
 // Throws InvalidValue, naming the
 // field, for inputs that make no spar: fewer than three stations, stations
-// that do not increase, a sweep that is no number or not within ±90°, sizes,
+// that do not increase, a sweep or dihedral that is no number or not within
+// ±90°, a dihedral break that is no number, sizes,
 // stiffnesses or allowables that are not positive finite numbers, envelope
 // speeds out of order (envelope_speed_problem), a safety factor or flange margin below 1, a spar
 // with no room for its two flanges (within H − 2·t2), webs wider than the

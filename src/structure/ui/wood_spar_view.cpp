@@ -677,9 +677,14 @@ SparInputs WoodSparPanel::settings() {
     in.web_shear_modulus = web_modulus->value();
     in.box_shear_modulus = web_modulus->value();
     // The spar runs along the swept quarter-chord line of the airframe's
-    // wing, read afresh as the chords are.
+    // wing and up its dihedral, read afresh as the chords are.
     const aircraft::AircraftSpec* spec = airframe();
     in.sweep_deg = spec ? spec->sweep_deg : 0.0;
+    if (spec) {
+        in.dihedral_deg = spec->dihedral_deg;
+        in.dihedral_outer_deg = spec->dihedral_outer_deg;
+        in.dihedral_break = spec->dihedral_break;
+    }
     return in;
 }
 

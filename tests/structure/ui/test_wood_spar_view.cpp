@@ -209,21 +209,32 @@ TEST(WoodSparPanel, SettingsChooseStationsAndPolar) {
     EXPECT_NEAR(in.alpha_of_cl(0.1), -1.0, 1e-12);
 }
 
-// The spar is sized along the airframe's swept quarter-chord line: the form
-// hands the sizing the airframe's sweep, forward sweep too; with no target
-// the spar is straight.
-TEST(WoodSparPanel, SettingsCarryTheAirframesSweep) {
+// The spar is sized along the airframe's swept quarter-chord line and up
+// its dihedral: the form hands the sizing the airframe's sweep, forward sweep
+// too, and both stages of its dihedral; with no target the spar is straight
+// and flat.
+TEST(WoodSparPanel, SettingsCarryTheAirframesSweepAndDihedral) {
     for (const double sweep : {39.0, -20.0, 0.0}) {
         SCOPED_TRACE(sweep);
         Panel p;
         auto& w = p.panel;
         aircraft::AircraftSpec spec;
         spec.sweep_deg = sweep;
+        spec.dihedral_deg = 0.1 * sweep;
+        spec.dihedral_outer_deg = 0.3 * sweep;
+        spec.dihedral_break = 0.6;
         w.set_target(target(spec));
-        EXPECT_NEAR(w.settings().sweep_deg, sweep, 1e-12);
+        const SparInputs in = w.settings();
+        EXPECT_NEAR(in.sweep_deg, sweep, 1e-12);
+        EXPECT_NEAR(in.dihedral_deg, 0.1 * sweep, 1e-12);
+        EXPECT_NEAR(in.dihedral_outer_deg, 0.3 * sweep, 1e-12);
+        EXPECT_NEAR(in.dihedral_break, 0.6, 1e-12);
     }
     Panel p;
-    EXPECT_NEAR(p.panel.settings().sweep_deg, 0.0, 1e-12);
+    const SparInputs in = p.panel.settings();
+    EXPECT_NEAR(in.sweep_deg, 0.0, 1e-12);
+    EXPECT_NEAR(in.dihedral_deg, 0.0, 1e-12);
+    EXPECT_NEAR(in.dihedral_outer_deg, 0.0, 1e-12);
 }
 
 // A run on a number typed and not entered: "2,4" stations were read as 24,
@@ -421,9 +432,11 @@ TEST(WoodSparPanel, AnUnconvergedSizingIsReportedAndNeverShownAsASizedSpar) {
 
             aircraft::AircraftSpec spec;
             spec.camber = -f.zero_lift * std::numbers::pi / 360.0;  // sections at f.zero_lift
-            // Straight: the forms were found to leave a panel over its
-            // allowables on a wing without sweep, whose couples bend nothing.
+            // Straight and flat: the forms were found to leave a panel over
+            // its allowables on a wing without sweep, whose couples bend
+            // nothing, and without dihedral.
             spec.sweep_deg = 0.0;
+            spec.dihedral_deg = spec.dihedral_outer_deg = 0.0;
             Json planform = Json::array();
             const auto n = static_cast<int>(f.chords_m.size());
             for (int i = 0; i < n; ++i) planform.push_back(Json::array({static_cast<double>(i) / (n - 1), f.chords_m[i], 0}));
