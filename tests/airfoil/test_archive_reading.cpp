@@ -5,15 +5,14 @@
 #include <zip.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <limits>
-#include <thread>
 
 #include "airfoil/archive_reading.h"
 #include "airfoil/analysis_archive.h"
 #include "airfoil/zip_file.h"
 #include "common/number_text.h"
+#include "support/condition_wait.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -226,16 +225,12 @@ size_t thread_count() {
                                              std::filesystem::directory_iterator()));
 }
 
-// The thread count once it has come down to `expected` (or after 10 s): a
-// joined thread leaves the kernel's list a moment after the join returns.
+// The thread count once it has come down to `expected` (or after the limit
+// of a wait): a joined thread leaves the kernel's list a moment after the
+// join returns.
 size_t thread_count_settled(size_t expected) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    size_t n = thread_count();
-    while (n > expected && std::chrono::steady_clock::now() < end) {
-        std::this_thread::yield();
-        n = thread_count();
-    }
-    return n;
+    (void)halvane::testing::wait_until([&] { return thread_count() <= expected; });
+    return thread_count();
 }
 
 }  // namespace

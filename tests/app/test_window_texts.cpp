@@ -13,6 +13,7 @@
 #include "app/window_texts.h"
 #include "common/language.h"
 #include "common/number_text.h"
+#include "common/processors.h"
 #include "common/text.h"
 #include "support/test_support.h"
 
@@ -183,6 +184,29 @@ TEST(ControlsHelp, EnglishKeepsTheIndentationAndTheColumns) {
 
 TEST(AutocalcParallelInfo, CountsInTheSentence) {
     EXPECT_EQ(autocalc_parallel_info_text(4, 8), "GA探索の並列プロセス数の既定 4 / 8 スレッド(探索ウィンドウで変更できます)");
+}
+
+// The processor counts of the about text in English: one core and one thread
+// (a machine of one processor) in the singular, every other count in the
+// plural, 11 and 21 among them.
+TEST(ParallelInfo, OneCoreAndOneThreadAreSingularInEnglish) {
+    const std::string limit = " — parallel limit of batch analyses 1 (the rest is left for the GUI and the other modes)";
+    const std::string search = " (can be changed in the search window)";
+    const struct {
+        std::string japanese;
+        std::string english;
+    } cases[] = {
+        {parallel_info_for(1, 1), "CPU: 1 core / 1 thread (logical processor)" + limit},
+        {parallel_info_for(std::nullopt, 1), "CPU: 1 thread (logical processor)" + limit},
+        {parallel_info_for(1, 2), "CPU: 1 core / 2 threads (logical processors)" + limit},
+        {parallel_info_for(11, 21), "CPU: 11 cores / 21 threads (logical processors) — parallel limit of batch analyses "
+                                    "10 (the rest is left for the GUI and the other modes)"},
+        {autocalc_parallel_info_text(1, 1), "Default GA search worker processes 1 / 1 thread" + search},
+        {autocalc_parallel_info_text(1, 11), "Default GA search worker processes 1 / 11 threads" + search},
+    };
+    set_current_language(LANG_EN);
+    for (const auto& c : cases) EXPECT_EQ(tr(c.japanese), c.english) << c.japanese;
+    set_current_language(LANG_JA);
 }
 
 TEST(Exports, ProposedNamesPerMode) {

@@ -207,6 +207,9 @@ TEST_F(AirfoilPage, AStartOnAWorkerCountItsBoxCannotReadTellsIt) {
                 return int(QDialog::Rejected);
             }
             workers.spin->setLocale(QLocale::c());
+            // A box of one count (a machine of one processor) cannot be
+            // emptied at all: it is given the room of two.
+            workers.spin->setMaximum(std::max(2, workers.spin->maximum()));
             type_over(workers.spin, QString::fromLatin1(typed));
             const QString shown = workers.spin->text();
             start->click();
@@ -237,12 +240,15 @@ TEST_F(AirfoilPage, ATheoryBatchRunsToItsSummaryAndARerunSkipsAll) {
     choose_engine(*page, "theodorsen");
     QSignalSpy finished(page.get(), &AirfoilAnalysisView::batchFinished);
     QString message;
+    // Two workers, or one on a machine of one processor (the box offers no
+    // more workers than processors).
+    const int chosen = std::min(2, std::max(1, cpu_count()));
     prompts.dialogs.push_back([](QDialog&) { return QDialog::Accepted; });
     prompts.dialogs.push_back([&](QDialog& d) {
         auto& workers = static_cast<BatchWorkersDialog&>(d);
         message = d.findChild<QLabel*>()->text();
         EXPECT_EQ(workers.spin->maximum(), std::max(1, cpu_count()));
-        workers.spin->setValue(2);
+        workers.spin->setValue(chosen);
         return QDialog::Accepted;
     });
     Access::start_batch(*page);
@@ -258,7 +264,8 @@ TEST_F(AirfoilPage, ATheoryBatchRunsToItsSummaryAndARerunSkipsAll) {
     ASSERT_EQ(finished.count(), 1);
     EXPECT_TRUE(page->batch_action->isEnabled() && page->run_button->isEnabled());
     EXPECT_EQ(prompts.shown.back(), QStringLiteral("バッチ解析|翼型全解析バッチを完了しました  3/3 ケース (保存 3 / スキップ 0 / "
-                                                   "エラー 0  2 並列)"));
+                                                   "エラー 0  %1 並列)")
+                                        .arg(chosen));
     EXPECT_EQ(page->runs_table->rowCount(), 1);  // the selected airfoil's new run
 
     prompts.dialogs.push_back([](QDialog&) { return QDialog::Accepted; });

@@ -173,7 +173,7 @@ TEST(AnalysisDialogs, OkOnANumberABoxCannotReadTellsIt) {
     AnalysisDialog d("NACA 0012");
     d.show();
     d.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(halvane::testing::window_active(&d));
     type_over(d.panels, QStringLiteral("1,50"), Focus::first);
     QTest::mouseClick(d.ok_button, Qt::LeftButton);
     ASSERT_EQ(modal.boxes.size(), 1u);

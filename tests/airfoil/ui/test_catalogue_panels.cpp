@@ -295,7 +295,8 @@ TEST(CatalogueDialogs, CleanupAsksThroughItsPrompts) {
 // a busy dialog that is up, with the windows served, while the store
 // operation is held up; the report comes once it has ended. Another thread
 // holds the catalogue's write lock until the busy dialog has been seen (or
-// 20 s have passed, when the operation would block the GUI thread).
+// the limit of a wait has passed, when the operation would block the GUI
+// thread).
 TEST(CatalogueDialogs, CleanupWorksOffTheGuiThread) {
     halvane::testing::TempDir dir;
     const auto db = dir / "airfoils.sqlite3";
@@ -318,7 +319,7 @@ TEST(CatalogueDialogs, CleanupWorksOffTheGuiThread) {
             std::unique_lock lock(m);
             locked = true;
             cv.notify_all();
-            cv.wait_for(lock, std::chrono::seconds(20), [&] { return seen; });
+            cv.wait_for(lock, halvane::testing::EVENTUAL, [&] { return seen; });
         });
         {
             std::unique_lock lock(m);

@@ -213,7 +213,7 @@ TEST_F(LaptopScreen, ThePropellerDocksPagesShowWholeAtTheirLeastSize) {
         window.resize(LAPTOP_ROOM);
         window.show();
         dock->expand(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dock->width() == CollapsibleDBDock::DEFAULT_W; }));
+        ASSERT_TRUE(testing::eventually([&] { return dock->width() == CollapsibleDBDock::DEFAULT_W; }));
         testing::settle();
         PropellerLibraryPanel* panel = dock->library();
         QStringList faults;

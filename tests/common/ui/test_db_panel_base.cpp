@@ -1156,9 +1156,9 @@ TEST(LibraryPanel, ANoteStoredTrimmedIsNotAskedAboutAsUnsaved) {
 namespace {
 
 // Runs `act` while `hold` (a store's hook inside the work it is asked for)
-// keeps that work waiting until the busy dialog has been seen, or 20 s when
-// the work would block the GUI thread; the dialog's text, empty when none
-// came up. The hook is cleared afterwards.
+// keeps that work waiting until the busy dialog has been seen, or for the
+// limit of a wait when the work would block the GUI thread; the dialog's
+// text, empty when none came up. The hook is cleared afterwards.
 QString busy_label_while(std::function<void()>& hold, const std::function<void()>& act) {
     std::mutex m;
     std::condition_variable cv;
@@ -1166,7 +1166,7 @@ QString busy_label_while(std::function<void()>& hold, const std::function<void()
     QString label;
     hold = [&] {
         std::unique_lock lock(m);
-        cv.wait_for(lock, std::chrono::seconds(20), [&] { return seen; });
+        cv.wait_for(lock, halvane::testing::EVENTUAL, [&] { return seen; });
     };
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {

@@ -265,7 +265,7 @@ TEST(WaitForThread, ReturnsWhenTheThreadEndsOrTheTimeIsUp) {
 
     // Events keep being delivered while waiting: a timer releases the worker.
     QTimer::singleShot(20, [w = stubborn.get()] { w->release(); });
-    EXPECT_TRUE(wait_for_thread(stubborn.get(), 10000));
+    EXPECT_TRUE(wait_for_thread(stubborn.get(), testing::EVENTUAL_MS));
     EXPECT_TRUE(stubborn->finished_normally);
 }
 

@@ -17,6 +17,7 @@
 #include "common/ui/close_questions.h"
 #include "common/ui/load_progress.h"
 #include "common/ui/progress_job.h"
+#include "support/condition_wait.h"
 #include "support/ui/close_button.h"
 
 namespace halvane {
@@ -142,11 +143,7 @@ TEST(ProgressEscape, StopsAProgressJob) {
     bool stopped = false;
     job.run([&stopped](const ProgressJob::Report&, const ProgressJob& self) {
         // Held until stopped, or for long past any run's stop.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!self.cancelled() && std::chrono::steady_clock::now() < until) {
-            std::this_thread::yield();
-        }
-        stopped = self.cancelled();
+        stopped = testing::wait_until([&self] { return self.cancelled(); });
     });
     EXPECT_TRUE(stopped) << "Escape left the job running";
 }
@@ -178,8 +175,7 @@ TEST(ProgressJobQuit, AQuitRightAfterTheUsersCancelStillWaitsForTheWork) {
             Qt::QueuedConnection);
         job.run([&](const ProgressJob::Report&, const ProgressJob& self) {
             // The stop check comes only well after the quit.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!quit_taken && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+            (void)testing::wait_until([&] { return quit_taken.load(); });
             const auto wind_down = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
             while (std::chrono::steady_clock::now() < wind_down) std::this_thread::yield();
             work_ended = self.cancelled();

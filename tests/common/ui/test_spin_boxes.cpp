@@ -20,6 +20,7 @@
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/spin_boxes.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/typing.h"
 
 namespace halvane {
@@ -224,7 +225,7 @@ TEST(SpinBoxes, AFormGoesOnWithWhatIsTypedOrTellsWhatCannotBeRead) {
         layout->addWidget(speed);
         form.show();
         form.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        ASSERT_TRUE(testing::window_active(&form));
         select_and_type(other, QStringLiteral("30"), Focus::first);
         // The other box takes its 30 as the focus leaves it.
         type_over(speed, QString::fromLatin1(c.typed), Focus::first);
@@ -280,7 +281,7 @@ TEST(SpinBoxes, AWholeNumberBoxRefusesANumberWithAPointOrAComma) {
             layout->addWidget(other);
             form.show();
             form.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            ASSERT_TRUE(testing::window_active(&form));
             count->setFocus();
             count->selectAll();
             if (pasted) {
@@ -373,7 +374,7 @@ TEST(SpinBoxes, ANumberRefusedAfterTheBoxFollowedPartOfItIsToldOnceTheFocusLeft)
     layout->addWidget(other);
     form.show();
     form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(testing::window_active(&form));
     select_and_type(chord, QStringLiteral("1,500"), Focus::first);
     other->setFocus();
     ASSERT_NEAR(chord->value(), 3.0, 1e-12);

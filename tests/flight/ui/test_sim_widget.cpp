@@ -42,6 +42,7 @@
 #include "support/ui/flight_sim_widget_access.h"
 #include "support/ui/scene_tree_access.h"
 #include "support/ui/closing_asks.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/typing.h"
 
@@ -1077,7 +1078,7 @@ TEST_F(SimWidgetTest, SettingsOkTellsANumberItCannotRead) {
     SimSettingsDialog dialog(view.get(), nullptr, &prompts);
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(halvane::testing::window_active(&dialog));
     QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
     select_and_type(dialog.pier_len, QStringLiteral("1"), Focus::first);
     QTest::mouseClick(ok, Qt::LeftButton);  // the focus moves to OK

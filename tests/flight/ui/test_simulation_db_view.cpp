@@ -1415,7 +1415,7 @@ TEST_F(FlightPanel, EnglishListsRefilledInPlaceShowNoJapanese) {
         QCoreApplication::processEvents();
         ASSERT_GT(r.table->rowCount(), 0);
         r.refill();
-        const bool translated = QTest::qWaitFor([&] { return japanese_cells(r.table).empty(); });
+        const bool translated = halvane::testing::eventually([&] { return japanese_cells(r.table).empty(); });
         EXPECT_TRUE(translated);
         EXPECT_EQ(japanese_cells(r.table), "");
     }

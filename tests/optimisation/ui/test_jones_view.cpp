@@ -338,7 +338,7 @@ TEST(JonesPanel, ARunOnANumberABoxCannotReadTellsIt) {
         panel.set_target(target_of(13.4));
         panel.show();
         panel.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+        ASSERT_TRUE(halvane::testing::window_active(&panel));
         QAbstractSpinBox* box = c.box(panel);
         box->setLocale(QLocale::c());
         type_over(box, QString::fromLatin1(c.typed), Focus::first);

@@ -17,6 +17,7 @@
 #include "propeller/ui/emblem.h"
 #include "propeller/ui/model_tree.h"
 #include "propeller/ui/view_test_support.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/propeller_view_access.h"
 #include "support/ui/shown_alone.h"
 #include "support/ui/tree_names.h"
@@ -225,7 +226,7 @@ TEST_F(TreeTest, TheTreeIsAsLargeAsItsRowsInBothLanguages) {
                                                                : QStringLiteral("翼型: 内蔵");
         EXPECT_TRUE(root()->child(0)->text(0).endsWith(built_in)) << root()->child(0)->text(0).toStdString();
         // The tree follows its changed rows by itself.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return tree->width() == rows_width(); }));
+        EXPECT_TRUE(testing::eventually([&] { return tree->width() == rows_width(); }));
         EXPECT_GT(rows_width(), 260) << "the blade row is wider than the old frame";
         EXPECT_EQ(tree->geometry(), QRect(10, 10, rows_width(), rows_height()));
 

@@ -37,6 +37,7 @@
 #include "support/test_support.h"
 #include "support/ui/described_defaults.h"
 #include "support/ui/docked_library.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/painted_texts.h"
@@ -889,7 +890,7 @@ TEST_F(PropellerPanel, TheShownAnalysisTabFollowsTheEditsTheViewAnnounces) {
         return running;
     };
     QSignalSpy changes(view.get(), &PropellerGLWidget::propeller_changed);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.isVisible(); }));
+    ASSERT_TRUE(halvane::testing::eventually([&] { return tab.isVisible(); }));
     EXPECT_FALSE(line->text().contains(PropellerAnalysisPanel::STORED_NOTE));
     EXPECT_EQ(running_timers(), 0);
 
@@ -905,7 +906,7 @@ TEST_F(PropellerPanel, TheShownAnalysisTabFollowsTheEditsTheViewAnnounces) {
     EXPECT_EXACT(tab.spec->diameter_mm, 300.0);
 
     panel.tabs->setCurrentIndex(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.isVisible(); }));
+    ASSERT_TRUE(halvane::testing::eventually([&] { return !tab.isVisible(); }));
     const QString hidden = line->text();
     view->spec.diameter_mm = 320.0;
     view->rebuild_model();
@@ -913,7 +914,7 @@ TEST_F(PropellerPanel, TheShownAnalysisTabFollowsTheEditsTheViewAnnounces) {
     EXPECT_EQ(line->text(), hidden);
     EXPECT_EXACT(tab.spec->diameter_mm, 300.0);
     panel.tabs->setCurrentIndex(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.isVisible(); }));
+    ASSERT_TRUE(halvane::testing::eventually([&] { return tab.isVisible(); }));
     EXPECT_TRUE(line->text().endsWith(QString::fromStdString(view->spec.label()))) << line->text().toStdString();
     EXPECT_EXACT(tab.spec->diameter_mm, 320.0);
     EXPECT_EQ(running_timers(), 0);

@@ -1017,7 +1017,7 @@ TEST(DesignRunner, EscapeOnTheProgressCancelsTheRun) {
     ASSERT_TRUE(progress->isVisible());
     QSignalSpy finished(&runner, &DesignRunner::finished);
     QTest::keyClick(progress, Qt::Key_Escape);
-    const bool ended = finished.count() > 0 || finished.wait(10000);
+    const bool ended = finished.count() > 0 || finished.wait(testing::EVENTUAL_MS);
     release.set_value();
     ASSERT_TRUE(ended) << "Escape left the run going";
     ASSERT_TRUE(error);

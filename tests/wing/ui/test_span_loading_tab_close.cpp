@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -43,9 +42,9 @@ struct Gate {
         }
         changed.notify_all();
     }
-    bool wait_for(bool Gate::*flag, std::chrono::seconds limit) {
+    bool wait_for(bool Gate::*flag) {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, limit, [&] { return this->*flag; });
+        return changed.wait_for(lock, testing::EVENTUAL, [&] { return this->*flag; });
     }
     bool read(bool Gate::*flag) {
         std::lock_guard lock(mutex);
@@ -66,7 +65,7 @@ public:
     SpanLoadingJob prepare(aircraft::AircraftSpec) const override {
         return [gate = gate_]() -> OutcomePtr {
             gate->set(&Gate::started);
-            gate->wait_for(&Gate::released, std::chrono::seconds(20));
+            gate->wait_for(&Gate::released);
             {
                 std::lock_guard lock(gate->mutex);
                 gate->stop_seen = SpanLoadingWorker::stop_requested();
@@ -113,7 +112,7 @@ TEST(SpanLoadingTabClose, ClosingDuringARunLeavesTheWorkerToEndOnItsOwn) {
     tab->run_analysis();
     ASSERT_TRUE(tab->running());
     QPointer<QThread> worker = tab->worker();
-    ASSERT_TRUE(gate->wait_for(&Gate::started, std::chrono::seconds(20)));
+    ASSERT_TRUE(gate->wait_for(&Gate::started));
 
     close_from_the_event_loop(tab);  // the window closes while the solve goes on
     // The close came back while the job was still held, not after it.
@@ -139,7 +138,7 @@ TEST(SpanLoadingTabClose, AfterTheQuitATabWaitsForItsRun) {
     tab->set_target(target_of(aircraft::glider_airframe()));
     tab->run_analysis();
     QPointer<QThread> worker = tab->worker();
-    ASSERT_TRUE(gate->wait_for(&Gate::started, std::chrono::seconds(20)));
+    ASSERT_TRUE(gate->wait_for(&Gate::started));
     QThread* const running = worker.data();  // alive until its job has ended
     std::thread release([&] {
         // Lets the job go once the stop has been asked, the tab's close
