@@ -174,15 +174,19 @@ void hand_over_running_worker(QThread* worker, QObject* owner) {
         return;
     }
     worker->setParent(nullptr);
-    WorkerCollection& held = handed_over_workers();
-    install_shutdown_guard(&held);
-    held.add(worker);
-    QObject::connect(worker, &QThread::finished, worker, [worker] {
-        handed_over_workers().remove(worker);
+    hold_until_ended(worker, handed_over_workers());
+}
+
+void hold_until_ended(QThread* worker, WorkerCollection& collection) {
+    install_shutdown_guard(&collection);
+    collection.add(worker);
+    QObject::connect(worker, &QThread::finished, worker, [worker, &collection] {
+        collection.remove(worker);
+        worker->wait();  // the last steps of its end, after `finished`
         worker->deleteLater();
     });
     if (worker->isFinished()) {  // ended before the connection was made
-        held.remove(worker);
+        collection.remove(worker);
         worker->deleteLater();
     }
 }

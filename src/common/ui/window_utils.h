@@ -1,7 +1,8 @@
 // Helpers of the windows that run long background calculations: fitting a
 // large dialog to the screen, placing a job's panel in a status bar, waiting
-// for a worker thread while the windows keep painting, and stopping every
-// worker thread when the application quits.
+// for a worker thread while the windows keep painting, a window's run that
+// goes on without it once it has closed, and stopping every worker thread
+// when the application quits.
 #pragma once
 
 #include <QPointer>
@@ -66,6 +67,40 @@ void install_shutdown_guard(WorkerCollection* registry = nullptr);
 // LAST_WAIT_MS, and handed to the stuck-worker handler if it still runs. A
 // worker that has ended or never started is left to its owner.
 void hand_over_running_worker(QThread* worker, QObject* owner);
+
+// Holds a worker thread that no window owns (it has no parent and may run on
+// after the window that started it has gone) in `collection`, a module's own
+// that lives as long as the program, registered with the quit handler: the
+// quit stops it and waits for it. Once its thread has ended it leaves the
+// collection and is deleted; one that has ended already goes at once.
+void hold_until_ended(QThread* worker, WorkerCollection& collection);
+
+// Connects `signal` of a worker to `slot` of the window that started it, for
+// as long as `shown` (the window's own pointer to the worker it shows the
+// run of) names that worker. A window that closes while its run goes on
+// clears `shown` (let_go_of_running_worker): nothing the worker reports
+// reaches the window after that, not even a report sent before the close
+// and still queued, which a disconnect does not take back.
+template <class Worker, class Signal, class Window, class Shown, class... Args>
+QMetaObject::Connection connect_while_shown(Worker* worker, Signal signal, Window* window, const Shown& shown,
+                                            void (Window::*slot)(Args...)) {
+    return QObject::connect(worker, signal, window, [worker, window, &shown, slot](Args... args) {
+        if (shown == worker) (window->*slot)(args...);
+    });
+}
+
+// What a window whose run goes on without it does as it closes: a worker
+// that still runs is cut off from `window` and `shown` is cleared, the
+// worker running to its end where hold_until_ended holds it. A worker that
+// has ended is kept: its last reports, on their way, end the run in the
+// window as usual.
+template <class Shown>
+void let_go_of_running_worker(Shown& shown, QObject* window) {
+    QThread* worker = shown;
+    if (!worker || !worker->isRunning()) return;
+    worker->disconnect(window);
+    shown = nullptr;
+}
 
 // The collections registered so far, in order of first registration.
 const std::vector<WorkerCollection*>& shutdown_registries();

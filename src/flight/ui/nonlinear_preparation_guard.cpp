@@ -1,7 +1,5 @@
 #include "flight/ui/nonlinear_preparation_guard.h"
 
-#include <QPointer>
-
 #include "common/ui/window_utils.h"
 
 namespace halvane::flight {
@@ -12,13 +10,7 @@ WorkerCollection& nonlinear_preparations() {
 }
 
 void start_nonlinear_preparation(Nonlinear6DOFPreparationThread* thread) {
-    WorkerCollection& running = nonlinear_preparations();
-    install_shutdown_guard(&running);
-    running.add(thread);
-    QObject::connect(thread, &QThread::finished, thread, [thread] {
-        nonlinear_preparations().remove(thread);
-        thread->deleteLater();
-    });
+    hold_until_ended(thread, nonlinear_preparations());
     thread->start();
 }
 

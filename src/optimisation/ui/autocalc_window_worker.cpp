@@ -257,13 +257,7 @@ WorkerCollection& store_threads() {
 void run_off_gui_thread(std::function<void()> work, QObject* context, std::function<void()> done) {
     QThread* thread = QThread::create(std::move(work));
     QObject::connect(thread, &QThread::finished, context, std::move(done));
-    QObject::connect(thread, &QThread::finished, thread, [thread] {
-        store_threads().remove(thread);
-        thread->wait();
-        thread->deleteLater();
-    });
-    store_threads().add(thread);
-    install_shutdown_guard(&store_threads());
+    hold_until_ended(thread, store_threads());
     thread->start();
 }
 

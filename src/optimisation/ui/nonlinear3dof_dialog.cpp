@@ -379,18 +379,11 @@ void Nonlinear3DOFDialog::_start() {
     auto* w = new GlideRunWorker(airframe, flight_spec, settings, kind);
     w->body = worker_body;
     worker = w;
-    glide_workers().add(w);
-    install_shutdown_guard(&glide_workers());
-    connect(w, &QThread::finished, w, [w] {
-        glide_workers().remove(w);
-        w->deleteLater();
-    });
-    worker_connections_ = {
-        connect(w, &GlideRunWorker::advanced, this, &Nonlinear3DOFDialog::_advanced),
-        connect(w, &GlideRunWorker::completed, this, &Nonlinear3DOFDialog::_completed),
-        connect(w, &GlideRunWorker::failed, this, &Nonlinear3DOFDialog::_failed),
-        connect(w, &QThread::finished, this, &Nonlinear3DOFDialog::_finished),
-    };
+    hold_until_ended(w, glide_workers());
+    connect_while_shown(w, &GlideRunWorker::advanced, this, worker, &Nonlinear3DOFDialog::_advanced);
+    connect_while_shown(w, &GlideRunWorker::completed, this, worker, &Nonlinear3DOFDialog::_completed);
+    connect_while_shown(w, &GlideRunWorker::failed, this, worker, &Nonlinear3DOFDialog::_failed);
+    connect_while_shown(w, &QThread::finished, this, worker, &Nonlinear3DOFDialog::_finished);
     w->start();
 }
 
@@ -432,26 +425,18 @@ void Nonlinear3DOFDialog::_failed(const QString& message) {
 
 void Nonlinear3DOFDialog::_finished() {
     worker = nullptr;
-    worker_connections_.clear();
     run_button->setEnabled(true);
     cancel_button->setEnabled(false);
     progress->hide();
 }
 
-void Nonlinear3DOFDialog::_detach_running_worker() {
-    if (!worker || !worker->isRunning()) return;
-    for (const auto& connection : worker_connections_) disconnect(connection);
-    worker_connections_.clear();
-    worker = nullptr;
-}
-
 void Nonlinear3DOFDialog::reject() {
-    _detach_running_worker();
+    let_go_of_running_worker(worker, this);
     QDialog::reject();
 }
 
 void Nonlinear3DOFDialog::closeEvent(QCloseEvent* event) {
-    _detach_running_worker();
+    let_go_of_running_worker(worker, this);
     QDialog::closeEvent(event);
 }
 

@@ -174,13 +174,10 @@ private:
     void _completed(const GlideRunOutcome& outcome);
     void _failed(const QString& message);
     void _finished();
-    void _detach_running_worker();
     void _to_idle();
 
     void _save();
     void _reload_ranking();
-
-    std::vector<QMetaObject::Connection> worker_connections_;
 };
 
 }  // namespace halvane::optimisation::ui

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "aircraft/section_zero_lift.h"
 #include "common/csv.h"
@@ -384,6 +385,9 @@ AeroelasticSettings WingAeroelasticPanel::settings() const {
 bool WingAeroelasticPanel::running() const { return worker && worker->isRunning(); }
 
 void WingAeroelasticPanel::calculate() {
+    // One run at a time: the run button is disabled while one goes, and a
+    // call meanwhile (a shortcut, the code) starts nothing.
+    if (worker) return;
     // A number typed in full and not entered (its boxes take one on Enter or
     // focus loss) is the one the run goes on with.
     if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
@@ -413,7 +417,11 @@ void WingAeroelasticPanel::stop() {
     LanguageManager::show_composed(status, QStringLiteral("停止要求を受け付けました（現在の反復終了後に停止します）"));
 }
 
-void WingAeroelasticPanel::_finished() { run_buttons_.show_ended(); }
+void WingAeroelasticPanel::_finished() {
+    // Its results have come before its end: the worker of the run is let go.
+    if (AeroelasticWorker* ended = std::exchange(worker, nullptr)) ended->deleteLater();
+    run_buttons_.show_ended();
+}
 
 void WingAeroelasticPanel::_failed(const QString& message) {
     LanguageManager::show_composed(status, QStringLiteral("計算失敗: ") + message);

@@ -95,6 +95,8 @@ public:
 
     wing::TargetPtr view;
     std::shared_ptr<const WingResult> result;
+    // The worker of the run going on, from its start until its end has been
+    // handled; null when none goes.
     AeroelasticWorker* worker = nullptr;
     Prompts* prompts;
 

@@ -297,15 +297,13 @@ void LiftingLineSweepDialog::_start() {
     _progress->setRange(0, 0);
     _summary->setText(t("計算を開始しました…"));
     _worker = new SweepWorker(_airframe, std::move(settings), _runner);
-    connect(_worker, &SweepWorker::advanced, this, &LiftingLineSweepDialog::_advanced);
-    connect(_worker, &SweepWorker::completed, this, &LiftingLineSweepDialog::_completed);
-    connect(_worker, &SweepWorker::failed, this, &LiftingLineSweepDialog::_failed);
-    connect(_worker, &QThread::finished, this, &LiftingLineSweepDialog::_finished);
     // The worker has no parent: it lives until its thread has ended, then
     // goes; the quit handler asks it to stop.
-    connect(_worker, &QThread::finished, _worker, &QObject::deleteLater);
-    lifting_line_sweeps().add(_worker);
-    install_shutdown_guard(&lifting_line_sweeps());
+    hold_until_ended(_worker, lifting_line_sweeps());
+    connect_while_shown(_worker, &SweepWorker::advanced, this, _worker, &LiftingLineSweepDialog::_advanced);
+    connect_while_shown(_worker, &SweepWorker::completed, this, _worker, &LiftingLineSweepDialog::_completed);
+    connect_while_shown(_worker, &SweepWorker::failed, this, _worker, &LiftingLineSweepDialog::_failed);
+    connect_while_shown(_worker, &QThread::finished, this, _worker, &LiftingLineSweepDialog::_finished);
     _worker->start();
 }
 
@@ -370,22 +368,13 @@ void LiftingLineSweepDialog::_export_csv() {
                                                   LanguageManager::user_part(path));
 }
 
-void LiftingLineSweepDialog::_detach_worker() {
-    if (!_worker || !_worker->isRunning()) return;
-    disconnect(_worker, &SweepWorker::advanced, this, &LiftingLineSweepDialog::_advanced);
-    disconnect(_worker, &SweepWorker::completed, this, &LiftingLineSweepDialog::_completed);
-    disconnect(_worker, &SweepWorker::failed, this, &LiftingLineSweepDialog::_failed);
-    disconnect(_worker, &QThread::finished, this, &LiftingLineSweepDialog::_finished);
-    _worker = nullptr;
-}
-
 void LiftingLineSweepDialog::reject() {
-    _detach_worker();
+    let_go_of_running_worker(_worker, this);
     QDialog::reject();
 }
 
 void LiftingLineSweepDialog::closeEvent(QCloseEvent* event) {
-    _detach_worker();
+    let_go_of_running_worker(_worker, this);
     QDialog::closeEvent(event);
 }
 

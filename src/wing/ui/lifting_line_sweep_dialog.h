@@ -105,7 +105,6 @@ private:
     void _failed(const QString& message);
     void _finished();
     void _export_csv();
-    void _detach_worker();
 
     const aircraft::AircraftSpec& _airframe;
     Prompts& _prompts;

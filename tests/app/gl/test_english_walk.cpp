@@ -365,7 +365,7 @@ TEST_F(EnglishWalk, DesignWindowsFromTheMenusAndAFirstCalculation) {
                 elastic->stations->setValue(11);  // a value changed first
                 elastic->calculate();
                 if (testing::pump_until([&] {
-                        return elastic->worker && elastic->worker->isFinished() && elastic->run_button->isEnabled();
+                        return !elastic->worker && elastic->run_button->isEnabled();
                     }) &&
                     elastic->result)
                     ++calculated;

@@ -87,7 +87,7 @@ TEST(SaveDialogWindows, ANameWithAnotherSuffixIsAskedAboutBeforeItsFileIsReplace
              aeroelastic.stations->setValue(11);
              aeroelastic.calculate();
              ASSERT_TRUE(testing::pump_until([&] {
-                 return aeroelastic.worker && aeroelastic.worker->isFinished() && aeroelastic.run_button->isEnabled();
+                 return !aeroelastic.worker && aeroelastic.run_button->isEnabled();
              }));
              ASSERT_TRUE(aeroelastic.result && aeroelastic.result->converged);
              aeroelastic.export_csv();

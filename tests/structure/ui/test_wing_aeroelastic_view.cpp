@@ -40,7 +40,7 @@ struct Panel {
     halvane::testing::ScriptedPrompts prompts;
     Panel() { panel.prompts = &prompts; }
     bool finish() {
-        return halvane::testing::pump_until([&] { return panel.worker && panel.worker->isFinished() && panel.run_button->isEnabled(); });
+        return halvane::testing::pump_until([&] { return !panel.worker && panel.run_button->isEnabled(); });
     }
 };
 
@@ -327,6 +327,33 @@ TEST(WingAeroelasticPanel, APanelDestroyedMidRunStopsAndWaitsForItsWorker) {
     ASSERT_TRUE(worker);
     p.reset();
     EXPECT_FALSE(worker);
+}
+
+// Every run made a worker that stayed the panel's child until the panel
+// went, and a call to run while one went made a second beside the first,
+// which the panel then forgot: it went on unstopped and unwaited when the
+// panel went. Now a call during a run starts nothing and each run's worker
+// is let go once its end has been handled.
+TEST(WingAeroelasticPanel, EachRunHasOneWorkerLetGoAtItsEnd) {
+    Panel p;
+    auto& w = p.panel;
+    w.set_target(glider());
+    w.stations->setValue(11);
+    const auto workers = [&] { return w.findChildren<AeroelasticWorker*>().size(); };
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        w.calculate();
+        QPointer<AeroelasticWorker> first = w.worker;
+        ASSERT_TRUE(first);
+        w.calculate();  // before the end of the first has been handled
+        EXPECT_EQ(w.worker, first.data());
+        EXPECT_EQ(workers(), 1);
+        ASSERT_TRUE(p.finish());
+        EXPECT_TRUE(halvane::testing::eventually([&] { return first.isNull(); }));
+        EXPECT_EQ(workers(), 0);
+    }
+    EXPECT_TRUE(w.result);
+    EXPECT_TRUE(p.prompts.shown.isEmpty());
 }
 
 TEST(AeroelasticPlot, RangesAlwaysHoldZero) {
