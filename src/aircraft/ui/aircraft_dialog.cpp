@@ -177,10 +177,7 @@ void AircraftDialog::_update_problem() {
 
 void AircraftDialog::accept() {
     // A number a box cannot read is told, not closed on as the stored value.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *_prompts, typed_numbers_refusal(this))) return;
     if (problem()) return;
     QDialog::accept();
 }

@@ -61,10 +61,7 @@ std::optional<double> ask_dimension(QWidget* parent, const QString& title, doubl
     // dialog stays open with it: OK closed on the stored value as if nothing
     // had been typed.
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog] {
-        if (const std::optional<QString> refusal = typed_numbers_refusal(&dialog)) {
-            Prompts::standard().warn(&dialog, QStringLiteral("入力した数値を読めません"), *refusal);
-            return;
-        }
+        if (tell_typed_numbers_refusal(&dialog, Prompts::standard(), typed_numbers_refusal(&dialog))) return;
         dialog.accept();
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

@@ -251,10 +251,7 @@ PilotPositionDialog::PilotPositionDialog(const MeshVertices& fuselage_vertices, 
 }
 
 void PilotPositionDialog::accept() {
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *_prompts, typed_numbers_refusal(this))) return;
     QDialog::accept();
 }
 

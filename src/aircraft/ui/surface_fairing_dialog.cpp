@@ -580,11 +580,7 @@ bool SurfaceFairingDialog::_numbers_refused() {
     // A section count its box cannot read is told, not written or applied
     // with the count the box held before the typing; one typed and not
     // entered is taken in (and the preview follows it).
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return true;
-    }
-    return false;
+    return tell_typed_numbers_refusal(this, *_prompts, typed_numbers_refusal(this));
 }
 
 void SurfaceFairingDialog::_save_csv() {

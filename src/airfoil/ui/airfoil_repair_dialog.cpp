@@ -266,10 +266,7 @@ void AirfoilRepairDialog::_apply_to_database() {
     // A number a box cannot read is told, not repaired with the value the box
     // held before the typing; one typed and not entered is taken in (and the
     // preview follows it).
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *prompts, typed_numbers_refusal(this))) return;
     if (!apply_button->isEnabled()) return;  // the repair of those numbers failed: its summary says so
     const QString question = LanguageManager::user_part(text(airfoil_name)) +
                              text(" の座標を、直した物（" + std::to_string(after.rows()) +
@@ -293,10 +290,7 @@ void AirfoilRepairDialog::_save_dat() {
     // A number a box cannot read is told, not repaired with the value the box
     // held before the typing; one typed and not entered is taken in (and the
     // preview follows it).
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *prompts, typed_numbers_refusal(this))) return;
     if (!save_button->isEnabled()) return;  // the repair of those numbers failed: its summary says so
     std::string proposed = strip(airfoil_name);
     if (proposed.empty()) proposed = "airfoil";

@@ -106,10 +106,7 @@ int BatchWorkersDialog::workers() const { return spin->value(); }
 void BatchWorkersDialog::accept() {
     // An emptied or unreadable count is told and left as typed, not started
     // with the count the box held before the typing.
-    if (const std::optional<QString> refusal = typed_numbers_refusal({spin})) {
-        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *_prompts, typed_numbers_refusal({spin}))) return;
     QDialog::accept();
 }
 

@@ -69,11 +69,7 @@ QComboBox* resolution_box() {
 // and not entered, or one a box cannot read and would turn back into its old
 // value, is not left behind.
 bool numbers_refused(QWidget* form) {
-    if (const std::optional<QString> refusal = typed_numbers_refusal(form)) {
-        Prompts::standard().warn(form, QStringLiteral("入力した数値を読めません"), *refusal);
-        return true;
-    }
-    return false;
+    return tell_typed_numbers_refusal(form, Prompts::standard(), typed_numbers_refusal(form));
 }
 
 }  // namespace

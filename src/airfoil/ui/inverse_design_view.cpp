@@ -772,11 +772,9 @@ void InverseDesignWidget::_load_sato_file() {
 void InverseDesignWidget::_fill_from_joukowski() {
     // A number a box it reads cannot read is told, not filled in from the
     // value the box held before the typing (the lower α only when used).
-    if (const std::optional<QString> refusal =
-            typed_numbers_refusal({sato_grid, sato_c, sato_beta, sato_alpha, sato_alpha_lower})) {
-        prompts_->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+    if (tell_typed_numbers_refusal(this, *prompts_,
+                                   typed_numbers_refusal({sato_grid, sato_c, sato_beta, sato_alpha, sato_alpha_lower})))
         return;
-    }
     const bool jp = method == QLatin1String(METHOD_SATO_JP);
     const bool velocity = sato_source->currentData().toString() == QLatin1String("velocity");
     const double deg = std::numbers::pi / 180.0;
@@ -949,10 +947,7 @@ void InverseDesignWidget::_method_changed() {
 void InverseDesignWidget::calculate() {
     // A number a box cannot read is told, not designed with the value the box
     // held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        prompts_->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *prompts_, typed_numbers_refusal(this))) return;
     if (method == QLatin1String(METHOD_LIGHTHILL)) calculate_lighthill();
     else if (method != QLatin1String(METHOD_EPPLER)) calculate_sato();
     else calculate_eppler();

@@ -679,10 +679,7 @@ void QspecDesignDialog::_execute() {
     // An angle its box cannot read is told and left as typed, not run with
     // the angle the box held before the typing; one typed and not entered is
     // taken in first.
-    if (const std::optional<QString> refusal = typed_numbers_refusal({alpha_box})) {
-        prompts_->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *prompts_, typed_numbers_refusal({alpha_box}))) return;
     const auto input = state_->run_input();
     if (!input) {
         prompts_->inform(this, TITLE,

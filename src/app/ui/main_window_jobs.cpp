@@ -37,6 +37,7 @@
 #include "common/ui/logging.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/window_utils.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/ui/simulation_db_view.h"
@@ -345,7 +346,8 @@ bool HalvaneMainWindow::_typed_numbers_read(std::initializer_list<PropellerGLWid
             }
             if (view == active_view()) refusal = view->commit_pending_edits().value_or(*refusal);
         }
-        _warn(QStringLiteral("入力した数値を読めません"), *refusal);
+        const auto warn = [this](const QString& title, const QString& text) { _warn(title, text); };
+        tell_typed_numbers_refusal(this, refusal, warn);
         return false;
     }
     return true;

@@ -628,10 +628,8 @@ void HalvaneMainWindow::_build_sim_menu() {
             // the one a launch flies with: the tool button and the shortcut
             // leave the focus in the box, so nothing else takes it in.
             if (flight_engine_status) {
-                if (const std::optional<QString> refusal = typed_numbers_refusal(flight_engine_status)) {
-                    _warn(QStringLiteral("入力した数値を読めません"), *refusal);
-                    return;
-                }
+                const auto warn = [this](const QString& title, const QString& text) { _warn(title, text); };
+                if (tell_typed_numbers_refusal(this, typed_numbers_refusal(flight_engine_status), warn)) return;
             }
             if (const auto& run = sim_widget.commands.*command) run();
         });

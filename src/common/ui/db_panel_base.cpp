@@ -33,6 +33,7 @@
 #include "common/ui/language_manager.h"
 #include "common/ui/logging.h"
 #include "common/ui/progress_job.h"
+#include "common/ui/spin_boxes.h"
 #include "common/ui/table_columns.h"
 #include "common/ui/text_room.h"
 #include "common/ui/qt_tr.h"
@@ -590,9 +591,7 @@ bool LibraryPanelBase::_refused(const QString& name) {
 }
 
 bool LibraryPanelBase::_typed_numbers_taken_in() {
-    const std::optional<QString> refusal = take_typed_numbers_in();
-    if (refusal) prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-    return !refusal;
+    return !tell_typed_numbers_refusal(this, *prompts, take_typed_numbers_in());
 }
 
 void LibraryPanelBase::save_as() {

@@ -1,6 +1,7 @@
 #include "common/ui/spin_boxes.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "common/ui/language_manager.h"
+#include "common/ui/prompts.h"
 
 namespace halvane {
 
@@ -315,6 +317,34 @@ std::optional<QString> typed_numbers_refusal(std::initializer_list<QAbstractSpin
         if (box) box->interpretText();
     }
     return std::nullopt;
+}
+
+bool tell_typed_numbers_refusal(QWidget* parent, Prompts& prompts, const std::optional<QString>& refusal) {
+    return tell_typed_numbers_refusal(parent, refusal, [parent, &prompts](const QString& title, const QString& text) {
+        prompts.warn(parent, title, text);
+    });
+}
+
+bool tell_typed_numbers_refusal(QWidget* parent, const std::optional<QString>& refusal,
+                                const std::function<void(const QString& title, const QString& text)>& warn) {
+    if (!refusal) return false;
+    // The box the line names was left focused, holding the text it cannot
+    // read. The warning's window takes the focus from it, and the box gives
+    // way to the value it held: the text to be mended is put back once the
+    // warning is closed.
+    QPointer<QAbstractSpinBox> box;
+    for (QWidget* focused : {QApplication::focusWidget(), parent ? parent->window()->focusWidget() : nullptr}) {
+        auto* number = qobject_cast<QAbstractSpinBox*>(focused);
+        if (number && !number->hasAcceptableInput()) {
+            box = number;
+            break;
+        }
+    }
+    warn(QStringLiteral("入力した数値を読めません"), *refusal);
+    auto* real = dynamic_cast<TypingBox<QDoubleSpinBox>*>(box.data());
+    auto* whole = dynamic_cast<TypingBox<QSpinBox>*>(box.data());
+    if ((real && real->put_back_refused()) || (whole && whole->put_back_refused())) box->selectAll();
+    return true;
 }
 
 }  // namespace halvane

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -16,6 +17,8 @@
 #include <QString>
 
 namespace halvane {
+
+class Prompts;
 
 // What the number boxes share: the value a box held before a number was
 // typed (what a text it cannot read gives way to), Enter on such a text kept
@@ -162,6 +165,17 @@ std::optional<QString> typed_numbers_refusal(QWidget* form);
 // or hidden in its window) is passed over; the boxes are taken in when each
 // can read what it holds.
 std::optional<QString> typed_numbers_refusal(std::initializer_list<QAbstractSpinBox*> boxes);
+
+// Tells `refusal`, a line of typed_numbers_refusal, as the warning of every
+// window, over `parent`: "入力した数値を読めません" over the line, which
+// names the text typed and the range of the box it left focused. That box
+// shows the text as typed again once the warning is closed (the warning's
+// window took the focus from it, and it gave way to the value it held). True
+// when there was a refusal, and the caller goes no further.
+bool tell_typed_numbers_refusal(QWidget* parent, Prompts& prompts, const std::optional<QString>& refusal);
+// The same through a window's own warning (`warn(title, text)`).
+bool tell_typed_numbers_refusal(QWidget* parent, const std::optional<QString>& refusal,
+                                const std::function<void(const QString& title, const QString& text)>& warn);
 
 // Has typed_numbers_refusal(form) and take_typed_numbers(form) weigh the
 // boxes of `group` as the form's own wherever the group is placed later: a

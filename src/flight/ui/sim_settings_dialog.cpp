@@ -127,10 +127,7 @@ DialogValues SimSettingsDialog::values() const {
 DialogValues SimSettingsDialog::changed_values() const { return changed_entries(values(), _initial); }
 
 void SimSettingsDialog::accept() {
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *_prompts, typed_numbers_refusal(this))) return;
     QDialog::accept();
 }
 

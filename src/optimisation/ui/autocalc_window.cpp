@@ -282,10 +282,7 @@ void AutoSearchDialog::_check_candidates() {
     // The candidates are listed for the numbers of the boxes: one a box
     // cannot read is told, not listed for with the value the box held
     // before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *prompts, typed_numbers_refusal(this))) return;
     SearchSpec spec;
     Candidates found;
     try {
@@ -338,10 +335,7 @@ void AutoSearchDialog::_start() {
     if (worker) return;
     // A number a box cannot read is told, not searched with the value the box
     // held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *prompts, typed_numbers_refusal(this))) return;
     std::vector<AutoSearchWorker*> running;
     for (const QPointer<QThread>& w : active_searches().snapshot()) {
         if (auto* search = qobject_cast<AutoSearchWorker*>(w.data()); search && search->isRunning())

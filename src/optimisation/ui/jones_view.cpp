@@ -324,12 +324,10 @@ void JonesPanel::_span_stationary() {
     // read what it holds is told, not computed from the value it held
     // before the typing (the semi-span it fills may hold anything).
     const bool direct = k_mode->currentData().toString() == "direct";
-    const std::optional<QString> refusal = direct ? typed_numbers_refusal({lift, wing_weight, k_value})
-                                                  : typed_numbers_refusal({k_reference});
-    if (refusal) {
-        _prompts.warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
+    if (tell_typed_numbers_refusal(this, _prompts,
+                                   direct ? typed_numbers_refusal({lift, wing_weight, k_value})
+                                          : typed_numbers_refusal({k_reference})))
         return;
-    }
     if (direct) {
         const double stationary = std::sqrt(12.0 * wing_weight->value() / (k_value->value() * lift->value()));
         semi_span->setValue(stationary);
@@ -355,10 +353,7 @@ void JonesPanel::run_xfoil() {
     }
     // A condition a box cannot read is told, not prepared with the value the
     // box held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = panel_refusal(*this)) {
-        _prompts.warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, _prompts, panel_refusal(*this))) return;
     xfoil_button->setEnabled(false);
     xfoil_button->setText(QStringLiteral("XFOIL解析中…"));
     cancel_button->setEnabled(true);
@@ -590,10 +585,7 @@ void JonesPanel::run_analysis() {
     _refusal_held = false;
     // A condition a box cannot read is told, not run with the value the box
     // held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = panel_refusal(*this)) {
-        _prompts.warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, _prompts, panel_refusal(*this))) return;
     // Polars prepared for other Reynolds numbers give no design for these.
     // Told on the shared text, where a preparation going on writes its
     // progress: held there.

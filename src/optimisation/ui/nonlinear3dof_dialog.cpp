@@ -353,10 +353,7 @@ void Nonlinear3DOFDialog::_start() {
     if (worker) return;
     // A number a box cannot read is told, not flown with the value the box
     // held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *prompts, typed_numbers_refusal(this))) return;
     GlideRunSettings settings;
     try {
         section_label->setText(_section_text());

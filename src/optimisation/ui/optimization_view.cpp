@@ -559,10 +559,7 @@ void OptimizationDialog::start() {
     if (running()) return;
     // A number a box cannot read is told, not optimised with the value the box
     // held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *prompts, typed_numbers_refusal(this))) return;
     _running_kind = target->currentIndex() == 0 ? QStringLiteral("glider") : QStringLiteral("hpa");
     const OptimizationParams p = params();
     _show_result(method->currentText() + QStringLiteral(" 最適化計算中… 他のモードは操作できます。"));

@@ -62,10 +62,7 @@ void PilotOptimisationDialog::_start() {
     if (refuse_if_busy(this, OPTIMIZATION)) return;
     // A number a box cannot read is told, not searched with the value the box
     // held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        _prompts.warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, _prompts, typed_numbers_refusal(this))) return;
     if (elite->value() >= population->value()) {
         _prompts.warn(this, t(TITLE), t("エリート数は個体数より少なくしてください。"));
         return;

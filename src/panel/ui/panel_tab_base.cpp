@@ -250,10 +250,7 @@ void PanelTabBase::run_analysis() {
     if (!airframe || worker_) return;
     // A setting a box cannot read is told, not run with the value the box
     // held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        warn(QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, typed_numbers_refusal(this), warn)) return;
     const PartMeshMap* parts = nullptr;
     try {
         parts = target_parts();

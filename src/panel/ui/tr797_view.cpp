@@ -320,10 +320,7 @@ void NonplanarOptimizationPanel::run_analysis() {
     if (!airframe || worker_) return;
     // A condition a box cannot read is told, not run with the value the box
     // held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *prompts, typed_numbers_refusal(this))) return;
     progress_bar->setValue(0);
     progress_label->setText(QStringLiteral("TR-797 影響係数行列と鏡像渦を計算しています…"));
     run_button->setEnabled(false);

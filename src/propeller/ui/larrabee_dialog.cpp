@@ -296,10 +296,7 @@ void LarrabeeDialog::_load_matlab_defaults() {
 void LarrabeeDialog::_load_from_model() {
     // The speed and thrust stay as typed: one its box cannot read is told,
     // not written back as the value the box held before the typing.
-    if (const std::optional<QString> refusal = typed_numbers_refusal({in_velocity, in_thrust})) {
-        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *_prompts, typed_numbers_refusal({in_velocity, in_thrust}))) return;
     const geometry::PropellerSpec& spec = _target->spec();
     DesignCondition c;
     c.n_blades = spec.n_blades;
@@ -482,10 +479,7 @@ std::shared_ptr<const larrabee::AirfoilModel> LarrabeeDialog::_database_airfoil(
 void LarrabeeDialog::calculate() {
     // A condition a box cannot read is told, not designed for with the value
     // the box held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *_prompts, typed_numbers_refusal(this))) return;
     std::optional<DesignResult> result;
     const bool ok = run_design_step<LarrabeeError>(
         [&] {

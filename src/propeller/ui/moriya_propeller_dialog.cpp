@@ -160,10 +160,7 @@ void MoriyaPropellerDialog::_load_model_defaults() {
     const double p = spec.pitch_mm / 1000.0;
     // The speed the rotation is set from is told when its box cannot read
     // what it holds, not taken as the value the box held before the typing.
-    if (const std::optional<QString> refusal = typed_numbers_refusal({velocity})) {
-        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *_prompts, typed_numbers_refusal({velocity}))) return;
     // The rotation at which the propeller advances 0.7 of its pitch a turn.
     // Below a pitch of 0.1 mm (none, or a reversed one) there is no such
     // rotation: the division went to the box's 100,000 rpm, which the
@@ -195,10 +192,7 @@ void MoriyaPropellerDialog::calculate() {
     if (_runner->busy()) return;
     // A condition a box cannot read is told, not run with the value the box
     // held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *_prompts, typed_numbers_refusal(this))) return;
     const moriya::MoriyaSettings s = settings();
     const geometry::PropellerSpec spec = _target->spec();
     // The solution at the operating point, then the performance curve point

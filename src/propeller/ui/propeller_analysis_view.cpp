@@ -430,10 +430,7 @@ void PropellerAnalysisPanel::calculate(const QString& method) {
     if (page == pages.end() || !page->second->available) return;
     // A condition a box cannot read is told, not calculated with the value
     // the box held before the typing; the page keeps what it showed.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *prompts, typed_numbers_refusal(this))) return;
     page->second->set_busy(true);
     _result_for.erase(method);
     auto* w = new AnalysisWorker(method, *spec, settings(), this);

@@ -244,10 +244,7 @@ std::optional<QString> hub_past_tip_refusal(const geometry::PropellerSpec& spec,
 
 void PropellerDialog::accept() {
     // A number a box cannot read is told, not closed on as the stored value.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *_prompts, typed_numbers_refusal(this))) return;
     // The propeller as OK would leave it: the fields left alone keep their
     // stored values, so a diameter cut below a stored hub is caught too.
     geometry::PropellerSpec after = _spec;
@@ -301,10 +298,7 @@ void RotationDialog::_update_info() {
 
 void RotationDialog::accept() {
     // An emptied rpm is told, not closed on as the rpm the view spins at.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *_prompts, typed_numbers_refusal(this))) return;
     QDialog::accept();
 }
 

@@ -395,11 +395,8 @@ bool QuorvelDialog::_reynolds_refused() {
     // The coefficients are fitted at each station's Reynolds number: a
     // condition it is taken from that its box cannot read is told, not
     // fitted at with the value the box held before the typing.
-    if (const std::optional<QString> refusal = typed_numbers_refusal({in_uinf, in_rpm, in_radius, in_radius_in, in_nu})) {
-        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return true;
-    }
-    return false;
+    return tell_typed_numbers_refusal(this, *_prompts,
+                                      typed_numbers_refusal({in_uinf, in_rpm, in_radius, in_radius_in, in_nu}));
 }
 
 QString QuorvelDialog::fit_sections_from_db(bool quiet) {
@@ -527,10 +524,7 @@ void QuorvelDialog::calculate() {
     if (busy()) return;
     // A condition a box cannot read is told, not designed for with the value
     // the box held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *_prompts, typed_numbers_refusal(this))) return;
     std::shared_ptr<const QuorvelProp> prop;
     std::optional<QuorvelResult> result;
     const QString key = method_key();
@@ -769,10 +763,7 @@ void QuorvelAnalysisDialog::run_analysis() {
     // A change a box cannot read (an emptied Δrpm) is told, not analysed
     // with the value the box held before the typing; one typed and not
     // entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *_prompts, typed_numbers_refusal(this))) return;
     const double d_theta = in_dtheta->value();
     const double d_rpm = in_drpm->value();
     const double d_uinf = in_duinf->value();

@@ -261,10 +261,7 @@ void RotorLMTDialog::calculate() {
     using namespace rotor_analysis;
     // A condition a box cannot read is told, not run with the value the box
     // held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        _prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, *_prompts, typed_numbers_refusal(this))) return;
     std::optional<RotorOutcome> outcome;
     std::optional<double> foil_slope;
     double omega = 0.0;

@@ -6,12 +6,6 @@
 
 namespace halvane::structure {
 
-bool tell_typed_numbers_refusal(QWidget* panel, Prompts& prompts, const std::optional<QString>& refusal) {
-    if (!refusal) return false;
-    prompts.warn(panel, QStringLiteral("入力した数値を読めません"), *refusal);
-    return true;
-}
-
 void RunButtons::show_running() const {
     run->setEnabled(false);
     stop->setEnabled(true);

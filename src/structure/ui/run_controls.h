@@ -1,7 +1,7 @@
-// What the structure panels share around a calculation: the refusal of a
-// number typed into a box that cannot read it, the settings read for a run,
-// the run, stop and save buttons with the progress bar as a run goes and
-// after it, and the detailed window whose close asks its questions first.
+// What the structure panels share around a calculation: the settings read
+// for a run, the run, stop and save buttons with the progress bar as a run
+// goes and after it, and the detailed window whose close asks its questions
+// first.
 #pragma once
 
 #include <QDialog>
@@ -22,10 +22,6 @@ class QPushButton;
 class QWidget;
 
 namespace halvane::structure {
-
-// Tells `refusal` (typed_numbers_refusal's) under "入力した数値を読めません";
-// true when there was one, and the panel goes no further.
-bool tell_typed_numbers_refusal(QWidget* panel, Prompts& prompts, const std::optional<QString>& refusal);
 
 // The settings `read` makes of `panel`'s fields for a run, or none after
 // saying why: a number typed into one of its boxes that the box cannot read

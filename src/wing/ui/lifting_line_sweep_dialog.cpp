@@ -279,10 +279,7 @@ void LiftingLineSweepDialog::_start() {
     if (_worker) return;
     // A condition a box cannot read is told, not run with the value the box
     // held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        _prompts.warn(this, t("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, _prompts, typed_numbers_refusal(this))) return;
     SweepSettings settings;
     try {
         settings = _settings();

@@ -136,10 +136,7 @@ void LocalCirculationPanel::calculate() {
     if (!view) return;
     // A condition a box cannot read is told, not calculated with the value
     // the box held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        _prompts.warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, _prompts, typed_numbers_refusal(this))) return;
     _update_aircraft_info();
     const aircraft::AircraftSpec* held = view->airframe();
     if (!held) return;

@@ -207,10 +207,9 @@ void SpanLoadingTab::run_analysis() {
         if (!airframe || worker_) return;
         // A condition a box cannot read is told, not run with the value the
         // box held before the typing; one typed and not entered is taken in.
-        if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-            warn(QStringLiteral("入力した数値を読めません"), *refusal);
+        if (tell_typed_numbers_refusal(this, typed_numbers_refusal(this),
+                                       [this](const QString& title, const QString& text) { warn(title, text); }))
             return;
-        }
         SpanLoadingJob job = method_->prepare(*airframe);
         run_target_ = target_;
         run_signature_ = aircraft::airframe_signature(*airframe);

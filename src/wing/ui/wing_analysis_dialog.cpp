@@ -297,10 +297,7 @@ WingConditions WingAnalysisDialog::_conditions() const {
 void WingAnalysisDialog::calculate() {
     // A condition a box cannot read is told, not calculated with the value
     // the box held before the typing; one typed and not entered is taken in.
-    if (const std::optional<QString> refusal = typed_numbers_refusal(this)) {
-        _prompts.warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return;
-    }
+    if (tell_typed_numbers_refusal(this, _prompts, typed_numbers_refusal(this))) return;
     const aircraft::AircraftSpec& a = spec();
     const WingConditions c = _conditions();
     const std::string key = method->currentData().toString().toStdString();

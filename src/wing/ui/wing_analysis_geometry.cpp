@@ -31,6 +31,7 @@
 #include "common/ui/grid_keys.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/prompts.h"
+#include "common/ui/spin_boxes.h"
 #include "wing/ui/wing_geometry_previews.h"
 #include "common/ui/qt_number_text.h"
 
@@ -665,10 +666,7 @@ bool WingAnalysisGeometryEditor::apply_to_airframe() {
     // A number typed in the target's dimension editor and not yet entered is
     // taken in first (the rebuild below refreshes that editor); a text it
     // cannot read stops the write, its box left as typed.
-    if (const std::optional<QString> refusal = view->take_typed_numbers_in()) {
-        prompts->warn(this, QStringLiteral("入力した数値を読めません"), *refusal);
-        return false;
-    }
+    if (tell_typed_numbers_refusal(this, *prompts, view->take_typed_numbers_in())) return false;
     // The table holds the wing as it was loaded: one changed since in another
     // window (a dimension editor, the model tree, the specification dialog)
     // would be put back silently.
