@@ -5028,6 +5028,14 @@ constexpr TranslationEntry PHRASES[] = {
     {"上位 %1 件を表示 / ", "Top %1 shown / "},
     {"この記録の次の保存値は壊れています（表では空欄）: %1", "These stored values of this run are damaged (blank in the table): %1"},
     {"壊れた保存値のある記録 %1 件（ファイルはそのまま）", "Runs with damaged stored values: %1 (the file is left as it is)"},
+    {"削除済みの記録 %1 件の区間・航跡の行が残っています（ファイルはそのまま）", "Deleted runs whose panel and track rows remain: %1 (the file is left as it is)"},
+    // The same two counts around a figure of their own, in a note of
+    // several lines composed as one text.
+    {"壊れた保存値のある記録 ", "Runs with damaged stored values: "},
+    {" 件（ファイルはそのまま）", " (the file is left as it is)"},
+    {"削除済みの記録 ", "Deleted runs whose panel and track rows remain: "},
+    {" 件の区間・航跡の行が残っています（ファイルはそのまま）", " (the file is left as it is)"},
+    {"自動計算データベースに新しい記録の番号が残っていないため、この滑空は保存しませんでした", "The automatic-calculation database has no run number left for a new run, so this glide was not saved"},
     {"autocalc.db の保存済み計算 %1 件をすべて削除しますか?\nこの操作は元に戻せません。", "Delete all %1 stored calculations of autocalc.db?\nThis cannot be undone."},
     {"autocalc.db から %1 件を削除しました。", "Runs deleted from autocalc.db: %1."},
     {"区間に翼型が選択されていません。", " has no airfoil selected."},

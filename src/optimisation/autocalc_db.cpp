@@ -79,6 +79,33 @@ std::optional<std::pair<double, double>> min_max(const std::vector<double>& valu
     return std::make_pair(*lo, *hi);
 }
 
+// The id of a run about to be stored, in its write transaction. A run's
+// panels and track are found by its id alone, and the rows of a run that
+// another program deleted without the cascade (SQLite's foreign keys are off
+// unless a connection turns them on) keep that id while the runs table may
+// give it out again (a table laid down without AUTOINCREMENT, a reset
+// counter): the new id lies past every run id the three tables and the
+// table's counter hold, so that a new run never takes up rows of another.
+// Only whole numbers are looked at: no other value equals an id.
+int64_t next_run_id(sqlite::Connection& conn) {
+    int64_t top = 0;
+    const auto take = [&conn, &top](const std::string& sql) {
+        sqlite::Statement stmt = conn.prepare(sql);
+        if (stmt.step() && !stmt.is_null(0)) top = std::max(top, stmt.get_int(0));
+    };
+    take("SELECT max(id) FROM autocalc_runs");
+    // Newest first along the run index: a text or blob (which sorts above
+    // every number) is passed over.
+    for (const char* table : {"autocalc_sections", "autocalc_track"})
+        take(std::string("SELECT run_id FROM ") + table +
+             " WHERE typeof(run_id) = 'integer' ORDER BY run_id DESC LIMIT 1");
+    if (!sqlite::all_rows(conn, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'").empty())
+        take("SELECT seq FROM sqlite_sequence WHERE name = 'autocalc_runs' AND typeof(seq) = 'integer'");
+    if (top == std::numeric_limits<int64_t>::max())
+        throw InvalidValue("自動計算データベースに新しい記録の番号が残っていないため、この滑空は保存しませんでした");
+    return top + 1;
+}
+
 // Local time to the second, "YYYY-MM-DDThh:mm:ss".
 std::string created_at() {
     std::string text = sqlite::now_text();
@@ -154,14 +181,15 @@ int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::
 
     sqlite::Connection conn = connect(file);
     sqlite::Transaction tx(conn);
+    const int64_t run_id = next_run_id(conn);
     conn.prepare(
-            "INSERT INTO autocalc_runs (created_at, label, engine, kind, distance_m, duration_s, touchdown, stalled, "
+            "INSERT INTO autocalc_runs (id, created_at, label, engine, kind, distance_m, duration_s, touchdown, stalled, "
             "launch_height_m, launch_speed_mps, launch_pitch_deg, pilot_mass_kg, airframe_mass_kg, total_mass_kg, "
             "span_m, wing_area_m2, aspect_ratio, wing_setting_deg, tail_setting_deg, root_thickness, ground_effect, "
             "dt_s, strips, alpha_min_deg, alpha_max_deg, alpha_step_deg, speed_min_mps, speed_max_mps, cl_min, "
             "cl_max, notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, ?, ?, ?)")
-        .bind_all(created_at(), options.label, options.engine, options.kind, finite_or_null(result.distance_m),
+            "?, ?, ?, ?, ?)")
+        .bind_all(run_id, created_at(), options.label, options.engine, options.kind, finite_or_null(result.distance_m),
                   finite_or_null(result.duration_s), result.touchdown, result.stalled,
                   finite_or_null(options.launch_height_m), finite_or_null(params.vel0),
                   finite_or_null(params.theta_deg0), finite_or_null(options.pilot_mass_kg),
@@ -174,7 +202,6 @@ int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::
                   speed ? std::optional(speed->second) : std::nullopt, cl ? std::optional(cl->first) : std::nullopt,
                   cl ? std::optional(cl->second) : std::nullopt, notes)
         .run();
-    const int64_t run_id = conn.last_insert_rowid();
 
     // Every panel of a run carries the inner dihedral; the outer one and the
     // break are not stored.
@@ -237,22 +264,30 @@ std::vector<sqlite::Row> ranking_with_airfoils(int limit, const std::filesystem:
     std::vector<int64_t> ids;
     for (const auto& row : rows) ids.push_back(row.integer("id").value_or(0));
     std::map<int64_t, std::vector<std::string>> names;
+    std::map<int64_t, int64_t> damaged_names;
     sqlite::Connection conn = connect(path);
     for (const auto& chunk : detail::id_chunks(ids)) {
         std::string marks;
         for (size_t i = 0; i < chunk.size(); ++i) marks += i ? ",?" : "?";
-        sqlite::Statement stmt = conn.prepare("SELECT run_id, airfoil_name FROM autocalc_sections WHERE run_id IN (" +
-                                              marks + ") ORDER BY run_id, panel");
+        sqlite::Statement stmt = conn.prepare("SELECT * FROM autocalc_sections WHERE run_id IN (" + marks +
+                                              ") ORDER BY run_id, panel");
         for (size_t i = 0; i < chunk.size(); ++i) stmt.bind(static_cast<int>(i) + 1, chunk[i]);
         while (stmt.step()) {
-            const std::string name = stmt.get_optional_text(1).value_or("");
-            names[stmt.get_int(0)].push_back(name.empty() ? "?" : name);
+            const sqlite::Row section = stmt.row();
+            const auto broken = damaged_columns(section, Table::Sections);
+            const bool damaged = std::find(broken.begin(), broken.end(), "airfoil_name") != broken.end();
+            const std::string name = damaged ? "" : section.text("airfoil_name");
+            const int64_t run_id = section.integer("run_id").value_or(0);
+            names[run_id].push_back(name.empty() ? "?" : name);
+            if (damaged) ++damaged_names[run_id];
         }
     }
     for (auto& row : rows) {
+        const int64_t id = row.integer("id").value_or(0);
         std::string text;
-        const auto& list = names[row.integer("id").value_or(0)];
+        const auto& list = names[id];
         for (size_t i = 0; i < list.size(); ++i) text += (i ? " / " : "") + list[i];
+        row.set("damaged_airfoil_names", damaged_names[id]);
         row.set("airfoils", text);
     }
     return rows;
@@ -277,6 +312,17 @@ int64_t run_count(const std::filesystem::path& path) {
     prepare_read(file);
     sqlite::Connection conn = connect(file);
     sqlite::Statement stmt = conn.prepare("SELECT COUNT(*) FROM autocalc_runs");
+    stmt.step();
+    return stmt.get_int(0);
+}
+
+int64_t orphaned_runs(const std::filesystem::path& path) {
+    const std::filesystem::path file = file_of(path);
+    prepare_read(file);
+    sqlite::Connection conn = connect(file);
+    sqlite::Statement stmt = conn.prepare(
+        "SELECT COUNT(*) FROM (SELECT run_id FROM autocalc_sections UNION SELECT run_id FROM autocalc_track) AS o "
+        "WHERE NOT EXISTS (SELECT 1 FROM autocalc_runs AS r WHERE r.id = o.run_id)");
     stmt.step();
     return stmt.get_int(0);
 }

@@ -85,12 +85,20 @@ int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::
 // all the same; a missing or empty file is laid out as by initialize().
 std::vector<sqlite::Row> ranking(int limit = 100, const std::string& kind = "", const std::filesystem::path& path = {});
 // The runs of ranking(limit) each with a last column "airfoils": the panels'
-// airfoil names in panel order joined by " / " ("?" for a missing name).
+// airfoil names in panel order joined by " / " ("?" for a missing name, and
+// for one that damaged_columns finds damaged, a number say), after a column
+// "damaged_airfoil_names": how many of its panels hold such a damaged name.
 std::vector<sqlite::Row> ranking_with_airfoils(int limit = 200, const std::filesystem::path& path = {});
 // A run's section rows by panel, its track rows by sequence (no schema laid down).
 std::vector<sqlite::Row> sections_of(int64_t run_id, const std::filesystem::path& path = {});
 std::vector<sqlite::Row> track_of(int64_t run_id, const std::filesystem::path& path = {});
 int64_t run_count(const std::filesystem::path& path = {});
+// How many runs the runs table no longer holds whose panel or track rows are
+// still there: left by a delete without the cascade (another program's, with
+// SQLite's foreign keys off). Nothing proves whose they are, so they are
+// kept; save_run never gives their id to a new run. Like ranking it writes
+// nothing to a file that holds the schema.
+int64_t orphaned_runs(const std::filesystem::path& path = {});
 
 // The three tables, for damaged_columns.
 enum class Table { Runs, Sections, Track };

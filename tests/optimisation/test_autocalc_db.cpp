@@ -364,6 +364,54 @@ TEST_F(AutocalcDb, FailedStoreLeavesNothingAndWritersWait) {
     EXPECT_EQ(run_count(path), 2);
 }
 
+// Another program deleted a run without the cascade (SQLite's foreign keys
+// are off unless a connection turns them on): its panels and track stay
+// under its id, which the runs table gives out again when its counter was
+// reset or it was laid down without AUTOINCREMENT. A new run takes an id past
+// those rows and reads only its own; the rows are counted and kept.
+TEST_F(AutocalcDb, ANewRunNeverTakesUpTheRowsOfADeletedOne) {
+    std::string plain = SCHEMA;
+    for (size_t at; (at = plain.find(" AUTOINCREMENT")) != std::string::npos;) plain.erase(at, 14);
+    const struct {
+        const char* label;
+        std::string schema;
+        const char* after_delete;
+    } cases[] = {{"the runs' counter reset", SCHEMA, "UPDATE sqlite_sequence SET seq = 1 WHERE name = 'autocalc_runs'"},
+                 {"tables without AUTOINCREMENT", plain, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        path = dir / (std::string(c.label) + ".db");
+        sqlite::Connection(path).exec(c.schema);
+        const int64_t kept = store(glide(10), {section(1, 0, "A")});
+        const int64_t deleted = store(glide(20), {section(1, 0, "B"), section(2, 0, "C")});
+        ASSERT_EQ(kept, 1);
+        EXPECT_EQ(orphaned_runs(path), 0);
+        halvane::testing::write_by_hand(path, "DELETE FROM autocalc_runs WHERE id = " + std::to_string(deleted) + ";" +
+                                                  c.after_delete);
+        EXPECT_EQ(orphaned_runs(path), 1);
+
+        const int64_t next = store(glide(5, 50.0), {section(1, 0, "D")});
+        EXPECT_GT(next, deleted);
+        EXPECT_EQ(sections_of(next, path).size(), 1u);
+        EXPECT_EQ(track_of(next, path).size(), 5u);
+        const auto named = ranking_with_airfoils(10, path);
+        ASSERT_EQ(named.size(), 2u);
+        EXPECT_EQ(named[0].integer("id"), next);
+        EXPECT_EQ(named[0].text("airfoils"), "D");
+        EXPECT_EQ(orphaned_runs(path), 1);
+        EXPECT_EQ(count(path, "SELECT COUNT(*) FROM autocalc_sections WHERE run_id = " + std::to_string(deleted)), 2);
+        EXPECT_EQ(count(path, "SELECT COUNT(*) FROM autocalc_track WHERE run_id = " + std::to_string(deleted)), 20);
+    }
+
+    // Rows under the largest id there is leave no id past them: the run is
+    // refused in words, storing nothing.
+    halvane::testing::write_by_hand(path, "INSERT INTO autocalc_track (run_id, sequence) VALUES (9223372036854775807, 0)");
+    const std::string message =
+        halvane::testing::error_message<InvalidValue>([&] { store(glide(5), {section(1, 0, "E")}); });
+    EXPECT_FALSE(contains_japanese(english_form(message))) << english_form(message);
+    EXPECT_EQ(run_count(path), 2);
+}
+
 // JSON has no text for an infinity: one stored made every archive holding the
 // run refused on import. Non-finite values are stored as NULL, which the
 // nullable columns take; a non-finite distance or duration stores nothing.

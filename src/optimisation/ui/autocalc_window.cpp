@@ -836,9 +836,11 @@ void AutoSearchDialog::refresh_saved_runs() {
     const std::filesystem::path db = autocalc_engine().db_path;
     std::vector<sqlite::Row> runs;
     int64_t total = 0;
+    int64_t orphaned = 0;
     try {
         runs = autocalc_db::ranking_with_airfoils(500, db);
         total = autocalc_db::run_count(db);
+        orphaned = autocalc_db::orphaned_runs(db);
     } catch (const std::exception& e) {
         saved_table->setRowCount(0);
         // The store's path (the user's folders) is shown as it is.
@@ -867,6 +869,8 @@ void AutoSearchDialog::refresh_saved_runs() {
     for (int i = 0; i < static_cast<int>(runs.size()); ++i) {
         const sqlite::Row& run = runs[i];
         damaged = autocalc_db::damaged_columns(run, autocalc_db::Table::Runs);
+        // A panel's damaged airfoil name shows "?" among the names.
+        if (run.integer("damaged_airfoil_names").value_or(0) > 0) damaged.emplace_back("airfoil_name");
         for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
             const auto& [header, key] = columns[c];
             QString cell;
@@ -896,6 +900,7 @@ void AutoSearchDialog::refresh_saved_runs() {
     summary += halvane::tr(QStringLiteral("autocalc.db の保存済み計算 %1 件")).arg(grouped_text(total));
     if (damaged_runs > 0)
         summary += QStringLiteral(" / ") + damaged_runs_text(damaged_runs);
+    if (orphaned > 0) summary += QStringLiteral(" / ") + orphaned_runs_text(orphaned);
     saved_summary->setText(summary);
 }
 

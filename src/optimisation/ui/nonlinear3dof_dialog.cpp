@@ -467,22 +467,32 @@ void Nonlinear3DOFDialog::_save() {
 }
 
 void Nonlinear3DOFDialog::_reload_ranking() {
-    // A store that cannot be read (damaged, of a newer program, a folder in
-    // its place) is said under the table, not shown as a store without runs.
-    const auto unreadable = [this](const std::exception& e) {
-        // The store's path (the user's folders) is shown as it is.
-        LanguageManager::write_composed(ranking_note, QStringLiteral("autocalc.db を読み込めません: ") +
-                                                          with_store_path(QString::fromUtf8(e.what()), db_path));
+    // The note under the table, line by line in the program's own words,
+    // composed as one text so that the store's path in it (the user's
+    // folders) is shown as it is in either language.
+    QStringList said;
+    const auto show_note = [this, &said] {
+        said.removeDuplicates();
+        if (said.isEmpty()) {
+            ranking_note->clear();
+            ranking_note->hide();
+            return;
+        }
+        LanguageManager::write_composed(ranking_note, said.join(QLatin1Char('\n')));
         ranking_note->show();
     };
-    ranking_note->clear();
-    ranking_note->hide();
+    // A store that cannot be read (damaged, of a newer program, a folder in
+    // its place) is said under the table, not shown as a store without runs.
+    const auto unreadable = [this, &said](const std::exception& e) {
+        said << QStringLiteral("autocalc.db を読み込めません: ") + with_store_path(QString::fromUtf8(e.what()), db_path);
+    };
     std::vector<sqlite::Row> rows;
     try {
         rows = autocalc_db::ranking(50, "", db_path);
     } catch (const std::exception& e) {
         ranking->setRowCount(0);
         unreadable(e);
+        show_note();
         return;
     }
     ranking->setRowCount(static_cast<int>(rows.size()));
@@ -526,11 +536,14 @@ void Nonlinear3DOFDialog::_reload_ranking() {
         if (!damaged.empty()) ++damaged_runs;
         mark_noted_run(*ranking, static_cast<int>(i), 1, stored_run_notes(row, damaged));
     }
-    if (damaged_runs > 0) {
-        const QString note = ranking_note->text();
-        ranking_note->setText((note.isEmpty() ? QString() : note + QLatin1Char('\n')) + damaged_runs_text(damaged_runs));
-        ranking_note->show();
+    if (damaged_runs > 0) said << damaged_runs_source(damaged_runs);
+    try {
+        if (const int64_t orphaned = autocalc_db::orphaned_runs(db_path); orphaned > 0)
+            said << orphaned_runs_source(orphaned);
+    } catch (const std::exception& e) {
+        unreadable(e);
     }
+    show_note();
 }
 
 }  // namespace halvane::optimisation::ui

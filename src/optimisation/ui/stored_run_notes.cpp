@@ -24,8 +24,25 @@ QString stored_run_notes(const sqlite::Row& run, const std::vector<std::string>&
     return notes.isEmpty() ? said : said + QLatin1Char('\n') + notes;
 }
 
-QString damaged_runs_text(long long count) {
-    return halvane::tr(QStringLiteral("壊れた保存値のある記録 %1 件（ファイルはそのまま）")).arg(grouped_text(count));
+namespace {
+
+QString damaged_runs_words() { return QStringLiteral("壊れた保存値のある記録 %1 件（ファイルはそのまま）"); }
+QString orphaned_runs_words() {
+    return QStringLiteral("削除済みの記録 %1 件の区間・航跡の行が残っています（ファイルはそのまま）");
+}
+
+}  // namespace
+
+QString damaged_runs_text(long long count) { return halvane::tr(damaged_runs_words()).arg(grouped_text(count)); }
+
+QString damaged_runs_source(long long count) {
+    return damaged_runs_words().arg(LanguageManager::user_part(grouped_text(count)));
+}
+
+QString orphaned_runs_text(long long count) { return halvane::tr(orphaned_runs_words()).arg(grouped_text(count)); }
+
+QString orphaned_runs_source(long long count) {
+    return orphaned_runs_words().arg(LanguageManager::user_part(grouped_text(count)));
 }
 
 QString with_store_path(const QString& error, const std::filesystem::path& db) {

@@ -27,6 +27,15 @@ QString stored_run_notes(const sqlite::Row& run, const std::vector<std::string>&
 // The words for a table's summary that `count` of its runs hold damaged
 // stored values, which the table shows blank and the file keeps.
 QString damaged_runs_text(long long count);
+// The same in the program's own words, for a note composed of it and other
+// texts (LanguageManager::compose), which translates it in the language on
+// show: the count is marked as a part that comes back as it is.
+QString damaged_runs_source(long long count);
+// The words that the panel or track rows of `count` runs deleted without
+// them (autocalc_db::orphaned_runs) are still in the file, which keeps them;
+// in the language on show, and in the program's own words as above.
+QString orphaned_runs_text(long long count);
+QString orphaned_runs_source(long long count);
 
 // `error`, a failure of the store `db` (autocalc_db::file_of), with the
 // store's path in it marked as the user's: shown as it is in either language.

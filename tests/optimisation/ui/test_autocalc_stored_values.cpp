@@ -19,6 +19,7 @@
 #include "optimisation/autocalc_stored_rows.h"
 #include "aircraft/aircraft_spec.h"
 #include "common/data_location.h"
+#include "common/language.h"
 #include "common/sqlite_db.h"
 #include "flight/glider_spec.h"
 #include "optimisation/autocalc_db.h"
@@ -60,7 +61,10 @@ protected:
     // the runs table; returns the second's id.
     int64_t store_with(const DamagedValue& damage) {
         HandWritten store(db);
-        store.run("DELETE FROM autocalc_runs");
+        // Written as another program would, without the cascade: the
+        // panels and track of the runs before go with them by hand.
+        for (const char* table : {"autocalc_runs", "autocalc_sections", "autocalc_track"})
+            store.run(std::string("DELETE FROM ") + table);
         store.sound_run(40.0, "first");
         const int64_t damaged = store.sound_run(35.0, "damaged");
         store.sound_run(30.0, "third");
@@ -307,6 +311,119 @@ TEST_F(StoredValuesPage, TheGlideTableShowsAnAirfoilNameThatIsANumberBlank) {
     EXPECT_TRUE(table.item(0, 5)->toolTip().isEmpty());
     EXPECT_EQ(d->ranking_note->text(), QStringLiteral("壊れた保存値のある記録 1 件（ファイルはそのまま）"));
     EXPECT_TRUE(halvane::testing::read_file(db) == bytes);
+}
+
+// A panels table laid down by another program with a number column for the
+// airfoil name: the page of stored runs shows such a name as "?" among the
+// names, never as a number, names the column in the run's tool tip and
+// counts the run; the other run is as stored and the file as it was.
+TEST_F(StoredValuesPage, ThePageShowsAnAirfoilNameThatIsANumberAsUnknown) {
+    for (const double number : {42.0, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(number);
+        std::filesystem::remove(db);
+        std::string schema = autocalc_db::SCHEMA;
+        schema.replace(schema.find("airfoil_name TEXT"), 17, "airfoil_name REAL");
+        sqlite::Connection(db).exec(schema);
+        autocalc_db::initialize(db);
+        int64_t damaged = 0;
+        {
+            HandWritten store(db);
+            store.sound_run(40.0, "first");
+            damaged = store.sound_run(30.0, "second");
+            store.run("UPDATE autocalc_sections SET airfoil_name = ? WHERE run_id = ? AND panel = 1", {number, damaged});
+        }
+        const std::string bytes = halvane::testing::read_file(db);
+        const auto d = open();
+        const QTableWidget& table = *d->saved_table;
+        ASSERT_EQ(table.rowCount(), 2);
+        ASSERT_EQ(row_of(table, damaged), 1);
+        EXPECT_EQ(table.item(1, 11)->text().toStdString(), "翼型A / ?");
+        EXPECT_EQ(table.item(1, 11)->toolTip(),
+                  QStringLiteral("この記録の次の保存値は壊れています（表では空欄）: airfoil_name"));
+        EXPECT_EQ(table.item(1, 3)->text(), QStringLiteral("30.00 ⚠"));
+        EXPECT_EQ(table.item(0, 11)->text(), "翼型A / 翼型B");
+        EXPECT_TRUE(table.item(0, 11)->toolTip().isEmpty());
+        EXPECT_EQ(d->saved_summary->text().toStdString(),
+                  "autocalc.db の保存済み計算 2 件 / 壊れた保存値のある記録 1 件（ファイルはそのまま）");
+        EXPECT_TRUE(halvane::testing::read_file(db) == bytes);
+    }
+}
+
+// Another program deleted a run without the cascade (its foreign keys off):
+// its panels and track stay in the file. Both windows list the runs that are
+// there and count the deleted one whose rows remain, in either language;
+// the rows are kept.
+TEST_F(StoredValuesPage, RowsOfADeletedRunAreCountedAndKept) {
+    {
+        HandWritten store(db);
+        store.sound_run(40.0, "first");
+        const int64_t deleted = store.sound_run(35.0, "deleted");
+        store.sound_run(30.0, "third");
+        store.run("DELETE FROM autocalc_runs WHERE id = ?", {deleted});
+    }
+    const std::string bytes = halvane::testing::read_file(db);
+    {
+        const auto d = open();
+        EXPECT_EQ(d->saved_table->rowCount(), 2);
+        EXPECT_EQ(d->saved_summary->text().toStdString(),
+                  "autocalc.db の保存済み計算 2 件 / 削除済みの記録 1 件の区間・航跡の行が残っています（ファイルはそのまま）");
+        const auto g = glide();
+        EXPECT_EQ(g->ranking->rowCount(), 2);
+        EXPECT_FALSE(g->ranking_note->isHidden());
+        EXPECT_EQ(g->ranking_note->text().toStdString(),
+                  "削除済みの記録 1 件の区間・航跡の行が残っています（ファイルはそのまま）");
+    }
+    {
+        halvane::testing::InstalledLanguage language;
+        language.manager->set_language("en", false);
+        const auto d = open();
+        EXPECT_EQ(d->saved_summary->text().toStdString(),
+                  "autocalc.db: 2 stored calculations / Deleted runs whose panel and track rows remain: 1 (the file is "
+                  "left as it is)");
+        const auto g = glide();
+        EXPECT_EQ(g->ranking_note->text().toStdString(),
+                  "Deleted runs whose panel and track rows remain: 1 (the file is left as it is)");
+    }
+    EXPECT_TRUE(halvane::testing::read_file(db) == bytes) << "the windows leave the rows as they are";
+}
+
+// The note under the glide table when the runs' panels cannot be read and a
+// run holds a damaged value, in a store of a folder named in Japanese words:
+// after each change of language the note reads in the language on show, the
+// store's path in it as typed.
+TEST_F(StoredValuesPage, TheGlideNoteKeepsTheStorePathAsTyped) {
+    const std::filesystem::path folder = dir / "記録 の 保存先";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path store_file = folder / "autocalc.db";
+    autocalc_db::initialize(store_file);
+    {
+        HandWritten store(store_file);
+        const int64_t id = store.sound_run(40.0, "first");
+        store.run("UPDATE autocalc_runs SET span_m = ? WHERE id = ?", {-10.0, id});
+        store.run("DROP TABLE autocalc_sections");
+    }
+    const QString path = QString::fromStdString(store_file.string());
+    halvane::testing::InstalledLanguage language;
+    Nonlinear3DOFDialog d(airframe, flight::glider_spec(), "glider", nullptr, store_file);
+    d.prompts = &prompts;
+    ASSERT_EQ(d.ranking->rowCount(), 1);
+    EXPECT_FALSE(d.ranking_note->isHidden());
+    const auto reads_in_japanese = [&] {
+        const QString note = d.ranking_note->text();
+        EXPECT_TRUE(note.startsWith(QStringLiteral("autocalc.db を読み込めません: "))) << note.toStdString();
+        EXPECT_TRUE(note.contains(path)) << note.toStdString();
+        EXPECT_TRUE(note.endsWith(QStringLiteral("\n壊れた保存値のある記録 1 件（ファイルはそのまま）")))
+            << note.toStdString();
+    };
+    reads_in_japanese();
+    language.manager->set_language("en", false);
+    const QString note = d.ranking_note->text();
+    EXPECT_TRUE(note.contains(path)) << note.toStdString();
+    EXPECT_TRUE(note.endsWith(QStringLiteral("\nRuns with damaged stored values: 1 (the file is left as it is)")))
+        << note.toStdString();
+    EXPECT_FALSE(contains_japanese(QString(note).remove(path).toStdString())) << note.toStdString();
+    language.manager->set_language("ja", false);
+    reads_in_japanese();
 }
 
 }  // namespace
