@@ -104,15 +104,17 @@ SceneTreeWidget::SceneTreeWidget(FlightSimWidget* simulator, QWidget* parent) : 
 }
 
 QIcon SceneTreeWidget::_icon(const QColor& color) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(QColor(20, 20, 25, 170), 1));
-    painter.setBrush(color);
-    painter.drawRect(QRectF(3, 4, 10, 9));
-    painter.end();
-    return QIcon(pixmap);
+    return kept_row_icon(QStringLiteral("scene ") + color.name(QColor::HexArgb), [&] {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(QColor(20, 20, 25, 170), 1));
+        painter.setBrush(color);
+        painter.drawRect(QRectF(3, 4, 10, 9));
+        painter.end();
+        return pixmap;
+    });
 }
 
 void SceneTreeWidget::paintEvent(QPaintEvent* event) {

@@ -1,9 +1,13 @@
 #include "view3d/ui/model_tree_base.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
+#include <QImage>
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
@@ -14,9 +18,11 @@
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
 #include <exception>
+#include <string_view>
+#include <utility>
 
 #include "airfoil/airfoil_source.h"
-#include "common/ui/image_file.h"
+#include "common/atomic_file.h"
 #include "common/ui/language_manager.h"
 
 namespace halvane {
@@ -45,6 +51,25 @@ bool writable_folder(const QString& dir_path) {
 }
 
 const char* const kBranchKinds[] = {"vline", "more", "end", "closed", "open"};
+
+// The image as the bytes of its PNG file; empty when it cannot be encoded.
+QByteArray png_bytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
+    return bytes;
+}
+
+// The file at `path` holds exactly `bytes` (a file of another size is not read).
+bool holds(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (bytes.isEmpty() || file.size() != bytes.size() || !file.open(QIODevice::ReadOnly)) return false;
+    return file.readAll() == bytes;
+}
+
+QString branch_icon_path(const QString& dir, const QString& kind) {
+    return QDir(dir).filePath(QStringLiteral("branch_") + kind + QStringLiteral(".png"));
+}
 
 }  // namespace
 
@@ -82,26 +107,43 @@ QPixmap draw_branch_pixmap(const QString& kind) {
 }
 
 QMap<QString, QString> ensure_branch_icons(const QString& dir_path) {
+    QList<std::pair<QString, QByteArray>> images;
+    for (const char* kind : kBranchKinds) {
+        const QString name = QString::fromLatin1(kind);
+        images.append({name, png_bytes(draw_branch_pixmap(name).toImage())});
+    }
+
+    auto all_in_place = [&](const QString& dir) {
+        return std::all_of(images.cbegin(), images.cend(),
+                           [&](const auto& image) { return holds(branch_icon_path(dir, image.first), image.second); });
+    };
+    // Every tree asks at every start, and each file written is synced to the
+    // disk: images that a start before wrote are left alone, and only a
+    // missing or damaged one is written again.
     QString dir = dir_path;
-    if (!writable_folder(dir)) {
-        // A read-only installation folder: keep the images with the user's
-        // cache instead, so that the style sheets still find them.
-        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-        if (!cache.isEmpty()) {
-            dir = QDir(cache).filePath(QStringLiteral(".tree_icons"));
-            QDir().mkpath(dir);
+    if (!all_in_place(dir)) {
+        if (!writable_folder(dir)) {
+            // A read-only installation folder: keep the images with the
+            // user's cache instead, so that the style sheets still find them.
+            const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+            if (!cache.isEmpty()) {
+                dir = QDir(cache).filePath(QStringLiteral(".tree_icons"));
+                QDir().mkpath(dir);
+            }
+        }
+        for (const auto& [name, png] : images) {
+            const QString path = branch_icon_path(dir, name);
+            if (png.isEmpty() || holds(path, png)) continue;
+            try {
+                save_file(path.toStdString(), std::string_view(png.constData(), static_cast<size_t>(png.size())));
+            } catch (const std::exception&) {
+                // a failed write only loses the decoration
+            }
         }
     }
     QMap<QString, QString> paths;
-    for (const char* kind : kBranchKinds) {
-        const QString name = QString::fromLatin1(kind);
-        QString path = QDir(dir).filePath(QStringLiteral("branch_") + name + QStringLiteral(".png"));
-        try {
-            save_image(draw_branch_pixmap(name).toImage(), path.toStdString());
-        } catch (const std::exception&) {
-            // a failed write only loses the decoration
-        }
-        paths.insert(name, path.replace(QLatin1Char('\\'), QLatin1Char('/')));
+    for (const auto& [name, png] : images) {
+        paths.insert(name, branch_icon_path(dir, name).replace(QLatin1Char('\\'), QLatin1Char('/')));
     }
     return paths;
 }
@@ -251,7 +293,28 @@ ModelTreeBase::ModelTreeBase(QWidget* parent) : QTreeWidget(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
-QIcon ModelTreeBase::_make_icon(const QString& kind, const std::optional<Rgb>& color) {
+namespace {
+
+struct KeptRowIcons {
+    QHash<QString, QIcon> icons;
+    bool let_go_with_application = false;
+};
+
+KeptRowIcons& kept_row_icons() {
+    static KeptRowIcons kept;
+    return kept;
+}
+
+// Before the application's pixmaps go.
+void let_go_of_row_icons() {
+    KeptRowIcons& kept = kept_row_icons();
+    kept.icons.clear();
+    kept.let_go_with_application = false;
+}
+
+constexpr qsizetype MOST_KEPT_ROW_ICONS = 256;
+
+QPixmap paint_row_icon(const QString& kind, const QColor& base) {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -270,9 +333,6 @@ QIcon ModelTreeBase::_make_icon(const QString& kind, const std::optional<Rgb>& c
         painter.setBrush(QColor(245, 215, 130));
         painter.drawRoundedRect(QRectF(1.5, 5, 13, 9), 1.5, 1.5);
     } else {
-        const Rgb rgb = color.value_or(Rgb{0.75, 0.75, 0.75});
-        const QColor base(static_cast<int>(rgb[0] * 255), static_cast<int>(rgb[1] * 255),
-                          static_cast<int>(rgb[2] * 255));
         painter.setPen(QPen(QColor(25, 25, 30, 160), 1));
         painter.setBrush(base);
         painter.drawRect(QRectF(2.5, 5.5, 10, 9));
@@ -281,7 +341,28 @@ QIcon ModelTreeBase::_make_icon(const QString& kind, const std::optional<Rgb>& c
             QPolygonF({QPointF(2.5, 5.5), QPointF(5.5, 2), QPointF(15.5, 2), QPointF(12.5, 5.5)}));
     }
     painter.end();
-    return QIcon(pixmap);
+    return pixmap;
+}
+
+}  // namespace
+
+QIcon kept_row_icon(const QString& key, const std::function<QPixmap()>& paint) {
+    KeptRowIcons& kept = kept_row_icons();
+    if (const auto found = kept.icons.constFind(key); found != kept.icons.cend()) return *found;
+    if (!kept.let_go_with_application) {
+        qAddPostRoutine(let_go_of_row_icons);
+        kept.let_go_with_application = true;
+    }
+    if (kept.icons.size() >= MOST_KEPT_ROW_ICONS) kept.icons.clear();
+    return *kept.icons.insert(key, QIcon(paint()));
+}
+
+QIcon ModelTreeBase::_make_icon(const QString& kind, const std::optional<Rgb>& color) {
+    const bool box = kind != QLatin1String("root") && kind != QLatin1String("group");
+    const Rgb rgb = color.value_or(Rgb{0.75, 0.75, 0.75});
+    const QColor base(static_cast<int>(rgb[0] * 255), static_cast<int>(rgb[1] * 255), static_cast<int>(rgb[2] * 255));
+    const QString key = box ? QStringLiteral("box ") + base.name() : kind;
+    return kept_row_icon(key, [&] { return paint_row_icon(kind, base); });
 }
 
 }  // namespace halvane

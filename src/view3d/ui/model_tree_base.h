@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QTreeWidget>
+#include <functional>
 #include <optional>
 
 #include "geometry3d/part_mesh.h"
@@ -23,9 +24,11 @@ void set_tree_icon_dir(const QString& dir);
 // "open"; any other kind is fully transparent.
 QPixmap draw_branch_pixmap(const QString& kind);
 
-// Writes the five images as "branch_<kind>.png" into dir_path (created when
-// missing) and returns kind -> path with forward slashes. When that folder
-// cannot be written, the images go to ".tree_icons" in the user's cache
+// Keeps the five images as "branch_<kind>.png" in dir_path (created when
+// missing) and returns kind -> path with forward slashes. Only a file that is
+// missing or holds other bytes than the image's PNG is written; files in
+// place are left untouched. When the images are not all in place and that
+// folder cannot be written, they go to ".tree_icons" in the user's cache
 // folder instead and the paths name those files.
 QMap<QString, QString> ensure_branch_icons(const QString& dir_path);
 
@@ -77,6 +80,15 @@ void show_vertical_bar_where_taller(QTreeView& tree, bool taller);
 // tree is wider by the bar where `max_width` allows.
 void place_overlay_tree(QTreeView& tree, int x, int y, int max_width, int room);
 
+// The row icon kept under `key`, painted by `paint` at the first asking: the
+// trees rebuild their rows often, and a row shows the same icon again rather
+// than a new picture each time. Qt's icon engine keeps its drawn copies in
+// the application's pixmap cache under the picture's serial number and (at
+// Qt 6.4) keeps those names after the copies have left the cache, so each
+// new picture drawn leaves a little behind for good. At most a few hundred
+// keys are kept; all are let go with the application.
+QIcon kept_row_icon(const QString& key, const std::function<QPixmap()>& paint);
+
 // What a view's model tree offers the view: rows rebuilt from the view.
 // Rows carry their values ("翼幅: 15.00 m"), so none is ever cut with "…":
 // the column is as wide as its longest row and the tree scrolls sideways.
@@ -87,7 +99,8 @@ public:
 
 protected:
     // A 16 x 16 icon: "root" a document, "group" a folder, anything else a
-    // small box of the colour (light grey without one).
+    // small box of the colour (light grey without one); the kept icon of that
+    // kind and colour (kept_row_icon).
     static QIcon _make_icon(const QString& kind, const std::optional<Rgb>& color = std::nullopt);
 };
 
