@@ -1,6 +1,7 @@
 #include "structure/wood_spar.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -447,6 +448,67 @@ ArrayXd panel_dihedral_cosines(const SparInputs& in, const ArrayXd& fraction) {
     return out;
 }
 
+// Schrenk's span loading: the air load per unit span in proportion to the
+// mean of the chord c and the elliptic chord of the same semi-span s and area
+// A, c_e(y) = 4A/(π·s)·√(1 − (y/s)²). On a strongly tapered wing it lies
+// further outboard than the chord does, and the spar is sized for both.
+class SchrenkShape {
+public:
+    SchrenkShape(const ArrayXd& station, const ArrayXd& chord)
+        : _station(station), _chord(chord), _semi(station[station.size() - 1]) {
+        double area = 0.0;  // mm²
+        for (Eigen::Index i = 0; i + 1 < station.size(); ++i)
+            area += 0.5 * (chord[i] + chord[i + 1]) * (station[i + 1] - station[i]);
+        _root = 4.0 * area / (std::numbers::pi * _semi);
+    }
+    // ∫ g dy over panel i outboard of its fraction f, g = (c + c_e)/2 [mm²],
+    // and ∫ g·(y − y_f) dy over the same [mm³].
+    std::pair<double, double> outboard(Eigen::Index i, double f) const {
+        const double a = _station[i], b = _station[i + 1], y = a + f * (b - a), length = b - y;
+        const double cy = _chord[i] + f * (_chord[i + 1] - _chord[i]), cb = _chord[i + 1];
+        const double xf = y / _semi, xb = b / _semi;
+        const double ellipse = _root * _semi * (area_to(xb) - area_to(xf));
+        const double ellipse_moment =
+            _root * _semi * _semi * (moment_to(xb) - moment_to(xf) - xf * (area_to(xb) - area_to(xf)));
+        return {0.5 * ((cy + cb) * length / 2.0 + ellipse),
+                0.5 * (length * length * (cy + 2.0 * cb) / 6.0 + ellipse_moment)};
+    }
+    // Of panel i's load, the share outboard of its fraction f, and that
+    // share's first moment about f over the whole load times the panel's width.
+    std::pair<double, double> spread(Eigen::Index i, double f) const {
+        const double whole = outboard(i, 0.0).first;
+        const auto [part, moment] = outboard(i, f);
+        return {part / whole, moment / (whole * (_station[i + 1] - _station[i]))};
+    }
+
+private:
+    // ∫₀ˣ √(1 − t²) dt, and ∫ t·√(1 − t²) dt up to a constant, for x in [0, 1].
+    static double area_to(double x) {
+        x = std::clamp(x, 0.0, 1.0);
+        return 0.5 * (x * std::sqrt(1.0 - x * x) + std::asin(x));
+    }
+    static double moment_to(double x) {
+        x = std::clamp(x, 0.0, 1.0);
+        const double rest = 1.0 - x * x;
+        return -rest * std::sqrt(rest) / 3.0;
+    }
+    const ArrayXd& _station;
+    const ArrayXd& _chord;
+    double _semi, _root;
+};
+
+// The value of the larger magnitude; the first on a tie.
+double larger(double a, double b) { return std::fabs(b) > std::fabs(a) ? b : a; }
+ArrayXd larger(const ArrayXd& a, const ArrayXd& b) { return (b.abs() > a.abs()).select(b, a); }
+
+// One case under one span loading: its loads at the stations and its panels'
+// air loads, weights (times the load factor) and net loads [kgf].
+struct Loading {
+    CaseLoads loads;
+    ArrayXd air, weight, net;
+    bool schrenk;  // spread as Schrenk's loading, else as the chord
+};
+
 // How far a section falls short of its needs: the larger of need/(I/y) at
 // the two fibres, at most 1 where both fibres hold.
 double shortfall(double B, double H, double hu, double hl, double need_top, double need_bottom) {
@@ -646,9 +708,31 @@ SparResult solve_spar(const SparInputs& in) {
     const PolarFunction drag_of =
         in.cd_of_cl ? in.cd_of_cl : PolarFunction([](double cl) { return 0.012 + 0.02 * cl * cl; });
 
-    // 11. Spanwise loads of every case; the net panel loads are kept in the
-    // cases' order for the moments between the stations.
-    std::vector<ArrayXd> net_panel_loads;
+    // 11. Spanwise loads of every case, under each of two span loadings: the
+    // chord's (the same lift coefficient on every panel) and Schrenk's, which
+    // lies further outboard on a strongly tapered wing; both carry the case's
+    // whole load. The loadings are kept in the cases' order, the chord's
+    // first, and every check at and between the stations is made under both:
+    // each case's loads in r.cases are the larger in magnitude of the two at
+    // each station. A panel's couple goes with its air load, spread across it
+    // as the chord squared under either loading; the weight is spread as the
+    // chord. Where the chord's loading is the larger everywhere, the spar is
+    // the one it alone gives.
+    const SchrenkShape schrenk(station, chord);
+    ArrayXd schrenk_area = ArrayXd::Zero(n);  // m²: the panels' shares of the half's area under Schrenk's loading
+    for (Eigen::Index i = 0; i + 1 < n; ++i) schrenk_area[i] = schrenk.outboard(i, 0.0).first / 1000000.0;
+    // Bending moment at each station of panel loads spread as Schrenk's loading.
+    const auto schrenk_moment = [&](const ArrayXd& panel_load) {
+        ArrayXd out = ArrayXd::Zero(n);
+        double outboard = 0.0;
+        for (Eigen::Index i = n - 2; i >= 0; --i) {
+            const double width = (spar[i + 1] - spar[i]) / 1000.0;
+            out[i] = out[i + 1] + outboard * width + panel_load[i] * schrenk.spread(i, 0.0).second * width;
+            outboard += panel_load[i];
+        }
+        return out;
+    };
+    std::vector<std::array<Loading, 2>> loadings;
     bool past_stall = false;
     for (auto& c : cases) {
         // A case asking for more lift than CLmax, up or down (with the
@@ -670,21 +754,40 @@ SparResult solve_spar(const SparInputs& in) {
         // are those of a wing of area S, so that the wing half carries n·W/2
         // however far the stations' own area lies from S.
         const double pressure = c.speed * c.speed / LIFT_CONSTANT * in.area_m2 / (2.0 * half_area);
-        const ArrayXd delta_n = pressure * c.cn * area / dihedral_cos;
-        const ArrayXd delta_t = pressure * c.ct * area / dihedral_cos;
-        const ArrayXd delta_q = pressure * (mac / 1000.0) * c.cm_axis * area / dihedral_cos;
+        const auto loading = [&](const ArrayXd& panel_area, bool as_schrenk) {
+            const ArrayXd delta_n = pressure * c.cn * panel_area / dihedral_cos;
+            const ArrayXd delta_t = pressure * c.ct * panel_area / dihedral_cos;
+            const ArrayXd delta_q = pressure * (mac / 1000.0) * c.cm_axis * panel_area / dihedral_cos;
+            const auto moment = [&](const ArrayXd& panel_load) {
+                return as_schrenk ? schrenk_moment(panel_load) : moment_from_panel_loads(panel_load, spar, chord);
+            };
+            Loading l{CaseLoads{c, {}, {}, {}, {}, {}, {}, {}}, delta_n, c.load_factor * panel_weight, {}, as_schrenk};
+            CaseLoads& loads = l.loads;
+            loads.shear_n = cumulative_from_tip(delta_n, station);
+            loads.shear_t = cumulative_from_tip(delta_t, station);
+            loads.torque = cumulative_from_tip(delta_q, station);
+            // On a swept spar the torque's couple bends it too: normal to the
+            // spar the moment is the spanwise one over cos Λ less T·sin Λ.
+            loads.moment_n = moment(delta_n) - couple_share * loads.torque;
+            loads.moment_t = moment(delta_t);
+            loads.net_shear = loads.shear_n - c.load_factor * weight_shear;
+            l.net = delta_n - l.weight;
+            loads.net_moment = (as_schrenk ? schrenk_moment(delta_n) - c.load_factor * weight_moment
+                                           : moment_from_panel_loads(l.net, spar, chord)) -
+                               couple_share * loads.torque;
+            return l;
+        };
+        const std::array<Loading, 2> both{loading(area, false), loading(schrenk_area, true)};
+        const CaseLoads &by_chord = both[0].loads, &by_schrenk = both[1].loads;
         CaseLoads loads{c, {}, {}, {}, {}, {}, {}, {}};
-        loads.shear_n = cumulative_from_tip(delta_n, station);
-        loads.shear_t = cumulative_from_tip(delta_t, station);
-        loads.torque = cumulative_from_tip(delta_q, station);
-        // On a swept spar the torque's couple bends it too: normal to the
-        // spar the moment is the spanwise one over cos Λ less T·sin Λ.
-        loads.moment_n = moment_from_panel_loads(delta_n, spar, chord) - couple_share * loads.torque;
-        loads.moment_t = moment_from_panel_loads(delta_t, spar, chord);
-        loads.net_shear = loads.shear_n - c.load_factor * weight_shear;
-        const ArrayXd net_panel = delta_n - c.load_factor * panel_weight;
-        loads.net_moment = moment_from_panel_loads(net_panel, spar, chord) - couple_share * loads.torque;
-        net_panel_loads.push_back(net_panel);
+        loads.shear_n = larger(by_chord.shear_n, by_schrenk.shear_n);
+        loads.moment_n = larger(by_chord.moment_n, by_schrenk.moment_n);
+        loads.shear_t = larger(by_chord.shear_t, by_schrenk.shear_t);
+        loads.moment_t = larger(by_chord.moment_t, by_schrenk.moment_t);
+        loads.torque = larger(by_chord.torque, by_schrenk.torque);
+        loads.net_shear = larger(by_chord.net_shear, by_schrenk.net_shear);
+        loads.net_moment = larger(by_chord.net_moment, by_schrenk.net_moment);
+        loadings.push_back(both);
         r.cases.insert_or_assign(c.key, std::move(loads));
     }
     if (past_stall) r.warnings.emplace_back(W7);
@@ -703,11 +806,12 @@ SparResult solve_spar(const SparInputs& in) {
     r.ultimate_shear = design->net_shear.abs() * sf;
     r.max_torque = ArrayXd::Zero(n);
     ArrayXd moment_up = ArrayXd::Zero(n), moment_down = ArrayXd::Zero(n);
-    for (const auto& [key, loads] : r.cases) {
-        r.max_torque = r.max_torque.max(loads.torque.abs());
-        moment_up = moment_up.max(loads.net_moment * sf);
-        moment_down = moment_down.max(-loads.net_moment * sf);
-    }
+    for (const auto& both : loadings)
+        for (const Loading& l : both) {
+            r.max_torque = r.max_torque.max(l.loads.torque.abs());
+            moment_up = moment_up.max(l.loads.net_moment * sf);
+            moment_down = moment_down.max(-l.loads.net_moment * sf);
+        }
 
     // 15–16. Bending strength ratio and the chart's least flange thicknesses.
     const WoodMaterial& material = in.flange_material;
@@ -782,9 +886,10 @@ SparResult solve_spar(const SparInputs& in) {
     // each panel, every case at ultimate load, is found (samples, then the
     // largest refined), and where it is over, both stations of the panel
     // are made stronger in that proportion until every panel holds.
-    // The net moment of a case (kgf·m) at the fraction f of panel i, its
-    // panel load `panel_load` spread as the chord.
-    const auto moment_in_panel = [&](const CaseLoads& loads, const ArrayXd& panel_load, Eigen::Index i, double f) {
+    // The net moment of a case under one loading (kgf·m) at the fraction f of
+    // panel i, its air load spread as the loading is and its weight as the chord.
+    const auto moment_in_panel = [&](const Loading& l, Eigen::Index i, double f) {
+        const CaseLoads& loads = l.loads;
         const double a = spar[i], b = spar[i + 1], y = a + f * (b - a);
         const double ca = chord[i], cb = chord[i + 1];
         const auto c_at = [&](double s) { return ca + (cb - ca) * (s - a) / (b - a); };
@@ -797,22 +902,36 @@ SparResult solve_spar(const SparInputs& in) {
         // the chord squared, adds its part outboard of f.
         const double own_torque =
             outboard_shares(ca, cb, f).torque * (loads.torque[i] - loads.torque[i + 1]);
-        return loads.net_moment[i + 1] + loads.net_shear[i + 1] * (b - y) / 1000.0 +
-               panel_load[i] * first_moment / (spread * 1000.0) - couple_share * own_torque;
+        const double own_load = l.schrenk ? l.air[i] * schrenk.spread(i, f).second * (b - a) / 1000.0 -
+                                                l.weight[i] * first_moment / (spread * 1000.0)
+                                          : l.net[i] * first_moment / (spread * 1000.0);
+        return loads.net_moment[i + 1] + loads.net_shear[i + 1] * (b - y) / 1000.0 + own_load -
+               couple_share * own_torque;
+    };
+    // The net shear of a case under one loading (kgf) at the fraction f of
+    // panel i, and its torque there, spread across the panel as the chord squared.
+    const auto shear_in_panel = [&](const Loading& l, Eigen::Index i, double f) {
+        const ArrayXd& shear = l.loads.net_shear;
+        const double chord_share = outboard_shares(chord[i], chord[i + 1], f).load;
+        return l.schrenk ? shear[i + 1] + schrenk.spread(i, f).first * l.air[i] - chord_share * l.weight[i]
+                         : shear[i + 1] + chord_share * (shear[i] - shear[i + 1]);
+    };
+    const auto torque_in_panel = [&](const Loading& l, Eigen::Index i, double f) {
+        const ArrayXd& torque = l.loads.torque;
+        return torque[i + 1] + outboard_shares(chord[i], chord[i + 1], f).torque * (torque[i] - torque[i + 1]);
     };
     const auto panel_ratio = [&](Eigen::Index i, double f) {
         const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
         const FlangeSection s = flange_section(along(flange_width), along(flange_depth), along(r.flange_upper),
                                                along(r.flange_lower));
         double worst = 0.0;
-        std::size_t k = 0;
-        for (const auto& [key, loads] : r.cases) {
-            const double moment = moment_in_panel(loads, net_panel_loads[k++], i, f);  // kgf·m
-            const double m = sf * moment * 1000.0;  // kgf·mm, positive compresses the top
-            const double ratio = fibre_ratio(s, material, std::max(m, 0.0), std::max(-m, 0.0));
-            if (std::isnan(ratio)) return NaN;
-            worst = std::max(worst, ratio);
-        }
+        for (const auto& both : loadings)
+            for (const Loading& l : both) {
+                const double m = sf * moment_in_panel(l, i, f) * 1000.0;  // kgf·mm, positive compresses the top
+                const double ratio = fibre_ratio(s, material, std::max(m, 0.0), std::max(-m, 0.0));
+                if (std::isnan(ratio)) return NaN;
+                worst = std::max(worst, ratio);
+            }
         return worst;
     };
     // Each round's residual is the largest excess of a panel's ratio over 1
@@ -981,12 +1100,11 @@ SparResult solve_spar(const SparInputs& in) {
         return best;
     };
     const auto box_ratio = [&](Eigen::Index i, double f) {
-        const double share = outboard_shares(chord[i], chord[i + 1], f).torque;
         const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
         const double area = mid_area(along(height), rear_height_in(i, f), along(box_width));
         double torque = 0.0;
-        for (const auto& [key, loads] : r.cases)
-            torque = std::max(torque, std::fabs(loads.torque[i + 1] + share * (loads.torque[i] - loads.torque[i + 1])));
+        for (const auto& both : loadings)
+            for (const Loading& l : both) torque = std::max(torque, std::fabs(torque_in_panel(l, i, f)));
         return sf * torque * across * 1000.0 / (2.0 * area * t2 * tau_allow);
     };
     // The spar web's largest |qF + qT| over the cases at the fraction f of
@@ -994,14 +1112,17 @@ SparResult solve_spar(const SparInputs& in) {
     // shear and the torque spread as the chord and as the chord squared.
     const auto panel_web_flow = [&](Eigen::Index i, double f) {
         const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
-        const OutboardShares share = outboard_shares(chord[i], chord[i + 1], f);
         const double gap = along(flange_depth) - 0.5 * (along(upper) + along(lower));
         const double area = mid_area(along(height), rear_height_in(i, f), along(box_width));
+        const auto flow_of = [&](double shear, double torque) {
+            return sf * std::fabs(shear / gap + torque * across * 1000.0 / (2.0 * area));
+        };
         double flow = 0.0;
-        for (const auto& [key, loads] : r.cases) {
-            const double shear = loads.net_shear[i + 1] + share.load * (loads.net_shear[i] - loads.net_shear[i + 1]);
-            const double torque = loads.torque[i + 1] + share.torque * (loads.torque[i] - loads.torque[i + 1]);
-            flow = std::max(flow, sf * std::fabs(shear / gap + torque * across * 1000.0 / (2.0 * area)));
+        for (const auto& [by_chord, by_schrenk] : loadings) {
+            const double shear[] = {shear_in_panel(by_chord, i, f), shear_in_panel(by_schrenk, i, f)};
+            const double torque[] = {torque_in_panel(by_chord, i, f), torque_in_panel(by_schrenk, i, f)};
+            flow = std::max({flow, flow_of(shear[0], torque[0]), flow_of(shear[1], torque[1]),
+                             flow_of(larger(shear[0], shear[1]), larger(torque[0], torque[1]))});
         }
         return flow;
     };
@@ -1066,19 +1187,26 @@ SparResult solve_spar(const SparInputs& in) {
         r.box_web_thickness_min = ArrayXd::Zero(n);
         r.web_case.assign(static_cast<size_t>(n), design->load_case.key);
         r.box_case.assign(static_cast<size_t>(n), design->load_case.key);
-        for (const auto& [key, loads] : r.cases) {
-            const ArrayXd flow_torque = sf * loads.torque * across * 1000.0 / (2.0 * enclosed);
-            const ArrayXd flow_shear = sf * loads.net_shear / floor_at(centroid_gap, 1e-9);
-            const ArrayXd web = (flow_torque + flow_shear).abs();
-            const ArrayXd box = flow_torque.abs() / tau_allow;
-            for (Eigen::Index i = 0; i < n; ++i) {
-                if (web[i] > web_flow[i]) {
-                    web_flow[i] = web[i];
-                    r.web_case[static_cast<size_t>(i)] = key;
-                }
-                if (box[i] > r.box_web_thickness_min[i]) {
-                    r.box_web_thickness_min[i] = box[i];
-                    r.box_case[static_cast<size_t>(i)] = key;
+        // The flows of each loading, and those of the case's envelope of
+        // shears and torques.
+        auto envelope = r.cases.begin();
+        for (const auto& [by_chord, by_schrenk] : loadings) {
+            const CaseLoads& envelope_loads = (envelope++)->second;
+            for (const CaseLoads* each : {&by_chord.loads, &by_schrenk.loads, &envelope_loads}) {
+                const CaseLoads& loads = *each;
+                const ArrayXd flow_torque = sf * loads.torque * across * 1000.0 / (2.0 * enclosed);
+                const ArrayXd flow_shear = sf * loads.net_shear / floor_at(centroid_gap, 1e-9);
+                const ArrayXd web = (flow_torque + flow_shear).abs();
+                const ArrayXd box = flow_torque.abs() / tau_allow;
+                for (Eigen::Index i = 0; i < n; ++i) {
+                    if (web[i] > web_flow[i]) {
+                        web_flow[i] = web[i];
+                        r.web_case[static_cast<size_t>(i)] = loads.load_case.key;
+                    }
+                    if (box[i] > r.box_web_thickness_min[i]) {
+                        r.box_web_thickness_min[i] = box[i];
+                        r.box_case[static_cast<size_t>(i)] = loads.load_case.key;
+                    }
                 }
             }
         }
@@ -1189,18 +1317,20 @@ SparResult solve_spar(const SparInputs& in) {
     // the moment of the load spread as the chord and the flanges running
     // linearly between the stations: the slope gains ∫κ ds over the panel
     // and the deflection θ·Δs + ∫(b − s)·κ ds.
-    std::size_t design_index = 0;
+    // The deflection and the twist are those of the chord's loading: they
+    // size nothing.
+    std::size_t bent_index = 0;
     for (const auto& [key, loads] : r.cases) {
         if (&loads == bent) break;
-        ++design_index;
+        ++bent_index;
     }
-    const ArrayXd& design_panel_load = net_panel_loads[design_index];
+    const Loading& bent_loading = loadings[bent_index][0];
     const GaussLegendre bay_rule = gauss_legendre(BAY_POINTS);
     const auto curvature = [&](Eigen::Index i, double f) {
         const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
         const double inertia =
             flange_section(along(flange_width), along(flange_depth), along(upper), along(lower)).inertia;
-        return moment_in_panel(*bent, design_panel_load, i, f) * ratio * 1000.0 / (material.young * inertia);
+        return moment_in_panel(bent_loading, i, f) * ratio * 1000.0 / (material.young * inertia);
     };
     ArrayXd angle = ArrayXd::Zero(n), deflection = ArrayXd::Zero(n);
     for (Eigen::Index i = 0; i + 1 < n; ++i) {
@@ -1230,10 +1360,10 @@ SparResult solve_spar(const SparInputs& in) {
     // of the tapered box and do not understate it.
     const double web_stiffness = in.web_shear_modulus * web_thickness;
     const double box_stiffness = in.box_shear_modulus * in.box_web_thickness_mm;
-    for (const auto& [key, loads] : r.cases) {
+    for (const auto& both : loadings) {
+        const Loading& l = both[0];
         const auto rate = [&](Eigen::Index i, double f) {
             const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
-            const OutboardShares share = outboard_shares(chord[i], chord[i + 1], f);
             const double rear_outline = rear_height_in(i, f);
             const double depth = along(height) - t2, rear = rear_outline - t2;
             const double width = along(box_width) * across - half_webs;
@@ -1242,8 +1372,7 @@ SparResult solve_spar(const SparInputs& in) {
             // rear web.
             const double box_webs = 2.0 * std::hypot(width, 0.5 * (depth - rear));
             const double gap = std::max(along(flange_depth) - 0.5 * (along(upper) + along(lower)), 1e-9);
-            const double torque = loads.torque[i + 1] + share.torque * (loads.torque[i] - loads.torque[i + 1]);
-            const double shear = loads.net_shear[i + 1] + share.load * (loads.net_shear[i] - loads.net_shear[i + 1]);
+            const double torque = torque_in_panel(l, i, f), shear = shear_in_panel(l, i, f);
             const double torque_flow = torque * across * 1000.0 / (2.0 * area), shear_flow = shear / gap;
             return ((torque_flow + shear_flow) * depth / web_stiffness +
                     torque_flow * (box_webs + rear) / box_stiffness) /
@@ -1256,7 +1385,7 @@ SparResult solve_spar(const SparInputs& in) {
                 bay += 0.5 * bay_rule.weights[g] * rate(i, 0.5 * (1.0 + bay_rule.nodes[g]));
             twist[i + 1] = twist[i] + bay * (spar[i + 1] - spar[i]);
         }
-        r.twist_deg.insert_or_assign(key, twist * (180.0 / std::numbers::pi));
+        r.twist_deg.insert_or_assign(l.loads.load_case.key, twist * (180.0 / std::numbers::pi));
     }
 
     // 24. Masses of the wing half. Between the stations the flange width and

@@ -148,7 +148,9 @@ struct SparInputs {
     double dihedral_break = 1.0;
 };
 
-// Spanwise loads of one case, per station, summed from the tip.
+// Spanwise loads of one case, per station, summed from the tip; in a
+// SparResult each the larger in magnitude of the case's two span loadings'
+// (see solve_spar).
 struct CaseLoads {
     LoadCase load_case;
     ArrayXd shear_n, moment_n;  // kgf, kgf·m
@@ -309,7 +311,18 @@ struct FlangeSection {
 };
 FlangeSection flange_section(double width, double height, double upper, double lower);
 
-// Sizes the spar. Every load it sizes for enters at the ultimate factor: the
+// Sizes the spar. Every case is taken under two span loadings, each carrying
+// the case's whole load: the chord's (the same lift coefficient on every
+// panel) and Schrenk's, the mean of the chord and the elliptic chord of the
+// stations' own semi-span and area, which lies further outboard on a
+// strongly tapered wing; a panel's couple goes with its air load, the
+// weight is spread as the chord. The spar is sized for their envelope: the
+// flanges and the box for the larger moment and torque, the spar web and the
+// glue lines for the flows of either loading and of the larger shear with
+// the larger torque, at and between the stations, so that a wing whose
+// chord loading is the larger everywhere gets the spar that loading alone
+// gives. The deflection and the twist are the chord loading's. Every load
+// it sizes for enters at the ultimate factor: the
 // flanges carry the bending moment of every case along the N axis at their
 // extreme fibres (σ = M·y/I), at the stations and, tapering linearly,
 // between them. The flanges lie between the box plywood that closes the box

@@ -1277,15 +1277,37 @@ TEST(WoodSparSolve, FlangesAreTheLightestPairAndHoldBetweenStations) {
                 << (taper ? "tapered " : "rectangular ") << i;
         }
         // Between the stations the flanges, the chord and so the spar height
-        // taper linearly. The net load of every case is the same per area all
-        // along the span, so on a chord c0 + k·y its moment is
-        // M(y) = M(0)·F(y)/F(0), F(y) = ∫_y^L (c0 + k·s)(s − y) ds
-        // = c0·(L − y)²/2 + k·(L − y)²·(2L + y)/6; at ultimate load it stays
-        // within the allowables at every fibre (on the tapered wing the moment
-        // grows towards the root faster than the section, and coarse stations
-        // let it past them between the stations).
+        // taper linearly. Spread as the chord, the air load q·cn and the
+        // weight of every case are each the same per area all along the
+        // span, so on a chord c0 + k·y their moments go as
+        // F(y) = ∫_y^L (c0 + k·s)(s − y) ds = c0·(L − y)²/2 + k·(L − y)²·(2L + y)/6.
+        // Spread as Schrenk's loading, the air load's goes as (F + E)/2, E of
+        // the elliptic chord of the same area A, ce(s) = 4A/(π·L)·√(1 − s²/L²):
+        // E(y) = ∫_y^L ce(s)(s − y) ds = 4A·L/π·((1 − x²)^{3/2}/3 − x·G(x)),
+        // x = y/L, G(x) = π/4 − (x·√(1 − x²) + asin x)/2. The larger of the
+        // two moments at ultimate load stays within the allowables at every
+        // fibre (on the tapered wing the moment grows towards the root faster
+        // than the section, and coarse stations let it past them between the
+        // stations).
         const double L = r.station_mm[n - 1], c0 = r.chord_mm[0], k = (r.chord_mm[n - 1] - c0) / L;
+        const double A = (c0 + r.chord_mm[n - 1]) * L / 2.0;  // mm²
         const auto F = [&](double y) { return c0 * (L - y) * (L - y) / 2.0 + k * (L - y) * (L - y) * (2.0 * L + y) / 6.0; };
+        const auto E = [&](double y) {
+            const double x = y / L, root = std::sqrt(1.0 - x * x);
+            const double G = std::numbers::pi / 4.0 - (x * root + std::asin(x)) / 2.0;
+            return 4.0 * A * L / std::numbers::pi * (root * root * root / 3.0 - x * G);
+        };
+        // kgf per mm² of chord and span: the lift of a wing of area S on the
+        // stations' half of it, and the wing half's weight.
+        const auto air = [&](const LoadCase& c) {
+            return c.speed * c.speed / LIFT_CONSTANT * c.cn * in.area_m2 / (2.0 * A);
+        };
+        const double weight = in.wing_mass_kg / A;
+        const auto moment_at = [&](const LoadCase& c, double y) {  // kgf·mm
+            const double by_chord = (air(c) - c.load_factor * weight) * F(y);
+            const double by_schrenk = air(c) * (F(y) + E(y)) / 2.0 - c.load_factor * weight * F(y);
+            return std::fabs(by_schrenk) > std::fabs(by_chord) ? by_schrenk : by_chord;
+        };
         double worst = 0.0, worst_y = 0.0;
         std::string worst_case;
         for (Eigen::Index i = 0; i + 1 < n; ++i)
@@ -1296,7 +1318,7 @@ TEST(WoodSparSolve, FlangesAreTheLightestPairAndHoldBetweenStations) {
                 const FibreStress f = fibre_stress_per_moment(at(r.flange_width_mm), flange_room(in, at(r.height_mm)),
                                                               at(r.flange_upper), at(r.flange_lower));
                 for (const auto& [key, loads] : r.cases) {
-                    const double M = loads.net_moment[0] * F(y) / F(0.0) * 1000.0 * in.safety_factor;
+                    const double M = moment_at(loads.load_case, y) * in.safety_factor;
                     const double top = M * f.top / (M >= 0 ? m.compress : m.tensile);
                     const double bottom = M * f.bottom / (M >= 0 ? m.tensile : m.compress);
                     if (std::max(std::fabs(top), std::fabs(bottom)) > worst)

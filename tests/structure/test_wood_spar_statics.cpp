@@ -1,7 +1,8 @@
 // The wooden box spar as sized, checked by statics of its own: for wings of
 // many kinds (short and long, light and heavy, woods and safety factors,
-// thick plywood, sweep, one- and two-stage dihedral) each case's loads are
-// integrated here from the wing's shape, and the stresses of the sized
+// thick plywood, sweep, one- and two-stage dihedral, tapers from none to
+// 0.1) each case's loads are integrated here from the wing's shape, under
+// both span loadings the spar is sized for, and the stresses of the sized
 // section, as it runs linearly between the stations, are taken at the
 // stations and between them: the flanges' extreme fibres (M·y/I), the spar
 // web's shear flow (V·Q/I at the neutral axis with the torsion flow
@@ -105,31 +106,97 @@ double integral(const Shape& s, double from, F f) {
     return sum;
 }
 
+// Σ over [from, span] of f(y)·ce(y) dy, ce the elliptic chord of the wing
+// half's semi-span and area with ce(0) = `root` [m]: in θ, y = span·sin θ,
+// the integrand f·root·span·cos²θ is smooth up to the tip, split at the same
+// places as `integral` and each piece in eight by Simpson's rule.
+template <class F>
+double elliptic_integral(const Shape& s, double root, double from, F f) {
+    std::vector<double> cuts{from, s.span};
+    for (const auto& st : s.in.stations) cuts.push_back(st.first / 1000.0);
+    if (s.in.dihedral_break < 1.0) cuts.push_back(s.in.dihedral_break * s.span);
+    std::sort(cuts.begin(), cuts.end());
+    const auto angle = [&](double y) { return std::asin(std::clamp(y / s.span, 0.0, 1.0)); };
+    const auto g = [&](double t) { return f(s.span * std::sin(t)) * root * s.span * std::cos(t) * std::cos(t); };
+    double sum = 0.0;
+    for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+        const double a = angle(std::max(cuts[k], from)), b = angle(cuts[k + 1]);
+        if (!(b > a)) continue;
+        for (int h = 0; h < 8; ++h) {
+            const double l = a + (b - a) * h / 8.0, r = a + (b - a) * (h + 1) / 8.0, nudge = 1e-13 * (b - a);
+            sum += (r - l) / 6.0 * (g(l + nudge) + 4.0 * g(0.5 * (l + r)) + g(r - nudge));
+        }
+    }
+    return sum;
+}
+
+// Schrenk's span loading: the air load q·cn spread as the mean of the chord
+// and the elliptic chord of the same semi-span and area, 4A/(π·s)·√(1 − y²/s²),
+// each panel's couple with its air load (times the panel's share of
+// Schrenk's loading over its share of the chord's).
+struct Schrenk {
+    double root;                 // elliptic chord at the root [m]
+    std::vector<double> ratios;  // per panel, root first
+};
+Schrenk schrenk_of(const Shape& s) {
+    const double area = integral(s, 0.0, [&](double y) { return s.chord(y); });
+    Schrenk out{4.0 * area / (std::numbers::pi * s.span), {}};
+    for (size_t k = 0; k + 1 < s.in.stations.size(); ++k) {
+        const double a = s.in.stations[k].first / 1000.0, b = s.in.stations[k + 1].first / 1000.0;
+        const auto one = [](double) { return 1.0; };
+        const double chord = integral(s, a, [&](double y) { return s.chord(y); }) -
+                             integral(s, b, [&](double y) { return s.chord(y); });
+        const double ellipse = elliptic_integral(s, out.root, a, one) - elliptic_integral(s, out.root, b, one);
+        out.ratios.push_back(0.5 * (chord + ellipse) / chord);
+    }
+    return out;
+}
+
 // One case's loads on the spar at y0 [m], outboard of it: the bending moment
 // normal to the spar (kgf·mm, positive bends the tip up), the shear normal to
 // the spar (kgf, up) and the torque about the spar (kgf·mm, nose up). The
 // air load of a panel is normal to it, 1/cos Γ of its upward lift q·cn·c; the
 // couple q·c²·Cm on the panel's own length alike; the weight is vertical,
-// spread as the chord. On a swept wing the spar runs along the quarter-chord
-// line: normal to it the moment vector of the loads is Mx/cos Λ − T·sin Λ,
-// along it T·cos Λ.
+// spread as the chord. Under Schrenk's loading (`schrenk` given) half the
+// air load is spread as the elliptic chord. On a swept wing the spar runs
+// along the quarter-chord line: normal to it the moment vector of the loads
+// is Mx/cos Λ − T·sin Λ, along it T·cos Λ.
 struct Loads {
     double moment, shear, torque;
 };
-Loads loads_at(const Shape& s, const LoadCase& c, double y0) {
+Loads loads_at(const Shape& s, const LoadCase& c, double y0, const Schrenk* schrenk = nullptr) {
     const double q = c.speed * c.speed / LIFT_CONSTANT;
     const double chord_area = integral(s, 0.0, [&](double y) { return s.chord(y); });
     const double weight = s.in.wing_mass_kg / chord_area;  // kgf per m² of chord-span
     const double g0 = s.dihedral(y0 + 1e-12 * s.span), z0 = s.rise(y0);
-    const auto normal = [&](double y) { return q * c.cn * s.chord(y) / std::cos(s.dihedral(y)); };
-    const auto couple = [&](double y) { return q * s.chord(y) * s.chord(y) * c.cm_axis / std::cos(s.dihedral(y)); };
-    const double mx = integral(s, y0, [&](double y) {
+    const double share = schrenk ? 0.5 : 1.0;  // of the air load spread as the chord
+    const auto normal = [&](double y) { return q * c.cn * share * s.chord(y) / std::cos(s.dihedral(y)); };
+    const auto ratio = [&](double y) {
+        if (!schrenk) return 1.0;
+        size_t k = 0;
+        while (k + 2 < s.in.stations.size() && y > s.in.stations[k + 1].first / 1000.0) ++k;
+        return schrenk->ratios[k];
+    };
+    const auto couple = [&](double y) {
+        return q * s.chord(y) * s.chord(y) * c.cm_axis * ratio(y) / std::cos(s.dihedral(y));
+    };
+    // The elliptic half of Schrenk's air load, per elliptic chord.
+    const auto ellipse = [&](double y) { return q * c.cn * 0.5 / std::cos(s.dihedral(y)); };
+    const auto outboard = [&](auto f_chord, auto f_ellipse) {
+        return integral(s, y0, f_chord) + (schrenk ? elliptic_integral(s, schrenk->root, y0, f_ellipse) : 0.0);
+    };
+    const auto lever = [&](double y) {
         const double g = s.dihedral(y), dy = y - y0, dz = s.rise(y) - z0;
-        return normal(y) * (dy * std::cos(g) + dz * std::sin(g)) - c.load_factor * weight * s.chord(y) * dy;
-    });
-    const double shear = integral(s, y0, [&](double y) {
-        return normal(y) * std::cos(s.dihedral(y) - g0) - c.load_factor * weight * s.chord(y) * std::cos(g0);
-    });
+        return dy * std::cos(g) + dz * std::sin(g);
+    };
+    const double mx = outboard(
+        [&](double y) { return normal(y) * lever(y) - c.load_factor * weight * s.chord(y) * (y - y0); },
+        [&](double y) { return ellipse(y) * lever(y); });
+    const double shear = outboard(
+        [&](double y) {
+            return normal(y) * std::cos(s.dihedral(y) - g0) - c.load_factor * weight * s.chord(y) * std::cos(g0);
+        },
+        [&](double y) { return ellipse(y) * std::cos(s.dihedral(y) - g0); });
     const double torque = integral(s, y0, [&](double y) { return couple(y) * std::cos(s.dihedral(y) - g0); });
     const double sweep = s.in.sweep_deg * DEG;
     return {(mx / std::cos(sweep) - torque * std::sin(sweep)) * 1000.0, shear, torque * std::cos(sweep) * 1000.0};
@@ -146,12 +213,17 @@ bool warned(const SparResult& r, const std::string& start) {
 }
 
 // The largest stress over its allowable of every part of the sized spar,
-// every case at ultimate load, at the stations and between them.
+// every case at ultimate load under both span loadings, at the stations and
+// between them; the spar web and the glue lines also under each case's
+// envelope, its larger shear with its larger torque. `schrenk_fibre` is the
+// flanges' under Schrenk's loading alone.
 struct Worst {
-    double fibre = 0.0, web = 0.0, box = 0.0, glue = 0.0;
+    double fibre = 0.0, web = 0.0, box = 0.0, glue = 0.0, schrenk_fibre = 0.0;
 };
+double larger(double a, double b) { return std::fabs(b) > std::fabs(a) ? b : a; }
 Worst worst_ratios(const SparInputs& in, const SparResult& r) {
     const Shape s{in, r.station_mm[r.station_mm.size() - 1] / 1000.0};
+    const Schrenk schrenk = schrenk_of(s);
     const WoodMaterial& m = in.flange_material;
     const double sf = in.safety_factor, t1 = r.web_thickness_mm, t2 = in.box_web_thickness_mm;
     const double across = std::cos(in.sweep_deg * DEG);
@@ -173,18 +245,27 @@ Worst worst_ratios(const SparInputs& in, const SparResult& r) {
         const double I = B * (hu * hu * hu + hl * hl * hl) / 12.0 + au * du * du + al * dl * dl;
         const double enclosed = (H - t2) * (b * across - 0.5 * (t1 + t2));
         for (const auto& [key, loads] : r.cases) {
-            const Loads l = loads_at(s, loads.load_case, y / 1000.0);
-            const double M = sf * l.moment, V = sf * l.shear, T = sf * l.torque;
-            const double top = M * (D - na) / I, bottom = M * na / I;  // compression positive on top
-            worst.fibre = std::max({worst.fibre, top / m.compress, -top / m.tensile, -bottom / m.compress,
-                                    bottom / m.tensile});
-            // Upward shear and a nose-up torque run the same way in the
-            // front wall of the box, the spar web.
-            const double torsion = T / (2.0 * enclosed);
-            const double web = V * au * du / I + torsion;
-            worst.web = std::max(worst.web, std::fabs(web) / (t1 * in.web_shear_allowable));
-            worst.box = std::max(worst.box, std::fabs(torsion) / (t2 * in.web_shear_allowable));
-            worst.glue = std::max(worst.glue, std::fabs(web) / (std::min(hu, hl) * m.shear));
+            const Loads by_chord = loads_at(s, loads.load_case, y / 1000.0);
+            const Loads by_schrenk = loads_at(s, loads.load_case, y / 1000.0, &schrenk);
+            const Loads envelope{larger(by_chord.moment, by_schrenk.moment), larger(by_chord.shear, by_schrenk.shear),
+                                 larger(by_chord.torque, by_schrenk.torque)};
+            const Loads each[] = {by_chord, by_schrenk, envelope};
+            for (int k = 0; k < 3; ++k) {
+                const Loads& l = each[k];
+                const double M = sf * l.moment, V = sf * l.shear, T = sf * l.torque;
+                const double top = M * (D - na) / I, bottom = M * na / I;  // compression positive on top
+                const double fibre =
+                    std::max({top / m.compress, -top / m.tensile, -bottom / m.compress, bottom / m.tensile});
+                worst.fibre = std::max(worst.fibre, fibre);
+                if (k == 1) worst.schrenk_fibre = std::max(worst.schrenk_fibre, fibre);
+                // Upward shear and a nose-up torque run the same way in the
+                // front wall of the box, the spar web.
+                const double torsion = T / (2.0 * enclosed);
+                const double web = V * au * du / I + torsion;
+                worst.web = std::max(worst.web, std::fabs(web) / (t1 * in.web_shear_allowable));
+                worst.box = std::max(worst.box, std::fabs(torsion) / (t2 * in.web_shear_allowable));
+                worst.glue = std::max(worst.glue, std::fabs(web) / (std::min(hu, hl) * m.shear));
+            }
         }
     }
     return worst;
@@ -297,6 +378,66 @@ TEST(WoodSparFirstPrinciples, RefusesADihedralThatMakesNoWing) {
             halvane::set_current_language(halvane::LANG_EN);
             EXPECT_FALSE(halvane::contains_japanese(halvane::tr(e.what()))) << halvane::tr(e.what());
             halvane::set_current_language(halvane::LANG_JA);
+        }
+    }
+}
+
+// The spar is sized for two span loadings: the chord's, and Schrenk's, which
+// lies further outboard on a strongly tapered wing. Sized for the chord's
+// alone, the flanges of the tapers 0.2 and 0.1 below were 5.8 % and 21.5 %
+// over their allowable under Schrenk's loading (at 0.364 its root moment was
+// 0.3 % above the chord's, within the flange margin of 1.05). Where the
+// chord's loading is the larger everywhere (no taper, and 0.5) the spar is
+// the one it alone gives: its flanges as captured from the sizing for the
+// chord's loading alone.
+TEST(WoodSparFirstPrinciples, TaperedWingsHoldUnderSchrenksLoading) {
+    struct Taper {
+        double ratio;
+        std::vector<double> upper, lower;  // mm; empty where Schrenk's loading sizes the spar
+    };
+    const Taper tapers[] = {
+        {1.0,
+         {36.502840704100343, 29.53927793871657, 24.028488849234723, 19.413066916045157, 15.42943798914637,
+          11.92852575356493, 8.8528536067927543, 6.1590400757741879, 5, 5, 5, 5},
+         {13.973112872779454, 12.026398584421507, 10.22906759621592, 8.5568673018532451, 7.0095579735012565,
+          5.6674154973016755, 5, 5, 5, 5, 5, 5}},
+        {0.5,
+         {29.540271045451412, 26.077714446901979, 22.680296792369703, 19.359216602387345, 16.129081798786835,
+          13.009501478252792, 10.021500237524899, 7.2132959998478379, 5, 5, 5, 5},
+         {12.026702398067155, 10.809912371407748, 9.5788630659301575, 8.3359709430574629, 7.0853386194978416,
+          5.8337229918683464, 5, 5, 5, 5, 5, 5}},
+        {0.364, {}, {}},
+        {0.2, {}, {}},
+        {0.1, {}, {}},
+    };
+    for (const Taper& t : tapers) {
+        SCOPED_TRACE(t.ratio);
+        // The human-powered aircraft on 12 stations, a 5 mm margin leaving the thin tips room for their flanges.
+        Wing w = WINGS[0];
+        w.tip_chord_mm = w.root_chord_mm * t.ratio;
+        w.stations = 12;
+        w.margin_mm = 5.0;
+        const SparInputs in = inputs_of(w);
+        const SparResult r = solve_spar(in);
+        ASSERT_TRUE(r.convergence.converged());
+        const Worst worst = worst_ratios(in, r);
+        EXPECT_LE(worst.fibre, 1.0 + 1e-7);
+        EXPECT_LE(worst.web, 1.0 + 1e-7);
+        EXPECT_LE(worst.box, 1.0 + 1e-7);
+        // The flanges are worked hardest under Schrenk's loading where it
+        // sizes them (to 1/1.05 of their allowable, the flange margin), less
+        // under it than under the chord's elsewhere.
+        if (t.upper.empty()) {
+            EXPECT_GE(worst.schrenk_fibre, worst.fibre);
+            EXPECT_GT(worst.fibre, 0.95);
+            continue;
+        }
+        EXPECT_LT(worst.schrenk_fibre, worst.fibre);
+        for (Eigen::Index i = 0; i < r.station_mm.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto k = static_cast<size_t>(i);
+            EXPECT_NEAR(r.flange_upper[i], t.upper[k], 1e-9 * t.upper[k]);
+            EXPECT_NEAR(r.flange_lower[i], t.lower[k], 1e-9 * t.lower[k]);
         }
     }
 }

@@ -17,9 +17,9 @@ using namespace halvane::structure;
 
 namespace {
 
-SparInputs tapered_wing(double sweep_deg) {
+SparInputs tapered_wing(double sweep_deg, double tip_chord_mm = 480.0) {
     SparInputs in;
-    for (int i = 0; i < 18; ++i) in.stations.emplace_back(8500.0 * i / 17, 1320.0 - 840.0 * i / 17);
+    for (int i = 0; i < 18; ++i) in.stations.emplace_back(8500.0 * i / 17, 1320.0 - (1320.0 - tip_chord_mm) * i / 17);
     in.sweep_deg = sweep_deg;
     return in;
 }
@@ -30,12 +30,15 @@ SparInputs tapered_wing(double sweep_deg) {
 // spanwise one over cos Λ less sin Λ times its torque (the pitching couples'
 // share normal to the swept spar), the flanges carry it, and what the span
 // decides (the stations shown, the shears, the torques) stays as on the
-// straight wing.
+// straight wing. The wing is rectangular: there the chord's span loading is
+// the larger of the two the spar is sized for everywhere, so each case's
+// loads are those of one loading, of which the relation holds term by term.
 TEST(WoodSparSweep, MomentsAlongTheSweptSparOverCosSweep) {
-    const SparResult straight = solve_spar(tapered_wing(0.0));
+    constexpr double rectangular = 1320.0;
+    const SparResult straight = solve_spar(tapered_wing(0.0, rectangular));
     for (const double sweep : {20.0, 39.0, -20.0}) {
         SCOPED_TRACE(sweep);
-        const SparResult r = solve_spar(tapered_wing(sweep));
+        const SparResult r = solve_spar(tapered_wing(sweep, rectangular));
         ASSERT_TRUE(r.convergence.converged());
         const double scale = 1.0 / std::cos(sweep * std::numbers::pi / 180.0);
         const double couple = std::sin(sweep * std::numbers::pi / 180.0);
@@ -50,7 +53,8 @@ TEST(WoodSparSweep, MomentsAlongTheSweptSparOverCosSweep) {
         }
         const CaseLoads& design = straight.cases.at(r.design_case);
         EXPECT_TRUE(r.ultimate_moment.isApprox(
-            (design.net_moment * scale - couple * design.torque).abs() * tapered_wing(sweep).safety_factor, 1e-12));
+            (design.net_moment * scale - couple * design.torque).abs() * tapered_wing(sweep, rectangular).safety_factor,
+            1e-12));
         EXPECT_LE(r.flange_stress_ratio.maxCoeff(), 1.0 + 1e-9);
         // The root, sized by its extreme fibres, needs more flange.
         EXPECT_GT(r.flange_upper[0] + r.flange_lower[0], straight.flange_upper[0] + straight.flange_lower[0]);

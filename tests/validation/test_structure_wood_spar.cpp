@@ -70,16 +70,24 @@ double mid_line_area(const SparInputs& in, const SparResult& r, double H, double
 // 1.47 Vs for 0), CL = 16·n·W/(V²·S), the polar of the inputs (α = CL/2π,
 // CD = 0.012 + 0.02·CL² without one) at a CL held within ±CLmax, Cn = CL·cos φ
 // + Cd·sin φ with φ the angle of attack from the structural axis, and
-// Cmζ = Cm,ac + (ζ − ¼)·CL. The air load less n times the wing's weight is
-// spread as the chord, the torque as the chord squared, each panel's chord
-// linear between its stations: V(y) = ∫_y^L w, M(y) = ∫_y^L w·(s − y),
-// T(y) = ∫_y^L q·Cmζ·c², by Gauss–Legendre on each panel (exact for these
-// polynomials). Limit loads; the caller applies the safety factor.
+// Cmζ = Cm,ac + (ζ − ¼)·CL. The wing's weight is spread as the chord, the
+// air load in two ways, each carrying the whole of it: as the chord, and as
+// Schrenk's mean of the chord and the elliptic chord of the same semi-span L
+// and area A, ce(s) = 4A/(π·L)·√(1 − s²/L²); a panel's couple q·Cmζ·c² goes
+// with its air load, times its share of Schrenk's over its share of the
+// chord's. Each panel's chord is linear between its stations:
+// V(y) = ∫_y^L w, M(y) = ∫_y^L w·(s − y), T(y) = ∫_y^L q·Cmζ·c², by
+// Gauss–Legendre on each panel (exact for these polynomials), the elliptic
+// chord's in closed form, ∫_y^L ce = ce(0)·L·G(x) and ∫_y^L ce·(s − y) =
+// ce(0)·L²·((1 − x²)^{3/2}/3 − x·G(x)), x = y/L, G(x) = π/4 − (x·√(1 − x²) +
+// asin x)/2. Each load is the larger in magnitude of the two loadings'.
+// Limit loads; the caller applies the safety factor.
 class EnvelopeLoads {
 public:
     struct Loading {
         double q, net, cm;  // kgf/m², net load per chord area [kgf/m²], Cmζ
         double factor;      // load factor n [G]
+        double air;         // air load per chord area [kgf/m²]
     };
 
     explicit EnvelopeLoads(const SparInputs& in) {
@@ -101,23 +109,60 @@ public:
             // The half wing carries n·W/2 whatever its stations' own area:
             // the dynamic pressure on their chords is that of the area S.
             const double q = speed * speed / 16.0 * in.area_m2 / (2.0 * half_area);
-            cases_.push_back({q, q * (cl * std::cos(phi) + cd * std::sin(phi)) - factor * in.wing_mass_kg / half_area,
-                              in.cm_ac + (in.axis_position - 0.25) * cl, factor});
+            const double air = q * (cl * std::cos(phi) + cd * std::sin(phi));
+            cases_.push_back({q, air - factor * in.wing_mass_kg / half_area, in.cm_ac + (in.axis_position - 0.25) * cl,
+                              factor, air});
         }
+        semi_ = s_.back();
+        ellipse_root_ = 4.0 * half_area * 1e6 / (std::numbers::pi * semi_);
     }
 
     const std::vector<Loading>& cases() const { return cases_; }
     double shear(const Loading& k, double y) const {  // kgf
-        return outboard(y, [&](double x) { return k.net * chord_at(x) / 1e6; });
+        const double by_chord = outboard(y, [&](double x) { return k.net * chord_at(x) / 1e6; });
+        return larger(by_chord, by_chord + 0.5 * k.air / 1e6 * (ellipse_area(y) - chord_area(y)));
     }
     double moment(const Loading& k, double y) const {  // kgf·mm
-        return outboard(y, [&](double x) { return k.net * chord_at(x) / 1e6 * (x - y); });
+        const double by_chord = outboard(y, [&](double x) { return k.net * chord_at(x) / 1e6 * (x - y); });
+        const double chord_moment = outboard(y, [&](double x) { return chord_at(x) * (x - y); });
+        return larger(by_chord, by_chord + 0.5 * k.air / 1e6 * (ellipse_moment(y) - chord_moment));
     }
     double torque(const Loading& k, double y) const {  // kgf·mm
-        return outboard(y, [&](double x) { return k.q * k.cm * chord_at(x) * chord_at(x) / 1e6; });
+        double by_chord = 0.0, by_schrenk = 0.0;
+        for (std::size_t p = 0; p + 1 < s_.size(); ++p) {
+            const double a = std::max(s_[p], y), b = s_[p + 1];
+            if (!(b > a)) continue;
+            const double part = panel(a, b, [&](double x) { return k.q * k.cm * chord_at(x) * chord_at(x) / 1e6; });
+            const double chord_share = panel(s_[p], b, [&](double x) { return chord_at(x); });
+            const double schrenk_share = 0.5 * (chord_share + ellipse_area(s_[p]) - ellipse_area(b));
+            by_chord += part;
+            by_schrenk += part * schrenk_share / chord_share;
+        }
+        return larger(by_chord, by_schrenk);
     }
 
 private:
+    static double larger(double a, double b) { return std::fabs(b) > std::fabs(a) ? b : a; }
+    // ∫_y^L of the elliptic chord [mm²], of its first moment about y [mm³], and of the chord [mm²].
+    double ellipse_area(double y) const {
+        const double x = std::min(y / semi_, 1.0);
+        return ellipse_root_ * semi_ * ellipse_rest(x);
+    }
+    double ellipse_moment(double y) const {
+        const double x = std::min(y / semi_, 1.0), root = std::sqrt(1.0 - x * x);
+        return ellipse_root_ * semi_ * semi_ * (root * root * root / 3.0 - x * ellipse_rest(x));
+    }
+    static double ellipse_rest(double x) {
+        return std::numbers::pi / 4.0 - (x * std::sqrt(1.0 - x * x) + std::asin(x)) / 2.0;
+    }
+    double chord_area(double y) const { return outboard(y, [&](double x) { return chord_at(x); }); }
+    double panel(double a, double b, const std::function<double(double)>& f) const {  // ∫_a^b f ds
+        const double g = std::sqrt(0.6), x[3] = {-g, 0.0, g}, w[3] = {5.0 / 9.0, 8.0 / 9.0, 5.0 / 9.0};
+        double sum = 0.0;
+        for (int j = 0; j < 3; ++j) sum += w[j] * 0.5 * (b - a) * f(0.5 * (a + b) + 0.5 * (b - a) * x[j]);
+        return sum;
+    }
+
     double chord_at(double y) const {
         std::size_t k = 0;
         while (k + 2 < s_.size() && y > s_[k + 1]) ++k;
@@ -135,6 +180,7 @@ private:
 
     std::vector<double> s_, c_;
     std::vector<Loading> cases_;
+    double semi_ = 0.0, ellipse_root_ = 0.0;  // mm
 };
 
 // The design case: the largest root bending moment, the first on a tie.
@@ -203,11 +249,11 @@ TEST(StructureWoodSpar, SectionPropertiesAndExtremeFibreStress) {
 
 TEST(StructureWoodSpar, ExtremeFibreStressBetweenStations) {
     // The flanges, the chord and so the spar height taper linearly between
-    // the stations. On the linear taper every case's net load K is the same
-    // per area (the envelope's loads built here), so its moment is
-    // M(y) = K·F(y) with F(y) = ∫_y^L c(s)(s − y) ds = c0·(L − y)²/2 +
-    // k·(L − y)²·(2L + y)/6, c = c0 + k·y; σ = M·y/I of the interpolated
-    // section, 64 points inside every panel, no margin on the flanges.
+    // the stations. Every case's moment is the larger of its two span
+    // loadings' (the envelope's loads built here: spread as the chord, or as
+    // Schrenk's mean of the chord and the elliptic chord); σ = M·y/I of the
+    // interpolated section, 64 points inside every panel, no margin on the
+    // flanges.
     for (const int stations : {5, 12}) {
         SparInputs in;
         in.stations = tapered(stations);
@@ -215,8 +261,6 @@ TEST(StructureWoodSpar, ExtremeFibreStressBetweenStations) {
         const SparResult r = solve_spar(in);
         const WoodMaterial& m = in.flange_material;
         const Eigen::Index n = r.station_mm.size();
-        const double L = r.station_mm[n - 1], c0 = r.chord_mm[0], k = (r.chord_mm[n - 1] - c0) / L;
-        const auto F = [&](double y) { return c0 * (L - y) * (L - y) / 2.0 + k * (L - y) * (L - y) * (2.0 * L + y) / 6.0; };
         const EnvelopeLoads loads(in);
         double worst = 0.0;
         for (Eigen::Index i = 0; i + 1 < n; ++i)
@@ -227,7 +271,7 @@ TEST(StructureWoodSpar, ExtremeFibreStressBetweenStations) {
                     two_rectangles(at(r.flange_width_mm), flange_room(in, at(r.height_mm)), at(r.flange_upper),
                                    at(r.flange_lower));
                 for (const EnvelopeLoads::Loading& load : loads.cases()) {
-                    const double M = load.net / 1e6 * F(at(r.station_mm)) * in.safety_factor;  // kgf·mm
+                    const double M = loads.moment(load, at(r.station_mm)) * in.safety_factor;  // kgf·mm
                     worst = std::max({worst, std::fabs(M * s.top / s.inertia) / (M >= 0 ? m.compress : m.tensile),
                                       std::fabs(M * s.bottom / s.inertia) / (M >= 0 ? m.tensile : m.compress)});
                 }
@@ -235,7 +279,7 @@ TEST(StructureWoodSpar, ExtremeFibreStressBetweenStations) {
         const hv::Case c{"structure", "wooden box spar",
                          "tapered, " + std::to_string(stations) + " stations, flange margin 1.0, between the stations"};
         VALIDATE_AT_MOST(c, "largest extreme-fibre stress / allowable, ultimate load", worst,
-                         hv::ref(1.0, "σ = M·y/I, M from ∫ c(s)(s − y) ds on the linear taper, ≤ σc or σt"));
+                         hv::ref(1.0, "σ = M·y/I, M the larger of ∫ c(s)(s − y) ds and Schrenk's, ≤ σc or σt"));
     }
 }
 
@@ -413,11 +457,11 @@ TEST(StructureWoodSpar, SparWebThickenedToAPlywoodGrade) {
 TEST(StructureWoodSpar, TorsionBoxWidenedForItsTorque) {
     // A box planned too narrow for the torque is widened by the sizing. The
     // box webs' shear stress is Bredt–Batho's T/(2·A·t2), A enclosed by the
-    // mid-line of the walls, every case at the ultimate factor. On the
-    // linear taper every case's torque is its couple q·Cmζ per area times
-    // G(y) = ∫_y^L c² ds = (c(y)³ − c(L)³)/(3·|dc/ds|), of the envelope's
-    // points built here; the height and the box width run linearly between
-    // the stations, 64 points inside every panel.
+    // mid-line of the walls, every case at the ultimate factor, its torque
+    // the larger of its two span loadings' (the envelope's loads built here:
+    // the couples q·Cmζ·c², with the panels' air loads under Schrenk's); the
+    // height and the box width run linearly between the stations, 64 points
+    // inside every panel.
     struct Variant {
         const char* name;
         double t1, t2, safety;
@@ -432,8 +476,6 @@ TEST(StructureWoodSpar, TorsionBoxWidenedForItsTorque) {
         in.safety_factor = v.safety;
         in.box_width_root_mm = in.box_width_tip_mm = v.t1 + v.t2 + 1.0;
         const SparResult r = solve_spar(in);
-        const double k = (TIP_CHORD - ROOT_CHORD) / SEMI_SPAN;
-        const auto G = [&](double y) { return (std::pow(chord_at(y), 3) - std::pow(TIP_CHORD, 3)) / (3.0 * -k); };
         const EnvelopeLoads loads(in);
         double at_stations = 0.0, between = 0.0;
         for (Eigen::Index i = 0; i + 1 < r.station_mm.size(); ++i)
@@ -443,17 +485,19 @@ TEST(StructureWoodSpar, TorsionBoxWidenedForItsTorque) {
                 const double y = at(r.station_mm);
                 double stress = 0.0;
                 for (const EnvelopeLoads::Loading& load : loads.cases())
-                    stress = std::max(stress, std::fabs(v.safety * load.q * load.cm * G(y) / 1e6) /
+                    stress = std::max(stress, std::fabs(v.safety * loads.torque(load, y)) /
                                                   (2.0 * mid_line_area(in, r, at(r.height_mm), at(r.box_width_mm)) * v.t2));
                 (q == 0 ? at_stations : between) = std::max(q == 0 ? at_stations : between, stress);
             }
         const hv::Case c{"structure", "wooden box spar", std::string("tapered, 18 stations, ") + v.name};
         VALIDATE_AT_MOST(c, "largest box web shear stress / allowable at the stations, ultimate torque",
                          at_stations / in.web_shear_allowable,
-                         hv::ref(1.0 + 1e-9, "Bredt–Batho τ = T/(2·A·t), A of the walls' mid-line, T = q·Cmζ·∫ c² ds"));
+                         hv::ref(1.0 + 1e-9,
+                                 "Bredt–Batho τ = T/(2·A·t), A of the walls' mid-line, T = q·Cmζ·∫ c² ds or Schrenk's"));
         VALIDATE_AT_MOST(c, "largest box web shear stress / allowable between the stations, ultimate torque",
                          between / in.web_shear_allowable,
-                         hv::ref(1.0 + 1e-9, "Bredt–Batho τ = T/(2·A·t), A of the walls' mid-line, T = q·Cmζ·∫ c² ds"));
+                         hv::ref(1.0 + 1e-9,
+                                 "Bredt–Batho τ = T/(2·A·t), A of the walls' mid-line, T = q·Cmζ·∫ c² ds or Schrenk's"));
     }
 }
 
@@ -536,9 +580,13 @@ TEST(StructureWoodSpar, EveryPartHoldsOnPlanformsThatAreNotOneTaper) {
             }
         const hv::Case cs{"structure", "wooden box spar", std::string(p.name) + ", loads built from the envelope"};
         VALIDATE_RELATIVE(cs, "root net bending moment, case A [kgf·m]", r.cases.at("A").net_moment[0],
-                          hv::ref(loads.moment(loads.cases()[0], 0.0) / 1000.0, "∫ w(s)·s ds over the half span"), 1e-9);
+                          hv::ref(loads.moment(loads.cases()[0], 0.0) / 1000.0,
+                                  "∫ w(s)·s ds over the half span, the larger of the chord's and Schrenk's"),
+                          1e-9);
         VALIDATE_RELATIVE(cs, "root torque, case Do [kgf·m]", r.cases.at("Do").torque[0],
-                          hv::ref(loads.torque(loads.cases()[2], 0.0) / 1000.0, "∫ q·Cmζ·c² ds over the half span"), 1e-9);
+                          hv::ref(loads.torque(loads.cases()[2], 0.0) / 1000.0,
+                                  "∫ q·Cmζ·c² ds over the half span, the larger of the chord's and Schrenk's"),
+                          1e-9);
         VALIDATE_AT_MOST(cs, "largest extreme-fibre stress / allowable, at and between the stations", fibre,
                          hv::ref(1.0 + 1e-9, "σ = M·y/I of the two-rectangle section ≤ σc or σt"));
         VALIDATE_AT_MOST(cs, "largest box web shear stress / allowable, at and between the stations", box,

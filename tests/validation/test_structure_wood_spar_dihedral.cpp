@@ -124,7 +124,8 @@ TEST(StructureWoodSparDihedral, OneStageOfDihedral) {
         const SparResult r = solve_spar(in);
         ASSERT_TRUE(r.convergence.converged()) << dihedral;
         const hv::Case c{"structure", "wooden box spar, wing with dihedral",
-                         "1 m chord, 13.4 m span, 18 stations, dihedral " + halvane::format_g(dihedral, 3) + "°"};
+                         "1 m chord (its chord loading the envelope), 13.4 m span, 18 stations, dihedral " +
+                             halvane::format_g(dihedral, 3) + "°"};
         const std::vector<Point> points = envelope(in);
         const double s = SEMI_SPAN / 1000.0, g = in.wing_mass_kg / s, cg = std::cos(dihedral * PI / 180.0);
         const auto root_moment = [&](const Point& p) { return (p.w / (cg * cg) - p.n * g) * s * s / 2.0; };
@@ -156,7 +157,8 @@ TEST(StructureWoodSparDihedral, TwoStagesOfDihedral) {
         const SparResult r = solve_spar(in);
         ASSERT_TRUE(r.convergence.converged()) << st.inner;
         const hv::Case c{"structure", "wooden box spar, wing with dihedral",
-                         "1 m chord, 13.4 m span, 18 stations, dihedral " + halvane::format_g(st.inner, 3) + "° then " +
+                         "1 m chord (its chord loading the envelope), 13.4 m span, 18 stations, dihedral " +
+                             halvane::format_g(st.inner, 3) + "° then " +
                              halvane::format_g(st.outer, 3) + "° from " + halvane::format_g(st.knee, 3) +
                              " of the semi-span"};
         const std::vector<Point> points = envelope(in);

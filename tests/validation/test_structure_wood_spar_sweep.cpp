@@ -119,7 +119,8 @@ TEST(StructureWoodSparSweep, SparAlongTheSweptQuarterChordLine) {
         const double cos_sweep = std::cos(sweep * PI / 180.0), s = SEMI_SPAN / 1000.0;
         const std::vector<NetLoad> w = net_loads(in);
         const hv::Case c{"structure", "wooden box spar, swept wing",
-                         "1 m chord, 13.4 m span, 18 stations, sweep " + halvane::format_g(sweep, 3) + "°"};
+                         "1 m chord (its chord loading the envelope), 13.4 m span, 18 stations, sweep " +
+                             halvane::format_g(sweep, 3) + "°"};
 
         // Every case at the ultimate factor, both fibres, every station
         // that carries a moment.
@@ -188,9 +189,17 @@ TEST(StructureWoodSparSweep, SparAlongTheSweptQuarterChordLine) {
 // so along the spar swept by Λ the moment at a spanwise distance y from the
 // root is M(y) = K·F(y)/cos Λ − q·Cmζ·G(y)·sin Λ, F(y) = ∫_y^L c(s)(s − y) ds =
 // c0·(L − y)²/2 + k·(L − y)²·(2L + y)/6, G(y) = ∫_y^L c(s)² ds (the couples'
-// torque, whose share sin Λ bends the swept spar). Every case at the ultimate factor,
-// σ = M·y/I of the two rectangles, at and between the stations (the section
-// interpolated linearly, 128 points a panel), aft and forward sweep.
+// torque, whose share sin Λ bends the swept spar). The spar is sized for a
+// second span loading too, Schrenk's: the air load q·Cn spread as the mean
+// of the chord and the elliptic chord of the same area A, ce(s) =
+// 4A/(π·L)·√(1 − s²/L²), which adds q·Cn·(E(y) − F(y))/2 to the moment,
+// E(y) = ∫_y^L ce(s)(s − y) ds = ce(0)·L²·((1 − x²)^{3/2}/3 − x·R(x)),
+// x = y/L, R(x) = π/4 − (x·√(1 − x²) + asin x)/2; each panel's couple goes
+// with its air load, times its share of Schrenk's over its share of the
+// chord's. Each case's moment is the larger of the two. Every case at the
+// ultimate factor, σ = M·y/I of the two rectangles, at and between the
+// stations (the section interpolated linearly, 128 points a panel), aft and
+// forward sweep.
 TEST(StructureWoodSparSweep, TaperedSweptWingHoldsAtAndBetweenTheStations) {
     constexpr double L = 5000.0, C0 = 1800.0, CT = 600.0;  // mm
     constexpr int N = 14;
@@ -213,6 +222,7 @@ TEST(StructureWoodSparSweep, TaperedSweptWingHoldsAtAndBetweenTheStations) {
         const double cos_sweep = std::cos(sweep * PI / 180.0), half_area = in.area_m2 / 2.0;
         const double vs = std::sqrt(16.0 * in.mass_kg / (in.area_m2 * in.cl_max));
         std::vector<double> per_area;  // K of each envelope point [kgf/m²]
+        std::vector<double> air;       // q·Cn of each envelope point [kgf/m²]
         std::vector<double> couple;    // q·Cmζ of each envelope point [kgf/m²], Cmζ = Cm,ac + (ζ − ¼)·CL
         for (const auto& [speed, factor] : std::vector<std::pair<double, double>>{
                  {vs * std::sqrt(in.n1), in.n1}, {in.speed_dive, in.n2}, {in.speed_dive, 0.0}, {in.speed_cruise, 1.0},
@@ -220,8 +230,8 @@ TEST(StructureWoodSparSweep, TaperedSweptWingHoldsAtAndBetweenTheStations) {
             const double cl = 16.0 * factor * in.mass_kg / (speed * speed * in.area_m2);
             const double held = std::clamp(cl, -in.cl_max, in.cl_max);
             const double alpha = held / (2.0 * PI), cd = 0.012 + 0.02 * held * held;
-            per_area.push_back(speed * speed / 16.0 * (cl * std::cos(alpha) + cd * std::sin(alpha)) -
-                               factor * in.wing_mass_kg / half_area);
+            air.push_back(speed * speed / 16.0 * (cl * std::cos(alpha) + cd * std::sin(alpha)));
+            per_area.push_back(air.back() - factor * in.wing_mass_kg / half_area);
             couple.push_back(speed * speed / 16.0 * (in.cm_ac + (in.axis_position - 0.25) * cl));
         }
         const double k = (CT - C0) / L;
@@ -230,11 +240,37 @@ TEST(StructureWoodSparSweep, TaperedSweptWingHoldsAtAndBetweenTheStations) {
         };
         // ∫_y^L c(s)² ds [mm³]: the torque of a couple q·Cmζ·c² per length.
         const auto G = [&](double y) { return (std::pow(CT, 3) - std::pow(C0 + k * y, 3)) / (3.0 * k); };
+        // The elliptic chord's area outboard of y [mm²] and its first moment about y [mm³].
+        const double root = 4.0 * half_area * 1e6 / (PI * L);
+        const auto rest = [&](double y) {
+            const double x = std::min(y / L, 1.0);
+            return PI / 4.0 - (x * std::sqrt(1.0 - x * x) + std::asin(x)) / 2.0;
+        };
+        const auto E = [&](double y) {
+            const double x = std::min(y / L, 1.0), w = std::sqrt(1.0 - x * x);
+            return root * L * L * (w * w * w / 3.0 - x * rest(y));
+        };
+        // Schrenk's G: each panel's ∫ c² outboard of y times its share of Schrenk's loading over the chord's.
+        const auto schrenk_G = [&](double y) {
+            double sum = 0.0;
+            for (std::size_t p = 0; p + 1 < in.stations.size(); ++p) {
+                const double a = in.stations[p].first, b = in.stations[p + 1].first, from = std::max(a, y);
+                if (!(b > from)) continue;
+                const double chord_share = (in.stations[p].second + in.stations[p + 1].second) / 2.0 * (b - a);
+                const double ellipse_share = root * L * (rest(a) - rest(b));
+                sum += (G(from) - G(b)) * 0.5 * (chord_share + ellipse_share) / chord_share;
+            }
+            return sum;
+        };
         // Normal to the swept spar, kgf·mm: the spanwise moment over cos Λ
-        // less sin Λ times the torque (statics about a point of the spar).
+        // less sin Λ times the torque (statics about a point of the spar),
+        // the larger of the two loadings'.
         const double sin_sweep = std::sin(sweep * PI / 180.0);
         const auto moment = [&](std::size_t j, double y) {
-            return per_area[j] / 1e6 * F(y) / cos_sweep - sin_sweep * couple[j] / 1e6 * G(y);
+            const double by_chord = per_area[j] / 1e6 * F(y) / cos_sweep - sin_sweep * couple[j] / 1e6 * G(y);
+            const double by_schrenk = (per_area[j] * F(y) + 0.5 * air[j] * (E(y) - F(y))) / 1e6 / cos_sweep -
+                                      sin_sweep * couple[j] / 1e6 * schrenk_G(y);
+            return std::fabs(by_schrenk) > std::fabs(by_chord) ? by_schrenk : by_chord;
         };
         const WoodMaterial& m = in.flange_material;
         double worst = 0.0;
@@ -257,10 +293,12 @@ TEST(StructureWoodSparSweep, TaperedSweptWingHoldsAtAndBetweenTheStations) {
             if (std::fabs(moment(j, 0.0)) > std::fabs(moment(design, 0.0))) design = j;
         VALIDATE_RELATIVE(c, "design case's root bending moment [kgf·m]", r.ultimate_moment[0] / in.safety_factor,
                           hv::ref(std::fabs(moment(design, 0.0)) / 1000.0,
-                                  "K·∫₀ᴸ c(s)·s ds/cos Λ − q·Cmζ·∫₀ᴸ c² ds·sin Λ on the linear taper"),
+                                  "K·∫₀ᴸ c(s)·s ds/cos Λ − q·Cmζ·∫₀ᴸ c² ds·sin Λ on the linear taper, "
+                                  "or Schrenk's if larger"),
                           1e-9);
         VALIDATE_AT_MOST(c, "largest extreme-fibre stress / allowable, at and between the stations", worst,
-                         hv::ref(1.0 + 1e-9, "σ = M·y/I of the two rectangles, M = K·F(y)/cos Λ − T(y)·sin Λ, ≤ σc or σt"));
+                         hv::ref(1.0 + 1e-9,
+                                 "σ = M·y/I of the two rectangles, M = K·F(y)/cos Λ − T(y)·sin Λ or Schrenk's, ≤ σc or σt"));
     }
 }
 
@@ -285,7 +323,7 @@ TEST(StructureWoodSparSweep, PitchingCouplesBendASweptSpar) {
         const std::vector<NetLoad> w = net_loads(in);
         const double s = SEMI_SPAN / 1000.0;
         const hv::Case c{"structure", "wooden box spar, swept wing",
-                         "300 kg glider, 1 m chord, 13.4 m span, Cm,ac −0.12, VD 60 m/s, sweep " +
+                         "300 kg glider, 1 m chord (its chord loading the envelope), 13.4 m span, Cm,ac −0.12, VD 60 m/s, sweep " +
                              halvane::format_g(sweep, 3) + "°"};
         VALIDATE_RELATIVE(c, "root bending moment of case Do (0 G at VD) [kgf·m]", r.cases.at("Do").net_moment[0],
                           hv::ref(swept_moment(w[2], s, sweep), "statics about the swept spar: −q·Cm,ac·c²·s·sin Λ"),
@@ -339,7 +377,7 @@ TEST(StructureWoodSparSweep, TorsionBoxInTheSectionNormalToTheSweptSpar) {
         const double t2 = in.box_web_thickness_mm;
         const Eigen::Index n = r.station_mm.size();
         const hv::Case c{"structure", "wooden box spar, swept wing",
-                         "1 m chord, 13.4 m span, 18 stations, Cm,ac −0.12, box planned 3 mm wide, sweep " +
+                         "1 m chord (its chord loading the envelope), 13.4 m span, 18 stations, Cm,ac −0.12, box planned 3 mm wide, sweep " +
                              halvane::format_g(sweep, 3) + "°"};
         // The mid-line area [mm²] of the box normal to the spar.
         const auto area = [&](double H, double b) { return (H - t2) * (b * cos_sweep - 0.5 * (t1 + t2)); };
