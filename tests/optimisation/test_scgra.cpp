@@ -553,6 +553,68 @@ TEST(ScgraSolve, CyclesThatDoNotLowerIStopTheRun) {
     EXPECT_NEAR(s.eval_func(), 1.0 / std::tanh(1.0), 1e-4);
 }
 
+namespace {
+
+// The regulator measured from a datum far above its cost: I = D + ∫(x² + u₁²), the same optimum.
+class RegulatorFromDatum : public Regulator {
+public:
+    RegulatorFromDatum(int N, double datum, const Settings& s) : Regulator(N, s), datum(datum) {}
+    double g(VecIn, VecIn) const override { return datum; }
+    const double datum;
+};
+
+}  // namespace
+
+// A kept cycle counts toward the stall only when it raises I past its rounding without halving the
+// lowest Q of the cycles before it. Below the regulator's floor of Q (about 1.5e-6 on 20 intervals)
+// the third cycle raises I by restoration noise while Q falls from 3e-5 to 1.6e-6, and goes on; the
+// run stops as stalled, not converged, at the third of the unhalved raises that follow. Measured
+// from a datum of 1e8 the regulator's gains after its second cycle on 80 intervals lie within an
+// ulp of I while Q still falls from 2e-8 to below e2: holding I is progress, and the run converges
+// to coth 1.
+TEST(ScgraSolve, KeptCyclesStallWhenTheyRaiseIWithoutHalvingQ) {
+    const auto raised = [](const HistoryRecord& before, const HistoryRecord& after) {
+        return after.I - before.I > 1e-14 * std::abs(before.I);
+    };
+    {
+        Regulator s(20, Settings{.e2 = 1e-12, .max_iter = 30, .verbose = false});
+        solve_from_line(s);
+        EXPECT_EQ(s.convergence.state(), halvane::ConvergenceState::not_converged);
+        const std::string why = halvane::english_form(s.convergence.message());
+        EXPECT_NE(why.find("(the cycles no longer lower the objective)"), std::string::npos) << why;
+        ASSERT_EQ(s.history.size(), static_cast<size_t>(s.iter_cnt) + 1);
+        // The cycles in order: a raise that halves the lowest Q so far is progress like a fall of I.
+        int unhalved_raises = 0, halved_raises = 0;
+        double lowest_Q = HUGE_VAL;
+        for (size_t i = 1; i < s.history.size(); ++i) {
+            const bool up = raised(s.history[i - 1], s.history[i]);
+            const bool halved = s.history[i].Q < 0.5 * lowest_Q;
+            halved_raises += up && halved;
+            unhalved_raises = up && !halved ? unhalved_raises + 1 : 0;
+            if (!up || halved) lowest_Q = std::min(lowest_Q, s.history[i].Q);
+            EXPECT_TRUE(unhalved_raises < 3 || i + 1 == s.history.size()) << i;
+        }
+        EXPECT_EQ(unhalved_raises, 3);
+        EXPECT_GE(halved_raises, 1);
+        EXPECT_GT(s.history.back().Q, 0.5 * lowest_Q);
+    }
+    {
+        RegulatorFromDatum s(80, 1e8, Settings{.e2 = 1e-8, .max_iter = 30, .verbose = false});
+        solve_from_line(s);
+        EXPECT_TRUE(s.convergence.converged()) << s.convergence.message();
+        ASSERT_EQ(s.history.size(), static_cast<size_t>(s.iter_cnt) + 1);
+        int held = 0, longest_held = 0;
+        for (size_t i = 1; i < s.history.size(); ++i) {
+            held = halvane::testing::ulp_distance(s.history[i - 1].I, s.history[i].I) <= 2 ? held + 1 : 0;
+            longest_held = std::max(longest_held, held);
+        }
+        EXPECT_GE(longest_held, 3);
+        EXPECT_LE(s.history.back().Q, s.e2);
+        EXPECT_LE(s.con_err(), s.e1);
+        EXPECT_NEAR(s.eval_func() - s.datum, 1.0 / std::tanh(1.0), 1e-4);
+    }
+}
+
 // A verbose run without a log sink reports its cycles to the model log; nothing reaches the console.
 TEST(ScgraSolve, VerboseRunLogsToTheModelLogNotTheConsole) {
     DoubleIntegrator s(10);
