@@ -571,7 +571,10 @@ void OptimizationDialog::start() {
     auto* thread = new QThread;
     auto* worker = new OptimizationWorker(p);
     worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, &OptimizationWorker::run);
+    connect(thread, &QThread::started, worker, [worker, hold = _run_hold] {
+        if (hold) hold();
+        worker->run();
+    });
     const unsigned run = ++_run;
     connect(worker, &OptimizationWorker::finished, this, [this, run](ResultPtr result) {
         if (run == _run) _finished(std::move(result));

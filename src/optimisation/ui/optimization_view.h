@@ -181,6 +181,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    friend struct OptimizationDialogTestAccess;
+
     bool _ask_before_closing() override;
     static QDoubleSpinBox* _spin(double value, double lo, double hi, double step, const QString& suffix);
     void _release_run();
@@ -193,6 +195,8 @@ private:
     QString _result_marked;  // the status line as last written, marks kept
 
     QPointer<QThread> _thread;
+    // Runs on a run's thread first, before its worker (a test holds a run with it).
+    std::function<void()> _run_hold;
     // The number of the run this dialog hears. A run let go (by a close)
     // may still have signals queued here: they carry an older number and are
     // dropped. The worker itself is not kept: it is deleted in its own thread

@@ -19,6 +19,8 @@
 #include <cmath>
 
 #include <memory>
+#include <semaphore>
+#include <utility>
 
 #include "common/language.h"
 #include "common/ui/language_manager.h"
@@ -31,6 +33,7 @@
 #include "optimisation/ui/optimization_view.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/image_checks.h"
+#include "support/ui/optimization_dialog_access.h"
 #include "support/ui/painted_texts.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/typing.h"
@@ -91,6 +94,26 @@ void set_short_hpa_run(OptimizationDialog& d) {
     d.nodes->setValue(20);
     d.iterations->setValue(10);
 }
+
+// Holds the dialog's next run on its thread, before its worker takes a step, until release() (at
+// the latest as it goes): a stop asked while the run is held is asked before its first step,
+// however late a loaded machine lets the interface thread ask it.
+class HeldRun {
+public:
+    explicit HeldRun(OptimizationDialog& d) {
+        OptimizationDialogTestAccess::set_run_hold(d, [gate = _gate] { gate->acquire(); });
+    }
+    HeldRun(const HeldRun&) = delete;
+    HeldRun& operator=(const HeldRun&) = delete;
+    ~HeldRun() { release(); }
+    void release() {
+        if (!std::exchange(_released, true)) _gate->release();
+    }
+
+private:
+    std::shared_ptr<std::binary_semaphore> _gate = std::make_shared<std::binary_semaphore>(0);
+    bool _released = false;
+};
 
 // Waits until the dialog's run has ended and its thread has been deleted.
 void finish_run(OptimizationDialog& d) {
@@ -704,8 +727,10 @@ TEST(OptimizationDialog, RunsSendsAndFails) {
     const ResultPtr shown = d.plot->result;
     d.guess_cl->setValue(1.4);
     d.nodes->setValue(50);
+    HeldRun held(d);
     d.start();
     d.stop();
+    held.release();
     finish_run(d);
     EXPECT_TRUE(prompts.warnings.isEmpty()) << prompts.warnings.join('\n').toStdString();
     ASSERT_TRUE(d.plot->result);
@@ -742,8 +767,10 @@ TEST(OptimizationDialog, ACollocationStoppedBeforeItsFirstStepDrawsItsStart) {
         RecordingPrompts prompts;
         OptimizationDialog d(glider, hpa, nullptr, row.method, flight::glider_spec());
         d.prompts = &prompts;
+        HeldRun held(d);
         d.start();
         d.stop();
+        held.release();
         ASSERT_TRUE(testing::eventually([&] { return !d.running(); })) << d.result_label->text().toStdString();
         EXPECT_TRUE(prompts.warnings.isEmpty()) << prompts.warnings.join('\n').toStdString();
         ASSERT_TRUE(d.plot->result) << d.result_label->text().toStdString();
@@ -879,9 +906,10 @@ TEST(OptimizationDialog, ClosingMidRunAsksAndNoKeepsTheWindowAndTheRun) {
     d.prompts = &prompts;
     d.setAttribute(Qt::WA_DontShowOnScreen);
     d.show();
-    // The longest paper run: it is still going when the window closes.
+    // The longest paper run, held before its first step: it is still going when the window closes.
     d.nodes->setValue(d.nodes->maximum());
     d.iterations->setValue(d.iterations->maximum());
+    HeldRun held(d);
     d.start();
     const QPointer<QThread> thread = glide_optimisation_runs().first_running();
     ASSERT_TRUE(thread);
@@ -907,7 +935,8 @@ TEST(OptimizationDialog, ClosingMidRunAsksAndNoKeepsTheWindowAndTheRun) {
     EXPECT_FALSE(d.isVisible());
     EXPECT_FALSE(d.running());
     EXPECT_TRUE(d.run_button->isEnabled());
-    // The run was asked to stop: it ends long before its iteration limit.
+    // The run was asked to stop: let go, it ends long before its iteration limit.
+    held.release();
     if (thread) {
         EXPECT_TRUE(thread->wait(QDeadlineTimer(60000)));
     }
