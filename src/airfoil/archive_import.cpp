@@ -243,6 +243,21 @@ int64_t insert(sqlite::Connection& conn, const std::string& table, const std::ve
     return conn.last_insert_rowid();
 }
 
+// Inserts the named values of the archive's record `where` as a new row of
+// `schema`.`table` whose rows in `references` are found by its id alone;
+// returns that id. The id lies past every id they hold, so that the new row
+// never takes up rows another program left behind when it deleted their row
+// without the cascade (sqlite::id_past_references).
+int64_t insert_referred(sqlite::Connection& conn, const std::string& schema, const std::string& table,
+                        const std::vector<sqlite::IdReference>& references,
+                        std::vector<std::pair<std::string, Value>> values, const std::string& where) {
+    const std::optional<int64_t> id = sqlite::id_past_references(conn, table, references, schema);
+    if (!id) throw InvalidValue(where + " を保存する番号が保存先のデータベースに残っていないため、取り込みませんでした");
+    values.emplace_back("id", *id);
+    insert(conn, table_of(schema, table), values, where);
+    return *id;
+}
+
 Json stored_json(const sqlite::Row& row) { return row_json(row); }
 
 // The record's members that are columns of the table, as checked values to
@@ -437,7 +452,7 @@ FlightMerge import_flights(sqlite::Connection& conn, const std::string& schema, 
         }
         const auto match = std::find_if(bucket.begin(), bucket.end(), [&](const Json& f) { return same_row(row, f, FLIGHT_SKIP); });
         if (match == bucket.end()) {
-            flight_id = insert(conn, table_of(schema, "flights"), values, flight_label);
+            flight_id = insert_referred(conn, schema, "flights", {{"flight_samples", "flight_id"}}, values, flight_label);
             Json copy = row;
             copy["id"] = flight_id;
             bucket.push_back(std::move(copy));
@@ -477,7 +492,11 @@ AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records,
     AutocalcMerge out;
     const Columns run_columns = columns_of(conn, "", "autocalc_runs");
     std::vector<Columns> child_columns;
-    for (const AutocalcChild& child : AUTOCALC_CHILDREN) child_columns.push_back(columns_of(conn, "", child.table));
+    std::vector<sqlite::IdReference> run_references;  // a run's rows in its child tables
+    for (const AutocalcChild& child : AUTOCALC_CHILDREN) {
+        child_columns.push_back(columns_of(conn, "", child.table));
+        run_references.push_back({child.table, "run_id"});
+    }
     std::map<std::pair<std::string, std::string>, std::vector<Json>> buckets;
     auto bucket_key = [](const Json& run) {
         return std::pair{dump_json(run.value("created_at", Json()), JsonStyle::compact()),
@@ -514,7 +533,7 @@ AutocalcMerge import_autocalc(sqlite::Connection& conn, RecordStream& records,
             if (report) report(run);
             continue;
         }
-        const int64_t run_id = insert(conn, "autocalc_runs", values, label);
+        const int64_t run_id = insert_referred(conn, "", "autocalc_runs", run_references, values, label);
         for (size_t k = 0; k < AUTOCALC_CHILDREN.size(); ++k) {
             for (auto& child_values : children[k]) {
                 child_values.emplace_back("run_id", run_id);
@@ -1258,7 +1277,7 @@ RunTargets merge_airfoils(ImportRun& run, sqlite::Connection& conn, AirfoilIds& 
         }
         for (auto& [column, value] : values)
             if (column == "filename") value = stored_name;
-        const int64_t id = insert(conn, "airfoils", values, where);
+        const int64_t id = insert_referred(conn, "", "airfoils", database::detail::airfoil_rows(), values, where);
         if (source_id) ids.here.insert_or_assign(*source_id, id);
         airfoil_ids[lower(stored_name)].emplace_back(stored_name, id);
         taken.insert(lower(stored_name));
@@ -1430,7 +1449,7 @@ void merge_analyses(ImportRun& run, sqlite::Connection& conn, const RunTargets& 
             if (!numbers.empty())
                 run.result.notes.push_back(analysis_name + " の計算点 " + points_and_column(numbers, name) +
                                            " は有限の数値でなかったので、空にしました");
-        const int64_t run_id = insert(conn, "analysis_runs", values, where);
+        const int64_t run_id = insert_referred(conn, "", "analysis_runs", database::detail::run_rows(), values, where);
         long long n = 0;
         for (const std::vector<Value>& point_row : point_values) {
             point.reset();

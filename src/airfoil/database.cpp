@@ -66,6 +66,16 @@ const sqlite::Schema& detail::catalogue_schema() {
     return schema;
 }
 
+const std::vector<sqlite::IdReference>& detail::airfoil_rows() {
+    static const std::vector<sqlite::IdReference> rows = {{"coordinates", "airfoil_id"}, {"analysis_runs", "airfoil_id"}};
+    return rows;
+}
+
+const std::vector<sqlite::IdReference>& detail::run_rows() {
+    static const std::vector<sqlite::IdReference> rows = {{"polar_points", "run_id"}};
+    return rows;
+}
+
 void initialize(const Path& path) { sqlite::ensure_schema(path, detail::catalogue_schema(), WRITE_LOCK); }
 
 void check_file(const Path& path) { sqlite::check_store_file(path, detail::catalogue_schema()); }

@@ -178,6 +178,12 @@ std::string finite_number(const std::string& column);
 std::string usable_point(const std::string& table);
 // The catalogue's schema: its name as the user knows it and its migrations.
 const sqlite::Schema& catalogue_schema();
+// The catalogue's rows found by an airfoil's id alone, and those found by an
+// analysis run's: a new airfoil or run takes an id past every id they hold
+// (sqlite::id_past_references), so that it never takes up the rows of one
+// that another program deleted without the cascade.
+const std::vector<sqlite::IdReference>& airfoil_rows();
+const std::vector<sqlite::IdReference>& run_rows();
 // Runs `read`, one read of the catalogue file at `path`. Damage SQLite meets
 // on the way (a file damaged in place after this process checked it: cut
 // short, a page or its head overwritten) is raised as sqlite::StoreDamaged

@@ -58,6 +58,16 @@ private:
     sqlite::Statement clear_;
 };
 
+// The id of an airfoil about to be stored, in its write transaction: past
+// every id of an airfoil the catalogue's rows hold (detail::airfoil_rows), so
+// that a new airfoil never takes up the points or runs of one that another
+// program deleted without the cascade, with the table's counter reset.
+int64_t new_airfoil_id(Connection& conn) {
+    const std::optional<int64_t> id = sqlite::id_past_references(conn, "airfoils", detail::airfoil_rows());
+    if (!id) throw InvalidValue("翼型データベースに新しい翼型の番号が残っていないため、翼型を登録しませんでした");
+    return *id;
+}
+
 // The columns every airfoil record shares, read by name.
 template <class Record>
 void read_identity(const sqlite::Statement& s, Record& r) {
@@ -103,13 +113,14 @@ std::optional<int64_t> store_parsed(Connection& conn, CoordinateWriter& coords, 
         conn.prepare("DELETE FROM analysis_runs WHERE airfoil_id = ?").bind(1, id).run();
         return id;
     }
+    const int64_t id = new_airfoil_id(conn);
     conn.prepare(
-            "INSERT INTO airfoils(name, filename, point_count, max_thickness, max_thickness_x, max_camber, "
-            "max_camber_x, raw_text, repair_note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind_all(parsed.name, parsed.filename, parsed.point_count, parsed.max_thickness, parsed.max_thickness_x,
+            "INSERT INTO airfoils(id, name, filename, point_count, max_thickness, max_thickness_x, max_camber, "
+            "max_camber_x, raw_text, repair_note) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind_all(id, parsed.name, parsed.filename, parsed.point_count, parsed.max_thickness, parsed.max_thickness_x,
                   parsed.max_camber, parsed.max_camber_x, raw_text, parsed.repair_note)
         .run();
-    coords.replace(conn.last_insert_rowid(), parsed.coordinates);
+    coords.replace(id, parsed.coordinates);
     return std::nullopt;
 }
 
@@ -323,13 +334,13 @@ int64_t save_airfoil(const Path& db_path, const std::string& name, const std::st
     auto exists = conn.prepare("SELECT 1 FROM airfoils WHERE filename=?");
     exists.bind(1, clean_file);
     if (exists.step()) throw InvalidValue("同じファイル名がすでに登録されています: " + clean_file);
+    const int64_t id = new_airfoil_id(conn);
     conn.prepare(
-            "INSERT INTO airfoils(name, filename, source, source_format, point_count, max_thickness, "
-            "max_thickness_x, max_camber, max_camber_x, raw_text) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind_all(clean_name, clean_file, source, source_format, static_cast<int64_t>(coordinates.rows()),
+            "INSERT INTO airfoils(id, name, filename, source, source_format, point_count, max_thickness, "
+            "max_thickness_x, max_camber, max_camber_x, raw_text) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind_all(id, clean_name, clean_file, source, source_format, static_cast<int64_t>(coordinates.rows()),
                   m.max_thickness, m.max_thickness_x, m.max_camber, m.max_camber_x, raw_text)
         .run();
-    const int64_t id = conn.last_insert_rowid();
     CoordinateWriter(conn).replace(id, coordinates);
     tx.commit();
     return id;

@@ -79,16 +79,22 @@ int64_t insert_run(Connection& conn, int64_t airfoil_id, const RunSettings& cfg,
                                : result != nullptr && result->aborted ? STATUS_ABORTED
                                                                       : STATUS_COMPLETED;
 
+    // The table gives the id of its last run out again once that run is
+    // deleted (it has no AUTOINCREMENT), and the points of a run that another
+    // program deleted without the cascade keep that id: the new run's id lies
+    // past theirs (detail::run_rows), so that it never takes them up.
+    const std::optional<int64_t> new_id = sqlite::id_past_references(conn, "analysis_runs", detail::run_rows());
+    if (!new_id) throw InvalidValue("翼型データベースに新しい解析の番号が残っていないため、解析結果を保存しませんでした");
+    const int64_t run_id = *new_id;
     conn.prepare(
-            "INSERT INTO analysis_runs(airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, xtr_bot, "
+            "INSERT INTO analysis_runs(id, airfoil_id, solver_id, status, reynolds, mach, ncrit, xtr_top, xtr_bot, "
             "iter_limit, alpha_start, alpha_end, alpha_step, panel_count, converged_count, requested_count, log, "
-            "error_message, settings_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind_all(airfoil_id, solver_id, status, cfg.reynolds, cfg.mach, cfg.ncrit, cfg.xtr_top, cfg.xtr_bot,
+            "error_message, settings_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind_all(run_id, airfoil_id, solver_id, status, cfg.reynolds, cfg.mach, cfg.ncrit, cfg.xtr_top, cfg.xtr_bot,
                   cfg.iter_limit, cfg.start, cfg.end, cfg.step, cfg.n_panel, converged,
                   static_cast<int64_t>(points.size()), result != nullptr ? result->log : std::string(), message,
                   cfg.settings_key)
         .run();
-    const int64_t run_id = conn.last_insert_rowid();
 
     auto insert = conn.prepare(
         "INSERT INTO polar_points(run_id, sequence, request_alpha, converged, alpha, cl, cd, cdp, cm, top_xtr, "

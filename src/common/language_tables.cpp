@@ -4924,6 +4924,9 @@ constexpr TranslationEntry PHRASES[] = {
     {" は範囲外です（", " is out of range ("},
     // An archive's record that the receiving store's own rules refuse (a repeated key, a required column missing).
     {" は保存先のデータベースの決まりに合いません", " breaks a rule of the receiving database"},
+    {" を保存する番号が保存先のデータベースに残っていないため、取り込みませんでした", " was not imported: the receiving database has no id left for it"},
+    {"翼型データベースに新しい翼型の番号が残っていないため、翼型を登録しませんでした", "The airfoil database has no id left for a new airfoil, so the airfoil was not registered"},
+    {"翼型データベースに新しい解析の番号が残っていないため、解析結果を保存しませんでした", "The airfoil database has no id left for a new analysis, so its result was not saved"},
     {" は使えません（有限の数値にしてください）", " cannot be used (give a finite number)"},
     {" は使えません（", " cannot be used ("},
     {" 以下にしてください）", ")"},

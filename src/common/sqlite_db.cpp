@@ -551,6 +551,34 @@ int64_t delete_rows_by_id(Connection& conn, std::string_view table, std::vector<
     return deleted;
 }
 
+std::optional<int64_t> id_past_references(Connection& conn, std::string_view table,
+                                          const std::vector<IdReference>& references, std::string_view schema) {
+    const std::string in = schema.empty() ? std::string() : "\"" + std::string(schema) + "\".";
+    int64_t top = 0;
+    const auto take = [&conn, &top](const std::string& sql) {
+        Statement stmt = conn.prepare(sql);
+        if (stmt.step() && !stmt.is_null(0)) top = std::max(top, stmt.get_int(0));
+    };
+    take("SELECT max(id) FROM " + in + std::string(table));
+    // Highest first (along the column's index, where it has one): a text or
+    // blob, which sorts above every number, is passed over.
+    for (const IdReference& reference : references) {
+        const std::string column(reference.column);
+        take("SELECT " + column + " FROM " + in + std::string(reference.table) + " WHERE typeof(" + column +
+             ") = 'integer' ORDER BY " + column + " DESC LIMIT 1");
+    }
+    Statement counter_table =
+        conn.prepare("SELECT 1 FROM " + in + "sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'");
+    if (counter_table.step()) {
+        Statement counter =
+            conn.prepare("SELECT seq FROM " + in + "sqlite_sequence WHERE name = ? AND typeof(seq) = 'integer'");
+        counter.bind(1, table);
+        if (counter.step() && !counter.is_null(0)) top = std::max(top, counter.get_int(0));
+    }
+    if (top == std::numeric_limits<int64_t>::max()) return std::nullopt;
+    return top + 1;
+}
+
 // -------------------------------------------------------------- store files
 
 namespace {

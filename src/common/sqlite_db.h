@@ -305,6 +305,27 @@ std::vector<Row> all_rows(Connection& conn, std::string_view sql);
 // one statement. Returns the number of rows deleted.
 int64_t delete_rows_by_id(Connection& conn, std::string_view table, std::vector<int64_t> ids);
 
+// A column of `table` whose rows belong to the row of another table whose id
+// it holds (names of the program's own, never text from outside).
+struct IdReference {
+    std::string_view table;
+    std::string_view column;
+};
+
+// The id to give a new row of `table` (in the attached database `schema`, or
+// the main one when empty) whose rows in `references` are found by its id
+// alone: one past every id the table holds, every whole-number id those
+// columns hold and the table's AUTOINCREMENT counter. Rows another program
+// left behind when it deleted their row without the cascade (SQLite's
+// foreign keys are off unless a connection turns them on) keep an id that
+// the table may give out again (a table laid down without AUTOINCREMENT, or
+// its counter reset); a new row with that id would take them up. Only whole
+// numbers are looked at: a column of INTEGER affinity keeps every other
+// value apart from an id. Nothing when no id is left past the top (the
+// caller says so in its own words). Run it in the transaction of the insert.
+std::optional<int64_t> id_past_references(Connection& conn, std::string_view table,
+                                          const std::vector<IdReference>& references, std::string_view schema = {});
+
 // ================================================================ store files
 //
 // Every store of the application (the airfoil catalogue, and the propeller,

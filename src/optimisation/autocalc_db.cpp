@@ -80,30 +80,14 @@ std::optional<std::pair<double, double>> min_max(const std::vector<double>& valu
 }
 
 // The id of a run about to be stored, in its write transaction. A run's
-// panels and track are found by its id alone, and the rows of a run that
-// another program deleted without the cascade (SQLite's foreign keys are off
-// unless a connection turns them on) keep that id while the runs table may
-// give it out again (a table laid down without AUTOINCREMENT, a reset
-// counter): the new id lies past every run id the three tables and the
-// table's counter hold, so that a new run never takes up rows of another.
-// Only whole numbers are looked at: no other value equals an id.
+// panels and track are found by its id alone: the new id lies past every run
+// id the three tables and the table's counter hold, so that a new run never
+// takes up the rows of a run another program deleted without the cascade.
 int64_t next_run_id(sqlite::Connection& conn) {
-    int64_t top = 0;
-    const auto take = [&conn, &top](const std::string& sql) {
-        sqlite::Statement stmt = conn.prepare(sql);
-        if (stmt.step() && !stmt.is_null(0)) top = std::max(top, stmt.get_int(0));
-    };
-    take("SELECT max(id) FROM autocalc_runs");
-    // Newest first along the run index: a text or blob (which sorts above
-    // every number) is passed over.
-    for (const char* table : {"autocalc_sections", "autocalc_track"})
-        take(std::string("SELECT run_id FROM ") + table +
-             " WHERE typeof(run_id) = 'integer' ORDER BY run_id DESC LIMIT 1");
-    if (!sqlite::all_rows(conn, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sqlite_sequence'").empty())
-        take("SELECT seq FROM sqlite_sequence WHERE name = 'autocalc_runs' AND typeof(seq) = 'integer'");
-    if (top == std::numeric_limits<int64_t>::max())
-        throw InvalidValue("自動計算データベースに新しい記録の番号が残っていないため、この滑空は保存しませんでした");
-    return top + 1;
+    const std::optional<int64_t> id =
+        sqlite::id_past_references(conn, "autocalc_runs", {{"autocalc_sections", "run_id"}, {"autocalc_track", "run_id"}});
+    if (!id) throw InvalidValue("自動計算データベースに新しい記録の番号が残っていないため、この滑空は保存しませんでした");
+    return *id;
 }
 
 // Local time to the second, "YYYY-MM-DDThh:mm:ss".

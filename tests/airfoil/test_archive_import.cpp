@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -25,6 +26,7 @@
 #include "archive_test_catalogue.h"
 #include "support/damaged_copies.h"
 #include "support/killed_writer.h"
+#include "support/sqlite_by_hand.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -1820,4 +1822,76 @@ TEST_F(ArchiveImport, MutatedArchivesAreRefusedWholeOrTakenInToGoOutAgain) {
     // The mutations neither all break the archive nor all miss.
     EXPECT_GT(taken, 5);
     EXPECT_GT(refused, 5);
+}
+
+// Rows that another program left behind when it deleted their airfoil, run or
+// flight without the cascade (SQLite's foreign keys off, the id counter reset)
+// still name an id the table may give out again: an imported record takes an
+// id past them, so that it shows its own rows alone, and they are kept.
+TEST_F(ArchiveImport, AnImportedRecordNeverTakesUpRowsLeftByADeletedOne) {
+    using halvane::testing::write_by_hand;
+    fill(source);
+    const Path archive = dir / "archive.b2c";
+    source.save(archive);
+    target.open_all();
+    write_by_hand(target.db(), "INSERT INTO coordinates VALUES (1, 7, 0.5, 0.05);"
+                               "INSERT INTO polar_points(run_id, sequence, request_alpha, converged) VALUES (1, 5, 3.0, 0)");
+    write_by_hand(target.dir / "gliderSIM.db",
+                  "INSERT INTO flight_samples(flight_id, sequence, time_s) VALUES (1, 0, 0.0), (1, 1, 0.25), (1, 2, 0.5)");
+    write_by_hand(target.stores.autocalc, "INSERT INTO autocalc_sections(run_id, panel, chord_m) VALUES (1, 0, 9.9), (2, 0, 7.7);"
+                                          "INSERT INTO autocalc_track(run_id, sequence, x_m) VALUES (1, 0, 99.0)");
+    target.load(archive);
+
+    struct Case {
+        Path file;
+        std::string owned;  // each stored record (k) with its count of rows (n)
+        std::map<std::string, int64_t> expected;
+        std::string orphans;  // the rows whose record is not there (n)
+        int64_t left;
+    };
+    const std::vector<Case> cases = {
+        {target.db(),
+         "SELECT a.filename AS k, COUNT(c.sequence) AS n FROM airfoils a LEFT JOIN coordinates c ON c.airfoil_id = a.id "
+         "GROUP BY a.id",
+         {{"a.dat", 2}, {"B.dat", 0}},
+         "SELECT COUNT(*) AS n FROM coordinates WHERE airfoil_id NOT IN (SELECT id FROM airfoils)", 1},
+        {target.db(),
+         "SELECT r.created_at AS k, COUNT(p.sequence) AS n FROM analysis_runs r LEFT JOIN polar_points p ON p.run_id = r.id "
+         "GROUP BY r.id",
+         {{"2024-05-01 10:00:00", 2}, {"2024-05-02 10:00:00", 0}},
+         "SELECT COUNT(*) AS n FROM polar_points WHERE run_id NOT IN (SELECT id FROM analysis_runs)", 1},
+        {target.dir / "gliderSIM.db",
+         "SELECT f.attempt_name AS k, COUNT(s.sequence) AS n FROM flights f LEFT JOIN flight_samples s ON s.flight_id = f.id "
+         "GROUP BY f.id",
+         {{"f", 2}, {"empty", 0}},
+         "SELECT COUNT(*) AS n FROM flight_samples WHERE flight_id NOT IN (SELECT id FROM flights)", 3},
+        {target.stores.autocalc,
+         "SELECT r.label AS k, COUNT(s.panel) AS n FROM autocalc_runs r LEFT JOIN autocalc_sections s ON s.run_id = r.id "
+         "GROUP BY r.id",
+         {{"best", 2}, {"", 0}},
+         "SELECT COUNT(*) AS n FROM autocalc_sections WHERE run_id NOT IN (SELECT id FROM autocalc_runs)", 2},
+        {target.stores.autocalc,
+         "SELECT r.label AS k, COUNT(t.sequence) AS n FROM autocalc_runs r LEFT JOIN autocalc_track t ON t.run_id = r.id "
+         "GROUP BY r.id",
+         {{"best", 3}, {"", 0}},
+         "SELECT COUNT(*) AS n FROM autocalc_track WHERE run_id NOT IN (SELECT id FROM autocalc_runs)", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.owned);
+        sqlite::Connection conn(c.file);
+        std::map<std::string, int64_t> owned;
+        for (const sqlite::Row& row : sqlite::all_rows(conn, c.owned)) owned[row.text("k")] = row.integer("n").value_or(-1);
+        EXPECT_EQ(owned, c.expected);
+        EXPECT_EQ(sqlite::all_rows(conn, c.orphans).at(0).integer("n"), c.left);
+    }
+
+    // Rows under the largest id there is leave no id past them: the import
+    // is refused in words, and every store is as it was.
+    const Installation full{dir / "full"};
+    full.open_all();
+    write_by_hand(full.stores.autocalc, "INSERT INTO autocalc_track(run_id, sequence) VALUES (9223372036854775807, 0)");
+    const std::string before = full.dump();
+    const std::string message = error_message<InvalidValue>([&] { full.load(archive); });
+    EXPECT_FALSE(contains_japanese(english_form(message))) << english_form(message);
+    EXPECT_EQ(full.dump(), before);
 }

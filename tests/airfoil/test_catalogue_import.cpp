@@ -1,6 +1,7 @@
 // Folder import, registration, repair of stored airfoils, and the lookups.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 #include "airfoil/airfoil_source.h"
@@ -8,6 +9,7 @@
 #include "common/number_text.h"
 #include "naca_coordinates.h"
 #include "support/file_size_limit.h"
+#include "support/sqlite_by_hand.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -338,6 +340,52 @@ TEST_F(CatalogueImport, SaveAirfoilValidatesTrimsAndWritesRawText) {
         EXPECT_STREQ(e.what(), "同じファイル名がすでに登録されています: mine.dat");
     }
     EXPECT_NO_THROW(save_airfoil(db, "again", "MINE.dat", pts, "x"));
+}
+
+// Another program deleted an airfoil without the cascade (SQLite's foreign
+// keys off) and reset the table's counter: its points and runs stay under its
+// id. An airfoil imported or registered afterwards takes an id past them and
+// shows only its own; they are kept.
+TEST_F(CatalogueImport, ANewAirfoilNeverTakesUpTheRowsOfADeletedOne) {
+    const Eigen::MatrixX2d outline = halvane::testing::naca4(0, 0, 12, 8);
+    const Eigen::MatrixX2d other = halvane::testing::naca4(2, 4, 15, 10);
+    const struct {
+        const char* label;
+        std::function<int64_t(const Path&, const Path&)> add;
+    } cases[] = {
+        {"a folder import",
+         [&](const Path& store, const Path& files) {
+             write(files / "new" / "new.dat", dat_text("new", other));
+             import_directory(store, files / "new", {}, false);
+             return id_of(store, "new.dat").value_or(0);
+         }},
+        {"a registration",
+         [&](const Path& store, const Path&) { return save_airfoil(store, "new", "new.dat", other, "own"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Path store = dir / (std::string(c.label) + ".sqlite3"), files = dir / c.label;
+        write(files / "old" / "old.dat", dat_text("old", outline));
+        import_directory(store, files / "old", {}, false);
+        const int64_t old = *id_of(store, "old.dat");
+        store_run(store, old);
+        halvane::testing::write_by_hand(store, "DELETE FROM airfoils WHERE id = " + std::to_string(old) +
+                                                   "; DELETE FROM sqlite_sequence WHERE name = 'airfoils'");
+
+        const int64_t added = c.add(store, files);
+        EXPECT_GT(added, old);
+        EXPECT_EQ(get_airfoil(store, added).second.rows(), other.rows());
+        EXPECT_TRUE(list_analysis_runs(store, added).empty());
+        sqlite::Connection conn(store);
+        const auto left = [&](const std::string& table) {
+            return sqlite::all_rows(conn, "SELECT COUNT(*) AS n FROM " + table + " WHERE airfoil_id = " +
+                                              std::to_string(old))
+                .at(0)
+                .integer("n");
+        };
+        EXPECT_EQ(left("coordinates"), outline.rows());
+        EXPECT_EQ(left("analysis_runs"), 1);
+    }
 }
 
 TEST_F(CatalogueImport, SaveAirfoilRefusesCoordinatesThatAreNotFinite) {

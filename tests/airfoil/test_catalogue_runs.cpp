@@ -19,6 +19,7 @@
 #include "airfoil_test_support.h"
 #include "support/damaged_copies.h"
 #include "support/file_size_limit.h"
+#include "support/sqlite_by_hand.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -298,6 +299,24 @@ TEST_F(CatalogueRuns, ListingReadingAndDeleting) {
     delete_analysis_run(db, 99999);
     EXPECT_EQ(list_analysis_runs(db, airfoil).size(), 1u);
     EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM solvers"), 1);
+}
+
+// Another program deleted the newest run without the cascade (SQLite's
+// foreign keys off): its points stay under its id, which the table gives out
+// again. The next run stored takes an id past them and reads only its own
+// points; they are kept.
+TEST_F(CatalogueRuns, ANewRunNeverTakesUpThePointsOfADeletedOne) {
+    const auto cfg = xfoil_config();
+    const auto result = xfoil_result();
+    save_analysis(db, airfoil, cfg, &result, "x");
+    const int64_t deleted = save_analysis(db, other, cfg, &result, "x");
+    halvane::testing::write_by_hand(db, "DELETE FROM analysis_runs WHERE id = " + std::to_string(deleted));
+
+    const int64_t next = save_analysis(db, airfoil, cfg, &result, "x");
+    EXPECT_GT(next, deleted);
+    EXPECT_EQ(get_analysis_run(db, next).second.size(), result.points.size());
+    EXPECT_EQ(halvane::testing::query_int(db, "SELECT COUNT(*) FROM polar_points WHERE run_id=" + std::to_string(deleted)),
+              static_cast<int64_t>(result.points.size()));
 }
 
 // Another copy of the program deletes the newest run a list shows and stores
