@@ -1049,6 +1049,10 @@ bool Scgra::solve() {
                                        (stalled                 ? std::string(" (評価関数がこれ以上下がりません)")
                                         : iter_cnt >= max_iter ? std::string(" (反復上限に達しました)")
                                                                : std::string()));
+    else if (convergence.iterations() == 0)
+        // A start that meets both tolerances has converged without a cycle: its own P closes the
+        // record, which would otherwise hold no residual to judge.
+        convergence.close_with(P);
     const bool converged = convergence.converged();
     log_line(converged ? std::string("収束しました。")
                        : "収束していません (P=" + format_real(P, 3, 'e') + ", Q=" + format_real(Q, 3, 'e') +

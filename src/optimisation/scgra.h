@@ -301,9 +301,10 @@ public:
     // gain, the error left is a small share of it; e1_rest where J did not fall.
     double cycle_restoration_target(double fall) const;
     // Gradient-restoration cycles until P ≤ e1 and Q ≤ e2 or max_iter accepted cycles; true when
-    // converged. The record `convergence` holds P of every accepted cycle against e1, and says why
-    // a run did not converge (Q above e2, constraints not restored, a non-finite Q, shots that
-    // the grid cannot carry, a singular shooting matrix, a gradient the grid does not follow).
+    // converged. The record `convergence` holds P of every accepted cycle against e1 (the start's
+    // alone when it meets both tolerances and needs no cycle), and says why a run did not converge
+    // (Q above e2, constraints not restored, a non-finite Q, shots that the grid cannot carry, a
+    // singular shooting matrix, a gradient the grid does not follow).
     // A stop (stop_requested) before the first accepted cycle ends it with Cancelled; after it,
     // the run ends at the point of the last accepted cycle, `stopped` set, not converged.
     bool solve();

@@ -615,6 +615,38 @@ TEST(ScgraSolve, KeptCyclesStallWhenTheyRaiseIWithoutHalvingQ) {
     }
 }
 
+// Restarted at the point where the regulator on 20 intervals converged from the straight line (its
+// grid's optimum, 3e-5 from coth 1, Q at the grid's floor of about 1.5e-6), a run needs no cycle:
+// the point meets both tolerances and the grid's J follows the gradient from it at less than half
+// the promised rate. It has converged at iteration 0, its record closed with the start's own P, and
+// the point stays. Asked for a Q below that floor, the same start is not converged and says why.
+TEST(ScgraSolve, StartThatMeetsTheTolerancesHasConvergedWithoutACycle) {
+    Regulator optimum(20);
+    solve_from_line(optimum);
+    ASSERT_TRUE(optimum.convergence.converged()) << optimum.convergence.message();
+    {
+        Regulator s(20);
+        s.set_initial_guess(optimum.x, optimum.u, Vec());
+        EXPECT_TRUE(s.solve()) << s.convergence.message();
+        EXPECT_EQ(s.convergence.message(), "");
+        EXPECT_EQ(s.iter_cnt, 0);
+        ASSERT_EQ(s.history.size(), 1u);
+        ASSERT_EQ(s.convergence.residuals().size(), 1u);
+        EXPECT_DOUBLE_EQ(s.convergence.last_residual(), s.con_err());
+        EXPECT_LE(s.convergence.last_residual(), s.e1);
+        EXPECT_LT((s.x - optimum.x).cwiseAbs().maxCoeff(), 1e-6);
+        EXPECT_NEAR(s.eval_func(), 1.0 / std::tanh(1.0), 1e-4);
+    }
+    {
+        Regulator s(20, Settings{.e2 = 1e-12, .max_iter = 30, .verbose = false});
+        s.set_initial_guess(optimum.x, optimum.u, Vec());
+        EXPECT_FALSE(s.solve());
+        EXPECT_EQ(s.convergence.state(), halvane::ConvergenceState::not_converged);
+        const std::string why = halvane::english_form(s.convergence.message());
+        EXPECT_NE(why.find("the optimality error Q = "), std::string::npos) << why;
+    }
+}
+
 // A verbose run without a log sink reports its cycles to the model log; nothing reaches the console.
 TEST(ScgraSolve, VerboseRunLogsToTheModelLogNotTheConsole) {
     DoubleIntegrator s(10);
