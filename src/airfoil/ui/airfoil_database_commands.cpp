@@ -214,7 +214,8 @@ std::optional<std::string> MainWindow::_choose_xfoil() {
     std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(chosen.toStdString()), ec);
     if (ec) resolved = std::filesystem::absolute(chosen.toStdString());
     xfoil_location::choose(db_path, resolved.string());
-    statusBar()->showMessage(halvane::tr(QStringLiteral("XFOILを設定しました: ") + chosen), 5000);
+    statusBar()->showMessage(
+        LanguageManager::compose(QStringLiteral("XFOILを設定しました: ") + LanguageManager::user_part(chosen)), 5000);
     return resolved.string();
 }
 

@@ -208,7 +208,10 @@ void AirfoilPickerDialog::_on_selection() {
 }
 
 void AirfoilPickerDialog::_report_read_failure(const std::exception& error) {
-    LanguageManager::show_composed(info, QStringLiteral("翼型データベースを読めませんでした: ") + QString::fromUtf8(error.what()));
+    // The catalogue's path (the user's folders) is shown as it is.
+    const QString catalogue = q(airfoil_source::catalogue_file().string());
+    LanguageManager::show_composed(info, QStringLiteral("翼型データベースを読めませんでした: ") +
+                                             LanguageManager::with_user_path(QString::fromUtf8(error.what()), catalogue));
 }
 
 void AirfoilPickerDialog::_show_choice() {

@@ -174,7 +174,8 @@ void AirfoilAnalysisView::_build_batch_bar() {
 }
 
 void AirfoilAnalysisView::_notify(const QString& text) {
-    statusBar()->showMessage(halvane::tr(text), 8000);
+    // Parts marked as the user's (a file path) are shown as they are.
+    statusBar()->showMessage(LanguageManager::compose(text), 8000);
     if (status_callback) status_callback(text);
 }
 
@@ -400,7 +401,8 @@ void AirfoilAnalysisView::_batch_finished(const airfoil_database_main::BatchSumm
     try {
         _load_runs();
     } catch (const std::exception& e) {
-        _notify(QStringLiteral("翼型データベースを読めませんでした: ") + qtext(e.what()));
+        _notify(QStringLiteral("翼型データベースを読めませんでした: ") +
+                LanguageManager::with_user_path(qtext(e.what()), QString::fromStdString(db_path.string())));
     }
     if (!_quiet_batch_finish) prompts->inform(this, QStringLiteral("バッチ解析"), text);
 }

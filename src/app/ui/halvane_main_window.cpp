@@ -28,7 +28,6 @@
 #include "app/mode_entries.h"
 #include "app/ui/menu_text.h"
 #include "app/window_texts.h"
-#include "common/data_location.h"
 #include "common/errors.h"
 #include "common/processors.h"
 #include "common/language.h"
@@ -323,35 +322,11 @@ void HalvaneMainWindow::_sync_dock_entries() {
     }
 }
 
-namespace {
-
-// `text` with every path into the store folder marked as the user's: the
-// folder (the user's choice, or inside the home folder) and the rest of the
-// path after it, the program's own file names (ASCII letters, digits, ".",
-// "_", "-" and "/").
-QString with_store_paths_marked(const QString& text) {
-    const QString folder = QString::fromStdString(store_folder().string());
-    if (folder.isEmpty()) return text;
-    const auto in_file_name = [](QChar c) {
-        return c.unicode() < 0x80 && (c.isLetterOrNumber() || c == '.' || c == '_' || c == '-' || c == '/');
-    };
-    QString marked;
-    qsizetype from = 0;
-    for (qsizetype at = text.indexOf(folder); at >= 0; at = text.indexOf(folder, from)) {
-        qsizetype end = at + folder.size();
-        while (end < text.size() && in_file_name(text.at(end))) ++end;
-        marked += text.mid(from, at - from) + LanguageManager::user_part(text.mid(at, end - at));
-        from = end;
-    }
-    return marked + text.mid(from);
-}
-
-}  // namespace
-
 void HalvaneMainWindow::_report_store_problems() {
     _store_warning_pending = false;
     if (store_problems.size() <= _store_problems_told) return;
-    const QString text = with_store_paths_marked(store_problems.mid(_store_problems_told).join(QStringLiteral("\n\n")));
+    const QString text =
+        LanguageManager::with_store_paths(store_problems.mid(_store_problems_told).join(QStringLiteral("\n\n")));
     _store_problems_told = store_problems.size();
     _warn(QStringLiteral("データベースを開けません"),
           text + QStringLiteral("\n\nこのデータベースを使わない機能は、そのまま使えます。"));

@@ -34,6 +34,7 @@
 #include "common/ui/close_questions.h"
 #include "common/ui/db_panel_base.h"
 #include "common/ui/job_guard.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/logging.h"
 #include "common/ui/prompts.h"
 #include "common/ui/qt_tr.h"
@@ -314,7 +315,7 @@ void HalvaneMainWindow::_model_stored_from_window(PropellerGLWidget* view) {
     try {
         db_dock.refresh();
     } catch (const std::exception& e) {
-        _show_status_message(QString::fromUtf8(e.what()));
+        _show_status_message(LanguageManager::with_store_paths(QString::fromUtf8(e.what())));
     }
 }
 

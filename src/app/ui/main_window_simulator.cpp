@@ -306,8 +306,9 @@ std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& attempt_n
     const auto held = panel->held_flights.find(kind);
     const size_t still_held = held == panel->held_flights.end() ? 0 : held->second.size();
     // A flight the store refuses for itself is no longer held (it held back
-    // the flights after it): the user is told which and why.
-    const QString refused = done.refused.join(QStringLiteral(" / "));
+    // the flights after it): the user is told which and why. The store's
+    // path in a cause (the user's folders) is shown as it is.
+    const QString refused = LanguageManager::with_store_paths(done.refused.join(QStringLiteral(" / ")));
     if (still_held > 0) {
         qCWarning(lc_app).noquote() << done.failure;
         // Said with its cause (a lock, a full disk, a read-only folder), after
@@ -317,7 +318,7 @@ std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& attempt_n
             halvane::tr(QStringLiteral("飛行記録のデータベースに保存できないため、まだ保存していない飛行 %1 件を保持しています。"
                                        "次の着水で改めて保存します"))
                 .arg(still_held);
-        if (!done.failure.isEmpty()) text += QStringLiteral(" — ") + done.failure;
+        if (!done.failure.isEmpty()) text += QStringLiteral(" — ") + LanguageManager::with_store_paths(done.failure);
         if (!refused.isEmpty()) text += QStringLiteral(" / ") + refused;
         QTimer::singleShot(0, this, [this, text] { _show_status_message(text); });
     } else if (!refused.isEmpty()) {
@@ -339,10 +340,10 @@ std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& attempt_n
     // The flight is stored from here on: a list or a ranking that cannot be
     // read back is told as such, never as a failed save.
     const auto unlisted = [this](const std::exception& e) {
-        const QString message =
-            QStringLiteral("飛行は保存しましたが、記録一覧を更新できませんでした: ") + QString::fromUtf8(e.what());
-        qCWarning(lc_app).noquote() << message;
-        _show_status_message(message, 8000);
+        const QString opening = QStringLiteral("飛行は保存しましたが、記録一覧を更新できませんでした: ");
+        const QString error = QString::fromUtf8(e.what());
+        qCWarning(lc_app).noquote() << opening + error;
+        _show_status_message(opening + LanguageManager::with_store_paths(error), 8000);
     };
     try {
         panel->set_kind(kind);

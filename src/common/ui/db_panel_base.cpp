@@ -112,7 +112,8 @@ std::optional<std::pair<uintmax_t, uintmax_t>> vacuum_database(QWidget* parent, 
         run_store_job(parent, QStringLiteral("VACUUM"), QStringLiteral("データベースファイルを圧縮しています…"),
                       [&] { sizes = vacuum(); });
     } catch (const std::exception& e) {
-        prompts.warn(parent, QStringLiteral("VACUUMに失敗しました"), QString::fromUtf8(e.what()));
+        prompts.warn(parent, QStringLiteral("VACUUMに失敗しました"),
+                     LanguageManager::with_user_path(QString::fromUtf8(e.what()), filename));
         return std::nullopt;
     }
     prompts.inform(parent, QStringLiteral("VACUUM完了"),
@@ -463,7 +464,8 @@ std::optional<int64_t> LibraryPanelBase::selected_row() const {
 
 void LibraryPanelBase::show_problem(const QString& text) {
     _problem_text = text;
-    problem->setText(text);
+    // The store's path (the user's folders) is shown as it is.
+    LanguageManager::write_composed(problem, LanguageManager::with_store_paths(text));
     problem->setVisible(!text.isEmpty());
 }
 

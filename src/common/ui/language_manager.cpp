@@ -34,6 +34,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/data_location.h"
 #include "common/stored_defaults.h"
 #include "common/ui/logging.h"
 
@@ -392,13 +393,40 @@ QString LanguageManager::with_user_part(const QString& text, const QString& user
 }
 
 QString LanguageManager::with_user_path(const QString& text, const QString& path) {
-    for (QString part = path; !part.isEmpty();) {
-        if (text.contains(part)) return with_user_part(text, part);
-        const qsizetype slash = part.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0) break;
-        part.truncate(slash);
+    return with_user_paths(text, {path});
+}
+
+QString LanguageManager::with_user_paths(const QString& text, const QStringList& paths) {
+    QString named;
+    for (const QString& path : paths) {
+        for (QString part = path; part.size() > named.size();) {
+            if (text.contains(part)) {
+                named = part;
+                break;
+            }
+            const qsizetype slash = part.lastIndexOf(QLatin1Char('/'));
+            if (slash <= 0) break;
+            part.truncate(slash);
+        }
     }
-    return text;
+    return named.isEmpty() ? text : with_user_part(text, named);
+}
+
+QString LanguageManager::with_store_paths(const QString& text) {
+    const QString folder = QString::fromStdString(store_folder().string());
+    if (folder.isEmpty()) return text;
+    const auto in_file_name = [](QChar c) {
+        return c.unicode() < 0x80 && (c.isLetterOrNumber() || c == '.' || c == '_' || c == '-' || c == '/');
+    };
+    QString marked;
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(folder); at >= 0; at = text.indexOf(folder, from)) {
+        qsizetype end = at + folder.size();
+        while (end < text.size() && in_file_name(text.at(end))) ++end;
+        marked += text.mid(from, at - from) + user_part(text.mid(at, end - at));
+        from = end;
+    }
+    return marked + text.mid(from);
 }
 
 QString LanguageManager::user_text_then(const QString& user, const QString& fixed_ending) {

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 
 #include "common/language.h"
 #include "common/ui/qt_tr.h"
@@ -130,6 +131,16 @@ public:
     // it names it, else the nearest folder of the path that it names (a
     // missing folder is reported by itself).
     static QString with_user_path(const QString& text, const QString& path);
+    // with_user_path for an error that may name any of several chosen files
+    // (the file read or the one written): the longest part of any of them
+    // that it names is marked, so that a file named in full is never cut at
+    // a folder it shares with another.
+    static QString with_user_paths(const QString& text, const QStringList& paths);
+    // `text` (a store's failure) with every path into the folder of the
+    // store files (store_folder()) marked as the user's: the folder and the
+    // program's own file name after it (ASCII letters, digits, ".", "_",
+    // "-" and "/").
+    static QString with_store_paths(const QString& text);
     // The user's text followed by a fixed ending ("の諸元を編集") in the
     // current language ("試作機 — Edit Specifications" in English).
     static QString user_text_then(const QString& user, const QString& fixed_ending);

@@ -20,6 +20,7 @@
 #include "common/errors.h"
 #include "common/language.h"
 #include "common/number_text.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
 #include "flight/ui/flight_sim_widget.h"
 
@@ -448,7 +449,9 @@ void FlightSimWidget::_on_landed() {
                 if (const std::optional<int> stored = flight_record_callback(QString::fromStdString(name)))
                     landing.rank = stored;
             } catch (const std::exception& e) {
-                notify(QStringLiteral("飛行記録DBへの保存に失敗しました: ") + QString::fromUtf8(e.what()));
+                // The store's path (the user's folders) is shown as it is.
+                notify(QStringLiteral("飛行記録DBへの保存に失敗しました: ") +
+                       LanguageManager::with_store_paths(QString::fromUtf8(e.what())));
             }
         }
     }

@@ -265,7 +265,9 @@ void PilotOptimisationDialog::_reload_aircraft() {
     try {
         rows = _dbs.at(_kind)->list();
     } catch (const std::exception& e) {
-        _show_status({QStringLiteral("機体データベースを開けません: "), QString::fromUtf8(e.what())});
+        // The store's path (the user's folders) is shown as it is.
+        _show_status({QStringLiteral("機体データベースを開けません: "),
+                      LanguageManager::with_store_paths(QString::fromUtf8(e.what()))});
     }
     for (const sqlite::Row& row : rows) {
         aircraft_box->addItem(QString::fromStdString(row.text("name")),
@@ -401,8 +403,10 @@ void PilotOptimisationDialog::_on_aircraft_changed() {
         row = _current_record();
         genome = _db_genome();
     } catch (const std::exception& e) {
-        const QStringList unreadable{QStringLiteral("機体データベースを開けません: "), QString::fromUtf8(e.what())};
-        aircraft_info->setText(unreadable.join(QString()));
+        // The store's path (the user's folders) is shown as it is.
+        const QStringList unreadable{QStringLiteral("機体データベースを開けません: "),
+                                     LanguageManager::with_store_paths(QString::fromUtf8(e.what()))};
+        LanguageManager::write_composed(aircraft_info, unreadable.join(QString()));
         _show_status(unreadable);
         return;
     }
@@ -448,7 +452,8 @@ void run_pilot_optimisation(QWidget* parent, const std::string& kind, const airc
                                              flight_spec ? std::optional(*flight_spec) : std::nullopt, nullptr,
                                              simulator_aircraft);
     } catch (const std::exception& e) {
-        Prompts::standard().warn(parent, halvane::tr(QStringLiteral("GA最適化")), QString::fromUtf8(e.what()));
+        Prompts::standard().warn(parent, halvane::tr(QStringLiteral("GA最適化")),
+                                 LanguageManager::with_store_paths(QString::fromUtf8(e.what())));
         return;
     }
     dialog->exec();

@@ -79,7 +79,7 @@ void PilotOptimisationDialog::_start() {
         flown = _current_flight();
         base = _db_genome();
     } catch (const std::exception& e) {
-        _prompts.warn(this, t(TITLE), QString::fromUtf8(e.what()));
+        _prompts.warn(this, t(TITLE), LanguageManager::with_store_paths(QString::fromUtf8(e.what())));
         return;
     }
     // Known once the worker has flown the reference.
@@ -255,7 +255,8 @@ void PilotOptimisationDialog::_show_result(const Genome& genome, const std::vect
             base = _db_genome();
         } catch (const std::exception& e) {
             base = genome;
-            _show_status({QStringLiteral("機体データベースを開けません: "), QString::fromUtf8(e.what())});
+            _show_status({QStringLiteral("機体データベースを開けません: "),
+                          LanguageManager::with_store_paths(QString::fromUtf8(e.what()))});
         }
     }
     _set_column(1, base);

@@ -281,12 +281,12 @@ void show_summary(QLabel* label, const std::vector<QStringList>& lines) {
 }
 
 bool guarded_action(DesignPrompts& prompts, QWidget* parent, const QString& title,
-                    const std::function<void()>& action, const QString& path) {
+                    const std::function<void()>& action, const QStringList& paths) {
     try {
         action();
         return true;
     } catch (const std::exception& e) {
-        prompts.warn(parent, title, LanguageManager::with_user_path(QString::fromUtf8(e.what()), path));
+        prompts.warn(parent, title, LanguageManager::with_user_paths(QString::fromUtf8(e.what()), paths));
         return false;
     }
 }

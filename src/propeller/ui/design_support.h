@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProgressDialog>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <Eigen/Core>
@@ -122,10 +123,11 @@ QWidget* design_output_panel(QLabel* summary, QTabWidget* tabs, QPlainTextEdit* 
 void show_summary(QLabel* label, const std::vector<QStringList>& lines);
 
 // Runs an apply or a file write; a failure is a warning titled `title` with
-// the error's text and the dialog goes on. `path`, the chosen file a write's
-// error may name, is shown as typed. True when it succeeded.
+// the error's text and the dialog goes on. `paths`, the chosen files the
+// error may name (the file written, a file read for it), are shown as typed.
+// True when it succeeded.
 bool guarded_action(DesignPrompts& prompts, QWidget* parent, const QString& title,
-                    const std::function<void()>& action, const QString& path = {});
+                    const std::function<void()>& action, const QStringList& paths = {});
 
 // A design applied to the model must leave a propeller the store keeps: at
 // the far corners of the dialogs' ranges (3.2 m at 120 rpm and 200 m/s) the

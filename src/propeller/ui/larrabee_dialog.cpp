@@ -616,7 +616,7 @@ void LarrabeeDialog::_save_result_text() {
     const QString path = _prompts->ask_save_path(this, QStringLiteral("計算結果を保存"), QStringLiteral("result.txt"),
                                                  QStringLiteral("テキスト (*.txt)"));
     if (path.isEmpty()) return;
-    if (!guarded_action(*_prompts, this, QStringLiteral("出力できません"), [&] { larrabee::write_result_text(*_result, to_path(path)); }, path)) {
+    if (!guarded_action(*_prompts, this, QStringLiteral("出力できません"), [&] { larrabee::write_result_text(*_result, to_path(path)); }, {path})) {
         return;
     }
     _show_status(QStringLiteral("計算結果を保存しました: ") + LanguageManager::user_part(path));
@@ -627,7 +627,7 @@ void LarrabeeDialog::_save_design_csv() {
     const QString path = _prompts->ask_save_path(this, QStringLiteral("設計分布をCSVで保存"),
                                                  QStringLiteral("larrabee_design.csv"), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
-    if (!guarded_action(*_prompts, this, QStringLiteral("出力できません"), [&] { larrabee::write_design_csv(*_result, to_path(path)); }, path)) {
+    if (!guarded_action(*_prompts, this, QStringLiteral("出力できません"), [&] { larrabee::write_design_csv(*_result, to_path(path)); }, {path})) {
         return;
     }
     _design_kept = true;
@@ -645,7 +645,12 @@ void LarrabeeDialog::_save_cad_csv() {
     const QString path = _prompts->ask_save_path(this, QStringLiteral("CAD用の断面座標を保存"),
                                                  QStringLiteral("larrabee_cad.csv"), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
-    if (!guarded_action(*_prompts, this, QStringLiteral("出力できません"), [&] { larrabee::write_cad_csv(*_result, to_path(foil), to_path(path)); })) return;
+    // The failure names the airfoil file it could not read or the file (or
+    // its folder) it could not write.
+    if (!guarded_action(*_prompts, this, QStringLiteral("出力できません"),
+                        [&] { larrabee::write_cad_csv(*_result, to_path(foil), to_path(path)); }, {foil, path})) {
+        return;
+    }
     _design_kept = true;
     _show_status(QStringLiteral("CAD用の断面座標を保存しました: ") + LanguageManager::user_part(path));
 }

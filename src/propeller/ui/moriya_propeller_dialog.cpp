@@ -298,8 +298,10 @@ void MoriyaPropellerDialog::export_csv() {
         moriya::write_result_csv(std::filesystem::path(path.toStdString()), _result_spec, _result_settings, *_result,
                                  _performance);
     } catch (const std::exception& e) {
+        // The chosen path (the user's folders) is shown as it is.
         _prompts->critical(this, QStringLiteral("CSV保存"),
-                           QStringLiteral("保存できませんでした。\n") + QString::fromUtf8(e.what()));
+                           QStringLiteral("保存できませんでした。\n") +
+                               LanguageManager::with_user_path(QString::fromStdString(error_message(e)), path));
         return;
     }
     LanguageManager::show_composed(status, QStringLiteral("守屋解の計算結果を保存しました: ") + LanguageManager::user_part(path));

@@ -663,7 +663,7 @@ void QuorvelDialog::_save_csv() {
                                                  QStringLiteral("prop_design.csv"), QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty()) return;
     if (!guarded_action(*_prompts, this, QStringLiteral("出力できません"),
-                        [&] { quorvel::write_prop_csv(*_result, std::filesystem::path(path.toStdString())); }, path)) {
+                        [&] { quorvel::write_prop_csv(*_result, std::filesystem::path(path.toStdString())); }, {path})) {
         return;
     }
     _design_kept = true;

@@ -339,8 +339,10 @@ void RotorLMTDialog::_save_csv() {
     try {
         rotor_analysis::write_distribution_csv(std::filesystem::path(path.toStdString()), *_dist);
     } catch (const std::exception& e) {
+        // The chosen path (the user's folders) is shown as it is.
         _prompts->warn(this, QStringLiteral("CSV保存"),
-                       QStringLiteral("保存できませんでした。\n") + QString::fromUtf8(e.what()));
+                       QStringLiteral("保存できませんでした。\n") +
+                           LanguageManager::with_user_path(QString::fromStdString(error_message(e)), path));
         return;
     }
     // Composed as the calculation's line is, so that a switch of language

@@ -33,6 +33,7 @@
 #include "inline_pool.h"
 #include "support/test_support.h"
 #include "support/ui/event_wait.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/condition_wait.h"
 #include "support/ui/refusal_text.h"
@@ -488,6 +489,33 @@ TEST_F(AirfoilPage, TheBatchSummaryComesEvenWhenTheCatalogueIsLockedAtTheEnd) {
     EXPECT_TRUE(prompts.shown.front().startsWith(QStringLiteral("バッチ解析|翼型全解析バッチを完了しました  1/1 ケース")));
     EXPECT_TRUE(page->statusBar()->currentMessage().startsWith(QStringLiteral("翼型データベースを読めませんでした: ")));
     EXPECT_TRUE(page->batch_action->isEnabled() && page->run_button->isEnabled());
+}
+
+// In English the catalogue's path in that line stays as the user's folders
+// have it ("保存" is a word of the English table, "%1" a placeholder).
+TEST_F(AirfoilPage, TheUnreadableCatalogueAtTheEndNamesItsPathAsTypedInEnglish) {
+    halvane::testing::InstalledLanguage language;
+    language.manager->set_language("en", false);
+    db = dir / "保存:%1" / "airfoils.sqlite3";
+    std::filesystem::create_directory(db.parent_path());
+    SetUp();
+    add("NACA 0009", 9);
+    auto page = make_page();
+    page->show();
+    ASSERT_TRUE(page->current_id);
+    // Another program holds the catalogue past the read's busy time.
+    auto holder = database::connect(db);
+    holder.exec("BEGIN EXCLUSIVE");
+    BatchSummary summary;
+    summary.done = summary.total = summary.saved = 1;
+    summary.workers = 1;
+    EXPECT_NO_THROW(Access::finished(*page, summary));
+    holder.exec("ROLLBACK");
+    const QString shown = page->statusBar()->currentMessage();
+    const QString path = QString::fromStdString(db.string());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("The airfoil database could not be read: "))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(path)) << shown.toStdString();
+    EXPECT_FALSE(halvane::contains_japanese(QString(shown).remove(path).toStdString())) << shown.toStdString();
 }
 
 // A search of the automatic calculation that runs until it is asked to stop.

@@ -49,6 +49,7 @@
 #include "common/errors.h"
 #include "catalogue_window_support.h"
 #include "support/ui/held_store.h"
+#include "support/ui/installed_language.h"
 #include "support/test_support.h"
 #include "support/ui/modal_answers.h"
 #include "support/ui/event_wait.h"
@@ -180,6 +181,20 @@ TEST_F(CatalogueCommands, ChoosingTheXfoilProgramChecksItsNameAndRemembersIt) {
     EXPECT_EQ(*chosen, std::filesystem::canonical(program).string());
     EXPECT_EQ(database::get_setting(db, database::XFOIL_EXECUTABLE_KEY), *chosen);
     EXPECT_EQ(database::get_setting(db, xfoil_location::FOUND_KEY), "0");
+}
+
+// The status line that names the chosen program shows its path as typed in
+// English, where the fixed words are translated.
+TEST_F(CatalogueCommands, TheChosenXfoilProgramIsNamedAsTypedInEnglish) {
+    halvane::testing::InstalledLanguage language;
+    language.manager->set_language("en", false);
+    const auto folder = dir / "保存:%1";
+    std::filesystem::create_directory(folder);
+    const auto program = folder / "xfoil";
+    std::ofstream(program) << "#!/bin/sh\n";
+    prompts.paths = {QString::fromStdString(program.string())};
+    ASSERT_TRUE(Access::choose_xfoil(*w));
+    EXPECT_EQ(w->statusBar()->currentMessage().toStdString(), "XFOIL set to: " + program.string());
 }
 
 TEST_F(CatalogueCommands, XfoilStatusShowsTheProgramAndRemembersWhereItWasFound) {

@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QSplashScreen>
 #include <QStackedWidget>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QThread>
 #include <QTimer>
@@ -32,6 +33,7 @@
 #include <optional>
 #include <set>
 
+#include "aircraft/aircraft_db.h"
 #include "aircraft/aircraft_spec.h"
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
@@ -731,6 +733,37 @@ TEST_F(MainWindowTest, WindowsOfTheMenusComeFromTheRegistry) {
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (w->isWindow() && w != window.get()) w->close();
     }
+}
+
+// A window stores the model; the store list that cannot read its store then
+// says so in the status bar, in English with the store's path as the user's
+// folders have it ("保存" is a word of the English table, "%1" a placeholder).
+TEST_F(MainWindowTest, AStoresPathInTheListsRefreshFailureIsShownAsTypedInEnglish) {
+    testing::InstalledLanguage language;
+    language.manager->set_language("en", false);
+    testing::TempDir dir;
+    const std::filesystem::path folder = dir / "保存:%1";
+    std::filesystem::create_directory(folder);
+    set_store_folder(folder);
+    const auto unset = qScopeGuard([] { set_store_folder({}); });
+    const std::filesystem::path store = folder / "glider.db";
+    testing::write_file(store, std::string(8192, '\x5a'));
+    auto registry = full_registry(record);
+    registry.aircraft_dock = [this](QWidget* parent) {
+        LibraryDockHandle handle = testing::fake_dock(parent, record, QStringLiteral("機体"));
+        handle.refresh = [] { aircraft_db::AircraftDB("glider").list(); };
+        return handle;
+    };
+    Window window(registry);
+    window.set_mode(AppMode::GliderModel);
+    window.act_wing_analysis->trigger();
+    ASSERT_FALSE(record.requests.empty());
+    ASSERT_TRUE(record.requests.back().model_stored);
+    record.requests.back().model_stored();
+    const QString shown = window.statusBar()->currentMessage();
+    const QString path = QString::fromStdString(store.string());
+    EXPECT_TRUE(shown.contains(path)) << shown.toStdString();
+    EXPECT_FALSE(contains_japanese(QString(shown).remove(path).toStdString())) << shown.toStdString();
 }
 
 TEST_F(MainWindowTest, ArchiveCommandsGoToTheAirfoilPage) {

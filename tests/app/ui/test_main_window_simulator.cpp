@@ -37,6 +37,7 @@
 #include "support/ui/main_window_access.h"
 #include "support/ui/scripted_prompts.h"
 #include "support/ui/flight_sim_widget_access.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/typing.h"
 
 namespace halvane {
@@ -397,6 +398,59 @@ TEST_F(MainWindowSimulator, AStoredFlightWhoseListCannotBeRefreshedIsNotReported
     EXPECT_FALSE(lines.filter(QStringLiteral("保存に失敗")).size() > 0) << lines.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("飛行は保存しましたが、記録一覧を更新できませんでした: record list unreadable")).size(), 1)
         << lines.join(QStringLiteral(" | ")).toStdString();
+}
+
+// The store's path in a landing's line, in English, is shown as the user's
+// folders have it (a folder named "保存:%1": a word of the English table and a
+// placeholder), whether the flight is held for a cause that names the file or
+// stored with a list that could not be read back.
+TEST_F(MainWindowSimulator, AStoresPathInTheLandingsLineIsShownAsTypedInEnglish) {
+    window.reset();
+    const std::filesystem::path folder = stores / "保存:%1";
+    std::filesystem::create_directory(folder);
+    set_store_folder(folder);
+    const std::filesystem::path file = simulation_db::default_path(simulation_db::KIND_GLIDER);
+    testing::InstalledLanguage language;
+    language.manager->set_language("en", false);
+    struct Case {
+        const char* name;
+        // Keeps the next landing's flight out of the file, or its list from
+        // being read back.
+        std::function<void()> block;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"held: a folder in the file's place",
+         [&] {
+             std::filesystem::remove(file);
+             std::filesystem::create_directories(file);
+         },
+         "flights kept unsaved: 1"},
+        {"stored: the list unreadable",
+         [&] {
+             panel->records_changed = [&] { throw std::runtime_error("cannot read " + file.string()); };
+         },
+         "The flight was saved, but the record list could not be updated: cannot read "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(open_window());
+        window->set_mode(AppMode::Glider);
+        QStringList lines;
+        QObject::connect(window->statusBar(), &QStatusBar::messageChanged, window.get(), [&lines](const QString& text) {
+            if (!text.isEmpty()) lines << text;
+        });
+        c.block();
+        ASSERT_NO_FATAL_FAILURE(fly_once());
+        const QString line = QString::fromUtf8(c.line);
+        EXPECT_TRUE(testing::pump_until([&] { return !lines.filter(line).isEmpty(); }))
+            << lines.join(QStringLiteral(" | ")).toStdString();
+        const QStringList told = lines.filter(line);
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_TRUE(told.back().contains(QString::fromStdString(file.string()))) << told.back().toStdString();
+        window.reset();
+        std::filesystem::remove_all(file);
+    }
 }
 
 // A flight store that could not be opened at start (here a folder stands in

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "airfoil/airfoil_source.h"
+#include "common/data_location.h"
 #include "common/errors.h"
 #include "common/language.h"
 #include "common/ui/language_manager.h"
@@ -653,6 +654,27 @@ TEST_F(SimLoopTest, RankingKeepsTwelveAndTheStoredRankWins) {
     EXPECT_EQ(view->records().size(), 2u);
     EXPECT_EQ(view->selected_record, -1);
     EXPECT_EQ(messages.back(), QStringLiteral("失格: 場外 (飛行時間 0.0 秒 / 記録なし)"));
+}
+
+// A store's path in the failure to record a landing, in English, is shown as
+// the user's folders have it ("保存" is a word of the English table).
+TEST_F(SimLoopTest, AStoresPathInTheRecordingFailureIsShownAsTypedInEnglish) {
+    const halvane::testing::TempDir stores;
+    set_store_folder(stores / "保存:%1");
+    const std::string file = store_file("gliderSIM.db").string();
+    view->flight_record_callback = [&file](const QString&) -> std::optional<int> {
+        throw std::runtime_error("cannot write " + file);
+    };
+    view->model.distance_m = 30.0;
+    view->model.state = std::string(FlightModel::LANDED);
+    SimAccess::on_landed(*view);
+    set_store_folder({});
+    const QStringList failed = messages.filter(QStringLiteral("cannot write"));
+    ASSERT_EQ(failed.size(), 1) << messages.join(QStringLiteral(" | ")).toStdString();
+    set_current_language(LANG_EN);
+    const QString told = LanguageManager::compose(failed.front());
+    set_current_language(LANG_JA);
+    EXPECT_EQ(told.toStdString(), "Could not save to the flight record DB: cannot write " + file);
 }
 
 // The stored best twelve hold attempts of earlier sessions, whose numbers

@@ -147,7 +147,7 @@ TEST(ExportFailureTexts, TheChosenPathIsShownAsTypedInEnglish) {
              design_prompts.last.clear();
              guarded_action(
                  design_prompts, nullptr, QStringLiteral("出力できません"), [&] { save_file(t, "r,c\n0.1,0.02\n"); },
-                 path);
+                 {path});
              return LanguageManager::compose(design_prompts.last);
          }},
     };
