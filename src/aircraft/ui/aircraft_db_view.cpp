@@ -111,7 +111,7 @@ void AircraftLibraryPanel::target_stored() {
     _stored();
     // The row is stored: a list that cannot be read back now is told as such.
     try {
-        refresh();
+        _relist(std::nullopt);
     } catch (const std::exception& e) {
         _report_failure(QStringLiteral("保存しましたが、一覧を更新できませんでした"), e);
     }

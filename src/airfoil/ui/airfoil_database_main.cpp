@@ -29,6 +29,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -649,8 +651,12 @@ void MainWindow::_load_results() {
 }
 
 bool MainWindow::_refuse_store(const std::exception& error) {
+    // A file that can no longer be opened at all (a folder put in its place)
+    // is refused as it is at the start.
+    const auto* db_error = dynamic_cast<const sqlite::DatabaseError*>(&error);
     if (dynamic_cast<const sqlite::StoreDamaged*>(&error) == nullptr &&
-        dynamic_cast<const sqlite::SchemaTooNew*>(&error) == nullptr)
+        dynamic_cast<const sqlite::SchemaTooNew*>(&error) == nullptr &&
+        (db_error == nullptr || db_error->code() != SQLITE_CANTOPEN))
         return false;
     if (!store_problem.isEmpty()) return true;  // refused already: told once
     store_problem = store_problem_text(db_path, error);

@@ -188,7 +188,8 @@ protected:
 
     // Whether `error` refuses the catalogue file (StoreDamaged: a file
     // damaged, also one a read found damaged in place since the window
-    // opened it; SchemaTooNew: a newer program's). The window then lists and
+    // opened it; SchemaTooNew: a newer program's; SQLite's failure to open
+    // it, a folder in its place, say). The window then lists and
     // shows nothing of it, offers only its help and the way out, shows the
     // text in its status bar and warns once; the file stays as it is. False
     // for any other failure, which the caller passes on.

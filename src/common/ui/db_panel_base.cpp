@@ -339,6 +339,31 @@ void LibraryPanelBase::_fit_table_height() {
 }
 
 void LibraryPanelBase::refresh(std::optional<int64_t> select_id) {
+    try {
+        _relist(select_id);
+    } catch (const std::exception& e) {
+        const QString text = store_problem_text(db != nullptr ? db->filename() : std::string(), e);
+        log_store_problem(text);
+        // A note typed and not stored waits for its row, as for a store
+        // listed before: the refresh that lists the store again brings it
+        // back.
+        if (db != nullptr && db == _listed && _shown_row && note_edit->text() != _shown_note) {
+            _kept_notes.insert_or_assign(db, std::pair{*_shown_row, note_edit->text()});
+        }
+        _listed = nullptr;
+        {
+            const QSignalBlocker block(table);
+            table->clearContents();
+            table->setRowCount(0);
+            _fit_table_height();
+        }
+        header->setText(header_text(0));
+        _show_selection();
+        show_problem(text);
+    }
+}
+
+void LibraryPanelBase::_relist(std::optional<int64_t> select_id) {
     // Ids name rows of one store only.
     const bool same_store = db != nullptr && db == _listed;
     const std::optional<int64_t> was_selected = same_store ? selected_row() : std::nullopt;
@@ -352,6 +377,9 @@ void LibraryPanelBase::refresh(std::optional<int64_t> select_id) {
     if (!same_store && _listed != nullptr && _shown_row && typed != _shown_note) {
         _kept_notes.insert_or_assign(_listed, std::pair{*_shown_row, typed});
     }
+    const std::vector<sqlite::Row> rows = db != nullptr ? db->list() : std::vector<sqlite::Row>{};
+    // Read again: a problem an earlier refresh told is gone.
+    if (db != nullptr) show_problem(QString());
     std::optional<std::pair<int64_t, QString>> kept;
     if (const auto it = !same_store && db != nullptr ? _kept_notes.find(db) : _kept_notes.end(); it != _kept_notes.end()) {
         kept = it->second;
@@ -359,7 +387,6 @@ void LibraryPanelBase::refresh(std::optional<int64_t> select_id) {
         if (!select_id) select_id = kept->first;
     }
     _listed = db;
-    const std::vector<sqlite::Row> rows = db != nullptr ? db->list() : std::vector<sqlite::Row>{};
     header->setText(header_text(static_cast<int64_t>(rows.size())));
     {
         const QSignalBlocker block(table);
@@ -718,7 +745,7 @@ bool LibraryPanelBase::_refreshed_after_write(const QString& title, std::optiona
     // The write has been made: a list that cannot be read back is told as
     // such, never as a failed save or deletion (which asks for it again).
     try {
-        refresh(select_id);
+        _relist(select_id);
         return true;
     } catch (const std::exception& e) {
         _report_failure(title, e);

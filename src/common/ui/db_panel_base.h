@@ -252,7 +252,9 @@ public:
     // stays selected. A note typed and not stored for a row of another
     // store (the panel listed that one before) is kept for it: when that
     // store is listed again without `select_id`, its row is selected with
-    // the note in the field.
+    // the note in the field. A store whose file cannot be read (damaged or
+    // replaced since it was opened) is listed empty, `problem` saying why;
+    // the store is kept, and a later refresh lists it once it is sound.
     void refresh(std::optional<int64_t> select_id = std::nullopt);
     // Whether a note the user typed is not stored: in the note field, or
     // kept for a store listed before.
@@ -308,6 +310,9 @@ protected:
     virtual void _on_selection();
     // Tells the host that the target and the store agree.
     void _stored();
+    // refresh, a store that cannot be read raised to the caller with the
+    // list as it was (for a write that was made, to tell it as made).
+    void _relist(std::optional<int64_t> select_id);
 
 private:
     // Another row selected by the user: while the note field holds a note
@@ -325,7 +330,7 @@ private:
     // take_typed_numbers_in, its refusal told in a box "入力した数値を読めません";
     // false then.
     bool _typed_numbers_taken_in();
-    // refresh(select_id) after a write that was made; a list that cannot be
+    // _relist(select_id) after a write that was made; a list that cannot be
     // read back is reported under `title` ("…しましたが、一覧を更新できませんでした"),
     // false then.
     bool _refreshed_after_write(const QString& title, std::optional<int64_t> select_id);

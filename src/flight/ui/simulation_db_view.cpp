@@ -52,6 +52,16 @@ void refresh_on_language_change(QWidget* owner, const std::function<void()>& ref
 }
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// What is told, and logged, of a read of an open store that failed: its file
+// was damaged or replaced since it was opened. The store's path (the user's
+// folders) is marked to be shown as it is.
+QString unreadable_text(const std::filesystem::path& file, const std::exception& error) {
+    const QString text = store_problem_text(file, error);
+    log_store_problem(text);
+    return LanguageManager::with_store_paths(text);
+}
+
 QString kind_label(const QString& kind) { return q(simulation_db::kind_label(kind.toStdString())); }
 
 // Whether a stored source name is the name of a design in the user's store,
@@ -184,9 +194,23 @@ std::optional<sqlite::Row> StoreSelector::selected() const {
 
 void StoreSelector::refresh() {
     const auto keep = selected_id();
-    const std::vector<sqlite::Row> rows = store() != nullptr ? store()->list() : std::vector<sqlite::Row>{};
-    header->setText(store() != nullptr ? header_text(rows.size()) : problem);
-    header->setWordWrap(store() == nullptr);
+    std::vector<sqlite::Row> rows;
+    // Why the open store cannot be read now (its file damaged or replaced
+    // since it was opened): told as a store that could not be opened, the
+    // store kept for the next refresh.
+    QString unreadable;
+    try {
+        if (store() != nullptr) rows = store()->list();
+    } catch (const std::exception& e) {
+        rows.clear();
+        unreadable = unreadable_text(store()->filename(), e);
+    }
+    const bool listed = store() != nullptr && unreadable.isEmpty();
+    // The store's path in a problem (the user's folders) is shown as it is.
+    LanguageManager::write_composed(header, listed            ? header_text(rows.size())
+                                            : store() != nullptr ? unreadable
+                                                                 : LanguageManager::with_store_paths(problem));
+    header->setWordWrap(!listed);
     int target = rows.empty() ? -1 : 0;
     {
         const QSignalBlocker block(table);
@@ -216,11 +240,22 @@ void StoreSelector::refresh() {
 }
 
 void StoreSelector::_on_selection() {
-    const auto row = selected();
+    std::optional<sqlite::Row> row;
+    bool is_protected = false;
+    QString unreadable;
+    try {
+        row = selected();
+        is_protected = row && store()->is_protected(*row->integer("id"));
+    } catch (const std::exception& e) {
+        row.reset();
+        unreadable = unreadable_text(store()->filename(), e);
+    }
     apply_button->setEnabled(row.has_value());
-    delete_button->setEnabled(row.has_value() && !store()->is_protected(*row->integer("id")));
+    delete_button->setEnabled(row.has_value() && !is_protected);
     vacuum_button->setEnabled(store() != nullptr);
-    LanguageManager::show_composed(detail, row ? detail_text(*row) : empty_text());
+    LanguageManager::show_composed(detail, row                    ? detail_text(*row)
+                                           : !unreadable.isEmpty() ? unreadable
+                                                                   : empty_text());
 }
 
 void StoreSelector::delete_selected() {
@@ -269,7 +304,7 @@ QString AircraftSelector::header_text(size_t n) const {
     return halvane::tr(QStringLiteral("%1機体データベース　登録 %2 機 (%3)"))
         .arg(halvane::tr(label))
         .arg(n)
-        .arg(q(db->filename()));
+        .arg(LanguageManager::user_part(q(db->filename())));
 }
 
 QStringList AircraftSelector::cells(const sqlite::Row& row) const {
@@ -350,7 +385,9 @@ PropellerSelector::PropellerSelector(QWidget* parent)
 }
 
 QString PropellerSelector::header_text(size_t n) const {
-    return halvane::tr(QStringLiteral("プロペラデータベース　登録 %1 本 (%2)")).arg(n).arg(q(db->filename()));
+    return halvane::tr(QStringLiteral("プロペラデータベース　登録 %1 本 (%2)"))
+        .arg(n)
+        .arg(LanguageManager::user_part(q(db->filename())));
 }
 
 QStringList PropellerSelector::cells(const sqlite::Row& row) const {
@@ -554,26 +591,43 @@ QWidget* SimulationLibraryPanel::_build_engine_profiles_tab() {
 
 void SimulationLibraryPanel::refresh(std::optional<int64_t> select_id) {
     if (!select_id) select_id = selected_id();
-    const auto missing = kind_problems.find(kind);
-    problem->setText(missing != kind_problems.end() ? missing->second : QString());
-    problem->setVisible(db == nullptr);
     std::vector<simulation_db::FlightSummary> rows;
+    int64_t total = 0;
+    // Why the open store cannot be read now (its file damaged or replaced
+    // since it was opened): shown as a store that could not be opened, the
+    // store kept, so that a reload lists the file once it is sound again.
+    QString unreadable;
     if (db != nullptr) {
-        rows = db->list(search->text().toStdString());
+        try {
+            rows = db->list(search->text().toStdString());
+            total = db->count();
+        } catch (const std::exception& e) {
+            rows.clear();
+            unreadable = unreadable_text(db->path(), e);
+        }
+    }
+    const auto missing = kind_problems.find(kind);
+    // The store's path (the user's folders) is shown as it is.
+    LanguageManager::write_composed(problem, missing != kind_problems.end()
+                                                 ? LanguageManager::with_store_paths(missing->second)
+                                                 : unreadable);
+    problem->setVisible(db == nullptr || !unreadable.isEmpty());
+    if (db != nullptr && unreadable.isEmpty()) {
         const std::string status = result_filter->currentData().toString().toStdString();
         if (!status.empty()) {
             std::erase_if(rows, [&](const simulation_db::FlightSummary& r) { return r.result_status != status; });
         }
-        const int64_t total = db->count();
-        header->setText(halvane::tr(QStringLiteral("%1 飛行記録　%2 件 / 全 %3 件　(%4)"))
-                            .arg(halvane::tr(kind_label(kind)))
-                            .arg(rows.size())
-                            .arg(total)
-                            .arg(q(db->filename())));
+        LanguageManager::write_composed(header, halvane::tr(QStringLiteral("%1 飛行記録　%2 件 / 全 %3 件　(%4)"))
+                                                    .arg(halvane::tr(kind_label(kind)))
+                                                    .arg(rows.size())
+                                                    .arg(total)
+                                                    .arg(LanguageManager::user_part(q(db->filename()))));
     } else {
-        header->setText(halvane::tr(QStringLiteral("%1 飛行記録　(%2 を開けません)"))
-                            .arg(halvane::tr(kind_label(kind)))
-                            .arg(q(simulation_db::default_path(kind.toStdString()).filename().string())));
+        LanguageManager::write_composed(
+            header, halvane::tr(QStringLiteral("%1 飛行記録　(%2 を開けません)"))
+                        .arg(halvane::tr(kind_label(kind)))
+                        .arg(LanguageManager::user_part(
+                            q(simulation_db::default_path(kind.toStdString()).filename().string()))));
     }
 
     table->setSortingEnabled(false);
@@ -656,11 +710,22 @@ void SimulationLibraryPanel::record_added(int64_t rec_id) {
 }
 
 std::vector<std::pair<std::string, double>> SimulationLibraryPanel::top_records(int limit) const {
-    return db != nullptr ? db->top_records(limit) : std::vector<std::pair<std::string, double>>{};
+    try {
+        return db != nullptr ? db->top_records(limit) : std::vector<std::pair<std::string, double>>{};
+    } catch (const std::exception& e) {
+        // Logged; the simulator shows no records.
+        unreadable_text(db->path(), e);
+        return {};
+    }
 }
 
 QString SimulationLibraryPanel::_rank_for(int64_t rec_id) const {
-    const auto rank = db != nullptr ? db->rank_of(rec_id) : std::nullopt;
+    std::optional<int64_t> rank;
+    try {
+        if (db != nullptr) rank = db->rank_of(rec_id);
+    } catch (const std::exception& e) {
+        unreadable_text(db->path(), e);
+    }
     return rank ? QString::number(*rank) : QStringLiteral("—");
 }
 
@@ -859,7 +924,15 @@ std::optional<SimulationLibraryPanel::RecordMenu> SimulationLibraryPanel::_recor
     table->setCurrentCell(row, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     const auto id = id_in_row(table, row);
     if (!id || db == nullptr) return std::nullopt;
-    const auto record = db->get(*id);
+    std::optional<sqlite::Row> record;
+    try {
+        record = db->get(*id);
+    } catch (const std::exception& e) {
+        // No menu for a record that cannot be read: the problem line says why.
+        LanguageManager::write_composed(problem, unreadable_text(db->path(), e));
+        problem->setVisible(true);
+        return std::nullopt;
+    }
     if (!record) return std::nullopt;
     RecordMenu out;
     out.id = *id;
@@ -894,7 +967,13 @@ void SimulationLibraryPanel::_on_selection() {
         _set_detail(QStringLiteral("(記録が選択されていません)"));
         return;
     }
-    const auto r = db->get(*id);
+    std::optional<sqlite::Row> r;
+    try {
+        r = db->get(*id);
+    } catch (const std::exception& e) {
+        _set_detail(unreadable_text(db->path(), e));
+        return;
+    }
     if (!r) return;
     // A figure that is missing, not a number or infinite (damaged by another
     // program) shows as no number, as in the list.
@@ -971,7 +1050,13 @@ void SimulationLibraryPanel::_on_selection() {
 }
 
 void SimulationLibraryPanel::_refresh_profiles() {
-    const std::vector<sqlite::Row> profiles = db != nullptr ? db->list_engine_profiles() : std::vector<sqlite::Row>{};
+    std::vector<sqlite::Row> profiles;
+    QString unreadable;
+    try {
+        if (db != nullptr) profiles = db->list_engine_profiles();
+    } catch (const std::exception& e) {
+        unreadable = unreadable_text(db->path(), e);
+    }
     {
         const QSignalBlocker block(profile_table);
         std::vector<QList<QTableWidgetItem*>> items;
@@ -983,6 +1068,10 @@ void SimulationLibraryPanel::_refresh_profiles() {
         }
         profile_table->clearContents();
         fill_table(profile_table, items);
+    }
+    if (!unreadable.isEmpty()) {
+        LanguageManager::write_composed(profile_detail, unreadable);
+        return;
     }
     if (profiles.empty()) {
         profile_detail->setPlainText(QStringLiteral("(登録された計算機体はありません)"));
@@ -998,7 +1087,13 @@ void SimulationLibraryPanel::_on_profile_selection() {
     if (items.isEmpty()) return;
     const auto id = id_in_row(profile_table, items.first()->row());
     if (!id || db == nullptr) return;
-    const auto p = db->get_engine_profile(*id);
+    std::optional<sqlite::Row> p;
+    try {
+        p = db->get_engine_profile(*id);
+    } catch (const std::exception& e) {
+        LanguageManager::write_composed(profile_detail, unreadable_text(db->path(), e));
+        return;
+    }
     if (!p) return;
     profile_detail->setPlainText(QStringList{q(p->text("name")), QStringLiteral("計算エンジン: ") + q(p->text("calculation_engine")),
                                              QStringLiteral("原票: ") + q(p->text("source")), q(p->text("description")),
