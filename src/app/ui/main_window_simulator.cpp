@@ -26,6 +26,7 @@
 #include "app/ui/halvane_main_window.h"
 #include "common/log.h"
 #include "common/number_text.h"
+#include "common/ui/db_panel_base.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/load_progress.h"
 #include "common/ui/logging.h"
@@ -393,8 +394,18 @@ void HalvaneMainWindow::_replay_sim_record(const QString& kind, int64_t rec_id) 
     if (!sim || !panel) return;
     const QString title = QString::fromUtf8(REPLAY_TITLE);
     const auto store_it = panel->dbs.find(kind);
-    const std::optional<sqlite::Row> record =
-        store_it == panel->dbs.end() ? std::nullopt : store_it->second->get(rec_id);
+    // A store damaged or replaced since it was opened is told with its path,
+    // as the record list tells it.
+    const auto unreadable = [&](const std::exception& e) {
+        _warn(title, LanguageManager::with_store_paths(store_problem_text(store_it->second->path(), e)));
+    };
+    std::optional<sqlite::Row> record;
+    try {
+        if (store_it != panel->dbs.end()) record = store_it->second->get(rec_id);
+    } catch (const std::exception& e) {
+        unreadable(e);
+        return;
+    }
     if (!record) {
         _warn(title, QStringLiteral("選択した飛行記録を読み込めませんでした。"));
         return;
@@ -414,7 +425,14 @@ void HalvaneMainWindow::_replay_sim_record(const QString& kind, int64_t rec_id) 
         progress->show_percent(static_cast<int>(std::clamp(round_half_even(percent), 0.0, 100.0)), message);
     };
     report(5, QStringLiteral("時系列データを読み込んでいます…"));
-    const std::vector<simulation_db::FlightSample> samples = store_it->second->get_samples(rec_id);
+    std::vector<simulation_db::FlightSample> samples;
+    try {
+        samples = store_it->second->get_samples(rec_id);
+    } catch (const std::exception& e) {
+        progress.reset();
+        unreadable(e);
+        return;
+    }
     if (samples.empty()) {
         progress.reset();
         _inform(title, QStringLiteral("再生用時系列データを読み込めませんでした。"));

@@ -453,6 +453,25 @@ TEST_F(MainWindowSimulator, AStoresPathInTheLandingsLineIsShownAsTypedInEnglish)
     }
 }
 
+// A record chosen for replay whose store was replaced since the list was read
+// (a folder in the file's place) is refused in a warning naming the store, and
+// nothing is replayed; the read's failure escaped the window before.
+TEST_F(MainWindowSimulator, AReplayFromAStoreReplacedSinceItsListIsToldWithThePath) {
+    window->set_mode(AppMode::Glider);
+    ASSERT_NO_FATAL_FAILURE(fly_once());
+    simulation_db::SimulationDB& store = *panel->dbs.at(QStringLiteral("glider"));
+    const auto stored = store.list();
+    ASSERT_EQ(stored.size(), 1u);
+    std::filesystem::remove(store.path());
+    std::filesystem::create_directories(store.path());
+    EXPECT_NO_THROW(WindowAccess::replay_sim_record(*window, QStringLiteral("glider"), stored[0].id));
+    ASSERT_EQ(window->warns.size(), 1u);
+    EXPECT_TRUE(window->warns[0].text.contains(QString::fromStdString(store.path().string())))
+        << window->warns[0].text.toStdString();
+    EXPECT_FALSE(sim->replay_active());
+    std::filesystem::remove_all(store.path());
+}
+
 // A flight store that could not be opened at start (here a folder stands in
 // its file's place; another program holding it locked past the wait does the
 // same) is tried again at the next landing: while it still cannot be opened
