@@ -13,6 +13,7 @@
 #include "structure/spar_volume.h"
 #include "structure/wood_spar.h"
 #include "support/test_support.h"
+#include "support/two_rectangles.h"
 
 using namespace halvane::structure;
 
@@ -49,11 +50,8 @@ struct FibreStress {
     double top, bottom;
 };
 FibreStress fibre_stress_per_moment(double B, double H, double hu, double hl) {
-    const double au = B * hu, al = B * hl;
-    const double from_top = (au * hu / 2.0 + al * (H - hl / 2.0)) / (au + al);
-    const double I = B * std::pow(hu, 3) / 12.0 + au * std::pow(from_top - hu / 2.0, 2) + B * std::pow(hl, 3) / 12.0 +
-                     al * std::pow(H - hl / 2.0 - from_top, 2);
-    return {from_top / I, (H - from_top) / I};
+    const halvane::testing::TwoRectangles s = halvane::testing::two_rectangles(B, H, hu, hl);
+    return {s.top / s.inertia, s.bottom / s.inertia};
 }
 
 // The box plywood t2 closes the box across the top and the bottom of the

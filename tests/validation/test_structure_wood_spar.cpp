@@ -17,6 +17,7 @@
 #include "common/number_text.h"
 #include "structure/spar_volume.h"
 #include "structure/wood_spar.h"
+#include "support/two_rectangles.h"
 #include "support/test_support.h"
 #include "validation/validation.h"
 
@@ -38,19 +39,8 @@ std::vector<std::pair<double, double>> tapered(int n) {
     return out;
 }
 
-// Two rectangles B×hu and B×hl at the top and bottom of a spar of height H,
-// from the centroid measured down from the top face.
-struct TwoRectangles {
-    double inertia, top, bottom;  // mm⁴; distances from the neutral axis to the faces, mm
-    double lower_first_moment;    // Q of the lower flange about the neutral axis, mm³
-};
-TwoRectangles two_rectangles(double B, double H, double hu, double hl) {
-    const double au = B * hu, al = B * hl;
-    const double from_top = (au * hu / 2.0 + al * (H - hl / 2.0)) / (au + al);
-    const double I = B * std::pow(hu, 3) / 12.0 + au * std::pow(from_top - hu / 2.0, 2) + B * std::pow(hl, 3) / 12.0 +
-                     al * std::pow(H - hl / 2.0 - from_top, 2);
-    return {I, from_top, H - from_top, al * (H - hl / 2.0 - from_top)};
-}
+using halvane::testing::two_rectangles;
+using halvane::testing::TwoRectangles;
 
 // The box plywood t2 closes the box across the top and the bottom of the
 // spar height H, over the flanges: the two rectangles lie in the depth

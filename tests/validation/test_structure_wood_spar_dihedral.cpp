@@ -16,6 +16,7 @@
 
 #include "common/number_text.h"
 #include "structure/wood_spar.h"
+#include "support/two_rectangles.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
@@ -84,16 +85,8 @@ double moment(const SparInputs& in, const Point& p, double y) {
     return sum;
 }
 
-struct TwoRectangles {
-    double inertia, top, bottom;
-};
-TwoRectangles two_rectangles(double B, double H, double hu, double hl) {
-    const double au = B * hu, al = B * hl;
-    const double from_top = (au * hu / 2.0 + al * (H - hl / 2.0)) / (au + al);
-    const double I = B * hu * hu * hu / 12.0 + au * std::pow(from_top - hu / 2.0, 2) + B * hl * hl * hl / 12.0 +
-                     al * std::pow(H - hl / 2.0 - from_top, 2);
-    return {I, from_top, H - from_top};
-}
+using halvane::testing::two_rectangles;
+using halvane::testing::TwoRectangles;
 
 // The largest extreme-fibre stress over its allowable at the stations, every
 // envelope point at the ultimate factor, the flanges in H − 2·t2.

@@ -15,6 +15,7 @@
 
 #include "common/number_text.h"
 #include "structure/wood_spar.h"
+#include "support/two_rectangles.h"
 #include "validation/validation.h"
 
 namespace hv = halvane::validation;
@@ -78,18 +79,8 @@ std::vector<NetLoad> net_loads(const SparInputs& in) {
     return out;
 }
 
-// Two rectangles B×hu and B×hl at the top and bottom of a spar of height H:
-// second moment about the centroid and the distances to the faces.
-struct TwoRectangles {
-    double inertia, top, bottom;
-};
-TwoRectangles two_rectangles(double B, double H, double hu, double hl) {
-    const double au = B * hu, al = B * hl;
-    const double from_top = (au * hu / 2.0 + al * (H - hl / 2.0)) / (au + al);
-    const double I = B * hu * hu * hu / 12.0 + au * std::pow(from_top - hu / 2.0, 2) + B * hl * hl * hl / 12.0 +
-                     al * std::pow(H - hl / 2.0 - from_top, 2);
-    return {I, from_top, H - from_top};
-}
+using halvane::testing::two_rectangles;
+using halvane::testing::TwoRectangles;
 
 // The box plywood t2 closes the box across the top and the bottom of the
 // spar height H, over the flanges: the two rectangles lie in the depth

@@ -15,6 +15,7 @@
 #include "structure/ui/wood_spar_view.h"
 #include "structure/wood_spar.h"
 #include "support/test_support.h"
+#include "support/two_rectangles.h"
 #include "support/ui/scripted_prompts.h"
 
 using namespace halvane;
@@ -203,9 +204,8 @@ TEST(WoodSparSectionThickness, BuiltInSectionsGiveTheirDepthAtTheStructuralAxis)
             // from the centroid measured down from the top.
             const double H = height - 2.0 * in.box_web_thickness_mm;
             const double B = r.flange_width_mm[i], hu = r.flange_upper[i], hl = r.flange_lower[i];
-            const double from_top = (hu * hu / 2.0 + hl * (H - hl / 2.0)) / (hu + hl);
-            const double I = B * (hu * hu * hu + hl * hl * hl) / 12.0 + B * hu * std::pow(from_top - hu / 2.0, 2) +
-                             B * hl * std::pow(H - hl / 2.0 - from_top, 2);
+            const halvane::testing::TwoRectangles section = halvane::testing::two_rectangles(B, H, hu, hl);
+            const double from_top = section.top, I = section.inertia;
             for (const auto& [key, loads] : r.cases) {
                 const double M = loads.net_moment[i] * 1000.0 * in.safety_factor;  // kgf·mm, + compresses the top
                 worst = std::max({worst, std::fabs(M) * from_top / I / (M >= 0 ? m.compress : m.tensile),
