@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/error_message.h"
 #include "common/errors.h"
 
 namespace halvane {
@@ -112,7 +113,7 @@ std::optional<std::string> failure_of(F&& f) {
     } catch (const std::system_error& e) {
         return reason_text(e.code().value());
     } catch (const std::exception& e) {
-        return std::string(e.what());
+        return error_message(e);
     }
     return std::nullopt;
 }

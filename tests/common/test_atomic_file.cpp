@@ -13,9 +13,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/atomic_file.h"
@@ -207,6 +211,59 @@ TEST(AtomicFile, AFailedSaveKeepsThePreviousFileByteIdentical) {
         EXPECT_NE(message.find("ファイルを保存できませんでした: " + path.string()), std::string::npos) << message;
         EXPECT_NE(message.find(c.reason), std::string::npos) << message;
         EXPECT_EQ(support::read_file(path), previous);
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"data.csv"});
+    }
+}
+
+// An output that runs out of memory, in a write or in the final close.
+class OutOfMemoryOutput final : public SaveOutput {
+public:
+    OutOfMemoryOutput(std::unique_ptr<SaveOutput> inner, bool in_close)
+        : inner_(std::move(inner)), in_close_(in_close) {}
+    void write(std::string_view bytes) override {
+        if (!in_close_) throw std::bad_alloc();
+        inner_->write(bytes);
+    }
+    void close() override {
+        if (in_close_) throw std::bad_alloc();
+        inner_->close();
+    }
+
+private:
+    std::unique_ptr<SaveOutput> inner_;
+    bool in_close_;
+};
+
+// While one lives, every save writes through an OutOfMemoryOutput.
+class OutOfMemorySaves {
+public:
+    explicit OutOfMemorySaves(bool in_close)
+        : previous_(set_save_output_wrapper([in_close](std::unique_ptr<SaveOutput> inner) {
+              return std::make_unique<OutOfMemoryOutput>(std::move(inner), in_close);
+          })) {}
+    ~OutOfMemorySaves() { set_save_output_wrapper(std::move(previous_)); }
+    OutOfMemorySaves(const OutOfMemorySaves&) = delete;
+    OutOfMemorySaves& operator=(const OutOfMemorySaves&) = delete;
+
+private:
+    SaveOutputWrapper previous_;
+};
+
+// A failed allocation is told in the user's words, not as the library's
+// "std::bad_alloc", and the previous file stays.
+TEST(AtomicFile, AFailedAllocationIsToldInTheUsersWords) {
+    support::TempDir dir;
+    const fs::path path = dir / "data.csv";
+    for (const bool in_close : {false, true}) {
+        SCOPED_TRACE(in_close ? "in the close" : "in a write");
+        support::write_file(path, "previous");
+        std::string message;
+        {
+            const OutOfMemorySaves saves(in_close);
+            message = support::error_message<Error>([&] { save_file(path, pattern(1000)); });
+        }
+        EXPECT_EQ(message, "ファイルを保存できませんでした: " + path.string() + " (メモリが足りません)");
+        EXPECT_EQ(support::read_file(path), "previous");
         EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"data.csv"});
     }
 }

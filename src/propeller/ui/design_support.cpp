@@ -21,6 +21,7 @@
 #include <optional>
 
 #include "airfoil/ui/airfoil_picker.h"
+#include "common/error_message.h"
 #include "common/number_text.h"
 #include "common/ui/command_buttons.h"
 #include "common/ui/plot_widget.h"
@@ -286,7 +287,7 @@ bool guarded_action(DesignPrompts& prompts, QWidget* parent, const QString& titl
         action();
         return true;
     } catch (const std::exception& e) {
-        prompts.warn(parent, title, LanguageManager::with_user_paths(QString::fromUtf8(e.what()), paths));
+        prompts.warn(parent, title, LanguageManager::with_user_paths(QString::fromStdString(error_message(e)), paths));
         return false;
     }
 }

@@ -12,7 +12,9 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 
 #include "common/language.h"
 #include "common/ui/language_manager.h"
@@ -127,6 +129,23 @@ TEST(DesignFileTexts, TheChosenPathInAFailureIsShownAsTypedInEnglish) {
         EXPECT_FALSE(contains_japanese(QString(text).remove(path).toStdString())) << text.toStdString();
     }
     EXPECT_FALSE(fs::exists(folder / "cad.csv"));
+}
+
+// A design window's apply or file write that runs out of memory is told in
+// the user's words in either language, not as the library's "std::bad_alloc".
+TEST(DesignFileTexts, AFailedAllocationIsToldInTheUsersWords) {
+    testing::InstalledLanguage language;
+    const std::pair<const char*, const char*> cases[] = {{"ja", "メモリが足りません"}, {"en", "Out of memory"}};
+    for (const auto& [code, expected] : cases) {
+        SCOPED_TRACE(code);
+        language.manager->set_language(QString::fromLatin1(code), false);
+        FakeDesignPrompts prompts;
+        EXPECT_FALSE(guarded_action(prompts, nullptr, QStringLiteral("出力できません"), [] { throw std::bad_alloc(); },
+                                    {QStringLiteral("/tmp/out.csv")}));
+        ASSERT_EQ(prompts.shown.size(), 1);
+        EXPECT_EQ(LanguageManager::compose(prompts.shown.back().section(QLatin1Char('|'), 1)).toStdString(),
+                  expected);
+    }
 }
 
 }  // namespace
