@@ -9,6 +9,7 @@
 #include <exception>
 #include <utility>
 
+#include "common/error_message.h"
 #include "common/ui/logging.h"
 #include "common/ui/qt_tr.h"
 
@@ -48,7 +49,7 @@ bool HalvaneApplication::notify(QObject* receiver, QEvent* event) {
     } catch (const abi::__forced_unwind&) {
         throw;  // a thread being cancelled must unwind
     } catch (const std::exception& e) {
-        const QString message = QString::fromUtf8(e.what());
+        const QString message = QString::fromStdString(error_message(e));
         qCCritical(lc_app).noquote() << "error escaped an event handler (" << describe(receiver, event)
                                      << "):" << message;
         report(message);

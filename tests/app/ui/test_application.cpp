@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
+#include <new>
 
 #include "app/ui/application.h"
 #include "common/errors.h"
@@ -49,6 +50,7 @@ TEST_F(Backstop, AnExceptionFromASlotIsReportedAndTheLoopGoesOn) {
     QObject context;
     bool went_on = false;
     QMetaObject::invokeMethod(&context, [] { throw Error("保存できませんでした"); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&context, [] { throw std::bad_alloc(); }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(&context, [] { throw 42; }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         &context,
@@ -59,8 +61,10 @@ TEST_F(Backstop, AnExceptionFromASlotIsReportedAndTheLoopGoesOn) {
         Qt::QueuedConnection);
     EXPECT_EQ(qApp->exec(), 7);
     EXPECT_TRUE(went_on);
-    // An exception of no known kind is reported in the language on show.
-    EXPECT_EQ(reported, QStringList({QStringLiteral("保存できませんでした"), QStringLiteral("不明なエラー")}));
+    // A failed allocation is said in the user's words, and an exception of no
+    // known kind in the language on show.
+    EXPECT_EQ(reported, QStringList({QStringLiteral("保存できませんでした"), QStringLiteral("メモリが足りません"),
+                                     QStringLiteral("不明なエラー")}));
     EXPECT_EQ(english_form("不明なエラー"), "Unknown error");
     const std::string logged = log.take();
     EXPECT_NE(logged.find("halvane.app: error escaped an event handler"), std::string::npos) << logged;
@@ -70,11 +74,11 @@ TEST_F(Backstop, AnExceptionFromASlotIsReportedAndTheLoopGoesOn) {
     Faulty faulty;
     QEvent event(QEvent::User);
     EXPECT_FALSE(QCoreApplication::sendEvent(&faulty, &event));
-    EXPECT_EQ(reported.size(), 3);
+    EXPECT_EQ(reported.size(), 4);
     EXPECT_EQ(reported.back(), QStringLiteral("値が範囲外です"));
     QEvent other(QEvent::None);
     EXPECT_NO_THROW(QCoreApplication::sendEvent(&faulty, &other));
-    EXPECT_EQ(reported.size(), 3);
+    EXPECT_EQ(reported.size(), 4);
 }
 
 QList<QMessageBox*> open_boxes() {
