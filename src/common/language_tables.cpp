@@ -5039,6 +5039,7 @@ constexpr TranslationEntry PHRASES[] = {
     {"削除済みの記録 ", "Deleted runs whose panel and track rows remain: "},
     {" 件の区間・航跡の行が残っています（ファイルはそのまま）", " (the file is left as it is)"},
     {"自動計算データベースに新しい記録の番号が残っていないため、この滑空は保存しませんでした", "The automatic-calculation database has no run number left for a new run, so this glide was not saved"},
+    {"飛行記録データベースに新しい記録の番号が残っていないため、飛行記録を保存しませんでした", "The flight-record database has no id left for a new flight, so the flight record was not saved"},
     {"autocalc.db の保存済み計算 %1 件をすべて削除しますか?\nこの操作は元に戻せません。", "Delete all %1 stored calculations of autocalc.db?\nThis cannot be undone."},
     {"autocalc.db から %1 件を削除しました。", "Runs deleted from autocalc.db: %1."},
     {"区間に翼型が選択されていません。", " has no airfoil selected."},

@@ -510,14 +510,20 @@ int64_t SimulationDB::save_flight(const std::string& attempt_name, const FlightO
 
     sqlite::Connection conn = sqlite::open_store(path_);
     sqlite::Transaction tx(conn);
+    // A flight's samples are found by its id alone: the new id lies past every
+    // flight id the two tables and the counter hold, so that a new flight never
+    // takes up the samples of one another program deleted without the cascade.
+    const std::optional<int64_t> new_id = sqlite::id_past_references(conn, "flights", {{"flight_samples", "flight_id"}});
+    if (!new_id) throw InvalidValue("飛行記録データベースに新しい記録の番号が残っていないため、飛行記録を保存しませんでした");
+    const int64_t flight_id = *new_id;
     auto insert = conn.prepare(
-        "INSERT INTO flights (attempt_name, created_at, distance_m, flight_time_s, result_status, crash_reason, "
+        "INSERT INTO flights (id, attempt_name, created_at, distance_m, flight_time_s, result_status, crash_reason, "
         "aircraft_source_name, propeller_source_name, wing_airfoils, tail_airfoils, propeller_airfoils, span_m, "
         "wing_area_m2, aspect_ratio, mass_kg, wind_speed_mps, wind_dir_deg, pilot_power_w, aircraft_json, "
         "propeller_json, airfoils_json, flight_model_json, calculation_engine, engine_profile_json, scene_json, "
         "sample_rate_hz, sample_count) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?)");
-    insert.bind_all(attempt_name, sqlite::now_text(), row_reals[0], row_reals[1],
+        "?, ?, ?, ?, ?)");
+    insert.bind_all(flight_id, attempt_name, sqlite::now_text(), row_reals[0], row_reals[1],
                     model.crashed ? "crashed" : "landed", model.crash_reason, aircraft_source, propeller_source,
                     joined_names(airfoils, "主翼"), joined_names(airfoils, "尾翼"), joined_names(airfoils, "プロペラ"),
                     row_reals[2], row_reals[3], row_reals[4], row_reals[5], row_reals[6], row_reals[7], row_reals[8],
@@ -525,7 +531,6 @@ int64_t SimulationDB::save_flight(const std::string& attempt_name, const FlightO
                     stored_json(model.flight_spec), model.engine_kind.empty() ? "point_mass" : model.engine_kind,
                     engine_profile_json, stored_json(scene.to_json()), rate, static_cast<int64_t>(samples.size()));
     insert.run();
-    const int64_t flight_id = conn.last_insert_rowid();
 
     if (!samples.empty()) {
         std::string columns, placeholders = "?";

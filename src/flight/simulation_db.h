@@ -239,7 +239,10 @@ public:
     // so that one bad value never loses the flight. The sample rate is the
     // one given, else the samples' own (sample_rate_of). A source store that
     // cannot be read leaves the flight stored under UNCHECKED_NAME and adds
-    // its sentence for the user to `notices` when given.
+    // its sentence for the user to `notices` when given. The new record's id
+    // lies past every flight id the store's rows hold (a flight another
+    // program deleted without the cascade keeps its samples); a store with no
+    // id left refuses the flight (InvalidValue), storing nothing.
     int64_t save_flight(const std::string& attempt_name, const FlightOutcome& model, const AircraftSpec& aircraft,
                         const std::optional<PropellerSpec>& propeller, const lake_scene::SceneConfig& scene,
                         const std::optional<std::string>& aircraft_source_name = std::nullopt,

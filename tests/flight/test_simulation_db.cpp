@@ -16,6 +16,7 @@
 #include "propeller/propeller_db.h"
 #include "support/damaged_copies.h"
 #include "support/log_capture.h"
+#include "support/sqlite_by_hand.h"
 #include "support/test_support.h"
 
 using namespace halvane;
@@ -519,6 +520,45 @@ TEST_F(FlightStore, DeletingAFlightDeletesItsTrack) {
     EXPECT_EQ(query_int(glider_file, "SELECT COUNT(*) FROM flight_samples"), 0);
     EXPECT_EQ(store.list_engine_profiles().size(), 3u);
     EXPECT_GT(save(store, "after", 1.0), ids[3]);
+}
+
+// Samples that another program left behind when it deleted their flight
+// without the cascade (SQLite's foreign keys off, the counter reset) still
+// name an id the table may give out again: a new flight takes an id past
+// them, so that it shows its own samples alone, and they are kept. With no id
+// left past them the save is refused in words and nothing is stored.
+TEST_F(FlightStore, ANewFlightNeverTakesUpTheSamplesOfADeletedOne) {
+    using halvane::testing::write_by_hand;
+    SimulationDB store;
+    const int64_t kept = store.save_flight("kept", flight_outcome(10.0), aircraft::AircraftSpec{}, std::nullopt,
+                                           lake_scene::SceneConfig{}, "a", "b", flight_track(5));
+    auto track = flight_track(3);
+    for (size_t i = 0; i < track.size(); ++i) track[i].sequence = 7 + static_cast<int64_t>(i);
+    const int64_t deleted = store.save_flight("deleted", flight_outcome(11.0), aircraft::AircraftSpec{}, std::nullopt,
+                                              lake_scene::SceneConfig{}, "a", "b", track);
+    const std::string left = std::to_string(deleted);
+    write_by_hand(glider_file, "DELETE FROM flights WHERE id = " + left + ";"
+                               "UPDATE sqlite_sequence SET seq = " + std::to_string(kept) + " WHERE name = 'flights'");
+
+    const int64_t id = store.save_flight("new", flight_outcome(12.0), aircraft::AircraftSpec{}, std::nullopt,
+                                         lake_scene::SceneConfig{}, "a", "b", flight_track(4));
+    EXPECT_GT(id, deleted);
+    const auto own = store.get_samples(id);
+    ASSERT_EQ(own.size(), 4u);
+    for (size_t i = 0; i < own.size(); ++i) EXPECT_EQ(own[i].sequence, static_cast<int64_t>(i));
+    EXPECT_EQ(store.get_samples(kept).size(), 5u);
+    EXPECT_EQ(query_int(glider_file, "SELECT COUNT(*) FROM flight_samples WHERE flight_id = " + left), 3);
+
+    write_by_hand(glider_file, "UPDATE flight_samples SET flight_id = 9223372036854775807 WHERE flight_id = " + left +
+                                   " AND sequence = 9");
+    const std::string message = halvane::testing::error_message<InvalidValue>([&] {
+        (void)store.save_flight("refused", flight_outcome(13.0), aircraft::AircraftSpec{}, std::nullopt,
+                                lake_scene::SceneConfig{}, "a", "b", flight_track(4));
+    });
+    EXPECT_NE(message.find("番号が残っていない"), std::string::npos) << message;
+    EXPECT_FALSE(contains_japanese(english_form(message))) << english_form(message);
+    EXPECT_EQ(names(store.list()).size(), 2u);
+    EXPECT_EQ(query_int(glider_file, "SELECT COUNT(*) FROM flight_samples"), 5 + 3 + 4);
 }
 
 TEST_F(FlightStore, ExportAndVacuum) {
