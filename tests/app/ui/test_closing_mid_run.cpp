@@ -21,6 +21,7 @@
 #include "flight/glider_spec.h"
 #include "optimisation/ui/nonlinear3dof_dialog.h"
 #include "support/test_support.h"
+#include "support/ui/glide_run_outcome.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/lifting_line_sweep_dialog_access.h"
 #include "support/ui/scripted_prompts.h"
@@ -30,7 +31,6 @@
 namespace halvane {
 namespace {
 
-using optimisation::ui::GlideRunOutcome;
 using optimisation::ui::GlideRunWorker;
 using optimisation::ui::Nonlinear3DOFDialog;
 using Sweep = wing::LiftingLineSweepDialogTestAccess;
@@ -113,16 +113,7 @@ std::vector<Window> windows(const aircraft::AircraftSpec& airframe, const std::f
              auto& d = static_cast<Nonlinear3DOFDialog&>(window);
              d.worker_body = [gates](GlideRunWorker& w) {
                  gates->result.wait();
-                 auto result = std::make_shared<optimisation::Nonlinear3DOFResult>();
-                 result->time_s = {0.0, 1.0};
-                 result->x_m = {0.0, 8.0};
-                 result->z_m = result->altitude_m = {-10.0, -9.0};
-                 result->pitch_deg = {-5.0, -4.0};
-                 result->speed_mps = result->wing_cl = result->wing_cd = {8.0, 8.5};
-                 result->distance_m = 8.0;
-                 result->duration_s = 1.0;
-                 emit w.completed(GlideRunOutcome{result, std::make_shared<std::vector<wing::SectionCase>>(),
-                                                  std::make_shared<flight::ZephrimParams>(), w.settings, nullptr});
+                 emit w.completed(halvane::testing::two_sample_glide(w));
                  gates->result_sent.set_value();
                  gates->end.wait();
              };

@@ -25,6 +25,7 @@
 #include "optimisation/glide_fixtures.h"
 #include "optimisation/ui/glide_plots.h"
 #include "support/test_support.h"
+#include "support/ui/glide_run_outcome.h"
 #include "support/ui/event_wait.h"
 #include "support/ui/nonlinear3dof_dialog_access.h"
 #include "support/ui/scripted_prompts.h"
@@ -86,23 +87,6 @@ TEST_F(GlideWindow, StageListingAndReynoldsNote) {
     EXPECT_TRUE(bare->progress->isHidden());
 }
 
-// A finished glide of two samples.
-GlideRunOutcome outcome_of(const GlideRunWorker& w) {
-    auto result = std::make_shared<Nonlinear3DOFResult>();
-    result->time_s = {0.0, 1.0};
-    result->x_m = {0.0, 8.0};
-    result->z_m = result->altitude_m = {-10.0, -9.0};
-    result->pitch_deg = {-5.0, -4.0};
-    result->speed_mps = result->wing_cl = result->wing_cd = {8.0, 8.5};
-    result->distance_m = 8.0;
-    result->duration_s = 1.0;
-    wing::SectionCase c;
-    c.airfoil_name = "NACA 0012";
-    c.chord_m = 0.9;
-    auto params = std::make_shared<flight::ZephrimParams>();
-    params->vel0 = w.settings.launch_speed;
-    return GlideRunOutcome{result, std::make_shared<std::vector<wing::SectionCase>>(1, c), params, w.settings, nullptr};
-}
 
 // A run on a number typed and not entered: "2,8" strips were read as 28, an
 // emptied launch height flew from the height shown before. Each is told and
@@ -110,7 +94,7 @@ GlideRunOutcome outcome_of(const GlideRunWorker& w) {
 TEST_F(GlideWindow, ARunOnANumberABoxCannotReadIsToldNotRun) {
     const auto airframe = square_wing(1);  // the window reads the airframe it is given
     auto d = open(airframe);
-    d->worker_body = [](GlideRunWorker& w) { emit w.completed(outcome_of(w)); };
+    d->worker_body = [](GlideRunWorker& w) { emit w.completed(halvane::testing::two_sample_glide(w)); };
     type_over(d->strips, QStringLiteral("2,8"));
     d->run_button->click();
     ASSERT_EQ(prompts.shown.size(), 1);
@@ -147,7 +131,7 @@ TEST_F(GlideWindow, RunControlWithAStandInWorker) {
             emit w.failed("Cancelled: XFOIL非線形解析を停止しました");
             return;
         }
-        emit w.completed(outcome_of(w));
+        emit w.completed(halvane::testing::two_sample_glide(w));
     };
     d->run_button->click();
     ASSERT_TRUE(d->worker);
@@ -200,7 +184,7 @@ TEST_F(GlideWindow, ClosingDuringARunLetsTheWorkerFinishAlone) {
     std::shared_future<void> go = release.get_future().share();
     d->worker_body = [go](GlideRunWorker& w) {
         go.wait();
-        emit w.completed(outcome_of(w));
+        emit w.completed(halvane::testing::two_sample_glide(w));
     };
     d->run_button->click();
     QPointer<QThread> running = d->worker.data();
@@ -219,7 +203,7 @@ TEST_F(GlideWindow, SavesTheRunAsComputedAndListsStoredRuns) {
     auto d = open(airframe);
     Access::save(*d);  // no result: nothing
     EXPECT_EQ(autocalc_db::run_count(db), 0);
-    d->worker_body = [](GlideRunWorker& w) { emit w.completed(outcome_of(w)); };
+    d->worker_body = [](GlideRunWorker& w) { emit w.completed(halvane::testing::two_sample_glide(w)); };
     d->run_button->click();
     ASSERT_TRUE(pump_until([&] { return !d->worker; }));
     d->launch_height->setValue(25.0);  // after the run: not what is stored
