@@ -68,6 +68,17 @@ protected:
     int64_t add(const std::string& name, int thickness) {
         return database::save_airfoil(db, name, name + ".dat", halvane::testing::naca4(0, 0, thickness, 40), "test");
     }
+    // A batch of one saved case ends while another program holds the
+    // catalogue past the read's busy time.
+    void finish_one_case_locked(AirfoilAnalysisView& page) {
+        auto holder = database::connect(db);
+        holder.exec("BEGIN EXCLUSIVE");
+        BatchSummary summary;
+        summary.done = summary.total = summary.saved = 1;
+        summary.workers = 1;
+        EXPECT_NO_THROW(Access::finished(page, summary));
+        holder.exec("ROLLBACK");
+    }
     std::unique_ptr<AirfoilAnalysisView> make_page() {
         auto page = std::make_unique<AirfoilAnalysisView>(nullptr, db);
         page->prompts = &prompts;
@@ -477,13 +488,7 @@ TEST_F(AirfoilPage, TheBatchSummaryComesEvenWhenTheCatalogueIsLockedAtTheEnd) {
     auto page = make_page();
     ASSERT_TRUE(page->current_id);
     QSignalSpy finished(page.get(), &AirfoilAnalysisView::batchFinished);
-    auto holder = database::connect(db);
-    holder.exec("BEGIN EXCLUSIVE");
-    BatchSummary summary;
-    summary.done = summary.total = summary.saved = 1;
-    summary.workers = 1;
-    EXPECT_NO_THROW(Access::finished(*page, summary));
-    holder.exec("ROLLBACK");
+    finish_one_case_locked(*page);
     EXPECT_EQ(finished.count(), 1);
     ASSERT_EQ(prompts.shown.size(), 1);
     EXPECT_TRUE(prompts.shown.front().startsWith(QStringLiteral("バッチ解析|翼型全解析バッチを完了しました  1/1 ケース")));
@@ -503,14 +508,7 @@ TEST_F(AirfoilPage, TheUnreadableCatalogueAtTheEndNamesItsPathAsTypedInEnglish) 
     auto page = make_page();
     page->show();
     ASSERT_TRUE(page->current_id);
-    // Another program holds the catalogue past the read's busy time.
-    auto holder = database::connect(db);
-    holder.exec("BEGIN EXCLUSIVE");
-    BatchSummary summary;
-    summary.done = summary.total = summary.saved = 1;
-    summary.workers = 1;
-    EXPECT_NO_THROW(Access::finished(*page, summary));
-    holder.exec("ROLLBACK");
+    finish_one_case_locked(*page);
     const QString shown = page->statusBar()->currentMessage();
     const QString path = QString::fromStdString(db.string());
     EXPECT_TRUE(shown.startsWith(QStringLiteral("The airfoil database could not be read: "))) << shown.toStdString();
