@@ -19,6 +19,7 @@
 #include "geometry3d/quaternion.h"
 #include "propeller/ui/view_overlay.h"
 #include "view3d/ui/overlay_kit.h"
+#include "view3d/ui/widest_interval.h"
 #include "common/ui/qt_number_text.h"
 #include "common/ui/spin_boxes.h"
 
@@ -358,15 +359,15 @@ void PlanformEditor::_add_section() {
         _notify(*refusal);
         return;
     }
+    // The new stage halves the widest interval with the mean chord of its
+    // ends and the airfoil of the inner end, which governed the interval.
     std::vector<aircraft::PlanformStation> pts = airframe->planform_stations();
-    size_t widest = 1;
-    for (size_t i = 1; i < pts.size(); ++i) {
-        if (pts[i].s - pts[i - 1].s > pts[widest].s - pts[widest - 1].s) widest = i;
-    }
-    const aircraft::PlanformStation added{(pts[widest - 1].s + pts[widest].s) * 0.5,
-                                          (pts[widest - 1].chord_m + pts[widest].chord_m) * 0.5,
-                                          pts[widest - 1].airfoil_id};
-    pts.insert(pts.begin() + static_cast<std::ptrdiff_t>(widest), added);
+    const std::optional<size_t> k = add_in_widest_interval(
+        pts, &aircraft::PlanformStation::s, [](const aircraft::PlanformStation& a, const aircraft::PlanformStation& b) {
+            return aircraft::PlanformStation{(a.s + b.s) * 0.5, (a.chord_m + b.chord_m) * 0.5, a.airfoil_id};
+        });
+    if (!k) return;
+    const aircraft::PlanformStation added = pts[*k];
     airframe->set_planform_sections(pts);
     _apply();
     refresh();

@@ -20,6 +20,7 @@
 #include "common/number_text.h"
 #include "view3d/ui/view_constants.h"
 #include "common/ui/language_manager.h"
+#include "view3d/ui/widest_interval.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
 #include "propeller/geometry.h"
@@ -391,18 +392,15 @@ void PropPlanformEditor::_add_station() {
         return;
     }
     geometry::BladeTable table = geometry::seed_blade_table(*propeller);
-    if (table.size() < 2) return;
-    // The widest interval; widths within rounding of each other tie, and
-    // the innermost of tied intervals wins.
-    size_t k = 1;
-    for (size_t i = 2; i < table.size(); ++i) {
-        if (table[i].rr - table[i - 1].rr > table[k].rr - table[k - 1].rr + 1e-9) k = i;
-    }
-    const geometry::BladeRow& a = table[k - 1];
-    const geometry::BladeRow& b = table[k];
-    const geometry::BladeRow added{(a.rr + b.rr) * 0.5, (a.chord_mm + b.chord_mm) * 0.5,
-                                   (a.angle_deg + b.angle_deg) * 0.5, a.airfoil_id};
-    table.insert(table.begin() + static_cast<std::ptrdiff_t>(k), added);
+    // The new station halves the widest interval with the mean chord and
+    // angle of its ends and the airfoil of the inner end.
+    const std::optional<size_t> k = add_in_widest_interval(
+        table, &geometry::BladeRow::rr, [](const geometry::BladeRow& a, const geometry::BladeRow& b) {
+            return geometry::BladeRow{(a.rr + b.rr) * 0.5, (a.chord_mm + b.chord_mm) * 0.5,
+                                      (a.angle_deg + b.angle_deg) * 0.5, a.airfoil_id};
+        });
+    if (!k) return;
+    const geometry::BladeRow added = table[*k];
     propeller->set_blade_table(table);
     _apply();
     refresh();

@@ -273,6 +273,22 @@ TEST_F(PlanformEditorTest, StagesAreAddedInTheWidestIntervalAndEndsAreNeverRemov
     EXPECT_DOUBLE_EQ(stations[2].s, 0.75);
 }
 
+// Stages typed at 2.50 m and 5.00 m on a 15 m wing are kept to 9 decimals of
+// the half span, which leaves the middle third 1e-9 wider than the others:
+// the three are equally wide and the root's is halved.
+TEST_F(PlanformEditorTest, AStageAddedBetweenEquallyWideIntervalsGoesIntoTheInnermost) {
+    auto view = make();
+    view->airframe.span_m = 15.0;
+    view->airframe.set_planform_sections({{0.0, 1.0, 0}, {2.5 / 7.5, 0.9, 0}, {5.0 / 7.5, 0.7, 0}, {1.0, 0.5, 0}});
+    PlanformEditor* editor = open(*view);
+    editor->add_button->click();
+    EXPECT_EQ(log.last(), QStringLiteral("平面形に段を追加しました (中心から 1.25 m)"));
+    const std::vector<aircraft::PlanformStation> stations = view->airframe.planform_stations();
+    ASSERT_EQ(stations.size(), 5u);
+    EXPECT_NEAR(stations[1].s, 1.0 / 6.0, 1e-9);
+    EXPECT_NEAR(stations[1].chord_m, 0.95, 1e-9);
+}
+
 TEST_F(PlanformEditorTest, APositionMovedPastItsNeighbourRebuildsTheRows) {
     auto view = make();
     view->airframe.planform_json = "[[0.0, 0.9, 0], [0.3, 0.8, 0], [0.6, 0.7, 0], [1.0, 0.5, 0]]";

@@ -529,6 +529,23 @@ TEST_F(PropPlanformEditorTest, StationsGoIntoTheWidestGapAndOnlyInnerOnesAreRemo
     EXPECT_NEAR(view->spec.blade_table()[1].rr, 0.6, 1e-9);
 }
 
+// A table written elsewhere with r/R to 7 decimals, its middle interval
+// 2e-7 wider than the root's: the two are equally wide (the store keeps r/R
+// to 4 decimals and makes them so) and the root's is halved.
+TEST_F(PropPlanformEditorTest, AStationAddedBetweenEquallyWideIntervalsGoesIntoTheInnermost) {
+    view->spec.blade_json = "[[0.2, 20, 40, 3], [0.5, 24, 30, 0], [0.8000002, 18, 18, 0], [1.0, 12, 14, 0]]";
+    open();
+    Access::add_station(editor);
+    EXPECT_EQ(log.last(), QStringLiteral("ブレードの定義点を追加しました (r/R = 0.35)"));
+    const BladeTable stored = view->spec.blade_table();
+    ASSERT_EQ(stored.size(), 5u);
+    EXPECT_NEAR(stored[1].rr, 0.35, 1e-9);
+    EXPECT_NEAR(stored[1].chord_mm, 22.0, 1e-9);
+    EXPECT_NEAR(stored[1].angle_deg, 35.0, 1e-9);
+    EXPECT_EQ(stored[1].airfoil_id, 3);
+    EXPECT_NEAR(stored[3].rr, 0.8, 1e-9);
+}
+
 // A chord typed and not yet entered survives a station removed or added
 // (the stage buttons of the plan-view editor once dropped it): the × takes
 // no focus itself, but the click hands the focus to the view beneath, and
