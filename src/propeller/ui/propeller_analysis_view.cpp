@@ -118,6 +118,8 @@ void DistributionPlot::paintEvent(QPaintEvent*) {
 
 // ------------------------------------------------------------------ worker
 
+const QString AnalysisWorker::STOPPED = QStringLiteral("計算を停止しました");
+
 AnalysisWorker::AnalysisWorker(const QString& method_key, const PropellerSpec& propeller, const Conditions& condition,
                                QObject* parent)
     : QThread(parent), method(method_key), spec(propeller), settings(condition) {}
@@ -134,7 +136,7 @@ void AnalysisWorker::run() {
         if (isInterruptionRequested()) return;
         emit completed(method, result);
     } catch (const Cancelled&) {
-        emit failed(method, QStringLiteral("計算を停止しました"));
+        emit failed(method, STOPPED);
     } catch (const Error& e) {
         emit failed(method, QString::fromUtf8(e.kind()) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
@@ -333,9 +335,10 @@ void PropellerAnalysisPanel::_show_read_fields() {
                            : QStringLiteral("この手法は軸出力を使いません（いまのプロペラと回転数からパワーを求めます）"));
 }
 
-// A worker that still runs must not be destroyed with the panel nor waited
-// for here: it is asked to stop and handed over (hand_over_running_worker).
-PropellerAnalysisPanel::~PropellerAnalysisPanel() { hand_over_running_worker(worker.data(), this); }
+// The worker has no parent: one that still runs is asked to stop and ends on
+// its own where quick_analysis_workers holds it (the quit waits for it). Its
+// connections and its reports still queued go with the panel.
+PropellerAnalysisPanel::~PropellerAnalysisPanel() { stop(); }
 
 QDoubleSpinBox* PropellerAnalysisPanel::_spin(double value, double minimum, double maximum, const QString& suffix,
                                               int decimals) {
@@ -433,13 +436,17 @@ void PropellerAnalysisPanel::calculate(const QString& method) {
     if (tell_typed_numbers_refusal(this, *prompts, typed_numbers_refusal(this))) return;
     page->second->set_busy(true);
     _result_for.erase(method);
-    auto* w = new AnalysisWorker(method, *spec, settings(), this);
+    auto* w = new AnalysisWorker(method, *spec, settings());
     worker = w;
-    connect(w, &AnalysisWorker::progress, this, &PropellerAnalysisPanel::_progress);
-    connect(w, &AnalysisWorker::completed, this, &PropellerAnalysisPanel::_completed);
-    connect(w, &AnalysisWorker::failed, this, &PropellerAnalysisPanel::_failed);
-    connect(w, &QThread::finished, this, &PropellerAnalysisPanel::_worker_finished);
-    quick_analysis_workers().add(w);
+    connect_while_shown(w, &AnalysisWorker::progress, this, worker, &PropellerAnalysisPanel::_progress);
+    connect_while_shown(w, &AnalysisWorker::completed, this, worker, &PropellerAnalysisPanel::_completed);
+    connect_while_shown(w, &AnalysisWorker::failed, this, worker, &PropellerAnalysisPanel::_failed);
+    connect_while_shown(w, &QThread::finished, this, worker, &PropellerAnalysisPanel::_worker_finished);
+    // Held after the tab's connections, so that the tab's notice of the end
+    // is queued before the worker's deletion at its end: a wait that carries
+    // out deletions ahead of other events (QTest's) would otherwise drop the
+    // notice with the worker and leave the pages busy.
+    hold_until_ended(w, quick_analysis_workers());
     // One calculation at a time: the other pages' buttons wait for its end
     // and say so (a press on one was dropped without a word).
     for (const auto& [key, other] : pages) {
@@ -471,15 +478,17 @@ void PropellerAnalysisPanel::_worker_finished() {
     AnalysisWorker* finished = worker.data();
     worker = nullptr;
     if (finished == nullptr) return;
-    quick_analysis_workers().remove(finished);
+    _release_pages(finished->method);
+}
+
+void PropellerAnalysisPanel::_release_pages(const QString& method) {
     for (const auto& [key, page] : pages) {
-        if (key == finished->method) {
+        if (key == method) {
             page->set_busy(false);
         } else {
             page->set_held(false);
         }
     }
-    finished->deleteLater();
 }
 
 void PropellerAnalysisPanel::stop() {
@@ -487,8 +496,18 @@ void PropellerAnalysisPanel::stop() {
 }
 
 void PropellerAnalysisPanel::closeEvent(QCloseEvent* event) {
+    // Waiting for the calculation held the screen up to 5 s. One that has
+    // ended already is kept: its last reports, on their way, end the run in
+    // the tab as usual.
     stop();
-    if (worker) worker->wait(5000);
+    if (worker) {
+        const QString method = worker->method;
+        let_go_of_running_worker(worker, this);
+        if (!worker) {
+            if (auto it = pages.find(method); it != pages.end()) it->second->set_error(AnalysisWorker::STOPPED);
+            _release_pages(method);
+        }
+    }
     QWidget::closeEvent(event);
 }
 

@@ -3,8 +3,9 @@
 // each with a button, a summary of thrust, power and efficiency and a
 // painted radial circulation plot. A calculation runs on its own worker
 // thread, one at a time per tab (the other pages' buttons wait for it), and
-// can be stopped; a running worker is stopped and waited for when the tab
-// closes and when the application quits.
+// can be stopped. A tab that closes or goes while its calculation runs asks
+// it to stop and lets it go without waiting; the application's quit stops
+// and waits for it (quick_analysis_workers).
 #pragma once
 
 #include <QLabel>
@@ -76,9 +77,12 @@ public:
     const propeller_analysis::PropellerSpec spec;
     const propeller_analysis::Conditions settings;
 
+    // What a stopped calculation says: "計算を停止しました".
+    static const QString STOPPED;
+
 signals:
     void completed(const QString& method, const halvane::propeller_analysis::QuickResult& result);
-    // "計算を停止しました" after a stop; otherwise the error's kind, ": " and its text.
+    // STOPPED after a stop; otherwise the error's kind, ": " and its text.
     void failed(const QString& method, const QString& message);
     void progress(const QString& method, int percent);
 
@@ -151,6 +155,9 @@ public:
     // The panel's own copy of the target propeller; none until one is set.
     std::optional<propeller_analysis::PropellerSpec> spec;
     QPointer<PropellerGLWidget> view;
+    // The calculation the tab shows; none while idle and once a close has
+    // let it go. It has no parent: quick_analysis_workers holds it until it
+    // has ended and then deletes it.
     QPointer<AnalysisWorker> worker;
     Prompts* prompts = &Prompts::standard();
 
@@ -192,6 +199,9 @@ public:
     void stop();
 
 protected:
+    // Asks a running calculation to stop and lets it go at once: its page
+    // says STOPPED, every button opens, and nothing it sends later reaches
+    // the tab.
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -201,6 +211,9 @@ private:
     void _completed(const QString& method, const propeller_analysis::QuickResult& result);
     void _failed(const QString& method, const QString& message);
     void _worker_finished();
+    // The run of `method` has ended for the tab: its page's button and the
+    // other pages' held ones open again.
+    void _release_pages(const QString& method);
     // Disables the power box on the page of a method that does not read it,
     // its tooltip saying why.
     void _show_read_fields();
@@ -220,7 +233,8 @@ private:
     std::map<QString, Json> _result_for;
 };
 
-// The running quick-analysis workers, stopped and waited for at quit.
+// The quick-analysis workers, each held until it has ended and then deleted
+// (hold_until_ended); those still running at quit are stopped and waited for.
 WorkerCollection& quick_analysis_workers();
 
 }  // namespace halvane

@@ -590,14 +590,10 @@ void AeroFEMElasticDialog::restore_modeling_airframe() {
     sync_picker_status();
 }
 
-bool AeroFEMElasticDialog::may_close() {
+bool AeroFEMElasticDialog::_ask_before_closing() {
     if (!panel->worker()) return true;
     prompts().inform(this, QStringLiteral("空力FEM弾性解析"), QStringLiteral("連成計算を停止してから画面を閉じてください。"));
     return false;
-}
-
-void AeroFEMElasticDialog::accept() {
-    if (may_close()) QDialog::accept();
 }
 
 // ---------------------------------------------------------- registrations

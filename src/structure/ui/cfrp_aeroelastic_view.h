@@ -165,15 +165,13 @@ public:
     CFRPAeroelasticPanel* panel;
     AnalysisAircraftPicker* picker;
 
-    void accept() override;
-
 private:
-    bool _ask_before_closing() override { return may_close(); }
+    // Refused, saying so, while a run goes on.
+    bool _ask_before_closing() override;
     void sync_picker_status();
     void apply_database_airframe(const aircraft::AircraftSpec& airframe);
     void restore_modeling_airframe();
     bool refuse_switch();
-    bool may_close();
     Prompts& prompts() const;
 
     wing::TargetPtr modeling_target_;

@@ -22,6 +22,10 @@ void RunButtons::show_ended() const {
     if (progress) progress->hide();
 }
 
+void QuestionedDialog::accept() {
+    if (agrees_to_close()) QDialog::accept();
+}
+
 void QuestionedDialog::reject() {
     if (agrees_to_close()) QDialog::reject();
 }

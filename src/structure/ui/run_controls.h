@@ -57,14 +57,16 @@ struct RunButtons {
     void show_ended() const;
 };
 
-// A detailed window whose Escape and title-bar close go through its
-// questions first (CloseQuestions): one that refuses keeps it open.
+// A detailed window whose Escape, title-bar close and own close button
+// (accept) go through its questions first (CloseQuestions): one that refuses
+// keeps it open.
 class QuestionedDialog : public QDialog, public CloseQuestions {
     Q_OBJECT
 
 public:
     using QDialog::QDialog;
 
+    void accept() override;
     void reject() override;
 
 protected:

@@ -550,14 +550,10 @@ WingAeroelasticDialog::WingAeroelasticDialog(wing::TargetPtr view, QWidget* pare
     layout->addLayout(row);
 }
 
-bool WingAeroelasticDialog::refuse_while_running() {
-    if (!panel->running()) return false;
+bool WingAeroelasticDialog::_ask_before_closing() {
+    if (!panel->running()) return true;
     panel->prompts->inform(this, QStringLiteral("計算中"), QStringLiteral("計算が完了してから閉じてください。"));
-    return true;
-}
-
-void WingAeroelasticDialog::accept() {
-    if (!refuse_while_running()) QDialog::accept();
+    return false;
 }
 
 }  // namespace halvane::structure

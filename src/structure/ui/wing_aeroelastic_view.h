@@ -135,12 +135,9 @@ public:
 
     WingAeroelasticPanel* panel;
 
-    void accept() override;
-
 private:
-    // Tells the user to wait when a run goes; true then.
-    bool refuse_while_running();
-    bool _ask_before_closing() override { return !refuse_while_running(); }
+    // Refused, telling the user to wait, while a run goes on.
+    bool _ask_before_closing() override;
 };
 
 }  // namespace halvane::structure

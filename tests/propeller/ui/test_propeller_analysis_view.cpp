@@ -14,12 +14,14 @@
 
 #include <atomic>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/language.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
@@ -56,6 +58,20 @@ void register_endless_engine(std::atomic<bool>& started) {
             return QuickResult{};
         });
 }
+
+// A gate that a stand-in calculation waits at; it opens at the latest as it
+// goes, so that a failed check leaves no calculation waiting.
+struct Gate {
+    std::promise<void> promise;
+    std::shared_future<void> opened = promise.get_future().share();
+    bool is_open = false;
+
+    void open() {
+        if (!is_open) promise.set_value();
+        is_open = true;
+    }
+    ~Gate() { open(); }
+};
 
 }  // namespace
 
@@ -414,7 +430,8 @@ TEST(PropellerAnalysisTab, AStopEndsTheVortexMethodAtItsNextReport) {
         EXPECT_EQ(panel.pages.at("harada")->summary->text(),
                   "<span style='color:#a51d20;'>計算できません</span><br>計算を停止しました");
     }
-    // Closing the tab while a calculation runs stops it and waits for it.
+    // Closing the tab while a calculation runs stops it: the endless method
+    // ends at its next report and its worker goes.
     {
         PropellerAnalysisPanel panel;
         const PropellerSpec spec = propeller(254.0, 127.0);
@@ -424,8 +441,79 @@ TEST(PropellerAnalysisTab, AStopEndsTheVortexMethodAtItsNextReport) {
         while (!started) QThread::yieldCurrentThread();
         QPointer<AnalysisWorker> worker = panel.worker;
         panel.close();
+        EXPECT_TRUE(halvane::testing::eventually([&] { return worker.isNull(); }));
+    }
+    propeller_analysis::register_quick_engine("harada", {});
+}
+
+// Closing the tab mid-run waited up to 5 s for the calculation, the screen
+// held. The close returns at once: the run is asked to stop and let go, its
+// page says it stopped and every button opens; the worker ends on its own,
+// held for the quit meanwhile, and is deleted then. Nothing of the run
+// reaches the tab, neither a report queued before the close nor its late
+// failure; a tab destroyed mid-run goes at once too.
+TEST(PropellerAnalysisTab, ClosingMidRunReturnsAtOnceAndTheRunsLateWordIsDropped) {
+    enum class Close { Closed, ClosedWithAReportQueued, Destroyed };
+    const std::pair<const char*, Close> closes[] = {{"closed", Close::Closed},
+                                                    {"closed, a report queued", Close::ClosedWithAReportQueued},
+                                                    {"destroyed", Close::Destroyed}};
+    for (const auto& [name, close] : closes) {
+        SCOPED_TRACE(name);
+        // The calculation reports 37 %, then waits for the release (given at
+        // the latest as the case's scope goes) and fails late, after the stop.
+        const auto reported = std::make_shared<std::promise<void>>();
+        std::future<void> reported_future = reported->get_future();
+        Gate release;
+        propeller_analysis::register_quick_engine(
+            "harada", [reported, held = release.opened](const PropellerSpec&, const propeller_analysis::Conditions&,
+                                                        const propeller_analysis::DesignCondition&,
+                                                        const propeller_analysis::Progress& progress) -> QuickResult {
+                progress(37.0);
+                reported->set_value();
+                held.wait();
+                throw InvalidValue("遅れて届いた失敗");
+            });
+        halvane::testing::ScriptedPrompts prompts;
+        auto panel = std::make_unique<PropellerAnalysisPanel>();
+        panel->prompts = &prompts;
+        const PropellerSpec spec = propeller(254.0, 127.0);
+        panel->set_spec(&spec, "std");
+        panel->show();
+        panel->calculate("harada");
+        const QPointer<AnalysisWorker> worker = panel->worker;
         ASSERT_TRUE(worker);
-        EXPECT_TRUE(worker->isFinished());
+        reported_future.wait();
+        MethodPage* page = panel->pages.at("harada");
+        if (close != Close::ClosedWithAReportQueued) {
+            ASSERT_TRUE(halvane::testing::eventually([&] { return page->summary->text() == "計算中… 37 %"; }));
+        }
+        if (close == Close::Destroyed) {
+            panel.reset();
+        } else {
+            panel->close();
+        }
+        // The calculation is still held: the close did not wait for it.
+        ASSERT_TRUE(worker);
+        EXPECT_TRUE(worker->isRunning());
+        EXPECT_TRUE(worker->isInterruptionRequested());
+        EXPECT_TRUE(quick_analysis_workers().contains(worker));
+        const QString stopped = "<span style='color:#a51d20;'>計算できません</span><br>計算を停止しました";
+        const auto check_tab = [&] {
+            if (!panel) return;
+            EXPECT_FALSE(panel->isVisible());
+            EXPECT_FALSE(panel->worker);
+            EXPECT_EQ(page->summary->text().toStdString(), stopped.toStdString());
+            for (const auto& [key, each] : panel->pages) {
+                SCOPED_TRACE(key.toStdString());
+                EXPECT_EQ(each->button->isEnabled(), each->available);
+            }
+        };
+        check_tab();
+        release.open();
+        EXPECT_TRUE(halvane::testing::eventually([&] { return worker.isNull(); }));
+        halvane::testing::settle();
+        check_tab();
+        EXPECT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("; ").toStdString();
     }
     propeller_analysis::register_quick_engine("harada", {});
 }
