@@ -304,7 +304,9 @@ std::string checked_kind(std::string_view kind) {
 }  // namespace
 
 AircraftDB::AircraftDB(std::string_view kind, std::filesystem::path path)
-    : kind_(checked_kind(kind)), path_(path.empty() ? default_path(kind_) : std::move(path)), rows_(path_, "aircraft") {
+    : kind_(checked_kind(kind)),
+      path_(path.empty() ? default_path(kind_) : std::move(path)),
+      rows_(path_, "aircraft", store_schema()) {
     const bool is_new = sqlite::ensure_schema(path_, store_schema(), WRITE_LOCK);
     _backfill_flight_defaults();
     // Only the opener that laid the file out seeds it, whatever the others
@@ -503,28 +505,30 @@ void AircraftDB::_backfill_flight_defaults() {
 
     // A store whose rows all have their flight data is only read: it opens
     // while another program writes to it, and when it cannot be written.
-    sqlite::Connection conn = sqlite::open_store(path_);
-    if (sqlite::all_rows(conn, select).empty()) return;
-    sqlite::Transaction tx(conn);
-    std::vector<Row> rows = sqlite::all_rows(conn, select);
-    for (const Row& row : rows) {
-        const AircraftSpec& source = row.text("model_style") == aircraft::STYLE_HANG_GLIDER ? hang : standard;
-        std::string assignments;
-        std::vector<double> values;
-        for (auto column : FLIGHT_COLUMNS) {
-            if (!row.is_null(column)) continue;
-            if (!assignments.empty()) assignments += ", ";
-            assignments += quote_name(column) + " = ?";
-            values.push_back(std::get<double>(aircraft::get_field(source, column)));
+    sqlite::reading_store(path_, store_schema(), [&] {
+        sqlite::Connection conn = sqlite::open_store(path_);
+        if (sqlite::all_rows(conn, select).empty()) return;
+        sqlite::Transaction tx(conn);
+        std::vector<Row> rows = sqlite::all_rows(conn, select);
+        for (const Row& row : rows) {
+            const AircraftSpec& source = row.text("model_style") == aircraft::STYLE_HANG_GLIDER ? hang : standard;
+            std::string assignments;
+            std::vector<double> values;
+            for (auto column : FLIGHT_COLUMNS) {
+                if (!row.is_null(column)) continue;
+                if (!assignments.empty()) assignments += ", ";
+                assignments += quote_name(column) + " = ?";
+                values.push_back(std::get<double>(aircraft::get_field(source, column)));
+            }
+            if (values.empty()) continue;
+            auto stmt = conn.prepare("UPDATE aircraft SET " + assignments + " WHERE id = ?");
+            int index = 0;
+            for (double v : values) stmt.bind(++index, v);
+            stmt.bind(++index, *row.integer("id"));
+            stmt.run();
         }
-        if (values.empty()) continue;
-        auto stmt = conn.prepare("UPDATE aircraft SET " + assignments + " WHERE id = ?");
-        int index = 0;
-        for (double v : values) stmt.bind(++index, v);
-        stmt.bind(++index, *row.integer("id"));
-        stmt.run();
-    }
-    tx.commit();
+        tx.commit();
+    });
 }
 
 bool AircraftDB::_import_legacy() {

@@ -28,8 +28,8 @@ std::optional<std::filesystem::path> unfinished_write_beside(const std::filesyst
 
 }  // namespace
 
-NamedRowTable::NamedRowTable(std::filesystem::path path, std::string table)
-    : path_(std::move(path)), table_(std::move(table)) {}
+NamedRowTable::NamedRowTable(std::filesystem::path path, std::string table, const Schema& schema)
+    : path_(std::move(path)), table_(std::move(table)), schema_(&schema) {}
 
 std::string NamedRowTable::normalised_name(const std::string& name) {
     std::string stripped = strip(name);
@@ -37,50 +37,62 @@ std::string NamedRowTable::normalised_name(const std::string& name) {
 }
 
 int64_t NamedRowTable::count() const {
-    Connection conn = open_store(path_);
-    auto stmt = conn.prepare("SELECT COUNT(*) FROM " + table_);
-    stmt.step();
-    return stmt.get_int(0);
+    return on_file([&] {
+        Connection conn = open_store(path_);
+        auto stmt = conn.prepare("SELECT COUNT(*) FROM " + table_);
+        stmt.step();
+        return stmt.get_int(0);
+    });
 }
 
 std::vector<Row> NamedRowTable::list() const {
-    Connection conn = open_store(path_);
-    return all_rows(conn, "SELECT * FROM " + table_ + " ORDER BY updated_at DESC, id DESC");
+    return on_file([&] {
+        Connection conn = open_store(path_);
+        return all_rows(conn, "SELECT * FROM " + table_ + " ORDER BY updated_at DESC, id DESC");
+    });
 }
 
 std::optional<Row> NamedRowTable::get(int64_t id) const {
-    Connection conn = open_store(path_);
-    auto stmt = conn.prepare("SELECT * FROM " + table_ + " WHERE id = ?");
-    stmt.bind(1, id);
-    if (!stmt.step()) return std::nullopt;
-    return stmt.row();
+    return on_file([&]() -> std::optional<Row> {
+        Connection conn = open_store(path_);
+        auto stmt = conn.prepare("SELECT * FROM " + table_ + " WHERE id = ?");
+        stmt.bind(1, id);
+        if (!stmt.step()) return std::nullopt;
+        return stmt.row();
+    });
 }
 
 std::optional<Row> NamedRowTable::find(const std::string& name) const {
-    Connection conn = open_store(path_);
-    auto stmt = conn.prepare("SELECT * FROM " + table_ + " WHERE name = ?");
-    stmt.bind(1, name);
-    if (!stmt.step()) return std::nullopt;
-    return stmt.row();
+    return on_file([&]() -> std::optional<Row> {
+        Connection conn = open_store(path_);
+        auto stmt = conn.prepare("SELECT * FROM " + table_ + " WHERE name = ?");
+        stmt.bind(1, name);
+        if (!stmt.step()) return std::nullopt;
+        return stmt.row();
+    });
 }
 
 int64_t NamedRowTable::save(const std::string& name, const std::string& note, const Columns& columns,
                             const Columns& insert_only) {
-    Connection conn = open_store(path_);
-    Transaction tx(conn);
-    const int64_t id = save_on(conn, name, note, columns, insert_only);
-    tx.commit();
-    return id;
+    return on_file([&] {
+        Connection conn = open_store(path_);
+        Transaction tx(conn);
+        const int64_t id = save_on(conn, name, note, columns, insert_only);
+        tx.commit();
+        return id;
+    });
 }
 
 std::vector<int64_t> NamedRowTable::save_all(const std::vector<Entry>& entries) {
-    std::vector<int64_t> ids;
-    if (entries.empty()) return ids;
-    Connection conn = open_store(path_);
-    Transaction tx(conn);
-    for (const Entry& entry : entries) ids.push_back(save_on(conn, entry.name, entry.note, entry.columns, entry.insert_only));
-    tx.commit();
-    return ids;
+    if (entries.empty()) return {};
+    return on_file([&] {
+        std::vector<int64_t> ids;
+        Connection conn = open_store(path_);
+        Transaction tx(conn);
+        for (const Entry& entry : entries) ids.push_back(save_on(conn, entry.name, entry.note, entry.columns, entry.insert_only));
+        tx.commit();
+        return ids;
+    });
 }
 
 int64_t NamedRowTable::save_on(Connection& conn, const std::string& name, const std::string& note,
@@ -116,11 +128,13 @@ int64_t NamedRowTable::save_on(Connection& conn, const std::string& name, const 
 }
 
 int NamedRowTable::update(int64_t id, const Columns& columns) {
-    Connection conn = open_store(path_);
-    Transaction tx(conn);
-    const int changed = update_on(conn, id, columns);
-    tx.commit();
-    return changed;
+    return on_file([&] {
+        Connection conn = open_store(path_);
+        Transaction tx(conn);
+        const int changed = update_on(conn, id, columns);
+        tx.commit();
+        return changed;
+    });
 }
 
 int NamedRowTable::update_on(Connection& conn, int64_t id, const Columns& columns) const {
@@ -136,10 +150,12 @@ int NamedRowTable::update_on(Connection& conn, int64_t id, const Columns& column
 }
 
 void NamedRowTable::remove(int64_t id) {
-    Connection conn = open_store(path_);
-    Transaction tx(conn);
-    conn.prepare("DELETE FROM " + table_ + " WHERE id = ?").bind(1, id).run();
-    tx.commit();
+    on_file([&] {
+        Connection conn = open_store(path_);
+        Transaction tx(conn);
+        conn.prepare("DELETE FROM " + table_ + " WHERE id = ?").bind(1, id).run();
+        tx.commit();
+    });
 }
 
 void NamedRowTable::rename(int64_t id, const std::string& new_name) { update(id, {{"name", strip(new_name)}}); }

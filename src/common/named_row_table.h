@@ -2,7 +2,10 @@
 // note, created_at and updated_at, then the columns of the stored record.
 // The propeller and aircraft stores keep their designs in such tables. Every
 // operation opens its own connection (open_store) and closes it before it
-// returns; a write is one transaction; values are always bound.
+// returns; a write is one transaction; values are always bound. A file
+// found damaged, or another program's database in its place, by an
+// operation is refused as the store's opening refuses it (StoreDamaged,
+// reading_store).
 #pragma once
 
 #include <cstdint>
@@ -22,8 +25,10 @@ using Columns = std::vector<std::pair<std::string, Value>>;
 
 class NamedRowTable {
 public:
-    // `table` is a name of the program's own, never text from outside.
-    NamedRowTable(std::filesystem::path path, std::string table);
+    // `table` is a name of the program's own, never text from outside;
+    // `schema` (the store's, which outlives the table) names the store in a
+    // refusal.
+    NamedRowTable(std::filesystem::path path, std::string table, const Schema& schema);
 
     // The name a row is saved under: stripped of surrounding white space,
     // "無題" when nothing is left.
@@ -94,8 +99,14 @@ private:
     int64_t save_on(Connection& conn, const std::string& name, const std::string& note, const Columns& columns,
                     const Columns& insert_only) const;
     int update_on(Connection& conn, int64_t id, const Columns& columns) const;
+    // Runs `operation` on the table's own file through reading_store.
+    template <class Operation>
+    decltype(auto) on_file(Operation&& operation) const {
+        return reading_store(path_, *schema_, std::forward<Operation>(operation));
+    }
     std::filesystem::path path_;
     std::string table_;
+    const Schema* schema_;
 };
 
 }  // namespace halvane::sqlite

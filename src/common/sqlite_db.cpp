@@ -1165,6 +1165,24 @@ void refuse_damaged_read(const std::filesystem::path& path, const Schema& schema
     if (dynamic_cast<const StoreDamaged*>(&e) != nullptr) throw StoreDamaged(e.what(), e.code());
     std::error_code ec;
     const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!is_damage(e)) {
+        // A table or column the statement did not find in a file this
+        // process checked: another program's database written over it, say.
+        // The check of its layout tells; a file it finds sound keeps the
+        // failure as it is.
+        if (e.code() != SQLITE_ERROR || ec || size == 0) return;
+        try {
+            bool fresh = false;
+            check_once(path, size, schema, fresh);
+        } catch (const StoreDamaged&) {
+            throw;
+        } catch (const SchemaTooNew&) {
+            throw;
+        } catch (const DatabaseError&) {
+            // Not to be checked now (held busy, say): the failure tells.
+        }
+        return;
+    }
     std::optional<std::string> problem;
     if (!ec && size > 0) {
         try {

@@ -458,28 +458,35 @@ void check_store_file(const std::filesystem::path& path, const Schema& schema);
 // SQLITE_CORRUPT or SQLITE_NOTADB (a StoreDamaged counts too).
 bool is_damage(const DatabaseError& e);
 
-// The refusal of a store file that a read of it found damaged: `e` is the
-// failure (is_damage) that a statement of a store operation met on the file
-// at `path`, which the check of ensure_schema did not see (the file was
+// The refusal of a store file that an operation of a store found damaged or
+// replaced: `e` is the failure that a statement of the operation met on the
+// file at `path`, which the check of ensure_schema did not see (the file was
 // damaged in place after this process checked it, by another program or by
-// the disk). Raises StoreDamaged with the check's text, naming the store and
-// the file and saying what the user can do. Only the file's head is read
-// again (a file no longer SQLite's, or cut short inside a page, is said so);
-// nothing is written and SQLite's own check is not run, so that a read that
+// the disk, or another program's database was written over it). Raises
+// StoreDamaged with the check's text, naming the store and the file and
+// saying what the user can do:
+// - for damage (is_damage), reading only the file's head again (a file no
+//   longer SQLite's, or cut short inside a page, is said so); SQLite's own
+//   check is not run;
+// - for a table or column the statement did not find (SQLITE_ERROR), when
+//   the file fails the check of ensure_schema (SchemaTooNew for a version
+//   above the schema's); a file that passes it, or that cannot be checked
+//   now (held busy by another program, say), is no refusal.
+// Returns when `e` is no refusal of the file (a busy file, a constraint):
+// the caller raises `e` as it is. Nothing is written, and an operation that
 // succeeds costs nothing. A StoreDamaged `e` is raised again as it is.
-[[noreturn]] void refuse_damaged_read(const std::filesystem::path& path, const Schema& schema,
-                                      const DatabaseError& e);
+void refuse_damaged_read(const std::filesystem::path& path, const Schema& schema, const DatabaseError& e);
 
-// Runs `read`, one read of the store file at `path`; a failure of SQLite's
-// that means damage is raised as refuse_damaged_read raises it, any other
-// failure as it is.
+// Runs `read`, one operation on the store file at `path`; a failure of
+// SQLite's that refuses the file is raised as refuse_damaged_read raises it,
+// any other failure as it is.
 template <class Read>
 decltype(auto) reading_store(const std::filesystem::path& path, const Schema& schema, Read&& read) {
     try {
         return read();
     } catch (const DatabaseError& e) {
-        if (!is_damage(e)) throw;
         refuse_damaged_read(path, schema, e);
+        throw;
     }
 }
 

@@ -70,6 +70,14 @@ const sqlite::Schema& store_schema() {
     return schema;
 }
 
+// Runs `operation` on the store file at `path`: a file an operation finds
+// damaged, or another program's database in its place, is refused as the
+// opening refuses it.
+template <class Operation>
+decltype(auto) on_store(const std::filesystem::path& path, Operation&& operation) {
+    return sqlite::reading_store(path, store_schema(), std::forward<Operation>(operation));
+}
+
 // The sample values that are reals, in column order after sequence, time_s
 // and state (time_s first).
 struct RealColumn {
@@ -348,34 +356,40 @@ std::string SimulationDB::filename() const { return path_.filename().string(); }
 void SimulationDB::_seed_profile(const EngineProfileSeed& seed) {
     const std::string now = sqlite::now_text();
     const std::string profile = dump_json(seed.profile ? seed.profile() : Json::object(), JsonStyle::sorted());
-    sqlite::Connection conn = sqlite::open_store(path_);
-    // A set already present is only read: even an ignored insert would move
-    // the table's AUTOINCREMENT counter and so write the file at each opening.
-    auto present = conn.prepare("SELECT 1 FROM engine_profiles WHERE name = ?");
-    present.bind(1, seed.name);
-    if (present.step()) return;
-    sqlite::Transaction tx(conn);
-    conn.prepare(
-            "INSERT OR IGNORE INTO engine_profiles (name, calculation_engine, source, description, profile_json, "
-            "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
-        .bind_all(seed.name, seed.calculation_engine, seed.source, seed.description, profile, now, now)
-        .run();
-    tx.commit();
+    on_store(path_, [&] {
+        sqlite::Connection conn = sqlite::open_store(path_);
+        // A set already present is only read: even an ignored insert would move
+        // the table's AUTOINCREMENT counter and so write the file at each opening.
+        auto present = conn.prepare("SELECT 1 FROM engine_profiles WHERE name = ?");
+        present.bind(1, seed.name);
+        if (present.step()) return;
+        sqlite::Transaction tx(conn);
+        conn.prepare(
+                "INSERT OR IGNORE INTO engine_profiles (name, calculation_engine, source, description, profile_json, "
+                "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
+            .bind_all(seed.name, seed.calculation_engine, seed.source, seed.description, profile, now, now)
+            .run();
+        tx.commit();
+    });
 }
 
 int64_t SimulationDB::count() const {
-    sqlite::Connection conn = sqlite::open_store(path_);
-    auto stmt = conn.prepare("SELECT COUNT(*) FROM flights");
-    stmt.step();
-    return stmt.get_int(0);
+    return on_store(path_, [&]() -> int64_t {
+        sqlite::Connection conn = sqlite::open_store(path_);
+        auto stmt = conn.prepare("SELECT COUNT(*) FROM flights");
+        stmt.step();
+        return stmt.get_int(0);
+    });
 }
 
 std::optional<Row> SimulationDB::get(int64_t rec_id) const {
-    sqlite::Connection conn = sqlite::open_store(path_);
-    auto stmt = conn.prepare("SELECT * FROM flights WHERE id = ?");
-    stmt.bind(1, rec_id);
-    if (!stmt.step()) return std::nullopt;
-    return stmt.row();
+    return on_store(path_, [&]() -> std::optional<Row> {
+        sqlite::Connection conn = sqlite::open_store(path_);
+        auto stmt = conn.prepare("SELECT * FROM flights WHERE id = ?");
+        stmt.bind(1, rec_id);
+        if (!stmt.step()) return std::nullopt;
+        return stmt.row();
+    });
 }
 
 bool is_track_state(std::string_view state) {
@@ -394,36 +408,38 @@ void check_sample(const Row& sample) {
 std::vector<FlightSample> SimulationDB::get_samples(int64_t rec_id) const {
     std::string columns;
     for (auto name : sample_columns()) columns += (columns.empty() ? "" : ", ") + std::string(name);
-    sqlite::Connection conn = sqlite::open_store(path_);
-    auto stmt = conn.prepare("SELECT " + columns + " FROM flight_samples WHERE flight_id = ? ORDER BY sequence");
-    stmt.bind(1, rec_id);
-    std::vector<FlightSample> samples;
-    const auto& reals = real_sample_columns();
-    // A value that is not a finite number (text, a blob, NULL, an infinity)
-    // is a damaged row: read as 0 or carried into the replay it would show
-    // a track that was never flown.
-    auto damaged = [&](const std::string& what) {
-        return sqlite::StoreDamaged("飛行記録 #" + std::to_string(rec_id) + " の再生用時系列が壊れています（" + what +
-                                        "）",
-                                    SQLITE_CORRUPT);
-    };
-    while (stmt.step()) {
-        FlightSample s;
-        const sqlite::Value sequence = stmt.get_value(0);
-        if (!std::holds_alternative<int64_t>(sequence)) throw damaged("sequence が整数ではありません");
-        s.sequence = std::get<int64_t>(sequence);
-        const std::string at = "sequence " + std::to_string(*s.sequence) + " の ";
-        s.state = stmt.get_text(2);
-        if (!is_track_state(s.state)) throw damaged(at + "state が飛行状態ではありません");
-        for (size_t i = 0; i < reals.size(); ++i) {
-            const int column = i == 0 ? 1 : static_cast<int>(i) + 2;
-            const double value = stmt.get_number(column);
-            if (!std::isfinite(value)) throw damaged(at + std::string(reals[i].name) + " が有限の数値ではありません");
-            s.*(reals[i].member) = value;
+    return on_store(path_, [&]() -> std::vector<FlightSample> {
+        sqlite::Connection conn = sqlite::open_store(path_);
+        auto stmt = conn.prepare("SELECT " + columns + " FROM flight_samples WHERE flight_id = ? ORDER BY sequence");
+        stmt.bind(1, rec_id);
+        std::vector<FlightSample> samples;
+        const auto& reals = real_sample_columns();
+        // A value that is not a finite number (text, a blob, NULL, an infinity)
+        // is a damaged row: read as 0 or carried into the replay it would show
+        // a track that was never flown.
+        auto damaged = [&](const std::string& what) {
+            return sqlite::StoreDamaged("飛行記録 #" + std::to_string(rec_id) + " の再生用時系列が壊れています（" + what +
+                                            "）",
+                                        SQLITE_CORRUPT);
+        };
+        while (stmt.step()) {
+            FlightSample s;
+            const sqlite::Value sequence = stmt.get_value(0);
+            if (!std::holds_alternative<int64_t>(sequence)) throw damaged("sequence が整数ではありません");
+            s.sequence = std::get<int64_t>(sequence);
+            const std::string at = "sequence " + std::to_string(*s.sequence) + " の ";
+            s.state = stmt.get_text(2);
+            if (!is_track_state(s.state)) throw damaged(at + "state が飛行状態ではありません");
+            for (size_t i = 0; i < reals.size(); ++i) {
+                const int column = i == 0 ? 1 : static_cast<int>(i) + 2;
+                const double value = stmt.get_number(column);
+                if (!std::isfinite(value)) throw damaged(at + std::string(reals[i].name) + " が有限の数値ではありません");
+                s.*(reals[i].member) = value;
+            }
+            samples.push_back(std::move(s));
         }
-        samples.push_back(std::move(s));
-    }
-    return samples;
+        return samples;
+    });
 }
 
 std::vector<FlightSummary> SimulationDB::list(const std::string& search, const std::string& sort, bool descending) const {
@@ -440,31 +456,37 @@ std::vector<FlightSummary> SimulationDB::list(const std::string& search, const s
                "wing_airfoils LIKE ?1 OR tail_airfoils LIKE ?1 OR propeller_airfoils LIKE ?1 OR crash_reason LIKE ?1";
     }
     sql += " ORDER BY " + order;
-    sqlite::Connection conn = sqlite::open_store(path_);
-    auto stmt = conn.prepare(sql);
-    if (!needle.empty()) stmt.bind(1, "%" + needle + "%");
-    std::vector<FlightSummary> rows;
-    while (stmt.step()) rows.push_back(summary_of(stmt));
-    return rows;
+    return on_store(path_, [&]() -> std::vector<FlightSummary> {
+        sqlite::Connection conn = sqlite::open_store(path_);
+        auto stmt = conn.prepare(sql);
+        if (!needle.empty()) stmt.bind(1, "%" + needle + "%");
+        std::vector<FlightSummary> rows;
+        while (stmt.step()) rows.push_back(summary_of(stmt));
+        return rows;
+    });
 }
 
 std::optional<int64_t> SimulationDB::rank_of(int64_t rec_id) const {
-    sqlite::Connection conn = sqlite::open_store(path_);
-    auto stmt = conn.prepare(
-        "SELECT rank FROM (SELECT id, RANK() OVER (ORDER BY " + RANKED_DISTANCE + " DESC) AS rank FROM flights) WHERE id = ?");
-    stmt.bind(1, rec_id);
-    if (!stmt.step()) return std::nullopt;
-    return stmt.get_int(0);
+    return on_store(path_, [&]() -> std::optional<int64_t> {
+        sqlite::Connection conn = sqlite::open_store(path_);
+        auto stmt = conn.prepare(
+            "SELECT rank FROM (SELECT id, RANK() OVER (ORDER BY " + RANKED_DISTANCE + " DESC) AS rank FROM flights) WHERE id = ?");
+        stmt.bind(1, rec_id);
+        if (!stmt.step()) return std::nullopt;
+        return stmt.get_int(0);
+    });
 }
 
 std::vector<std::pair<std::string, double>> SimulationDB::top_records(int limit) const {
-    sqlite::Connection conn = sqlite::open_store(path_);
-    auto stmt = conn.prepare("SELECT attempt_name, " + RANKED_DISTANCE +
-                             " AS distance FROM flights WHERE distance IS NOT NULL ORDER BY distance DESC, id ASC LIMIT ?");
-    stmt.bind(1, std::max(limit, 0));
-    std::vector<std::pair<std::string, double>> out;
-    while (stmt.step()) out.emplace_back(stmt.get_text(0), stmt.get_double(1));
-    return out;
+    return on_store(path_, [&]() -> std::vector<std::pair<std::string, double>> {
+        sqlite::Connection conn = sqlite::open_store(path_);
+        auto stmt = conn.prepare("SELECT attempt_name, " + RANKED_DISTANCE +
+                                 " AS distance FROM flights WHERE distance IS NOT NULL ORDER BY distance DESC, id ASC LIMIT ?");
+        stmt.bind(1, std::max(limit, 0));
+        std::vector<std::pair<std::string, double>> out;
+        while (stmt.step()) out.emplace_back(stmt.get_text(0), stmt.get_double(1));
+        return out;
+    });
 }
 
 double sample_rate_of(const std::vector<FlightSample>& samples) {
@@ -508,79 +530,87 @@ int64_t SimulationDB::save_flight(const std::string& attempt_name, const FlightO
                                 finite(model.wind_speed),   finite(model.wind_dir_deg), finite(model.pilot_power_w)};
     const double rate = samples.empty() ? 0.0 : finite(sample_rate_hz.value_or(sample_rate_of(samples)));
 
-    sqlite::Connection conn = sqlite::open_store(path_);
-    sqlite::Transaction tx(conn);
-    // A flight's samples are found by its id alone: the new id lies past every
-    // flight id the two tables and the counter hold, so that a new flight never
-    // takes up the samples of one another program deleted without the cascade.
-    const std::optional<int64_t> new_id = sqlite::id_past_references(conn, "flights", {{"flight_samples", "flight_id"}});
-    if (!new_id) throw InvalidValue("飛行記録データベースに新しい記録の番号が残っていないため、飛行記録を保存しませんでした");
-    const int64_t flight_id = *new_id;
-    auto insert = conn.prepare(
-        "INSERT INTO flights (id, attempt_name, created_at, distance_m, flight_time_s, result_status, crash_reason, "
-        "aircraft_source_name, propeller_source_name, wing_airfoils, tail_airfoils, propeller_airfoils, span_m, "
-        "wing_area_m2, aspect_ratio, mass_kg, wind_speed_mps, wind_dir_deg, pilot_power_w, aircraft_json, "
-        "propeller_json, airfoils_json, flight_model_json, calculation_engine, engine_profile_json, scene_json, "
-        "sample_rate_hz, sample_count) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?)");
-    insert.bind_all(flight_id, attempt_name, sqlite::now_text(), row_reals[0], row_reals[1],
-                    model.crashed ? "crashed" : "landed", model.crash_reason, aircraft_source, propeller_source,
-                    joined_names(airfoils, "主翼"), joined_names(airfoils, "尾翼"), joined_names(airfoils, "プロペラ"),
-                    row_reals[2], row_reals[3], row_reals[4], row_reals[5], row_reals[6], row_reals[7], row_reals[8],
-                    stored_json(aircraft_db::snapshot(aircraft)), propeller_json, stored_json(airfoils_json),
-                    stored_json(model.flight_spec), model.engine_kind.empty() ? "point_mass" : model.engine_kind,
-                    engine_profile_json, stored_json(scene.to_json()), rate, static_cast<int64_t>(samples.size()));
-    insert.run();
+    return on_store(path_, [&]() -> int64_t {
+        sqlite::Connection conn = sqlite::open_store(path_);
+        sqlite::Transaction tx(conn);
+        // A flight's samples are found by its id alone: the new id lies past every
+        // flight id the two tables and the counter hold, so that a new flight never
+        // takes up the samples of one another program deleted without the cascade.
+        const std::optional<int64_t> new_id = sqlite::id_past_references(conn, "flights", {{"flight_samples", "flight_id"}});
+        if (!new_id) throw InvalidValue("飛行記録データベースに新しい記録の番号が残っていないため、飛行記録を保存しませんでした");
+        const int64_t flight_id = *new_id;
+        auto insert = conn.prepare(
+            "INSERT INTO flights (id, attempt_name, created_at, distance_m, flight_time_s, result_status, crash_reason, "
+            "aircraft_source_name, propeller_source_name, wing_airfoils, tail_airfoils, propeller_airfoils, span_m, "
+            "wing_area_m2, aspect_ratio, mass_kg, wind_speed_mps, wind_dir_deg, pilot_power_w, aircraft_json, "
+            "propeller_json, airfoils_json, flight_model_json, calculation_engine, engine_profile_json, scene_json, "
+            "sample_rate_hz, sample_count) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?)");
+        insert.bind_all(flight_id, attempt_name, sqlite::now_text(), row_reals[0], row_reals[1],
+                        model.crashed ? "crashed" : "landed", model.crash_reason, aircraft_source, propeller_source,
+                        joined_names(airfoils, "主翼"), joined_names(airfoils, "尾翼"), joined_names(airfoils, "プロペラ"),
+                        row_reals[2], row_reals[3], row_reals[4], row_reals[5], row_reals[6], row_reals[7], row_reals[8],
+                        stored_json(aircraft_db::snapshot(aircraft)), propeller_json, stored_json(airfoils_json),
+                        stored_json(model.flight_spec), model.engine_kind.empty() ? "point_mass" : model.engine_kind,
+                        engine_profile_json, stored_json(scene.to_json()), rate, static_cast<int64_t>(samples.size()));
+        insert.run();
 
-    if (!samples.empty()) {
-        std::string columns, placeholders = "?";
-        for (auto name : sample_columns()) {
-            columns += "," + std::string(name);
-            placeholders += ",?";
+        if (!samples.empty()) {
+            std::string columns, placeholders = "?";
+            for (auto name : sample_columns()) {
+                columns += "," + std::string(name);
+                placeholders += ",?";
+            }
+            auto stmt = conn.prepare("INSERT INTO flight_samples (flight_id" + columns + ") VALUES (" + placeholders + ")");
+            const auto& reals = real_sample_columns();
+            for (size_t p = 0; p < samples.size(); ++p) {
+                const FlightSample& s = samples[p];
+                stmt.reset();
+                stmt.bind(1, flight_id);
+                stmt.bind(2, s.sequence ? *s.sequence : static_cast<int64_t>(p));
+                stmt.bind(3, finite(s.time_s));
+                stmt.bind(4, s.state);
+                for (size_t i = 1; i < reals.size(); ++i) stmt.bind(static_cast<int>(i) + 4, finite(s.*(reals[i].member)));
+                stmt.run();
+            }
         }
-        auto stmt = conn.prepare("INSERT INTO flight_samples (flight_id" + columns + ") VALUES (" + placeholders + ")");
-        const auto& reals = real_sample_columns();
-        for (size_t p = 0; p < samples.size(); ++p) {
-            const FlightSample& s = samples[p];
-            stmt.reset();
-            stmt.bind(1, flight_id);
-            stmt.bind(2, s.sequence ? *s.sequence : static_cast<int64_t>(p));
-            stmt.bind(3, finite(s.time_s));
-            stmt.bind(4, s.state);
-            for (size_t i = 1; i < reals.size(); ++i) stmt.bind(static_cast<int>(i) + 4, finite(s.*(reals[i].member)));
-            stmt.run();
+        tx.commit();
+        if (finite.replaced > 0) {
+            log_message(LogLevel::warning, "simulation_db",
+                        "飛行記録「" + attempt_name + "」(#" + std::to_string(flight_id) + ") の有限でない値 " +
+                            std::to_string(finite.replaced) + " 個を 0 として保存しました");
         }
-    }
-    tx.commit();
-    if (finite.replaced > 0) {
-        log_message(LogLevel::warning, "simulation_db",
-                    "飛行記録「" + attempt_name + "」(#" + std::to_string(flight_id) + ") の有限でない値 " +
-                        std::to_string(finite.replaced) + " 個を 0 として保存しました");
-    }
-    return flight_id;
+        return flight_id;
+    });
 }
 
 void SimulationDB::delete_record(int64_t rec_id) {
-    sqlite::Connection conn = sqlite::open_store(path_);
-    sqlite::Transaction tx(conn);
-    conn.prepare("DELETE FROM flights WHERE id=?").bind(1, rec_id).run();
-    tx.commit();
+    on_store(path_, [&] {
+        sqlite::Connection conn = sqlite::open_store(path_);
+        sqlite::Transaction tx(conn);
+        conn.prepare("DELETE FROM flights WHERE id=?").bind(1, rec_id).run();
+        tx.commit();
+    });
 }
 
 int SimulationDB::delete_many(const std::vector<int64_t>& rec_ids) {
     if (rec_ids.empty()) return 0;
-    sqlite::Connection conn = sqlite::open_store(path_);
-    sqlite::Transaction tx(conn);
-    const int64_t deleted = sqlite::delete_rows_by_id(conn, "flights", rec_ids);
-    tx.commit();
-    return static_cast<int>(deleted);
+    return on_store(path_, [&]() -> int {
+        sqlite::Connection conn = sqlite::open_store(path_);
+        sqlite::Transaction tx(conn);
+        const int64_t deleted = sqlite::delete_rows_by_id(conn, "flights", rec_ids);
+        tx.commit();
+        return static_cast<int>(deleted);
+    });
 }
 
 void SimulationDB::clear() {
-    sqlite::Connection conn = sqlite::open_store(path_);
-    sqlite::Transaction tx(conn);
-    conn.exec("DELETE FROM flights");
-    tx.commit();
+    on_store(path_, [&] {
+        sqlite::Connection conn = sqlite::open_store(path_);
+        sqlite::Transaction tx(conn);
+        conn.exec("DELETE FROM flights");
+        tx.commit();
+    });
 }
 
 std::pair<uintmax_t, uintmax_t> SimulationDB::vacuum() { return sqlite::vacuum_file(path_); }
@@ -588,16 +618,20 @@ std::pair<uintmax_t, uintmax_t> SimulationDB::vacuum() { return sqlite::vacuum_f
 void SimulationDB::export_to(const std::filesystem::path& target) const { sqlite::export_file(path_, target); }
 
 std::vector<Row> SimulationDB::list_engine_profiles() const {
-    sqlite::Connection conn = sqlite::open_store(path_);
-    return sqlite::all_rows(conn, "SELECT * FROM engine_profiles ORDER BY id");
+    return on_store(path_, [&]() -> std::vector<Row> {
+        sqlite::Connection conn = sqlite::open_store(path_);
+        return sqlite::all_rows(conn, "SELECT * FROM engine_profiles ORDER BY id");
+    });
 }
 
 std::optional<Row> SimulationDB::get_engine_profile(int64_t rec_id) const {
-    sqlite::Connection conn = sqlite::open_store(path_);
-    auto stmt = conn.prepare("SELECT * FROM engine_profiles WHERE id=?");
-    stmt.bind(1, rec_id);
-    if (!stmt.step()) return std::nullopt;
-    return stmt.row();
+    return on_store(path_, [&]() -> std::optional<Row> {
+        sqlite::Connection conn = sqlite::open_store(path_);
+        auto stmt = conn.prepare("SELECT * FROM engine_profiles WHERE id=?");
+        stmt.bind(1, rec_id);
+        if (!stmt.step()) return std::nullopt;
+        return stmt.row();
+    });
 }
 
 }  // namespace halvane::simulation_db

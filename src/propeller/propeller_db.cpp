@@ -207,7 +207,7 @@ std::optional<BladeDesign> design_from_json(const std::optional<std::string>& te
 // ---------------------------------------------------------------- the store
 
 PropellerDB::PropellerDB(std::filesystem::path path)
-    : path_(path.empty() ? default_path() : std::move(path)), rows_(path_, "propeller") {
+    : path_(path.empty() ? default_path() : std::move(path)), rows_(path_, "propeller", store_schema()) {
     if (sqlite::ensure_schema(path_, store_schema(), WRITE_LOCK) && count() == 0) seed_defaults();
 }
 

@@ -15,6 +15,9 @@ using namespace halvane::sqlite;
 using halvane::testing::TempDir;
 using Path = std::filesystem::path;
 
+// The store whose table takes the rows in.
+const Schema STORE{"機体データベース", {}};
+
 TEST(NamedRowImport, AFileLeftWithAnUnfinishedSaveIsRefusedByThatCauseAndKept) {
     TempDir dir;
     const Path source = dir / "others.db";
@@ -29,7 +32,7 @@ TEST(NamedRowImport, AFileLeftWithAnUnfinishedSaveIsRefusedByThatCauseAndKept) {
     const std::string file_before = halvane::testing::read_file(source);
     const std::string journal_before = halvane::testing::read_file(journal);
 
-    const NamedRowTable table(dir / "mine.db", "aircraft");
+    const NamedRowTable table(dir / "mine.db", "aircraft", STORE);
     std::string message;
     int code = 0;
     try {
@@ -80,7 +83,7 @@ TEST(NamedRowImport, APipeIsRefusedUnopened) {
     const std::string bytes = halvane::testing::read_file(good);
     ASSERT_LT(bytes.size(), size_t{1} << 16);
     halvane::testing::PipeWriter pipe(dir / "others.db", bytes);
-    const NamedRowTable table(dir / "mine.db", "aircraft");
+    const NamedRowTable table(dir / "mine.db", "aircraft", STORE);
     std::string message = "read";
     try {
         (void)table.rows_of_file(pipe.path());

@@ -622,8 +622,10 @@ std::string MainWindow::percent_text(std::optional<double> value) {
     return std::isfinite(percent) ? format_fixed(percent, 2) : std::string("—");
 }
 
-void MainWindow::_load_results() {
-    if (!store_problem.isEmpty()) return;
+void MainWindow::_load_results() { _list_results(); }
+
+bool MainWindow::_list_results() {
+    if (!store_problem.isEmpty()) return false;
     const FilterValues v = filters->values();
     std::vector<database::SearchRecord> rows;
     try {
@@ -633,9 +635,10 @@ void MainWindow::_load_results() {
     } catch (const std::exception& e) {
         // A file replaced since the window opened it (by a newer program, or
         // a damaged copy) is refused as at the start: nothing of it is
-        // listed, and the window offers only its help and the way out.
-        if (!_refuse_store(e)) throw;
-        return;
+        // listed, and the window offers only its help and the way out. One
+        // that another program holds is told, and the list kept as it was.
+        if (!_refuse_store(e) && !_tell_busy_store(e)) throw;
+        return false;
     }
     const long long count = static_cast<long long>(rows.size());
     // The selection stays on the airfoil on display when it is still listed
@@ -649,6 +652,25 @@ void MainWindow::_load_results() {
     reloading_ = false;
     _show_stats(count);
 }
+    return true;
+}
+
+bool MainWindow::_tell_busy_store(const std::exception& error) {
+    const auto* db_error = dynamic_cast<const sqlite::DatabaseError*>(&error);
+    if (db_error == nullptr || (db_error->code() != SQLITE_BUSY && db_error->code() != SQLITE_LOCKED)) return false;
+    // A passing lock: the catalogue stays open, and the next read tries it
+    // again.
+    const QString text = store_problem_text(db_path, error);
+    log_store_problem(text);
+    const auto tell = [this, text] {
+        prompts->warn(this, QStringLiteral("翼型データベースを読めませんでした"), store_problem_message(text, db_path));
+    };
+    if (warning_deferred_) {
+        after_the_splash(this, tell);
+    } else {
+        tell();
+    }
+    return true;
 
 bool MainWindow::_refuse_store(const std::exception& error) {
     // A file that can no longer be opened at all (a folder put in its place)
@@ -701,8 +723,9 @@ bool MainWindow::_show_airfoil(int64_t id) {
     try {
         std::tie(row, coords) = database::get_airfoil(db_path, id);
     } catch (const std::exception& e) {
-        // Damaged since the window listed it: refused as at the start.
-        if (!_refuse_store(e)) throw;
+        // Damaged since the window listed it: refused as at the start; held
+        // by another program: told, the airfoil on display kept.
+        if (!_refuse_store(e) && !_tell_busy_store(e)) throw;
         return false;
     }
     if (!row) {

@@ -176,6 +176,11 @@ protected:
 
     // ------------------------------------------------ table and selection
     virtual void _load_results();
+    // The work of the window's _load_results: searches the catalogue with the
+    // filter values and fills the table. False, the table as it was, when the
+    // catalogue cannot be read: refused (_refuse_store), or held by another
+    // program (_tell_busy_store).
+    bool _list_results();
     // "検索結果: <count> 件    DB: <file>" in the status bar, in the language on show.
     void _show_stats(long long count);
     void _selection_changed();
@@ -194,6 +199,12 @@ protected:
     // text in its status bar and warns once; the file stays as it is. False
     // for any other failure, which the caller passes on.
     bool _refuse_store(const std::exception& error);
+    // Whether `error` is the catalogue held locked by another program past the
+    // busy time-out. The user is then told, in a warning naming the file,
+    // that it is in use and can be tried again (once the window is on screen
+    // while it is being built); the catalogue is not refused, and the next
+    // read tries it again. False for any other failure.
+    bool _tell_busy_store(const std::exception& error);
 
     // ------------------------------------------------ runs
     void _load_runs();

@@ -181,7 +181,9 @@ void AirfoilAnalysisView::_notify(const QString& text) {
 
 void AirfoilAnalysisView::_load_results() {
     results->selectionModel()->clearSelection();
-    MainWindow::_load_results();
+    // A catalogue that could not be read keeps the list and the airfoil on
+    // display as they were.
+    if (!_list_results()) return;
     if (results_model->rowCount() > 0) results->selectRow(0);
 }
 

@@ -516,6 +516,50 @@ TEST_F(AirfoilPage, TheUnreadableCatalogueAtTheEndNamesItsPathAsTypedInEnglish) 
     EXPECT_FALSE(halvane::contains_japanese(QString(shown).remove(path).toStdString())) << shown.toStdString();
 }
 
+// Another program holds the catalogue past the read's busy time while the
+// page lists it anew, or shows a listed airfoil: the page says that the file
+// is in use and can be tried again, in place of the box of an unexpected
+// error, and keeps its list and the airfoil on display; the catalogue is not
+// refused, and the next load lists it. In English nothing but the path is in
+// Japanese.
+TEST_F(AirfoilPage, ABusyCatalogueAtALoadIsToldAndTriedAgain) {
+    halvane::testing::InstalledLanguage language;
+    const int64_t a = add("AA 10", 10);
+    const int64_t b = add("BB 12", 12);
+    auto page = make_page();
+    ASSERT_EQ(page->current_id, a);
+    const QString path = QString::fromStdString(db.string());
+    // The warning as written, and composed in English.
+    const auto told_busy = [&](const QString& shown) {
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("翼型データベースを読めませんでした|"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("ロックしていて使用中です"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("もう一度試してください"))) << shown.toStdString();
+        const QString english = LanguageManager::compose(shown.section(QLatin1Char('|'), 1));
+        EXPECT_TRUE(english.contains(path)) << english.toStdString();
+        EXPECT_FALSE(halvane::contains_japanese(QString(english).remove(path).toStdString())) << english.toStdString();
+    };
+    language.manager->set_language("en", false);
+    {
+        auto holder = database::connect(db);
+        holder.exec("BEGIN EXCLUSIVE");
+        EXPECT_NO_THROW(page->filters->query->setText(QStringLiteral("BB")));
+        ASSERT_EQ(prompts.shown.size(), 1);
+        told_busy(prompts.shown.front());
+        EXPECT_EQ(page->results_model->rowCount(), 2) << "the list as it was";
+        EXPECT_NO_THROW(page->results->selectRow(1));
+        ASSERT_EQ(prompts.shown.size(), 2);
+        told_busy(prompts.shown.back());
+        EXPECT_EQ(page->current_id, a);
+        holder.exec("ROLLBACK");
+    }
+    EXPECT_TRUE(page->store_problem.isEmpty());
+    page->filters->query->setText(QStringLiteral("B"));
+    EXPECT_EQ(page->results_model->rowCount(), 1);
+    EXPECT_EQ(page->current_id, b);
+    EXPECT_EQ(prompts.shown.size(), 2);
+    EXPECT_TRUE(page->batch_action->isEnabled() && page->run_button->isEnabled());
+}
+
 // A search of the automatic calculation that runs until it is asked to stop.
 class Search : public QThread {
 protected:

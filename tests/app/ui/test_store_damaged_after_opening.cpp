@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -25,11 +26,14 @@
 #include "airfoil/ui/airfoil_database_main.h"
 #include "airfoil/ui/catalogue_panels.h"
 #include "common/data_location.h"
+#include "common/language.h"
+#include "common/sqlite_db.h"
 #include "flight/simulation_db.h"
 #include "flight/ui/simulation_db_view.h"
 #include "propeller/propeller_db.h"
 #include "propeller/ui/propeller_db_view.h"
 #include "support/test_support.h"
+#include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
 
 using namespace halvane;
@@ -111,6 +115,31 @@ Reader library() {
             selecting_first(p->table, p->detail)};
 }
 
+// A panel that lists a store: the store's file, the table its rows are in,
+// the panel made anew, and what is stored before it first lists the file.
+struct Listing {
+    const char* name;
+    std::function<std::filesystem::path()> file;
+    const char* table;
+    std::function<Reader()> open;
+    std::function<void()> fill = [] {};  // the built-in rows are there to select
+};
+
+std::vector<Listing> listings() {
+    return {
+        {"flight records", [] { return simulation_db::default_path(simulation_db::KIND_GLIDER); }, "flights",
+         flight_records, store_a_flight},
+        {"airframes (library)", [] { return aircraft_db::default_path(aircraft_db::KIND_GLIDER); }, "aircraft",
+         library<AircraftLibraryPanel>},
+        {"airframes (flight picker)", [] { return aircraft_db::default_path(aircraft_db::KIND_GLIDER); }, "aircraft",
+         [] { return flight_picker(&SimulationLibraryPanel::glider_selector); }},
+        {"propellers (library)", [] { return propeller_db::default_path(); }, "propeller",
+         library<PropellerLibraryPanel>},
+        {"propellers (flight picker)", [] { return propeller_db::default_path(); }, "propeller",
+         [] { return flight_picker(&SimulationLibraryPanel::propeller_selector); }},
+    };
+}
+
 class StoreDamagedAfterOpening : public ::testing::Test {
 protected:
     // The docks' analysis pages are left out: the stores are what is read.
@@ -130,23 +159,7 @@ protected:
 }  // namespace
 
 TEST_F(StoreDamagedAfterOpening, EveryListingSaysSoAndKeepsTheFile) {
-    const struct {
-        const char* name;
-        std::function<std::filesystem::path()> file;
-        std::function<Reader()> open;
-        std::function<void()> fill = [] {};  // the built-in rows are there to select
-    } stores[] = {
-        {"flight records", [] { return simulation_db::default_path(simulation_db::KIND_GLIDER); }, flight_records,
-         store_a_flight},
-        {"airframes (library)", [] { return aircraft_db::default_path(aircraft_db::KIND_GLIDER); },
-         library<AircraftLibraryPanel>},
-        {"airframes (flight picker)", [] { return aircraft_db::default_path(aircraft_db::KIND_GLIDER); },
-         [] { return flight_picker(&SimulationLibraryPanel::glider_selector); }},
-        {"propellers (library)", [] { return propeller_db::default_path(); }, library<PropellerLibraryPanel>},
-        {"propellers (flight picker)", [] { return propeller_db::default_path(); },
-         [] { return flight_picker(&SimulationLibraryPanel::propeller_selector); }},
-    };
-    for (const auto& store : stores) {
+    for (const auto& store : listings()) {
         for (const Damage how : {Damage::Noise, Damage::Folder}) {
             SCOPED_TRACE(std::string(store.name) + (how == Damage::Noise ? ", noise" : ", folder"));
             // Each case in a store folder of its own, so that every store is
@@ -174,6 +187,83 @@ TEST_F(StoreDamagedAfterOpening, EveryListingSaysSoAndKeepsTheFile) {
                 EXPECT_TRUE(again.problem().contains(file_name)) << again.problem().toStdString();
             }
             EXPECT_TRUE(kept(file, how));
+        }
+    }
+}
+
+// What a listing tells of its file damaged in place after it opened it: the
+// store's own sentence, as its opening would say it (the file, that it is
+// damaged or of another kind and is left as it is, and what to do), never
+// that the file could not be opened; in English nothing but the path is in
+// Japanese.
+TEST_F(StoreDamagedAfterOpening, EveryListingTellsTheDamageInTheStoresOwnWords) {
+    halvane::testing::InstalledLanguage language;
+    // Each gives the bytes the store's file is to hold, from the file and its
+    // table of rows.
+    const struct {
+        const char* name;
+        std::function<std::string(const std::filesystem::path& file, const std::string& table)> bytes;
+    } damages[] = {
+        {"not a SQLite file", [](const auto&, const auto&) { return NOISE; }},
+        {"the root page of its rows overwritten",
+         [](const std::filesystem::path& file, const std::string& table) {
+             int64_t page_size = 0, root = 0;
+             {
+                 sqlite::Connection conn(file, sqlite::Access::ReadOnly);
+                 page_size = *sqlite::all_rows(conn, "PRAGMA page_size").front().integer("page_size");
+                 auto stmt = conn.prepare("SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?");
+                 stmt.bind(1, table);
+                 EXPECT_TRUE(stmt.step()) << table;
+                 root = stmt.get_int(0);
+             }
+             std::string bytes = halvane::testing::read_file(file);
+             // No kind of page starts with this byte.
+             bytes.replace(static_cast<size_t>((root - 1) * page_size), 64, std::string(64, 'Z'));
+             return bytes;
+         }},
+        {"another program's database",
+         [](const std::filesystem::path& file, const std::string&) {
+             const std::filesystem::path other = file.parent_path() / "other.db";
+             sqlite::Connection(other).exec("CREATE TABLE measurements (id INTEGER PRIMARY KEY, value REAL);"
+                                            "INSERT INTO measurements (value) VALUES (1.5);"
+                                            "PRAGMA user_version = 1");
+             return halvane::testing::read_file(other);
+         }},
+    };
+    for (const Listing& listing : listings()) {
+        for (const auto& damage : damages) {
+            SCOPED_TRACE(std::string(listing.name) + ", " + damage.name);
+            halvane::testing::TempDir folder;
+            set_store_folder(folder.path());
+            const std::filesystem::path file = listing.file();
+            listing.fill();
+            Reader first = listing.open();
+            ASSERT_TRUE(first.problem().isEmpty()) << first.problem().toStdString();
+            const std::string bytes = damage.bytes(file, listing.table);
+            {
+                // Written over in place: the file keeps its identity on disk.
+                std::ofstream out(file, std::ios::binary | std::ios::trunc);
+                out << bytes;
+                ASSERT_TRUE(out.good());
+            }
+            EXPECT_NO_THROW(first.refresh());
+            Reader again;
+            EXPECT_NO_THROW(again = listing.open());
+            const QString path = QString::fromStdString(file.string());
+            for (const Reader* reader : {&first, &again}) {
+                if (!reader->panel) continue;
+                const QString told = reader->problem();
+                EXPECT_TRUE(told.contains(path)) << told.toStdString();
+                EXPECT_TRUE(told.contains(QStringLiteral("ファイルには手を加えていません"))) << told.toStdString();
+                EXPECT_TRUE(told.contains(QStringLiteral("別の名前に変えて退避"))) << told.toStdString();
+                EXPECT_FALSE(told.contains(QStringLiteral("開けませんでした"))) << told.toStdString();
+            }
+            language.manager->set_language("en", false);
+            const QString english = first.problem();
+            EXPECT_TRUE(english.contains(path)) << english.toStdString();
+            EXPECT_FALSE(halvane::contains_japanese(QString(english).remove(path).toStdString())) << english.toStdString();
+            language.manager->set_language("ja", false);
+            EXPECT_TRUE(halvane::testing::read_file(file) == bytes) << "the damaged file was written";
         }
     }
 }
