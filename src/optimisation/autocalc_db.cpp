@@ -304,9 +304,7 @@ int64_t orphaned_runs(const std::filesystem::path& path) {
     const std::filesystem::path file = file_of(path);
     prepare_read(file);
     sqlite::Connection conn = connect(file);
-    sqlite::Statement stmt = conn.prepare(
-        "SELECT COUNT(*) FROM (SELECT run_id FROM autocalc_sections UNION SELECT run_id FROM autocalc_track) AS o "
-        "WHERE NOT EXISTS (SELECT 1 FROM autocalc_runs AS r WHERE r.id = o.run_id)");
+    sqlite::Statement stmt = conn.prepare(detail::ORPHANED_RUNS_QUERY);
     stmt.step();
     return stmt.get_int(0);
 }
@@ -448,6 +446,35 @@ std::pair<uintmax_t, uintmax_t> vacuum(const std::filesystem::path& path) {
 }
 
 namespace detail {
+
+// Both windows count on every refresh, so the panel and track rows are not
+// read one by one: each walk seeks from one run id to the next along its
+// table's index (one seek per run, whatever the length of its track), in the
+// index's order, which is that of SQLite's comparison, so that a fraction,
+// text or a blob another program wrote there counts as a run id like any
+// other. Rows without a run id, where a table laid down by another program
+// lets them be, count as one run. A walk takes at most four run ids per run
+// and a few thousand more, about what the ranking reads; a table holding
+// more (deleted runs of a row or two each) is counted over its every row,
+// which then costs less than the seeks.
+const char* const ORPHANED_RUNS_QUERY =
+    "WITH RECURSIVE "
+    "budget(steps) AS (SELECT 4 * COUNT(*) + 4096 FROM autocalc_runs), "
+    "panel_runs(id, step) AS (SELECT (SELECT min(run_id) FROM autocalc_sections), 1 UNION ALL "
+    "SELECT (SELECT min(run_id) FROM autocalc_sections WHERE run_id > p.id), p.step + 1 "
+    "FROM panel_runs AS p, budget WHERE p.id IS NOT NULL AND p.step <= budget.steps), "
+    "track_runs(id, step) AS (SELECT (SELECT min(run_id) FROM autocalc_track), 1 UNION ALL "
+    "SELECT (SELECT min(run_id) FROM autocalc_track WHERE run_id > t.id), t.step + 1 "
+    "FROM track_runs AS t, budget WHERE t.id IS NOT NULL AND t.step <= budget.steps), "
+    // `over`: the run id a walk stopped at, short of its table's end.
+    "walked(id, over) AS (SELECT id, id IS NOT NULL AND step > (SELECT steps FROM budget) FROM panel_runs "
+    "UNION SELECT id, id IS NOT NULL AND step > (SELECT steps FROM budget) FROM track_runs), "
+    "counted(orphans, stopped) AS (SELECT COUNT(*) FILTER (WHERE id IS NOT NULL AND NOT over AND "
+    "NOT EXISTS (SELECT 1 FROM autocalc_runs AS r WHERE r.id = w.id)), max(over) FROM walked AS w) "
+    "SELECT CASE WHEN stopped THEN (SELECT COUNT(*) FROM (SELECT run_id FROM autocalc_sections UNION "
+    "SELECT run_id FROM autocalc_track) AS o WHERE NOT EXISTS (SELECT 1 FROM autocalc_runs AS r WHERE r.id = o.run_id)) "
+    "ELSE orphans + (EXISTS (SELECT 1 FROM autocalc_sections WHERE run_id IS NULL) OR "
+    "EXISTS (SELECT 1 FROM autocalc_track WHERE run_id IS NULL)) END FROM counted";
 
 std::vector<double> thin(const std::vector<double>& values, int count) {
     const size_t n = values.size();

@@ -97,7 +97,8 @@ int64_t run_count(const std::filesystem::path& path = {});
 // still there: left by a delete without the cascade (another program's, with
 // SQLite's foreign keys off). Nothing proves whose they are, so they are
 // kept; save_run never gives their id to a new run. Like ranking it writes
-// nothing to a file that holds the schema.
+// nothing to a file that holds the schema. On a store of this program's
+// making its work grows with the number of runs, not with their tracks.
 int64_t orphaned_runs(const std::filesystem::path& path = {});
 
 // The three tables, for damaged_columns.
@@ -120,6 +121,8 @@ int64_t delete_all(const std::filesystem::path& path = {});
 std::pair<uintmax_t, uintmax_t> vacuum(const std::filesystem::path& path = {});
 
 namespace detail {
+// The query of orphaned_runs: one row, the count.
+extern const char* const ORPHANED_RUNS_QUERY;
 // At most `count` samples: all when there are no more, else the samples at
 // floor(k (n - 1) / (count - 1)), the last exactly the last one.
 std::vector<double> thin(const std::vector<double>& values, int count = TRACK_POINTS);

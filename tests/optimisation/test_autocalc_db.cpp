@@ -412,6 +412,103 @@ TEST_F(AutocalcDb, ANewRunNeverTakesUpTheRowsOfADeletedOne) {
     EXPECT_EQ(run_count(path), 2);
 }
 
+// The count of deleted runs whose rows remain, against its plain reading
+// (every run id of the panel and track rows that no run holds, as one
+// list), on stores another program wrote to: the count follows deletes by
+// another connection and new runs, and takes every run id SQLite holds (a
+// fraction, text, a blob, none where the table lets it be) as that reading
+// does.
+TEST_F(AutocalcDb, DeletedRunsWhoseRowsRemainAreCountedAsTheyAre) {
+    const auto plainly = [this] {
+        return count(path,
+                     "SELECT COUNT(*) FROM (SELECT run_id FROM autocalc_sections UNION SELECT run_id FROM "
+                     "autocalc_track) AS o WHERE NOT EXISTS (SELECT 1 FROM autocalc_runs AS r WHERE r.id = o.run_id)");
+    };
+    const auto expect_count = [&](int64_t expected) {
+        EXPECT_EQ(plainly(), expected) << "the case itself";
+        EXPECT_EQ(orphaned_runs(path), expected);
+    };
+    // Run ids, in the column's type, that no writer of this program puts there.
+    const std::string foreign =
+        "INSERT INTO autocalc_track (run_id, sequence) VALUES (2.5, 0), ('x', 0), ('x', 1), (X'07', 0), (-3, 0);"
+        "INSERT INTO autocalc_sections (run_id, panel) VALUES ('x', 1), (9223372036854775807, 1);";
+    std::string untyped = SCHEMA;
+    for (size_t at; (at = untyped.find("run_id INTEGER NOT NULL")) != std::string::npos;)
+        untyped.replace(at, 23, "run_id");
+    const struct {
+        const char* label;
+        std::string schema;
+        std::string written;  // by another program once runs 1 to 4 are stored
+        int64_t expected;
+    } cases[] = {
+        {"foreign run ids", SCHEMA, foreign, 5},
+        // Without a type a run's id may be text that reads as the id, and
+        // without NOT NULL a row may have none: those rows count as one run.
+        {"tables without types", untyped,
+         foreign + "INSERT INTO autocalc_track (run_id, sequence) VALUES ('4', 9), (NULL, 0);"
+                   "INSERT INTO autocalc_sections (run_id, panel) VALUES (NULL, 1), ('9', 1);",
+         7},
+        // Deleted runs of one row each, more than the count walks: every row is read.
+        {"many deleted runs' tracks", SCHEMA,
+         "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+         "INSERT INTO autocalc_track (run_id, sequence) SELECT i, 0 FROM n",
+         5000},
+        {"many deleted runs' panels", SCHEMA,
+         "WITH RECURSIVE n(i) AS (SELECT 1001 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+         "INSERT INTO autocalc_sections (run_id, panel) SELECT i, 1 FROM n",
+         5000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        path = dir / (std::string(c.label) + ".db");
+        sqlite::Connection(path).exec(c.schema);
+        store(glide(200), {section(1, 0, "A"), section(2, 0, "B")});
+        store(glide(200));
+        store(glide(0), {section(1, 0, "C")});
+        store(glide(3), {section(1, 0, "D")});
+        expect_count(0);
+        // Deleted by another connection without the cascade: a run with its
+        // panels and track, one with a track only and one with panels only.
+        halvane::testing::write_by_hand(path, "DELETE FROM autocalc_runs WHERE id IN (1, 2, 3)");
+        expect_count(3);
+        const int64_t added = store(glide(50), {section(1, 0, "E")});
+        expect_count(3);
+        delete_run(added, path);
+        expect_count(3);
+        halvane::testing::write_by_hand(path, "DELETE FROM autocalc_track WHERE run_id = 1");
+        expect_count(3);
+        halvane::testing::write_by_hand(path, "DELETE FROM autocalc_sections WHERE run_id = 1");
+        expect_count(2);
+        halvane::testing::write_by_hand(path, c.written);
+        expect_count(2 + c.expected);
+    }
+}
+
+// Both windows count on every refresh: the count's work follows the number
+// of run ids, not the length of their tracks.
+TEST_F(AutocalcDb, TheDeletedRunsCountDoesNotGrowWithTheTracks) {
+    const auto steps_with_tracks_of = [this](size_t samples) {
+        path = dir / ("tracks of " + std::to_string(samples) + ".db");
+        for (int i = 0; i < 20; ++i) store(glide(samples), {section(1, 0, "A"), section(2, 0, "B")});
+        halvane::testing::write_by_hand(path, "DELETE FROM autocalc_runs WHERE id IN (3, 11)");
+        EXPECT_EQ(orphaned_runs(path), 2);
+        sqlite3* db = nullptr;
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(path.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_prepare_v2(db, detail::ORPHANED_RUNS_QUERY, -1, &stmt, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int64(stmt, 0), 2);
+        const int steps = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return steps;
+    };
+    const int short_tracks = steps_with_tracks_of(2);
+    const int long_tracks = steps_with_tracks_of(TRACK_POINTS);
+    EXPECT_GT(short_tracks, 0);
+    EXPECT_LT(long_tracks, 2 * short_tracks) << short_tracks;
+}
+
 // JSON has no text for an infinity: one stored made every archive holding the
 // run refused on import. Non-finite values are stored as NULL, which the
 // nullable columns take; a non-finite distance or duration stores nothing.

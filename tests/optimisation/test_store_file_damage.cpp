@@ -130,6 +130,7 @@ std::vector<Store> stores() {
                    [](const fs::path& p) {
                        // As the glide results window reads the store.
                        (void)autocalc_db::run_count(p);
+                       (void)autocalc_db::orphaned_runs(p);
                        const auto rows = autocalc_db::ranking_with_airfoils(500, p);
                        for (const auto& row : rows) {
                            (void)autocalc_db::sections_of(*row.integer("id"), p);
