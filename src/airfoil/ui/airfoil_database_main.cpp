@@ -651,7 +651,6 @@ bool MainWindow::_list_results() {
     }
     reloading_ = false;
     _show_stats(count);
-}
     return true;
 }
 
@@ -671,6 +670,7 @@ bool MainWindow::_tell_busy_store(const std::exception& error) {
         tell();
     }
     return true;
+}
 
 bool MainWindow::_refuse_store(const std::exception& error) {
     // A file that can no longer be opened at all (a folder put in its place)

@@ -19,8 +19,8 @@
 
 #include "common/number_text.h"
 #include "view3d/ui/view_constants.h"
-#include "common/ui/language_manager.h"
 #include "view3d/ui/widest_interval.h"
+#include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
 #include "common/ui/spin_boxes.h"
 #include "propeller/geometry.h"
@@ -391,9 +391,9 @@ void PropPlanformEditor::_add_station() {
         _notify(*refusal);
         return;
     }
-    geometry::BladeTable table = geometry::seed_blade_table(*propeller);
     // The new station halves the widest interval with the mean chord and
     // angle of its ends and the airfoil of the inner end.
+    geometry::BladeTable table = geometry::seed_blade_table(*propeller);
     const std::optional<size_t> k = add_in_widest_interval(
         table, &geometry::BladeRow::rr, [](const geometry::BladeRow& a, const geometry::BladeRow& b) {
             return geometry::BladeRow{(a.rr + b.rr) * 0.5, (a.chord_mm + b.chord_mm) * 0.5,
