@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "airfoil/analysis_archive.h"
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/json_scan.h"
 #include "common/processors.h"
@@ -28,9 +29,8 @@ const char* const NOT_OURS = "Brisane のデータ書庫ではありません。
 // The reason a parser gives, short enough for a message box: the JSON
 // parser quotes the whole token it stopped in, which may be a text of many
 // megabytes.
-std::string short_reason(const char* what) {
+std::string short_reason(std::string_view text) {
     constexpr size_t LIMIT = 300;
-    const std::string_view text(what);
     return text.size() <= LIMIT ? std::string(text) : std::string(utf8_prefix(text, LIMIT)) + "…";
 }
 
@@ -197,7 +197,7 @@ zip_file::ZipReader open_archive(const std::filesystem::path& path) {
     } catch (const ArchiveError&) {
         throw;
     } catch (const std::exception& e) {
-        throw ArchiveError(std::string(UNREADABLE) + e.what());
+        throw ArchiveError(std::string(UNREADABLE) + error_message(e));
     }
 }
 
@@ -206,7 +206,7 @@ Inspection inspect_archive(zip_file::ZipReader& archive, bool autocalc_ready) {
     try {
         out.manifest = parse_archive_json(archive.read_all(MANIFEST, MANIFEST_CAP));
     } catch (const std::exception& e) {
-        throw ArchiveError(std::string(UNREADABLE) + short_reason(e.what()));
+        throw ArchiveError(std::string(UNREADABLE) + short_reason(error_message(e)));
     }
     const Json& m = out.manifest;
     if (!m.is_object()) throw ArchiveError(std::string(UNREADABLE) + "manifest is not an object");
@@ -330,7 +330,8 @@ struct RecordStream::Batch {
                 line.value = parse_archive_json(line.text);
             } catch (const std::exception& e) {
                 error = std::make_exception_ptr(ArchiveError(std::string(UNREADABLE) + member + " の " +
-                                                             std::to_string(line.number) + " 行目: " + short_reason(e.what())));
+                                                             std::to_string(line.number) + " 行目: " +
+                                                             short_reason(error_message(e))));
                 lines.resize(k);
                 last = true;
                 return;
@@ -440,7 +441,7 @@ struct RecordStream::Reader {
                     try {
                         got = member->read(block.data(), block.size());
                     } catch (const std::exception& e) {
-                        throw ArchiveError(std::string(UNREADABLE) + e.what());
+                        throw ArchiveError(std::string(UNREADABLE) + error_message(e));
                     }
                     if (got == 0) {
                         end = true;
@@ -474,7 +475,7 @@ RecordStream::RecordStream(zip_file::ZipReader& archive, const std::string& name
     try {
         reader->member = std::make_unique<zip_file::ZipReader::Member>(archive, name);
     } catch (const std::exception& e) {
-        throw ArchiveError(std::string(UNREADABLE) + e.what());
+        throw ArchiveError(std::string(UNREADABLE) + error_message(e));
     }
     reader_ = std::move(reader);
     reader_->thread = std::thread([r = reader_.get()] { r->run(); });

@@ -259,7 +259,7 @@ ImportResult import_directory(const Path& db_path, const Path& directory, const 
                 } catch (const std::exception& e) {
                     // A value of the file that the store refuses: the file's
                     // savepoint is undone and the others go on.
-                    result.errors.push_back(file.filename().string() + ": " + e.what());
+                    result.errors.push_back(file.filename().string() + ": " + error_message(e));
                 }
             }
             if (progress) progress(i + 1, total, file.filename().string());

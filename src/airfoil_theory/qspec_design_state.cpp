@@ -62,7 +62,7 @@ MapAttempt attempt_map(const Contour& coords, const std::string& name, const Eng
         throw;
     } catch (const std::exception& e) {
         out.failed = true;
-        out.notes = "完全逆解法は使えません: " + first_line(e.what());
+        out.notes = "完全逆解法は使えません: " + first_line(error_message(e));
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include "aircraft/aircraft_geometry.h"
 #include "aircraft/aircraft_spec.h"
 #include "common/eigen_values.h"
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/numeric.h"
@@ -494,7 +495,7 @@ void check_step(const flight::ZephrimParams& params, const aircraft::AircraftSpe
         result.half_step_distance_m = std::numeric_limits<double>::quiet_NaN();
         result.step_converged = false;
         result.notes.push_back("⚠ 時間刻みを半分の " + half_text + " にした検算が失敗しました。時間刻み " + step_text +
-                               " の飛行距離は確かめられていません: " + std::string(e.what()));
+                               " の飛行距離は確かめられていません: " + error_message(e));
         return;
     }
     record_half_step(settings, half_step, result);

@@ -19,6 +19,7 @@
 #include "aircraft/ui/aircraft_dialog.h"
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/pilot_position_dialog.h"
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
@@ -172,7 +173,7 @@ void AircraftTreeWidget::_on_item_changed(QTreeWidgetItem* item, int) {
     try {
         glwidget->set_overlay_visible(key, on);
     } catch (const std::exception& e) {
-        if (glwidget->status_callback) glwidget->status_callback(QString::fromUtf8(e.what()));
+        if (glwidget->status_callback) glwidget->status_callback(QString::fromStdString(error_message(e)));
     }
 }
 
@@ -636,7 +637,7 @@ void AircraftTreeWidget::_on_double_clicked(QTreeWidgetItem* item, int) {
             glwidget->edit_airframe();
         }
     } catch (const std::exception& e) {
-        if (glwidget->status_callback) glwidget->status_callback(QString::fromUtf8(e.what()));
+        if (glwidget->status_callback) glwidget->status_callback(QString::fromStdString(error_message(e)));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "aircraft/ui/aircraft_dialog.h"
 #include "aircraft/ui/aircraft_tree.h"
 #include "aircraft/ui/pilot_position_dialog.h"
+#include "common/error_message.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
 #include "common/errors.h"
@@ -720,7 +721,7 @@ void rebuild_after_edit(AircraftGLWidget& view) {
     try {
         view.rebuild_model();
     } catch (const std::exception& e) {
-        if (view.status_callback) view.status_callback(QString::fromUtf8(e.what()));
+        if (view.status_callback) view.status_callback(QString::fromStdString(error_message(e)));
     }
     if (view.model_changed_callback) view.model_changed_callback();
 }

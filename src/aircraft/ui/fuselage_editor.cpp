@@ -19,6 +19,7 @@
 #include "aircraft/aircraft_spec.h"
 #include "aircraft/ui/aircraft_view.h"
 #include "aircraft/ui/tspline_launcher.h"
+#include "common/error_message.h"
 #include "common/number_text.h"
 #include "common/text.h"
 #include "common/ui/qt_tr.h"
@@ -503,7 +504,7 @@ void FuselageEditor::_lay_out_sections() {
         layout = layout_side(project, *spec(), size(), static_cast<int>(rows.size()), static_cast<int>(spine_rows.size()));
     } catch (const std::exception& e) {
         // No fault of one pass may leave the timer's slot.
-        _notify(QString::fromUtf8(e.what()));
+        _notify(QString::fromStdString(error_message(e)));
         return;
     }
     if (!layout.laid_out) return;
@@ -593,7 +594,7 @@ void FuselageEditor::_open_surface_fairing() {
         _relayout();
         _notify(surface_fairing_closed_text(changed));
     } catch (const std::exception& e) {
-        _notify(QString::fromUtf8(e.what()));
+        _notify(QString::fromStdString(error_message(e)));
     }
 }
 

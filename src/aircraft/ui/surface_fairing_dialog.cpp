@@ -28,6 +28,7 @@
 #include "aircraft/ui/curve_family_view.h"
 #include "aircraft/ui/distribution_view.h"
 #include "aircraft/ui/lines_drawing_view.h"
+#include "common/error_message.h"
 #include "common/number_text.h"
 #include "common/ui/command_buttons.h"
 #include "common/ui/grid_keys.h"
@@ -509,7 +510,7 @@ void SurfaceFairingDialog::_apply_from_button() {
     try {
         _apply_to_model();
     } catch (const std::exception& e) {
-        _prompts->warn(this, halvane::tr(QStringLiteral("胴体へ反映できません")), QString::fromUtf8(e.what()));
+        _prompts->warn(this, halvane::tr(QStringLiteral("胴体へ反映できません")), QString::fromStdString(error_message(e)));
     }
 }
 
@@ -554,7 +555,7 @@ bool SurfaceFairingDialog::_apply_on_close() {
         // Closed, the window would take the edits that could not be applied
         // with it: the user decides, and on No mends the table.
         if (_prompts->ask_yes_no(this, halvane::tr(QStringLiteral("胴体へ反映できません")),
-                                 QString::fromUtf8(e.what()) + QStringLiteral("\n胴体へ反映せずに閉じますか?")))
+                                 QString::fromStdString(error_message(e)) + QStringLiteral("\n胴体へ反映せずに閉じますか?")))
             return true;
         _closed_applied = false;
         return false;
@@ -594,7 +595,7 @@ void SurfaceFairingDialog::_save_csv() {
         save_fairing_csv(QFile::encodeName(path).toStdString(), _stations, _preview_sections().second);
     } catch (const std::exception& e) {
         _prompts->warn(this, halvane::tr(QStringLiteral("CSV に保存できません")),
-                       LanguageManager::with_user_path(QString::fromUtf8(e.what()), path));
+                       LanguageManager::with_user_path(QString::fromStdString(error_message(e)), path));
         return;
     }
     // The path is the user's: shown as chosen in both languages.

@@ -49,6 +49,7 @@
 #include "airfoil_theory/theory_engines.h"
 #include "common/csv.h"
 #include "common/data_location.h"
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "common/text.h"
@@ -932,7 +933,7 @@ void MainWindow::_import() {
     try {
         overlap = database::import_overlap(db_path, dir);
     } catch (const std::exception& e) {
-        prompts->warn(this, QStringLiteral("取込"), LanguageManager::with_user_path(qtext(e.what()), folder));
+        prompts->warn(this, QStringLiteral("取込"), LanguageManager::with_user_path(qtext(error_message(e)), folder));
         return;
     }
     if (overlap.airfoils > 0 &&
@@ -964,7 +965,7 @@ void MainWindow::_import() {
         // The store refused the import: nothing of it was kept.
         dialog.reset();
         _load_results();
-        prompts->warn(this, QStringLiteral("取込"), LanguageManager::with_user_path(qtext(e.what()), folder));
+        prompts->warn(this, QStringLiteral("取込"), LanguageManager::with_user_path(qtext(error_message(e)), folder));
         return;
     }
     dialog->setValue(dialog->maximum());
@@ -1014,7 +1015,7 @@ void MainWindow::_export_dat() {
         export_dat_to(path_of(path));
     } catch (const std::exception& e) {
         prompts->warn(this, QStringLiteral("DAT出力"),
-                      QStringLiteral("保存できませんでした: ") + LanguageManager::with_user_path(qtext(e.what()), path));
+                      QStringLiteral("保存できませんでした: ") + LanguageManager::with_user_path(qtext(error_message(e)), path));
         return;
     }
     statusBar()->showMessage(halvane::tr(QStringLiteral("保存しました: ")) + path, 4000);
@@ -1033,7 +1034,7 @@ void MainWindow::_export_csv() {
         export_csv_to(path_of(path));
     } catch (const std::exception& e) {
         prompts->warn(this, QStringLiteral("CSV出力"),
-                      QStringLiteral("保存できませんでした: ") + LanguageManager::with_user_path(qtext(e.what()), path));
+                      QStringLiteral("保存できませんでした: ") + LanguageManager::with_user_path(qtext(error_message(e)), path));
         return;
     }
     statusBar()->showMessage(halvane::tr(QStringLiteral("保存しました: ")) + path, 4000);
@@ -1086,7 +1087,7 @@ void MainWindow::_toggle_auto_repair(bool checked) {
         }
         prompts->warn(this, QStringLiteral("設定"),
                       QStringLiteral("設定を保存できませんでした: ") +
-                          LanguageManager::with_user_path(qtext(e.what()), qtext(db_path.string())));
+                          LanguageManager::with_user_path(qtext(error_message(e)), qtext(db_path.string())));
         return;
     }
     statusBar()->showMessage(qtext(T("読み込み時の座標の自動修正を") + T(checked ? "入にしました" : "切にしました")),
@@ -1147,7 +1148,8 @@ void MainWindow::_repair_all_airfoils() {
             } catch (const std::exception& e) {
                 ++failed;
                 if (errors.size() < 10) {
-                    errors << LanguageManager::user_part(qtext(a.name)) + QStringLiteral(": ") + qtext(e.what());
+                    errors << LanguageManager::user_part(qtext(a.name)) + QStringLiteral(": ") +
+                                  qtext(error_message(e));
                 }
             }
         }

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "airfoil/airfoil_source.h"
+#include "common/error_message.h"
 #include "common/language.h"
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
@@ -210,8 +211,9 @@ void AirfoilPickerDialog::_on_selection() {
 void AirfoilPickerDialog::_report_read_failure(const std::exception& error) {
     // The catalogue's path (the user's folders) is shown as it is.
     const QString catalogue = q(airfoil_source::catalogue_file().string());
+    const QString reason = QString::fromStdString(error_message(error));
     LanguageManager::show_composed(info, QStringLiteral("翼型データベースを読めませんでした: ") +
-                                             LanguageManager::with_user_path(QString::fromUtf8(error.what()), catalogue));
+                                             LanguageManager::with_user_path(reason, catalogue));
 }
 
 void AirfoilPickerDialog::_show_choice() {

@@ -19,6 +19,7 @@
 #include "airfoil/database.h"
 #include "airfoil/ui/before_after_plot.h"
 #include "common/atomic_file.h"
+#include "common/error_message.h"
 #include "common/number_text.h"
 #include "common/text.h"
 #include "common/ui/command_buttons.h"
@@ -199,7 +200,7 @@ void AirfoilRepairDialog::_recompute() {
         report = std::move(repaired);
     } catch (const std::exception& e) {
         // Slots let no exception through: every failure is shown here.
-        summary->setPlainText(text(std::string("直せませんでした: ") + e.what()));
+        summary->setPlainText(text(std::string("直せませんでした: ") + error_message(e)));
         plot->set_curves(before, Eigen::MatrixX2d(0, 2));
         apply_button->setEnabled(false);
         save_button->setEnabled(false);
@@ -257,7 +258,7 @@ void AirfoilRepairDialog::_toggle_auto(bool enabled) {
         }
         prompts->warn(this, QStringLiteral("設定"),
                       QStringLiteral("設定を保存できませんでした: ") +
-                          LanguageManager::with_user_path(text(e.what()), text(db_path.string())));
+                          LanguageManager::with_user_path(text(error_message(e)), text(db_path.string())));
     }
 }
 
@@ -279,7 +280,7 @@ void AirfoilRepairDialog::_apply_to_database() {
     } catch (const std::exception& e) {
         prompts->critical(this, QStringLiteral("座標を直す"),
                           QStringLiteral("直せませんでした: ") +
-                              LanguageManager::with_user_path(text(e.what()), text(db_path.string())));
+                              LanguageManager::with_user_path(text(error_message(e)), text(db_path.string())));
         return;
     }
     prompts->inform(this, QStringLiteral("座標を直しました"), text(stored.summary()));
@@ -301,7 +302,7 @@ void AirfoilRepairDialog::_save_dat() {
         save_file(std::filesystem::path(path.toStdString()), format_dat(airfoil_name, after));
     } catch (const std::exception& e) {
         prompts->critical(this, QStringLiteral("保存"),
-                          LanguageManager::with_user_path(text(std::string("保存できませんでした: ") + e.what()), path));
+                          LanguageManager::with_user_path(text(std::string("保存できませんでした: ") + error_message(e)), path));
         return;
     }
     prompts->inform(this, QStringLiteral("保存"), QStringLiteral("保存しました:\n") + LanguageManager::user_part(path));

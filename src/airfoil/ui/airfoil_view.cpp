@@ -24,6 +24,7 @@
 #include "airfoil/ui/catalogue_panels.h"
 #include "airfoil/ui/parallel_batch.h"
 #include "airfoil_theory/theory_engines.h"
+#include "common/error_message.h"
 #include "common/ui/language_manager.h"
 #include "common/language.h"
 #include "common/errors.h"
@@ -265,7 +266,7 @@ void AirfoilAnalysisView::_start_batch() {
     try {
         airfoils = static_cast<long long>(database::all_airfoils(db_path).size());
     } catch (const std::exception& e) {
-        prompts->warn(this, QStringLiteral("バッチ解析"), QStringLiteral("バッチ解析を始められませんでした: ") + qtext(e.what()));
+        prompts->warn(this, QStringLiteral("バッチ解析"), QStringLiteral("バッチ解析を始められませんでした: ") + qtext(error_message(e)));
         return;
     }
     if (_refuse_empty_catalogue(QStringLiteral("バッチ解析"), airfoils)) return;
@@ -321,7 +322,7 @@ void AirfoilAnalysisView::_start_batch() {
         _runner = new ParallelBatchRunner(catalogue(), db_path, key, settings, exe, workers, this);
     } catch (const std::exception& e) {
         _set_batch_controls(true);
-        prompts->warn(this, QStringLiteral("バッチ解析"), QStringLiteral("バッチ解析を始められませんでした: ") + qtext(e.what()));
+        prompts->warn(this, QStringLiteral("バッチ解析"), QStringLiteral("バッチ解析を始められませんでした: ") + qtext(error_message(e)));
         return;
     }
     connect(_runner, &ParallelBatchRunner::progress, this, &AirfoilAnalysisView::_batch_progress_changed);
@@ -404,7 +405,7 @@ void AirfoilAnalysisView::_batch_finished(const airfoil_database_main::BatchSumm
         _load_runs();
     } catch (const std::exception& e) {
         _notify(QStringLiteral("翼型データベースを読めませんでした: ") +
-                LanguageManager::with_user_path(qtext(e.what()), QString::fromStdString(db_path.string())));
+                LanguageManager::with_user_path(qtext(error_message(e)), QString::fromStdString(db_path.string())));
     }
     if (!_quiet_batch_finish) prompts->inform(this, QStringLiteral("バッチ解析"), text);
 }

@@ -49,7 +49,7 @@ long long bytes_on_disk(const std::filesystem::path& path) {
 // A catalogue locked by another program, or one that cannot be written.
 QString failure_text(const std::exception& e, const std::filesystem::path& db_path) {
     return QStringLiteral("処理中にエラーが起きたため、中断しました。詳細: ") +
-           LanguageManager::with_user_path(text(e.what()), text(db_path.string()));
+           LanguageManager::with_user_path(text(error_message(e)), text(db_path.string()));
 }
 
 }  // namespace

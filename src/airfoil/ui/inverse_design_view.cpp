@@ -1300,7 +1300,7 @@ void InverseDesignWidget::register_database() {
     } catch (const std::exception& e) {
         // The store's failure names its own file, or else the file name typed
         // here (one already registered): either is shown as it is.
-        const QString error = qs(e.what());
+        const QString error = qs(error_message(e));
         const QString marked = LanguageManager::with_user_path(error, QString::fromStdString(db_path.string()));
         prompts_->warn(this, REGISTER_TITLE, marked != error ? marked : LanguageManager::with_user_part(error, file));
         return;

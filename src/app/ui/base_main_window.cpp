@@ -25,6 +25,7 @@
 #include "app/ui/reference_dialog.h"
 #include "app/ui/splash.h"
 #include "app/window_texts.h"
+#include "common/error_message.h"
 #include "common/ui/file_dialogs.h"
 #include "common/ui/image_file.h"
 #include "common/ui/interface_font.h"
@@ -280,7 +281,7 @@ void MainWindow::_save_screenshot_image(const QImage& image, const QString& path
         qCWarning(lc_app).noquote() << QString::fromUtf8(e.what());
         _warn(QStringLiteral("保存に失敗"),
               QStringLiteral("スクリーンショットの保存に失敗しました。") + QLatin1Char('\n') +
-                  LanguageManager::with_user_path(QString::fromUtf8(e.what()), path));
+                  LanguageManager::with_user_path(QString::fromStdString(error_message(e)), path));
         return;
     }
     _show_status_message(QStringLiteral("スクリーンショットを保存しました: ") + LanguageManager::user_part(path));

@@ -28,6 +28,7 @@
 #include "app/mode_entries.h"
 #include "app/ui/menu_text.h"
 #include "app/window_texts.h"
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/processors.h"
 #include "common/language.h"
@@ -438,7 +439,7 @@ void HalvaneMainWindow::_build_airfoil_page() {
         // would have each of its widgets take its style again.
         airfoil_page = registry_.airfoil_page(stack);
     } catch (const std::exception& e) {
-        const QString message = QStringLiteral("翼型解析モードを使えません。") + QString::fromUtf8(e.what());
+        const QString message = QStringLiteral("翼型解析モードを使えません。") + QString::fromStdString(error_message(e));
         qCWarning(lc_app).noquote() << message;
         airfoil_page = AirfoilPageHandle{};
         _drop_mode(AppMode::Airfoil);
@@ -660,7 +661,7 @@ void HalvaneMainWindow::_request_mode(AppMode new_mode) {
     } catch (const std::exception& e) {
         // The previous mode is in place again (set_mode); the user is told why.
         if (busy) busy->close();
-        _warn(QStringLiteral("モードの切り替え"), QString::fromUtf8(e.what()));
+        _warn(QStringLiteral("モードの切り替え"), QString::fromStdString(error_message(e)));
         return;
     }
     if (busy) busy->close();
@@ -829,7 +830,7 @@ QWidget* HalvaneMainWindow::_create_window(const std::string& key, const QString
     try {
         return registry_.windows.at(key)(request);
     } catch (const std::exception& e) {
-        _warn(QStringLiteral("エラー"), QString::fromUtf8(e.what()));
+        _warn(QStringLiteral("エラー"), QString::fromStdString(error_message(e)));
         return nullptr;
     }
 }
@@ -1020,7 +1021,7 @@ void HalvaneMainWindow::_export_panel_coordinates() {
         const std::string shown_path = LanguageManager::user_part(path).toStdString();
         _show_status_message(QString::fromStdString(panel_csv_saved_message(panels, shown_path)), 7000);
     } catch (const std::exception& e) {
-        _warn(title, LanguageManager::with_user_path(QString::fromUtf8(e.what()), path));
+        _warn(title, LanguageManager::with_user_path(QString::fromStdString(error_message(e)), path));
     }
 }
 
@@ -1041,7 +1042,8 @@ void HalvaneMainWindow::_export_stl() {
                                                                       counts.vertex_count, shown_path)),
                              9000);
     } catch (const std::exception& e) {
-        _warn(title, LanguageManager::with_user_path(QString::fromUtf8(e.what()), QString::fromStdString(path)));
+        _warn(title,
+              LanguageManager::with_user_path(QString::fromStdString(error_message(e)), QString::fromStdString(path)));
     }
 }
 

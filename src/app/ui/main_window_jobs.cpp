@@ -30,6 +30,7 @@
 #include "app/ui/halvane_main_window.h"
 #include "app/ui/menu_text.h"
 #include "app/window_texts.h"
+#include "common/error_message.h"
 #include "common/language.h"
 #include "common/ui/close_questions.h"
 #include "common/ui/db_panel_base.h"
@@ -315,7 +316,7 @@ void HalvaneMainWindow::_model_stored_from_window(PropellerGLWidget* view) {
     try {
         db_dock.refresh();
     } catch (const std::exception& e) {
-        _show_status_message(LanguageManager::with_store_paths(QString::fromUtf8(e.what())));
+        _show_status_message(LanguageManager::with_store_paths(QString::fromStdString(error_message(e))));
     }
 }
 

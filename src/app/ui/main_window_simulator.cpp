@@ -24,6 +24,7 @@
 
 #include "app/halvane_main.h"
 #include "app/ui/halvane_main_window.h"
+#include "common/error_message.h"
 #include "common/log.h"
 #include "common/number_text.h"
 #include "common/ui/db_panel_base.h"
@@ -342,7 +343,7 @@ std::optional<int> HalvaneMainWindow::_store_sim_flight(const QString& attempt_n
     // read back is told as such, never as a failed save.
     const auto unlisted = [this](const std::exception& e) {
         const QString opening = QStringLiteral("飛行は保存しましたが、記録一覧を更新できませんでした: ");
-        const QString error = QString::fromUtf8(e.what());
+        const QString error = QString::fromStdString(error_message(e));
         qCWarning(lc_app).noquote() << opening + error;
         _show_status_message(opening + LanguageManager::with_store_paths(error), 8000);
     };

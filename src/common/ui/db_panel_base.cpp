@@ -26,6 +26,7 @@
 #include <algorithm>
 
 #include "common/data_location.h"
+#include "common/error_message.h"
 #include "common/number_text.h"
 #include "common/stored_defaults.h"
 #include "common/text.h"
@@ -84,7 +85,7 @@ QString store_problem_text(const std::filesystem::path& file, const std::excepti
                QString::fromUtf8(error.what());
     }
     return QStringLiteral("データベースのファイル ") + QString::fromStdString(file.string()) +
-           QStringLiteral(" を開けませんでした。ファイルには手を加えていません。") + QString::fromUtf8(error.what());
+           QStringLiteral(" を開けませんでした。ファイルには手を加えていません。") + QString::fromStdString(error_message(error));
 }
 
 void log_store_problem(const QString& text) { qCWarning(lc_app).noquote() << text; }
@@ -113,7 +114,7 @@ std::optional<std::pair<uintmax_t, uintmax_t>> vacuum_database(QWidget* parent, 
                       [&] { sizes = vacuum(); });
     } catch (const std::exception& e) {
         prompts.warn(parent, QStringLiteral("VACUUMに失敗しました"),
-                     LanguageManager::with_user_path(QString::fromUtf8(e.what()), filename));
+                     LanguageManager::with_user_path(QString::fromStdString(error_message(e)), filename));
         return std::nullopt;
     }
     prompts.inform(parent, QStringLiteral("VACUUM完了"),
@@ -211,7 +212,7 @@ void DockPanel::_notify(const QString& text) {
 }
 
 void DockPanel::_report_failure(const QString& title, const std::exception& error, const QString& path) {
-    const QString message = QString::fromUtf8(error.what());
+    const QString message = QString::fromStdString(error_message(error));
     qCWarning(lc_app).noquote() << title << message;
     prompts->warn(this, title, LanguageManager::with_user_path(message, path));
 }
@@ -403,7 +404,7 @@ void LibraryPanelBase::_relist(std::optional<int64_t> select_id) {
             } catch (const std::exception& e) {
                 // A row the panel cannot read stays listed under its name, with
                 // the reason as its tooltip, so that it can be seen and deleted.
-                unreadable = QString::fromUtf8(e.what());
+                unreadable = QString::fromStdString(error_message(e));
                 qCWarning(lc_app).noquote() << q(rows[r].text("name")) << unreadable;
                 cells = QStringList{q(rows[r].text("name"))};
                 while (cells.size() < table->columnCount()) cells << QString();
@@ -473,7 +474,7 @@ void LibraryPanelBase::_show_selection() {
         _on_selection();
     } catch (const std::exception& e) {
         // The selected row cannot be read: say why instead of describing it.
-        const QString message = QString::fromUtf8(e.what());
+        const QString message = QString::fromStdString(error_message(e));
         qCWarning(lc_app).noquote() << message;
         _set_detail(message);
     }

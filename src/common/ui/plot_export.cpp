@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "common/atomic_file.h"
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/ui/file_dialogs.h"
 #include "common/ui/image_file.h"
@@ -389,7 +390,7 @@ void save_with_dialog(QWidget* plot, const QString& stem, bool svg) {
     } catch (const std::exception& e) {
         // The chosen path is the user's: shown as typed in either language.
         show_message(plot, QMessageBox::Warning, halvane::tr(title),
-                     LanguageManager::with_user_path(QString::fromUtf8(e.what()), path));
+                     LanguageManager::with_user_path(QString::fromStdString(error_message(e)), path));
     }
 }
 

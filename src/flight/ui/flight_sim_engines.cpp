@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "airfoil/airfoil_source.h"
+#include "common/error_message.h"
 #include "common/ui/qt_tr.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/ui/nonlinear_preparation_guard.h"
@@ -102,7 +103,7 @@ void FlightSimWidget::_prepare_nonlinear6dof() {
         try {
             rows = airfoil_source::search(fallback, 20);
         } catch (const std::exception& e) {
-            notify(QString::fromUtf8(e.what()));
+            notify(QString::fromStdString(error_message(e)));
         }
         const auto match = std::find_if(rows.begin(), rows.end(),
                                         [&](const auto& row) { return upper(row.name) == fallback; });

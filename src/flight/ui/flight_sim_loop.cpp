@@ -17,6 +17,7 @@
 #include <exception>
 #include <utility>
 
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/language.h"
 #include "common/number_text.h"
@@ -451,7 +452,7 @@ void FlightSimWidget::_on_landed() {
             } catch (const std::exception& e) {
                 // The store's path (the user's folders) is shown as it is.
                 notify(QStringLiteral("飛行記録DBへの保存に失敗しました: ") +
-                       LanguageManager::with_store_paths(QString::fromUtf8(e.what())));
+                       LanguageManager::with_store_paths(QString::fromStdString(error_message(e))));
             }
         }
     }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <exception>
 
+#include "common/error_message.h"
 #include "flight/scene_walker.h"
 #include "flight/ui/flight_sim_widget.h"
 #include "flight/ui/sim_pictures.h"
@@ -168,7 +169,7 @@ void FlightSimWidget::paintGL() {
             _end_scene_state();
             painter.endNativePainting();
         }
-        notify(QString::fromUtf8(e.what()));
+        notify(QString::fromStdString(error_message(e)));
     }
     painter.end();
 }

@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "common/data_location.h"
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
@@ -156,7 +157,7 @@ void FlightSimWidget::_poll_scene_build() {
     try {
         take_built_scene();
     } catch (const std::exception& e) {
-        notify(QString::fromUtf8(e.what()));
+        notify(QString::fromStdString(error_message(e)));
     }
     if (!building) _scene_poll->stop();
 }

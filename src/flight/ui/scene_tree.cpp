@@ -6,6 +6,7 @@
 #include <array>
 #include <exception>
 
+#include "common/error_message.h"
 #include "common/number_text.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/qt_tr.h"
@@ -79,7 +80,7 @@ SceneTreeWidget::SceneTreeWidget(FlightSimWidget* simulator, QWidget* parent) : 
             try {
                 (this->*handler)(item, column);
             } catch (const std::exception& e) {
-                sim->notify(QString::fromUtf8(e.what()));
+                sim->notify(QString::fromStdString(error_message(e)));
             }
         };
     };
@@ -92,7 +93,7 @@ SceneTreeWidget::SceneTreeWidget(FlightSimWidget* simulator, QWidget* parent) : 
         try {
             sim->layout_scene_tree();
         } catch (const std::exception& e) {
-            sim->notify(QString::fromUtf8(e.what()));
+            sim->notify(QString::fromStdString(error_message(e)));
         }
     };
     connect(this, &QTreeWidget::itemExpanded, this, laid_out_again);

@@ -848,7 +848,7 @@ SimulationLibraryPanel::HeldStored SimulationLibraryPanel::store_held_flights(co
             // Kept, it would hold back every flight after it for good.
             const QString text = QStringLiteral("飛行「") + LanguageManager::user_part(QString::fromStdString(f.attempt_name)) +
                                  QStringLiteral("」はこのデータベースに保存できないため、保持をやめました: ") +
-                                 QString::fromUtf8(e.what());
+                                 QString::fromStdString(error_message(e));
             log_store_problem(text);
             done.refused << text;
             if (taken + 1 == flights.size()) done.newest_refused = true;

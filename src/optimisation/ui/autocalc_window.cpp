@@ -246,7 +246,7 @@ void AutoSearchDialog::_refresh_reynolds() {
     try {
         reynolds_note->setText(QString::fromStdString(autocalc::reynolds_note(_spec())));
     } catch (const std::exception& e) {
-        reynolds_note->setText(QStringLiteral("レイノルズ数を算出できません: ") + QString::fromUtf8(e.what()));
+        reynolds_note->setText(QStringLiteral("レイノルズ数を算出できません: ") + QString::fromStdString(error_message(e)));
     }
 }
 
@@ -358,7 +358,7 @@ void AutoSearchDialog::_start() {
     try {
         spec = _spec();
     } catch (const std::exception& e) {
-        prompts->warn(this, QStringLiteral("入力エラー"), QString::fromUtf8(e.what()));
+        prompts->warn(this, QStringLiteral("入力エラー"), QString::fromStdString(error_message(e)));
         return;
     }
     // Elites fill their places before any child: as many as the population
@@ -844,8 +844,9 @@ void AutoSearchDialog::refresh_saved_runs() {
     } catch (const std::exception& e) {
         saved_table->setRowCount(0);
         // The store's path (the user's folders) is shown as it is.
-        LanguageManager::write_composed(saved_summary, QStringLiteral("autocalc.db を読み込めません: ") +
-                                                           with_store_path(QString::fromUtf8(e.what()), db));
+        LanguageManager::write_composed(saved_summary,
+                                        QStringLiteral("autocalc.db を読み込めません: ") +
+                                            with_store_path(QString::fromStdString(error_message(e)), db));
         return;
     }
     // A value no writer of this program stores (text or an infinity for a
@@ -956,7 +957,8 @@ void AutoSearchDialog::_vacuum_database() {
         run_store_job(this, QStringLiteral("VACUUM"), QStringLiteral("データベースファイルを圧縮しています…"),
                       [&] { sizes = autocalc_db::vacuum(db); });
     } catch (const std::exception& e) {
-        prompts->warn(this, QStringLiteral("VACUUMに失敗しました"), with_store_path(QString::fromUtf8(e.what()), db));
+        prompts->warn(this, QStringLiteral("VACUUMに失敗しました"),
+                      with_store_path(QString::fromStdString(error_message(e)), db));
         return;
     }
     prompts->inform(this, QStringLiteral("VACUUM完了"),

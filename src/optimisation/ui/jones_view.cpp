@@ -394,7 +394,7 @@ void JonesPanel::run_xfoil() {
         xfoil_button->setEnabled(true);
         xfoil_button->setText(QStringLiteral("XFOIL解析"));
         _update_cancel_button();
-        progress_label->setText(QStringLiteral("計算を始められません: ") + QString::fromStdString(e.what()));
+        progress_label->setText(QStringLiteral("計算を始められません: ") + QString::fromStdString(error_message(e)));
     }
 }
 
@@ -628,7 +628,7 @@ void JonesPanel::run_analysis() {
         worker = nullptr;
         run_button->setEnabled(true);
         _update_cancel_button();
-        progress_label->setText(QStringLiteral("計算を始められません: ") + QString::fromStdString(e.what()));
+        progress_label->setText(QStringLiteral("計算を始められません: ") + QString::fromStdString(error_message(e)));
     }
 }
 
@@ -710,7 +710,7 @@ std::optional<QString> JonesPanel::_polar_conditions_refusal(const aircraft::Air
     try {
         now = family_section_cases(airframe, speed->value(), rho->value(), mu->value());
     } catch (const std::exception& e) {
-        return QStringLiteral("計算を始められません: ") + QString::fromStdString(e.what());
+        return QStringLiteral("計算を始められません: ") + QString::fromStdString(error_message(e));
     }
     if (same_section_conditions(_polar_cases, now)) return std::nullopt;
     const auto sections = [](const std::vector<wing::SectionCase>& cases) {

@@ -326,7 +326,7 @@ void Nonlinear3DOFDialog::_refresh_reynolds() {
         }
         reynolds_note->setText(lines.join(QLatin1Char('\n')));
     } catch (const std::exception& e) {
-        reynolds_note->setText(QStringLiteral("レイノルズ数を算出できません: ") + QString::fromUtf8(e.what()));
+        reynolds_note->setText(QStringLiteral("レイノルズ数を算出できません: ") + QString::fromStdString(error_message(e)));
     }
 }
 
@@ -484,7 +484,8 @@ void Nonlinear3DOFDialog::_reload_ranking() {
     // A store that cannot be read (damaged, of a newer program, a folder in
     // its place) is said under the table, not shown as a store without runs.
     const auto unreadable = [this, &said](const std::exception& e) {
-        said << QStringLiteral("autocalc.db を読み込めません: ") + with_store_path(QString::fromUtf8(e.what()), db_path);
+        said << QStringLiteral("autocalc.db を読み込めません: ") +
+                    with_store_path(QString::fromStdString(error_message(e)), db_path);
     };
     std::vector<sqlite::Row> rows;
     try {

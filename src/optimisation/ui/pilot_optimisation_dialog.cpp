@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/error_message.h"
 #include "common/number_text.h"
 #include "common/ui/db_panel_base.h"
 #include "common/ui/grid_keys.h"
@@ -267,7 +268,7 @@ void PilotOptimisationDialog::_reload_aircraft() {
     } catch (const std::exception& e) {
         // The store's path (the user's folders) is shown as it is.
         _show_status({QStringLiteral("機体データベースを開けません: "),
-                      LanguageManager::with_store_paths(QString::fromUtf8(e.what()))});
+                      LanguageManager::with_store_paths(QString::fromStdString(error_message(e)))});
     }
     for (const sqlite::Row& row : rows) {
         aircraft_box->addItem(QString::fromStdString(row.text("name")),
@@ -405,7 +406,7 @@ void PilotOptimisationDialog::_on_aircraft_changed() {
     } catch (const std::exception& e) {
         // The store's path (the user's folders) is shown as it is.
         const QStringList unreadable{QStringLiteral("機体データベースを開けません: "),
-                                     LanguageManager::with_store_paths(QString::fromUtf8(e.what()))};
+                                     LanguageManager::with_store_paths(QString::fromStdString(error_message(e)))};
         LanguageManager::write_composed(aircraft_info, unreadable.join(QString()));
         _show_status(unreadable);
         return;
@@ -453,7 +454,7 @@ void run_pilot_optimisation(QWidget* parent, const std::string& kind, const airc
                                              simulator_aircraft);
     } catch (const std::exception& e) {
         Prompts::standard().warn(parent, halvane::tr(QStringLiteral("GA最適化")),
-                                 LanguageManager::with_store_paths(QString::fromUtf8(e.what())));
+                                 LanguageManager::with_store_paths(QString::fromStdString(error_message(e))));
         return;
     }
     dialog->exec();

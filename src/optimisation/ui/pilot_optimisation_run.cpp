@@ -79,7 +79,7 @@ void PilotOptimisationDialog::_start() {
         flown = _current_flight();
         base = _db_genome();
     } catch (const std::exception& e) {
-        _prompts.warn(this, t(TITLE), LanguageManager::with_store_paths(QString::fromUtf8(e.what())));
+        _prompts.warn(this, t(TITLE), LanguageManager::with_store_paths(QString::fromStdString(error_message(e))));
         return;
     }
     // Known once the worker has flown the reference.
@@ -256,7 +256,7 @@ void PilotOptimisationDialog::_show_result(const Genome& genome, const std::vect
         } catch (const std::exception& e) {
             base = genome;
             _show_status({QStringLiteral("機体データベースを開けません: "),
-                          LanguageManager::with_store_paths(QString::fromUtf8(e.what()))});
+                          LanguageManager::with_store_paths(QString::fromStdString(error_message(e)))});
         }
     }
     _set_column(1, base);

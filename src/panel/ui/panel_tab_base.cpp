@@ -197,7 +197,7 @@ void PanelTabBase::refresh_preview() {
         }
         preview_waiting_ = PreviewRequest{*parts, *airframe, loft(), preview_job(), number};
     } catch (const std::exception& e) {
-        preview->clear(QStringLiteral("表示モデルを作れません: ") + QString::fromUtf8(e.what()));
+        preview->clear(QStringLiteral("表示モデルを作れません: ") + QString::fromStdString(error_message(e)));
         return;
     }
     preview->set_note(QString::fromUtf8(BUILDING_NOTE));
@@ -255,7 +255,7 @@ void PanelTabBase::run_analysis() {
     try {
         parts = target_parts();
     } catch (const std::exception& e) {
-        show_failure(QString::fromUtf8(e.what()));
+        show_failure(QString::fromStdString(error_message(e)));
         return;
     }
     if (!parts) return;
@@ -408,7 +408,8 @@ void PanelTabBase::save_csv(const QString& caption, const QString& proposed,
     } catch (const std::exception& e) {
         warn(QStringLiteral("CSV出力エラー"),
              QStringLiteral("CSVファイルを保存できませんでした。\n%1\n%2")
-                 .arg(LanguageManager::user_part(path), LanguageManager::with_user_path(QString::fromUtf8(e.what()), path)));
+                 .arg(LanguageManager::user_part(path),
+                      LanguageManager::with_user_path(QString::fromStdString(error_message(e)), path)));
         return;
     }
     LanguageManager::write_composed(progress_label, saved_prefix + LanguageManager::user_part(path));

@@ -447,7 +447,8 @@ void NonplanarOptimizationPanel::export_csv() {
         save_file(path.toStdString(), tr797::nonplanar_csv(*last_result_));
     } catch (const std::exception& e) {
         // The earlier file stays as it was.
-        prompts->warn(this, QStringLiteral("CSV出力"), LanguageManager::with_user_path(QString::fromUtf8(e.what()), path));
+        prompts->warn(this, QStringLiteral("CSV出力"),
+                      LanguageManager::with_user_path(QString::fromStdString(error_message(e)), path));
         return;
     }
     LanguageManager::write_composed(progress_label, QStringLiteral("CSVを保存しました: ") + LanguageManager::user_part(path));

@@ -28,6 +28,7 @@
 #include "airfoil/airfoil_source.h"
 #include "common/data_location.h"
 #include "common/eigen_values.h"
+#include "common/error_message.h"
 #include "common/ui/command_buttons.h"
 #include "common/ui/language_manager.h"
 #include "common/ui/plot_widget.h"
@@ -356,7 +357,7 @@ void LarrabeeDialog::_scan_foil_dir() {
     try {
         found = larrabee::XflrPolarSet::scan_directory(to_path(dir));
     } catch (const std::exception& e) {
-        _show_foil_info(QString::fromUtf8(e.what()));
+        _show_foil_info(QString::fromStdString(error_message(e)));
         return;
     }
     if (found.empty()) {

@@ -17,6 +17,7 @@
 #include <exception>
 #include <numeric>
 
+#include "common/error_message.h"
 #include "common/number_text.h"
 #include "view3d/ui/view_constants.h"
 #include "view3d/ui/widest_interval.h"
@@ -291,7 +292,7 @@ void PropPlanformEditor::_apply() {
     try {
         gl->rebuild_model();
     } catch (const std::exception& e) {
-        _notify(QString::fromUtf8(e.what()));
+        _notify(QString::fromStdString(error_message(e)));
         _relayout();
         return;
     }

@@ -26,6 +26,7 @@
 #include <exception>
 #include <limits>
 
+#include "common/error_message.h"
 #include "common/errors.h"
 #include "common/number_text.h"
 #include "geometry3d/quaternion.h"
@@ -390,7 +391,7 @@ void PropellerGLWidget::paintGL() {
         _draw_gizmo(painter);
     } catch (const std::exception& e) {
         if (native) painter.endNativePainting();
-        report_status(QString::fromUtf8(e.what()));
+        report_status(QString::fromStdString(error_message(e)));
     }
     painter.end();
     // What this frame shows needs no further repaint from the tick.

@@ -37,6 +37,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/error_message.h"
 #include "common/ordered_map.h"
 #include "common/ui/view_background.h"
 #include "geometry3d/part_geometry.h"
@@ -388,7 +389,7 @@ void PropellerGLWidget::guarded(F&& command) {
     try {
         command();
     } catch (const std::exception& e) {
-        report_status(QString::fromUtf8(e.what()));
+        report_status(QString::fromStdString(error_message(e)));
     }
 }
 

@@ -493,7 +493,7 @@ void CFRPAeroelasticPanel::export_results() {
     try {
         export_cfrp_results(std::filesystem::path(folder.toStdString()), *results_);
     } catch (const std::exception& e) {
-        prompts().warn(this, TITLE, LanguageManager::with_user_path(QString::fromUtf8(e.what()), folder));
+        prompts().warn(this, TITLE, LanguageManager::with_user_path(QString::fromStdString(error_message(e)), folder));
         return;
     }
     LanguageManager::show_composed(status, QStringLiteral("CSV／VTKを保存しました: ") + LanguageManager::user_part(QDir::toNativeSeparators(folder)));

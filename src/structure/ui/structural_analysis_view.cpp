@@ -569,7 +569,7 @@ void StructuralAnalysisPanel::export_csv() {
         write_structural_csv(path.toStdString(), cases_);
     } catch (const std::exception& e) {
         // The earlier file stays as it was.
-        prompts().warn(this, TITLE, LanguageManager::with_user_path(QString::fromUtf8(e.what()), path));
+        prompts().warn(this, TITLE, LanguageManager::with_user_path(QString::fromStdString(error_message(e)), path));
         return;
     }
     LanguageManager::show_composed(status_, QStringLiteral("構造解析結果を保存しました: ") + LanguageManager::user_part(path));

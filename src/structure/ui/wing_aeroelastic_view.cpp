@@ -526,7 +526,7 @@ void WingAeroelasticPanel::export_csv() {
         // The rows go to a temporary file put in place only when complete:
         // an earlier file of that name stays as it was.
         prompts->warn(this, ANALYSIS, QStringLiteral("CSVを保存できませんでした: ") +
-                                              LanguageManager::with_user_path(q(e.what()), path));
+                                              LanguageManager::with_user_path(q(error_message(e)), path));
         return;
     }
     LanguageManager::show_composed(status, QStringLiteral("CSVを保存しました: ") + LanguageManager::user_part(path));

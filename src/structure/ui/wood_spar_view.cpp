@@ -938,7 +938,7 @@ void WoodSparPanel::export_csv() {
         // The file is written aside and put in place only when complete, so
         // an earlier file of that name is kept as it was.
         prompts->warn(this, TITLE, QStringLiteral("CSV を保存できませんでした: ") +
-                                            LanguageManager::with_user_path(q(e.what()), path));
+                                            LanguageManager::with_user_path(q(error_message(e)), path));
         return;
     }
     LanguageManager::write_composed(status, QStringLiteral("CSV を保存しました: ") + LanguageManager::user_part(path));

@@ -7,6 +7,7 @@
 
 #include <exception>
 
+#include "common/error_message.h"
 #include "common/ui/language_manager.h"
 
 namespace halvane {
@@ -130,7 +131,7 @@ const AirfoilSelectors::Rows& AirfoilSelectors::rows() {
             _rows = airfoil_source::search();
         } catch (const std::exception& e) {
             _rows = Rows{};
-            _notify(QString::fromUtf8(e.what()));
+            _notify(QString::fromStdString(error_message(e)));
         }
     }
     return *_rows;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "common/error_message.h"
 #include "common/number_text.h"
 #include "common/ui/command_buttons.h"
 #include "common/ui/language_manager.h"
@@ -116,7 +117,7 @@ void AnalysisAircraftPicker::refresh() {
     try {
         fresh = aircraft::stored_aircraft(kind);
     } catch (const std::exception& e) {
-        problem = e.what();
+        problem = error_message(e);
         if (problem.empty()) problem = "?";
     }
     if (!problem.empty() && problem != _problem) qCWarning(lc_app) << "機体一覧の読み込み:" << problem.c_str();

@@ -284,7 +284,7 @@ void LiftingLineSweepDialog::_start() {
     try {
         settings = _settings();
     } catch (const std::exception& e) {
-        _prompts.warn(this, t("入力エラー"), QString::fromUtf8(e.what()));
+        _prompts.warn(this, t("入力エラー"), QString::fromStdString(error_message(e)));
         return;
     }
     _run_button->setEnabled(false);

@@ -345,7 +345,7 @@ void SpanLoadingTab::export_csv() {
             warn(QStringLiteral("CSV出力エラー"),
                  QStringLiteral("CSVファイルを保存できませんでした。\n%1\n%2")
                      .arg(LanguageManager::user_part(path),
-                          LanguageManager::with_user_path(QString::fromUtf8(e.what()), path)));
+                          LanguageManager::with_user_path(QString::fromStdString(error_message(e)), path)));
         }
     });
 }

@@ -334,7 +334,7 @@ void WingAnalysisDialog::_save_csv() {
     try {
         save_distribution_csv(std::filesystem::path(path.toStdString()), *dist);
     } catch (const std::exception& e) {
-        _prompts.warn(this, QStringLiteral("保存できません"), LanguageManager::with_user_path(qs(e.what()), path));
+        _prompts.warn(this, QStringLiteral("保存できません"), LanguageManager::with_user_path(qs(error_message(e)), path));
         return;
     }
     LanguageManager::write_composed(status, QStringLiteral("CSV を保存しました: ") + LanguageManager::user_part(path));

@@ -10,6 +10,7 @@
 
 #include <exception>
 
+#include "common/error_message.h"
 #include "common/ui/grid_keys.h"
 #include "wing/ui/span_loading_tab.h"
 #include "wing/ui/wing_analysis_geometry.h"
@@ -71,7 +72,7 @@ void WingCoefficientTable::refresh() {
         // The failure row alone: no value or unit of the earlier rows stays beside it.
         clearContents();
         setRowCount(1);
-        setItem(0, 0, new QTableWidgetItem(QStringLiteral("計算できません: ") + QString::fromUtf8(e.what())));
+        setItem(0, 0, new QTableWidgetItem(QStringLiteral("計算できません: ") + QString::fromStdString(error_message(e))));
         return;
     } catch (...) {
         clearContents();

@@ -30,6 +30,7 @@
 
 #include <fstream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 
@@ -732,6 +733,45 @@ TEST_F(MainWindowTest, WindowsOfTheMenusComeFromTheRegistry) {
     EXPECT_EQ(record.requests.back().argument, "SCGRA3");
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (w->isWindow() && w != window.get()) w->close();
+    }
+}
+
+// A failed allocation in what the main window calls is told in the user's
+// words, never as the library's "std::bad_alloc": the store list that cannot
+// be read back after a window stored its model, a window of the menus that
+// cannot be built, and a mode whose page cannot be built.
+TEST_F(MainWindowTest, AFailedAllocationIsToldInTheUsersWords) {
+    const std::string out_of_memory = "メモリが足りません";
+    auto registry = full_registry(record);
+    registry.aircraft_dock = [this](QWidget* parent) {
+        LibraryDockHandle handle = testing::fake_dock(parent, record, QStringLiteral("機体"));
+        handle.refresh = [] { throw std::bad_alloc(); };
+        return handle;
+    };
+    registry.windows.insert_or_assign(window_keys::WING_METHOD,
+                                      [](const WindowRequest&) -> QWidget* { throw std::bad_alloc(); });
+    registry.airfoil_page = [](QWidget*) -> AirfoilPageHandle { throw std::bad_alloc(); };
+    Window window(registry);
+    window.set_mode(AppMode::GliderModel);
+
+    window.act_wing_analysis->trigger();
+    ASSERT_FALSE(record.requests.empty());
+    ASSERT_TRUE(record.requests.back().model_stored);
+    record.requests.back().model_stored();
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(), out_of_memory);
+
+    find_entry(window.menu_design, "渦格子法・VLM...")->trigger();
+    ASSERT_EQ(window.warns.size(), 1u);
+    EXPECT_EQ(window.warns[0].title.toStdString(), "エラー");
+    EXPECT_EQ(window.warns[0].text.toStdString(), out_of_memory);
+
+    WindowAccess::request_mode(window, AppMode::Airfoil);
+    ASSERT_EQ(window.warns.size(), 2u);
+    EXPECT_EQ(window.warns[1].title.toStdString(), "モードの切り替え");
+    EXPECT_EQ(window.warns[1].text.toStdString(), "翼型解析モードを使えません。" + out_of_memory);
+    EXPECT_EQ(window.mode, AppMode::GliderModel);
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        if (w->isWindow() && w != &window) w->close();
     }
 }
 

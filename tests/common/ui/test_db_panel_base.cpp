@@ -28,7 +28,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "common/data_location.h"
@@ -462,6 +464,92 @@ TEST(LibraryPanel, ARowTheHooksCannotReadIsListedAndReported) {
     panel.delete_selected();
     EXPECT_EQ(store.entries.size(), 1u);
     EXPECT_EQ(cell(panel, 0, 0), "good");
+}
+
+namespace {
+
+// A panel that runs out of memory on the row "huge" (its cells and its own
+// selection handling) and on every save.
+class OutOfMemoryPanel : public TestPanel {
+public:
+    using TestPanel::TestPanel;
+    QStringList row_cells(const sqlite::Row& row) const override {
+        check(row);
+        return LibraryPanelBase::row_cells(row);
+    }
+    int64_t save_current(const QString&, const QString&) override { throw std::bad_alloc(); }
+
+protected:
+    void _on_selection() override {
+        LibraryPanelBase::_on_selection();
+        if (const auto id = selected_row()) {
+            if (const auto row = db->get(*id)) check(*row);
+        }
+    }
+
+private:
+    static void check(const sqlite::Row& row) {
+        if (row.text("name") == "huge") throw std::bad_alloc();
+    }
+};
+
+}  // namespace
+
+// A failed allocation is told in the user's words wherever the panel shows a
+// caught failure, never as the library's "std::bad_alloc": the warning of a
+// write (in either language), a row's and a selection's reason, and the
+// problem of a store that could not be opened.
+TEST(LibraryPanel, AFailedAllocationIsToldInTheUsersWords) {
+    const std::string out_of_memory = "メモリが足りません";
+    MemoryStore store;
+    const int64_t kept = store.add("kept", "", "2024-01-01 00:00:00");
+    OutOfMemoryPanel panel(&store);
+    QObject target;
+    panel.target = &target;
+    panel.refresh(kept);
+    const auto no_memory = [] { throw std::bad_alloc(); };
+    store.during_export = no_memory;
+    store.during_vacuum = no_memory;
+    const struct {
+        const char* action;
+        std::function<void()> run;
+        const char* title;
+    } writes[] = {
+        {"save as", [&] { panel.scripted.texts = {QStringLiteral("new")}; panel.save_as(); }, "保存に失敗しました"},
+        {"overwrite", [&] { panel.overwrite_selected(); }, "保存に失敗しました"},
+        {"export",
+         [&] {
+             panel.scripted.paths = {QStringLiteral("/tmp/copy.db")};
+             panel.export_db();
+         },
+         "書き出しに失敗しました"},
+        {"vacuum", [&] { panel.vacuum_db(); }, "VACUUMに失敗しました"},
+    };
+    for (const auto& c : writes) {
+        for (const char* language : {"ja", "en"}) {
+            SCOPED_TRACE(std::string(c.action) + " in " + language);
+            panel.scripted.shown.clear();
+            panel.scripted.answers = {QMessageBox::Yes};
+            set_current_language(language);
+            c.run();
+            const QString shown = panel.scripted.shown.isEmpty() ? QString() : panel.scripted.shown.back();
+            const QString warning = LanguageManager::compose(shown.section('|', 1));  // as the box shows it
+            set_current_language("ja");
+            EXPECT_EQ(shown.section('|', 0, 0).toStdString(), c.title);
+            EXPECT_EQ(warning.toStdString(), std::string(language) == "ja" ? out_of_memory : "Out of memory");
+        }
+    }
+    EXPECT_EQ(store.entries.size(), 1u);
+
+    const int64_t huge = store.add("huge", "", "2024-06-01 00:00:00");
+    ASSERT_NO_THROW(panel.refresh(huge));
+    ASSERT_EQ(cell(panel, 0, 0), "huge");
+    EXPECT_EQ(panel.table->item(0, 0)->toolTip().toStdString(), out_of_memory);
+    EXPECT_EQ(panel.selected_row(), huge);
+    EXPECT_EQ(panel.detail->toPlainText().toStdString(), out_of_memory);
+
+    const QString problem = store_problem_text("/tmp/propeller.db", std::bad_alloc());
+    EXPECT_TRUE(problem.endsWith(QString::fromStdString(out_of_memory))) << problem.toStdString();
 }
 
 TEST(LibraryPanel, LoadingNeedsATargetAndARowTheStoreStillHas) {

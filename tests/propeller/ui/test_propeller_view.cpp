@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <new>
 #include <numbers>
 
 #include "common/errors.h"
@@ -407,6 +408,37 @@ TEST_F(ViewTest, ClickOnABladeReportsItAndOpensTheMenu) {
     release(Qt::LeftButton, 3, 297);
     EXPECT_EQ(view->menus.size(), 1u);
     EXPECT_TRUE(log.texts.empty());
+}
+
+// A view that runs out of memory when a blade is clicked.
+class OutOfMemoryClicks : public RecordingView {
+public:
+    using RecordingView::RecordingView;
+
+protected:
+    void _handle_blade_click(double, double, const QPoint&) override { throw std::bad_alloc(); }
+};
+
+// A command of the view that fails for want of memory is told in the user's
+// words on the status line, never as the library's "std::bad_alloc", and the
+// view stays usable.
+TEST_F(ViewTest, ACommandOutOfMemoryIsToldInTheUsersWords) {
+    std::unique_ptr<OutOfMemoryClicks> hungry(PropellerGLWidget::create<OutOfMemoryClicks>());
+    hungry->resize(400, 300);
+    StatusLog said;
+    said.attach(*hungry);
+    const QPointF pixel(200, 150);  // away from the gizmo
+    QMouseEvent down(QEvent::MouseButtonPress, pixel, pixel, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, pixel, pixel, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    hungry->mousePressEvent(&down);
+    ASSERT_NO_THROW(hungry->mouseReleaseEvent(&up));
+    ASSERT_EQ(said.texts.size(), 1u);
+    EXPECT_EQ(said.last().toStdString(), "メモリが足りません");
+    EXPECT_FALSE(hungry->left_down);
+    const bool wireframe = hungry->wireframe;
+    hungry->toggle_wireframe();
+    EXPECT_NE(hungry->wireframe, wireframe);
+    EXPECT_TRUE(said.last().startsWith(QStringLiteral("表示モード: "))) << said.last().toStdString();
 }
 
 // ------------------------------------------------------------------ commands
