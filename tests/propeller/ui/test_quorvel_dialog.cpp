@@ -1,7 +1,7 @@
 // The three-method design dialog and the off-design analysis dialog on a
 // stand-in propeller: inputs, the section table, the catalogue fit, the
-// quick designs, the vortex design on its worker (finish, cancel, close) and
-// the off-design runs.
+// quick designs, the vortex design on its worker (finish, cancel, close),
+// the off-design runs, and the design windows' summary figures in their units.
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
@@ -1203,6 +1203,82 @@ TEST(DesignWindowPanes, TheCalculateButtonIsInSightAtEveryHeight) {
                 const QRect whole(calculate->mapTo(window.get(), QPoint(0, 0)), calculate->size());
                 EXPECT_EQ(rect_text(rect_in_sight(calculate)), rect_text(whole)) << calculate->text().toStdString();
             }
+        }
+    }
+}
+
+// The design windows' summaries give thrust in N, power in W, the efficiency
+// in per cent and the largest chord in millimetres, the design's own figures
+// (kept in N, W and m, the efficiency a fraction in Larrabee's record and per
+// cent in the others'). The efficiency is checked against the thrust, speed
+// and power it comes from: η = T·V/P.
+TEST(DesignWindows, TheSummariesShowTheDesignsFiguresInTheirUnits) {
+    struct Design {
+        double thrust_n, power_w, speed_mps, largest_chord_m;
+    };
+    // Runs a window at its defaults: the design, if one came out, and the summary.
+    using Run = std::function<std::optional<Design>(QString& summary)>;
+    FakeDesignPrompts prompts;
+    const Run larrabee = [&](QString& summary) -> std::optional<Design> {
+        LarrabeeDialog d(std::make_unique<FakeDesignTarget>(), nullptr, &prompts);
+        click(d, QStringLiteral("既定値 (Larrabee_input)"));
+        d.calculate();
+        summary = d.lbl_summary->text();
+        if (!d.result()) return std::nullopt;
+        const larrabee::DesignResult& r = *d.result();
+        return Design{r.thrust, r.power, r.condition.velocity_ms, r.chord.maxCoeff()};
+    };
+    const auto aerodynamic = [&](int method) -> Run {
+        return [&prompts, method](QString& summary) -> std::optional<Design> {
+            QuorvelDialog d(std::make_unique<FakeDesignTarget>(), nullptr, &prompts);
+            d.cmb_method->setCurrentIndex(method);
+            d.calculate();
+            // The vortex method designs in the background.
+            if (!wait_for(d.runner()) || !d.result()) return std::nullopt;
+            summary = d.lbl_summary->text();
+            const QuorvelResult& r = *d.result();
+            return Design{r.thrust, r.power, r.condition.uinf, r.chord.maxCoeff()};
+        };
+    };
+    const struct {
+        const char* name;
+        QString power_caption;
+        Run run;
+    } windows[] = {
+        {"Larrabee design", QStringLiteral("<b>必要パワー W = "), larrabee},
+        {"aerodynamic design, vortex", QStringLiteral("<b>パワー P = "), aerodynamic(0)},
+        {"aerodynamic design, Larrabee by power", QStringLiteral("<b>パワー P = "), aerodynamic(1)},
+        {"aerodynamic design, Larrabee by thrust", QStringLiteral("<b>パワー P = "), aerodynamic(2)},
+        {"aerodynamic design, BEM", QStringLiteral("<b>パワー P = "), aerodynamic(3)},
+    };
+    // The figure after `caption` up to `unit` in the summary.
+    const auto figure = [](const QString& all, const QString& caption, const QString& unit) {
+        const qsizetype from = all.indexOf(caption);
+        if (from < 0) return std::optional<double>();
+        const qsizetype start = from + caption.size();
+        return parse_double(all.mid(start, all.indexOf(unit, start) - start).toStdString());
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        QString summary;
+        const std::optional<Design> design = w.run(summary);
+        ASSERT_TRUE(design) << prompts.shown.join("\n").toStdString();
+        const Design& r = *design;
+        const double chord_mm = 1000.0 * r.largest_chord_m;
+        const struct {
+            QString caption, unit;
+            double expected, tolerance;
+        } shown[] = {
+            {QStringLiteral("<b>推力 T = "), QStringLiteral(" N</b>"), r.thrust_n, 0.01 * r.thrust_n},
+            {w.power_caption, QStringLiteral(" W</b>"), r.power_w, 0.01 * r.power_w},
+            {QStringLiteral("<b>効率 η = "), QStringLiteral(" %</b>"), 100.0 * r.thrust_n * r.speed_mps / r.power_w,
+             0.006},
+            {QStringLiteral("最大コード長 = "), QStringLiteral(" mm"), chord_mm, 0.01 * chord_mm},
+        };
+        for (const auto& s : shown) {
+            const std::optional<double> read = figure(summary, s.caption, s.unit);
+            ASSERT_TRUE(read) << s.caption.toStdString() << "\n" << summary.toStdString();
+            EXPECT_NEAR(*read, s.expected, s.tolerance) << s.caption.toStdString() << "\n" << summary.toStdString();
         }
     }
 }

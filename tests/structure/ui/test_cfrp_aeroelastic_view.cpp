@@ -1,7 +1,8 @@
 // The composite aeroelastic panel, its worker and its dialog, on a coarse
 // wing: the settings and their refusals, the signal order under a stop, a
-// run of both models with its tables and export, a result of an earlier
-// target, and the switches and closes refused while a run goes on.
+// run of both models with its tables and export, the settled wing's figures
+// in the units of the summary's headings, a result of an earlier target, and
+// the switches and closes refused while a run goes on.
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,6 +27,7 @@
 #include "common/csv.h"
 #include "common/language.h"
 #include "common/ui/language_manager.h"
+#include "structure/cfrp_case.h"
 #include "structure/cfrp_case_setup.h"
 #include "structure/ui/cfrp_aeroelastic_view.h"
 #include "structure/ui/dock_page.h"
@@ -346,6 +349,44 @@ TEST(CFRPAeroelasticPanel, ThePlyTableNoteShowsWithTheBoxAlone) {
     finish(p);
     ASSERT_EQ(p.summary->rowCount(), 1);
     EXPECT_FALSE(p.ply_table_note->isHidden());
+}
+
+// The coupling gives the largest displacement in metres and the tip twist in
+// degrees; the summary heads them in millimetres and degrees and shows the
+// same case's figures so, as the case computed again outside the panel has
+// them.
+TEST(CFRPAeroelasticPanel, TheSummaryShowsTheSettledWingInTheUnitsOfItsHeadings) {
+    CFRPAeroelasticPanel p;
+    ScriptedPrompts prompts;
+    p.set_prompts(&prompts);
+    p.set_target(target());
+    coarse(p);
+    p.iterations->setValue(CFRPSettings{}.max_iterations);
+    p.model->setCurrentIndex(p.model->findData(QStringLiteral("tube")));
+    run_sound_tube(p);
+    ASSERT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+    const CFRPCaseResult c = calculate_cfrp_case("tube", *target()->airframe(), p.settings());
+    ASSERT_TRUE(c.coupled.converged) << c.coupled.convergence.message();
+    const struct {
+        int column;
+        const char* heading;
+        double shown;  // the model's figure in the heading's unit
+        int decimals;
+    } columns[] = {
+        {7, "最大変位 [mm]", c.max_displacement * 1000.0, 4},
+        {8, "翼端ねじれ [°]", c.tip_twist_deg(), 5},
+    };
+    for (const auto& column : columns) {
+        EXPECT_EQ(p.summary->horizontalHeaderItem(column.column)->text(), QString::fromUtf8(column.heading));
+        const double last_digit = std::pow(10.0, -column.decimals);
+        // Large against the last decimal shown, so that the figure in another
+        // unit could not pass for it.
+        EXPECT_GT(std::fabs(column.shown), 100.0 * last_digit) << column.heading;
+        bool number = false;
+        const double shown = p.summary->item(0, column.column)->text().toDouble(&number);
+        EXPECT_TRUE(number) << column.heading << ": " << p.summary->item(0, column.column)->text().toStdString();
+        EXPECT_NEAR(shown, column.shown, 0.5 * last_digit + 1e-9 * std::fabs(column.shown)) << column.heading;
+    }
 }
 
 TEST(CFRPAeroelasticPanel, AResultOfAnEarlierTargetIsDropped) {

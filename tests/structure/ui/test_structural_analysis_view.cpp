@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -393,6 +394,66 @@ TEST(StructuralAnalysisPanel, RunFillsPlotsTableAndSummary) {
     EXPECT_EQ(prompts.shown, QStringList{"構造解析|InvalidValue: schrenk method: 揚力分布点が不足しています"});
     EXPECT_EQ(panel.table->rowCount(), 2);
     EXPECT_FALSE(panel.csv_button->isEnabled());
+}
+
+// Each figure of the table is the beam's own result for the run's loads, in
+// the unit its heading names: the same settings sent through the span-loading
+// sweep and the beam again, outside the panel, give every cell to within its
+// last decimal (the stress in MPa, not Pa; the twist in degrees, not radians).
+TEST(StructuralAnalysisPanel, TheTableShowsTheBeamsFiguresInTheUnitsOfItsHeadings) {
+    const std::vector<wing::MethodEntry> table = {fake("schrenk"), fake("prandtl")};
+    StructuralAnalysisPanel panel;
+    ScriptedPrompts prompts;
+    panel.set_prompts(&prompts);
+    panel.set_method_table(&table);
+    panel.set_target(glider());
+    panel.set_all(false);
+    for (auto& [key, box] : panel.method_boxes) box->setChecked(key == "schrenk" || key == "prandtl");
+    run_to_end(panel);
+    ASSERT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
+
+    const aircraft::AircraftSpec airframe;
+    const StructuralSettings settings = panel.settings();
+    const wing::SweepResult sweep = wing::run_sweep(airframe, sweep_settings(settings), {}, {}, &table);
+    const std::vector<StructuralCase> cases = calculate_cases(airframe, sweep, settings).second;
+    ASSERT_EQ(cases.size(), 2u);
+    ASSERT_EQ(panel.table->rowCount(), 2);
+
+    // Each case's figure of the side that carries more, as the table takes it.
+    const auto side = [](double StructureResult::*left, double StructureResult::*right) {
+        return [left, right](const StructuralCase& c) { return larger(c.result.*left, c.result.*right); };
+    };
+    struct Column {
+        int index;
+        const char* heading;
+        std::function<double(const StructuralCase&)> shown;  // the model's figure in the heading's unit
+        int decimals;
+    };
+    const Column columns[] = {
+        {1, "翼根せん断力 [N]", side(&StructureResult::root_shear_left, &StructureResult::root_shear_right), 3},
+        {2, "翼根曲げ [N·m]",
+         side(&StructureResult::root_bending_moment_left, &StructureResult::root_bending_moment_right), 3},
+        {3, "翼端たわみ [m]", side(&StructureResult::tip_deflection_left, &StructureResult::tip_deflection_right), 5},
+        {4, "翼端ねじり [°]", side(&StructureResult::tip_twist_deg_left, &StructureResult::tip_twist_deg_right), 5},
+        {5, "最大応力 [MPa]", [](const StructuralCase& c) { return c.max_stress_pa / 1e6; }, 3},
+    };
+    for (const Column& column : columns) {
+        EXPECT_EQ(panel.table->horizontalHeaderItem(column.index)->text(), QString::fromUtf8(column.heading));
+        const double last_digit = std::pow(10.0, -column.decimals);
+        for (int row = 0; row < 2; ++row) {
+            const StructuralCase& c = cases[static_cast<std::size_t>(row)];
+            EXPECT_EQ(panel.table->item(row, 0)->text().toStdString(), c.label);
+            const double expected = column.shown(c);
+            // Large against the last decimal shown, so that the figure in
+            // another unit could not pass for it.
+            EXPECT_GT(std::fabs(expected), 100.0 * last_digit) << column.heading;
+            bool number = false;
+            const double shown = panel.table->item(row, column.index)->text().toDouble(&number);
+            EXPECT_TRUE(number) << column.heading << ": " << panel.table->item(row, column.index)->text().toStdString();
+            EXPECT_NEAR(shown, expected, 0.5 * last_digit + 1e-9 * std::fabs(expected))
+                << column.heading << ", " << c.label;
+        }
+    }
 }
 
 // An emptied speed box is refused in words: the run does not go on with the

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -426,6 +427,49 @@ TEST(VortexLatticeTabs, AnUnreadableChosenOutlineIsToldInTheSummary) {
             cl.push_back(lift(*tab.last_result()));
         }
         EXPECT_NEAR(cl[1], cl[0], 1e-12);
+    }
+}
+
+// The lattices give each strip's induced angle in radians; their strip tables
+// head that column in degrees and show it so, strip by strip.
+TEST(VortexLatticeTabs, TheStripTablesShowTheInducedAngleInDegrees) {
+    struct Strips {
+        Eigen::VectorXd y, induced_rad;
+    };
+    const struct {
+        const char* key;
+        int column;
+        std::function<Strips(const SpanLoadingOutcome&)> strips;
+    } cases[] = {
+        {"katz", 6,
+         [](const SpanLoadingOutcome& o) {
+             const auto r = o.record_as<katz::KatzVLMResult>();
+             return Strips{r->y, r->alpha_ind};
+         }},
+        {"ginbon", 5,
+         [](const SpanLoadingOutcome& o) {
+             const auto r = o.record_as<ginbon::GinbonResult>();
+             return Strips{r->y, r->alpha_ind};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        HostedTab tab(c.key);
+        tab.set_target(std::make_shared<AirframeTarget>(aircraft::glider_airframe()));
+        ASSERT_EQ(run_to_end(tab).completed, 1);
+        EXPECT_EQ(tab.table->horizontalHeaderItem(c.column)->text(), QStringLiteral("誘導角 [°]"));
+        const Strips strips = c.strips(*tab.last_result());
+        ASSERT_EQ(tab.table->rowCount(), strips.y.size());
+        // Some strip turns the flow by more than a tenth of a degree, so a
+        // figure left in radians could not pass for one in degrees.
+        EXPECT_GT(strips.induced_rad.cwiseAbs().maxCoeff(), 0.1 * std::numbers::pi / 180.0);
+        for (int row = 0; row < tab.table->rowCount(); ++row) {
+            const double y = strips.y[row];
+            EXPECT_NEAR(tab.table->item(row, 1)->text().toDouble(), y, 0.5e-4 + 1e-9 * std::fabs(y));
+            const double degrees = strips.induced_rad[row] * 180.0 / std::numbers::pi;
+            EXPECT_NEAR(tab.table->item(row, c.column)->text().toDouble(), degrees, 0.5e-5 + 1e-9 * std::fabs(degrees))
+                << "strip " << row;
+        }
     }
 }
 
