@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -381,12 +382,21 @@ void WingAnalysisGeometryEditor::refresh() {
 }
 
 QStringList WingAnalysisGeometryEditor::_contents() const {
+    // A cell still being typed into holds the user's value only in its
+    // editor until Enter or a move elsewhere takes it in: it is counted as
+    // typed, so that nothing drops it unasked.
+    const QModelIndex editing = table->currentIndex();
+    const QWidget* editor = editing.isValid() ? table->indexWidget(editing) : nullptr;
     QStringList out;
     const int n = table->columnCount() - 1;
     for (int c = 0; c < n; ++c) {
         for (int r = 0; r < TEXT_ROW_COUNT; ++r) {
             const QTableWidgetItem* item = table->item(r, c);
-            out << (item ? item->text() : QString());
+            if (editor && editing.row() == r && editing.column() == c) {
+                out << editor->metaObject()->userProperty().read(editor).toString();
+            } else {
+                out << (item ? item->text() : QString());
+            }
         }
         out << QString::number(airfoil_id(c));
     }

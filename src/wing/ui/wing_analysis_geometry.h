@@ -169,9 +169,9 @@ public:
     // placeholder without one), discarding unapplied edits, and updates the
     // preview.
     void refresh();
-    // Whether the table differs from what it last loaded: a cell, a
-    // selector, a station added or removed that apply_to_airframe has not
-    // written.
+    // Whether the table differs from what it last loaded: a cell (one still
+    // being typed into counted as typed), a selector, a station added or
+    // removed that apply_to_airframe has not written.
     bool has_unapplied_edits() const;
     // After the target's airframe changed elsewhere: a table holding no
     // unapplied edit reloads when the wing's stations differ from those it
@@ -261,7 +261,8 @@ private:
     // and the preview's least width, else under the table.
     void _place_preview();
     std::optional<double> _half_span() const;
-    // Every cell text and selected airfoil, column by column.
+    // Every cell text (as typed in a cell still being edited) and selected
+    // airfoil, column by column.
     QStringList _contents() const;
 
     QBoxLayout* _row = nullptr;  // [table side | preview]

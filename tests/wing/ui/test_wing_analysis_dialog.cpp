@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QHeaderView>
@@ -23,8 +24,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <tuple>
 #include <unistd.h>
+#include <vector>
 
 #include "aircraft/aircraft_kinds.h"
 #include "common/language.h"
@@ -277,6 +281,44 @@ TEST(WingAnalysisDialog, ClosingWithUnappliedTableEditsAsksFirst) {
     }
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(f.prompts.shown.size(), 2);
+}
+
+// A value still being typed into a cell of the wing table (its editor open, no
+// Enter yet) is an unapplied edit too: the window's close button and another
+// airframe chosen in the picker ask first, and No keeps the typing in its
+// cell. The question once weighed only what the cells held, so the window
+// closed unasked and the typed value went with its editor.
+TEST(WingAnalysisDialog, AValueStillBeingTypedIntoTheTableIsAskedAboutFirst) {
+    const QString closing = QStringLiteral("変更の確認|変更した値は反映されません。変更を破棄して閉じますか?");
+    const QString reloading =
+        QStringLiteral("変更の確認|表で変更した値は反映されていません。変更を破棄して表を読み込み直しますか?");
+    const std::vector<std::tuple<const char*, std::function<void(WingAnalysisDialog&)>, QString>> drops = {
+        {"the window's close button", [](WingAnalysisDialog& d) { d.close(); }, closing},
+        {"another airframe in the picker",
+         [](WingAnalysisDialog& d) { emit d.picker->applied(Store::airframe("DB", 0.0)); }, reloading},
+    };
+    for (const auto& [name, drop, question] : drops) {
+        SCOPED_TRACE(name);
+        Fixture f;
+        auto& d = f.dialog;
+        d.show();
+        QTableWidget* table = d.geometry->table;
+        QTableWidgetItem* cell = table->item(ROW_TWIST, 1);
+        table->setCurrentItem(cell);
+        table->editItem(cell);
+        auto* editor = qobject_cast<QLineEdit*>(table->indexWidget(table->currentIndex()));
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QStringLiteral("-5.00"));
+        EXPECT_TRUE(d.geometry->has_unapplied_edits());
+
+        f.prompts.answers = {QMessageBox::No};
+        drop(d);
+        EXPECT_EQ(f.prompts.shown, QStringList{question});
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.spec().label, "A");
+        EXPECT_EQ(table->indexWidget(table->currentIndex()), editor) << "still typing";
+        EXPECT_EQ(editor->text(), QStringLiteral("-5.00"));
+    }
 }
 
 // A database airframe whose wing the table changed lives only in the window:
