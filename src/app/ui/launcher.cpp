@@ -65,6 +65,10 @@ int run_start(HalvaneApplication& app, const std::function<void()>& prepare,
     prepare();
     const double start = splash_clock_seconds();
     const std::unique_ptr<QWidget> window = make_window();
+    // Its native window, and with it the OpenGL compositing of its 3-D views,
+    // is made while the splash waits anyway rather than by the show after
+    // the wait (about a tenth of a second on software OpenGL).
+    window->winId();
     hold_splash([start] { return start + SPLASH_MIN_DURATION_SEC; }, splash_clock_seconds,
                 [] { QApplication::processEvents(); }, [] { QThread::msleep(10); });
     // The splash closes as soon as the window is on screen (finish waits

@@ -1,6 +1,7 @@
 // The application's error backstop: an exception that escapes a slot or an
 // event handler is logged and reported, and the event loop goes on; the
-// default report is one non-modal critical box in the current language.
+// default report is one non-modal critical box in the current language. The
+// start makes the window's native window while its splash waits.
 //
 // This program has its own main(): the backstop lives in the application
 // object, so the application must be a HalvaneApplication (the shared Qt test
@@ -12,11 +13,17 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
+#include <QWidget>
+
+#include <memory>
 #include <new>
+#include <optional>
 
 #include "app/ui/application.h"
+#include "app/ui/launcher.h"
 #include "common/errors.h"
 #include "common/language.h"
+#include "support/ui/event_wait.h"
 #include "support/ui/qt_message_capture.h"
 #include "support/ui/qt_test_run.h"
 
@@ -119,6 +126,44 @@ TEST(ErrorBox, OneNonModalCriticalBoxInTheCurrentLanguage) {
               QStringLiteral("An error occurred during processing. The application can still be used.\n\nthird"));
     set_current_language(LANG_JA);
     close_boxes();
+}
+
+// The splash waits at least a second from the window's construction: the
+// window's native window is made in that wait, not by its show after it.
+TEST(Start, TheWindowsNativeWindowIsMadeWhileTheSplashWaits) {
+    // A guard only: a start that never shows the window fails the test
+    // instead of hanging it.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+    guard.start(testing::EVENTUAL_MS);
+    // Once the window is shown, the start's event loop is ended as soon as
+    // it runs (the splash serves events of its own before it).
+    QTimer end;
+    QObject::connect(&end, &QTimer::timeout, qApp, [] { QCoreApplication::exit(0); });
+    struct Shown : QObject {
+        QTimer* end = nullptr;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Show) end->start(0);
+            return false;
+        }
+    } shown;
+    shown.end = &end;
+    std::optional<bool> made_in_wait;
+    const int status = run_start(
+        *static_cast<HalvaneApplication*>(qApp), [] {},
+        [&] {
+            auto window = std::make_unique<QWidget>();
+            window->installEventFilter(&shown);
+            // Served by the first pass of the wait.
+            QTimer::singleShot(0, window.get(), [&made_in_wait, w = window.get()] {
+                made_in_wait = w->windowHandle() != nullptr && !w->isVisible();
+            });
+            return window;
+        });
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(made_in_wait.has_value());
+    EXPECT_TRUE(*made_in_wait);
 }
 
 }  // namespace
