@@ -714,10 +714,12 @@ SparResult solve_spar(const SparInputs& in) {
     // whole load. The loadings are kept in the cases' order, the chord's
     // first, and every check at and between the stations is made under both:
     // each case's loads in r.cases are the larger in magnitude of the two at
-    // each station. A panel's couple goes with its air load, spread across it
-    // as the chord squared under either loading; the weight is spread as the
-    // chord. Where the chord's loading is the larger everywhere, the spar is
-    // the one it alone gives.
+    // each station. Of a panel's couple the lift's moment about the axis goes
+    // with its air load, the section's own couple stays as under the chord's
+    // loading, and the panel's torque is spread across it as the chord
+    // squared under either loading; the weight is spread as the chord. Where
+    // the chord's loading is the larger everywhere, the spar is the one it
+    // alone gives.
     const SchrenkShape schrenk(station, chord);
     ArrayXd schrenk_area = ArrayXd::Zero(n);  // m²: the panels' shares of the half's area under Schrenk's loading
     for (Eigen::Index i = 0; i + 1 < n; ++i) schrenk_area[i] = schrenk.outboard(i, 0.0).first / 1000000.0;
@@ -757,7 +759,15 @@ SparResult solve_spar(const SparInputs& in) {
         const auto loading = [&](const ArrayXd& panel_area, bool as_schrenk) {
             const ArrayXd delta_n = pressure * c.cn * panel_area / dihedral_cos;
             const ArrayXd delta_t = pressure * c.ct * panel_area / dihedral_cos;
-            const ArrayXd delta_q = pressure * (mac / 1000.0) * c.cm_axis * panel_area / dihedral_cos;
+            // The couple about the axis, Cmζ = Cm,ac + (ζ − ¼)·CL, is the
+            // section's own couple and the lift's moment about the axis. Only
+            // the lift's moment moves with the air load: the section's own
+            // couple is q·c²·Cm,ac under either loading (at zero lift the two
+            // loadings twist the wing alike).
+            ArrayXd delta_q = pressure * (mac / 1000.0) * c.cm_axis * panel_area / dihedral_cos;
+            if (as_schrenk)
+                delta_q = pressure * (mac / 1000.0) * (in.cm_ac * area + (c.cm_axis - in.cm_ac) * panel_area) /
+                          dihedral_cos;
             const auto moment = [&](const ArrayXd& panel_load) {
                 return as_schrenk ? schrenk_moment(panel_load) : moment_from_panel_loads(panel_load, spar, chord);
             };
@@ -1314,40 +1324,49 @@ SparResult solve_spar(const SparInputs& in) {
     const double bent_factor = bent->load_case.load_factor;
     const double ratio = std::fabs(bent_factor) > 1e-9 ? in.deflection_load_factor / bent_factor : 0.0;
     // The curvature M/(E·I) is integrated over each panel at Gauss points,
-    // the moment of the load spread as the chord and the flanges running
-    // linearly between the stations: the slope gains ∫κ ds over the panel
-    // and the deflection θ·Δs + ∫(b − s)·κ ds.
-    // The deflection and the twist are those of the chord's loading: they
-    // size nothing.
+    // the moment of the load spread as the loading spreads it and the
+    // flanges running linearly between the stations: the slope gains ∫κ ds
+    // over the panel and the deflection θ·Δs + ∫(b − s)·κ ds.
+    // The deflection and the twist are worked out under both loadings and
+    // reported as the spar is sized, the larger in magnitude at each station
+    // (the chord's on a tie): on a strongly tapered wing Schrenk's loading,
+    // further outboard, bends and twists the sized spar further than the
+    // chord's, and a figure below the loading the spar is sized for would
+    // flatter it. Where the chord's loading is the larger everywhere, its
+    // figures stand as they are.
     std::size_t bent_index = 0;
     for (const auto& [key, loads] : r.cases) {
         if (&loads == bent) break;
         ++bent_index;
     }
-    const Loading& bent_loading = loadings[bent_index][0];
     const GaussLegendre bay_rule = gauss_legendre(BAY_POINTS);
-    const auto curvature = [&](Eigen::Index i, double f) {
-        const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
-        const double inertia =
-            flange_section(along(flange_width), along(flange_depth), along(upper), along(lower)).inertia;
-        return moment_in_panel(bent_loading, i, f) * ratio * 1000.0 / (material.young * inertia);
-    };
-    ArrayXd angle = ArrayXd::Zero(n), deflection = ArrayXd::Zero(n);
-    for (Eigen::Index i = 0; i + 1 < n; ++i) {
-        const double step = spar[i + 1] - spar[i];
-        double turn = 0.0, lever = 0.0;
-        for (Eigen::Index g = 0; g < bay_rule.nodes.size(); ++g) {
-            const double f = 0.5 * (1.0 + bay_rule.nodes[g]), w = 0.5 * bay_rule.weights[g] * step;
-            const double k = curvature(i, f);
-            turn += w * k;
-            lever += w * (1.0 - f) * step * k;
+    const auto deflection_under = [&](const Loading& bent_loading) {
+        const auto curvature = [&](Eigen::Index i, double f) {
+            const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
+            const double inertia =
+                flange_section(along(flange_width), along(flange_depth), along(upper), along(lower)).inertia;
+            return moment_in_panel(bent_loading, i, f) * ratio * 1000.0 / (material.young * inertia);
+        };
+        ArrayXd angle = ArrayXd::Zero(n), deflection = ArrayXd::Zero(n);
+        for (Eigen::Index i = 0; i + 1 < n; ++i) {
+            const double step = spar[i + 1] - spar[i];
+            double turn = 0.0, lever = 0.0;
+            for (Eigen::Index g = 0; g < bay_rule.nodes.size(); ++g) {
+                const double f = 0.5 * (1.0 + bay_rule.nodes[g]), w = 0.5 * bay_rule.weights[g] * step;
+                const double k = curvature(i, f);
+                turn += w * k;
+                lever += w * (1.0 - f) * step * k;
+            }
+            angle[i + 1] = angle[i] + turn;
+            deflection[i + 1] = deflection[i] + angle[i] * step + lever;
         }
-        angle[i + 1] = angle[i] + turn;
-        deflection[i + 1] = deflection[i] + angle[i] * step + lever;
-    }
-    r.deflection_mm = deflection;
+        return deflection;
+    };
+    const auto& [bent_by_chord, bent_by_schrenk] = loadings[bent_index];
+    r.deflection_mm = larger(deflection_under(bent_by_chord), deflection_under(bent_by_schrenk));
 
-    // 23. Twist of every case at its limit load, Bredt–Batho round the
+    // 23. Twist of every case at its limit load under each loading, the
+    // larger at each station reported (see 22), Bredt–Batho round the
     // mid-line of the box wall normal to the spar, along the spar: the spar
     // web (H − t2 of it) carries qT + qF; the rest, two box webs and the
     // rear web (2·(b·cos Λ − (t1 + t2)/2) + H − t2), carries qT. The rate of
@@ -1360,8 +1379,7 @@ SparResult solve_spar(const SparInputs& in) {
     // of the tapered box and do not understate it.
     const double web_stiffness = in.web_shear_modulus * web_thickness;
     const double box_stiffness = in.box_shear_modulus * in.box_web_thickness_mm;
-    for (const auto& both : loadings) {
-        const Loading& l = both[0];
+    const auto twist_under = [&](const Loading& l) {
         const auto rate = [&](Eigen::Index i, double f) {
             const auto along = [&](const ArrayXd& v) { return v[i] + f * (v[i + 1] - v[i]); };
             const double rear_outline = rear_height_in(i, f);
@@ -1385,8 +1403,11 @@ SparResult solve_spar(const SparInputs& in) {
                 bay += 0.5 * bay_rule.weights[g] * rate(i, 0.5 * (1.0 + bay_rule.nodes[g]));
             twist[i + 1] = twist[i] + bay * (spar[i + 1] - spar[i]);
         }
-        r.twist_deg.insert_or_assign(l.loads.load_case.key, twist * (180.0 / std::numbers::pi));
-    }
+        return twist;
+    };
+    for (const auto& [by_chord, by_schrenk] : loadings)
+        r.twist_deg.insert_or_assign(by_chord.loads.load_case.key,
+                                     larger(twist_under(by_chord), twist_under(by_schrenk)) * (180.0 / std::numbers::pi));
 
     // 24. Masses of the wing half. Between the stations the flange width and
     // the flange depth hu + hl both run linearly (as the stresses above take

@@ -315,13 +315,19 @@ FlangeSection flange_section(double width, double height, double upper, double l
 // the case's whole load: the chord's (the same lift coefficient on every
 // panel) and Schrenk's, the mean of the chord and the elliptic chord of the
 // stations' own semi-span and area, which lies further outboard on a
-// strongly tapered wing; a panel's couple goes with its air load, the
-// weight is spread as the chord. The spar is sized for their envelope: the
+// strongly tapered wing. Of a panel's couple the lift's moment about the
+// axis, (ζ − ¼)·CL of Cmζ, goes with its air load, while the section's own
+// couple Cm,ac is spread as the chord squared under either loading (at zero
+// lift the two loadings twist the wing alike); the weight is spread as the
+// chord. The spar is sized for their envelope: the
 // flanges and the box for the larger moment and torque, the spar web and the
 // glue lines for the flows of either loading and of the larger shear with
 // the larger torque, at and between the stations, so that a wing whose
 // chord loading is the larger everywhere gets the spar that loading alone
-// gives. The deflection and the twist are the chord loading's. Every load
+// gives. The deflection and the twist are worked out under both loadings and
+// are, at each station, the larger in magnitude of the two (the chord's on a
+// tie), so that the spar is never shown bending or twisting less than under
+// the loading it is sized for. Every load
 // it sizes for enters at the ultimate factor: the
 // flanges carry the bending moment of every case along the N axis at their
 // extreme fibres (σ = M·y/I), at the stations and, tapering linearly,

@@ -131,9 +131,11 @@ double elliptic_integral(const Shape& s, double root, double from, F f) {
 }
 
 // Schrenk's span loading: the air load q·cn spread as the mean of the chord
-// and the elliptic chord of the same semi-span and area, 4A/(π·s)·√(1 − y²/s²),
-// each panel's couple with its air load (times the panel's share of
-// Schrenk's loading over its share of the chord's).
+// and the elliptic chord of the same semi-span and area, 4A/(π·s)·√(1 − y²/s²);
+// of each panel's couple the lift's moment about the axis, (ζ − ¼)·CL of
+// Cmζ, goes with its air load (times the panel's share of Schrenk's loading
+// over its share of the chord's), the section's own Cm,ac stays as the chord
+// squared.
 struct Schrenk {
     double root;                 // elliptic chord at the root [m]
     std::vector<double> ratios;  // per panel, root first
@@ -178,7 +180,8 @@ Loads loads_at(const Shape& s, const LoadCase& c, double y0, const Schrenk* schr
         return schrenk->ratios[k];
     };
     const auto couple = [&](double y) {
-        return q * s.chord(y) * s.chord(y) * c.cm_axis * ratio(y) / std::cos(s.dihedral(y));
+        const double own = s.in.cm_ac;
+        return q * s.chord(y) * s.chord(y) * (own + (c.cm_axis - own) * ratio(y)) / std::cos(s.dihedral(y));
     };
     // The elliptic half of Schrenk's air load, per elliptic chord.
     const auto ellipse = [&](double y) { return q * c.cn * 0.5 / std::cos(s.dihedral(y)); };
@@ -439,5 +442,50 @@ TEST(WoodSparFirstPrinciples, TaperedWingsHoldUnderSchrenksLoading) {
             EXPECT_NEAR(r.flange_upper[i], t.upper[k], 1e-9 * t.upper[k]);
             EXPECT_NEAR(r.flange_lower[i], t.lower[k], 1e-9 * t.lower[k]);
         }
+    }
+}
+
+// An untapered wing bends and twists further under its chord's loading than
+// under Schrenk's, which lies further inboard there, except in the cases
+// where the lift's nose-up moment about the axis outboard holds back the
+// section's nose-down couple (D, C, Vd1G, Dn1): its deflection, and the
+// twist of the cases A, Vs1G and Do (no lift: the loadings twist alike), are
+// the chord's loading's, as captured from the figures of that loading alone.
+TEST(WoodSparFirstPrinciples, AnUntaperedWingBendsAndTwistsAsItsChordLoading) {
+    Wing w = WINGS[0];
+    w.tip_chord_mm = w.root_chord_mm;
+    w.stations = 12;
+    w.margin_mm = 5.0;
+    const SparResult r = solve_spar(inputs_of(w));
+    ASSERT_TRUE(r.convergence.converged());
+    struct Figures {
+        const char* what;
+        const ArrayXd& value;
+        std::vector<double> captured;
+    };
+    const Figures figures[] = {
+        {"deflection [mm]", r.deflection_mm,
+         {0, 5.1249134955588227, 20.485456933408337, 46.06279448355658, 81.837836030418032, 127.76701009175636,
+          183.60172691546444, 248.41586526753085, 320.58426525552977, 397.92122260450935, 478.01538690545135,
+          559.00412571942854}},
+        {"twist A [°]", r.twist_deg.at("A"),
+         {0, 0.42826649346651219, 0.86798467223933728, 1.3237365114104274, 1.7916638450767666, 2.2628303620369508,
+          2.7347295890434777, 3.2048155699268084, 3.666674955172966, 4.1046180718395995, 4.4779715100824102,
+          4.6656155549569256}},
+        {"twist Vs1G [°]", r.twist_deg.at("Vs1G"),
+         {0, 0.21413324673325615, 0.43399233611966875, 0.6618682557052139, 0.89583192253838373, 1.131415181018476,
+          1.3673647945217395, 1.6024077849634049, 1.8333374775864839, 2.0523090359198002, 2.238985755041206,
+          2.3328077774784637}},
+        {"twist Do [°]", r.twist_deg.at("Do"),
+         {0, -0.90584856500944022, -1.8701650169513544, -2.9067495525611649, -4.0081283852943779, -5.1526692957465539,
+          -6.3362268220298539, -7.55522218446119, -8.7957682542842548, -10.01724786878586, -11.102408774122745,
+          -11.670913415258513}},
+    };
+    for (const Figures& f : figures) {
+        SCOPED_TRACE(f.what);
+        ASSERT_EQ(static_cast<size_t>(f.value.size()), f.captured.size());
+        for (Eigen::Index i = 0; i < f.value.size(); ++i)
+            EXPECT_NEAR(f.value[i], f.captured[static_cast<size_t>(i)], 1e-9 * std::fabs(f.captured[static_cast<size_t>(i)]))
+                << i;
     }
 }

@@ -30,15 +30,21 @@ SparInputs tapered_wing(double sweep_deg, double tip_chord_mm = 480.0) {
 // spanwise one over cos Λ less sin Λ times its torque (the pitching couples'
 // share normal to the swept spar), the flanges carry it, and what the span
 // decides (the stations shown, the shears, the torques) stays as on the
-// straight wing. The wing is rectangular: there the chord's span loading is
-// the larger of the two the spar is sized for everywhere, so each case's
-// loads are those of one loading, of which the relation holds term by term.
+// straight wing. The wing is rectangular and its couple the lift's moment
+// about the axis alone (no Cm,ac): there the chord's span loading is the
+// larger of the two the spar is sized for everywhere, in its moments and its
+// couples, so each case's loads are those of one loading, of which the
+// relation holds term by term.
 TEST(WoodSparSweep, MomentsAlongTheSweptSparOverCosSweep) {
-    constexpr double rectangular = 1320.0;
-    const SparResult straight = solve_spar(tapered_wing(0.0, rectangular));
+    const auto wing = [](double sweep) {
+        SparInputs in = tapered_wing(sweep, 1320.0);
+        in.cm_ac = 0.0;
+        return in;
+    };
+    const SparResult straight = solve_spar(wing(0.0));
     for (const double sweep : {20.0, 39.0, -20.0}) {
         SCOPED_TRACE(sweep);
-        const SparResult r = solve_spar(tapered_wing(sweep, rectangular));
+        const SparResult r = solve_spar(wing(sweep));
         ASSERT_TRUE(r.convergence.converged());
         const double scale = 1.0 / std::cos(sweep * std::numbers::pi / 180.0);
         const double couple = std::sin(sweep * std::numbers::pi / 180.0);
@@ -53,7 +59,7 @@ TEST(WoodSparSweep, MomentsAlongTheSweptSparOverCosSweep) {
         }
         const CaseLoads& design = straight.cases.at(r.design_case);
         EXPECT_TRUE(r.ultimate_moment.isApprox(
-            (design.net_moment * scale - couple * design.torque).abs() * tapered_wing(sweep, rectangular).safety_factor,
+            (design.net_moment * scale - couple * design.torque).abs() * wing(sweep).safety_factor,
             1e-12));
         EXPECT_LE(r.flange_stress_ratio.maxCoeff(), 1.0 + 1e-9);
         // The root, sized by its extreme fibres, needs more flange.

@@ -63,9 +63,12 @@ double mid_line_area(const SparInputs& in, const SparResult& r, double H, double
 // Cmζ = Cm,ac + (ζ − ¼)·CL. The wing's weight is spread as the chord, the
 // air load in two ways, each carrying the whole of it: as the chord, and as
 // Schrenk's mean of the chord and the elliptic chord of the same semi-span L
-// and area A, ce(s) = 4A/(π·L)·√(1 − s²/L²); a panel's couple q·Cmζ·c² goes
-// with its air load, times its share of Schrenk's over its share of the
-// chord's. Each panel's chord is linear between its stations:
+// and area A, ce(s) = 4A/(π·L)·√(1 − s²/L²). Of a panel's couple q·Cmζ·c²
+// the lift's moment about the axis, q·(ζ − ¼)·CL·c², goes with its air load,
+// times its share of Schrenk's over its share of the chord's, while the
+// section's own couple q·Cm,ac·c² is the same under either loading (at zero
+// lift the loadings differ in nothing). Each panel's chord is linear between
+// its stations:
 // V(y) = ∫_y^L w, M(y) = ∫_y^L w·(s − y), T(y) = ∫_y^L q·Cmζ·c², by
 // Gauss–Legendre on each panel (exact for these polynomials), the elliptic
 // chord's in closed form, ∫_y^L ce = ce(0)·L·G(x) and ∫_y^L ce·(s − y) =
@@ -103,36 +106,48 @@ public:
             cases_.push_back({q, air - factor * in.wing_mass_kg / half_area, in.cm_ac + (in.axis_position - 0.25) * cl,
                               factor, air});
         }
+        cm_ac_ = in.cm_ac;
         semi_ = s_.back();
         ellipse_root_ = 4.0 * half_area * 1e6 / (std::numbers::pi * semi_);
     }
 
+    // Each load under the two loadings, the chord's first.
+    struct Both {
+        double by_chord, by_schrenk;
+    };
+
     const std::vector<Loading>& cases() const { return cases_; }
-    double shear(const Loading& k, double y) const {  // kgf
+    double shear(const Loading& k, double y) const { return larger(shears(k, y)); }     // kgf
+    double moment(const Loading& k, double y) const { return larger(moments(k, y)); }   // kgf·mm
+    double torque(const Loading& k, double y) const { return larger(torques(k, y)); }   // kgf·mm
+    Both shears(const Loading& k, double y) const {
         const double by_chord = outboard(y, [&](double x) { return k.net * chord_at(x) / 1e6; });
-        return larger(by_chord, by_chord + 0.5 * k.air / 1e6 * (ellipse_area(y) - chord_area(y)));
+        return {by_chord, by_chord + 0.5 * k.air / 1e6 * (ellipse_area(y) - chord_area(y))};
     }
-    double moment(const Loading& k, double y) const {  // kgf·mm
+    Both moments(const Loading& k, double y) const {
         const double by_chord = outboard(y, [&](double x) { return k.net * chord_at(x) / 1e6 * (x - y); });
         const double chord_moment = outboard(y, [&](double x) { return chord_at(x) * (x - y); });
-        return larger(by_chord, by_chord + 0.5 * k.air / 1e6 * (ellipse_moment(y) - chord_moment));
+        return {by_chord, by_chord + 0.5 * k.air / 1e6 * (ellipse_moment(y) - chord_moment)};
     }
-    double torque(const Loading& k, double y) const {  // kgf·mm
+    Both torques(const Loading& k, double y) const {
         double by_chord = 0.0, by_schrenk = 0.0;
         for (std::size_t p = 0; p + 1 < s_.size(); ++p) {
             const double a = std::max(s_[p], y), b = s_[p + 1];
             if (!(b > a)) continue;
             const double part = panel(a, b, [&](double x) { return k.q * k.cm * chord_at(x) * chord_at(x) / 1e6; });
+            const double own = panel(a, b, [&](double x) { return k.q * cm_ac_ * chord_at(x) * chord_at(x) / 1e6; });
             const double chord_share = panel(s_[p], b, [&](double x) { return chord_at(x); });
             const double schrenk_share = 0.5 * (chord_share + ellipse_area(s_[p]) - ellipse_area(b));
             by_chord += part;
-            by_schrenk += part * schrenk_share / chord_share;
+            by_schrenk += own + (part - own) * schrenk_share / chord_share;
         }
-        return larger(by_chord, by_schrenk);
+        return {by_chord, by_schrenk};
     }
 
 private:
-    static double larger(double a, double b) { return std::fabs(b) > std::fabs(a) ? b : a; }
+    static double larger(const Both& b) {
+        return std::fabs(b.by_schrenk) > std::fabs(b.by_chord) ? b.by_schrenk : b.by_chord;
+    }
     // ∫_y^L of the elliptic chord [mm²], of its first moment about y [mm³], and of the chord [mm²].
     double ellipse_area(double y) const {
         const double x = std::min(y / semi_, 1.0);
@@ -170,6 +185,7 @@ private:
 
     std::vector<double> s_, c_;
     std::vector<Loading> cases_;
+    double cm_ac_ = 0.0;
     double semi_ = 0.0, ellipse_root_ = 0.0;  // mm
 };
 
@@ -896,6 +912,134 @@ TEST(StructureWoodSpar, EulerBernoulliDeflectionOfTheTaperedSpar) {
         const hv::Case c{"structure", "wooden box spar", "tapered, design case, " + std::to_string(n) + " stations"};
         VALIDATE_RELATIVE(c, "tip deflection [mm]", r.deflection_mm[n - 1],
                           hv::ref(tip, "Euler–Bernoulli ∫M(L − x)/EI dx on the designed spar"), 0.005);
+    }
+}
+
+namespace {
+
+// The human-powered wing of 17 m span on 12 stations, its tip chord `taper`
+// of its root chord, a 5 mm height margin leaving the thin tips room.
+SparInputs tapered_wing(double taper) {
+    SparInputs in;
+    const double tip = ROOT_CHORD * taper;
+    for (int i = 0; i < 12; ++i) {
+        const double x = i == 11 ? SEMI_SPAN : SEMI_SPAN * i / 11;
+        in.stations.emplace_back(x, ROOT_CHORD + (tip - ROOT_CHORD) * x / SEMI_SPAN);
+    }
+    in.area_m2 = SEMI_SPAN * (ROOT_CHORD + tip) / 1e6;
+    in.spar_height_margin_mm = 5.0;
+    return in;
+}
+
+// The sized spar's deflection and twist under each of the two span loadings,
+// worked out here from the envelope's statics (EnvelopeLoads) and the sized
+// section, its dimensions running linearly between the stations.
+struct Deformation {
+    const SparInputs& in;
+    const SparResult& r;
+    EnvelopeLoads loads{in};
+
+    template <class F>
+    double integral(double to, F f) const {  // ∫₀^to f dx, Simpson's rule on 200 intervals a panel
+        const Eigen::ArrayXd& x = r.station_mm;
+        double sum = 0.0;
+        for (Eigen::Index i = 0; i + 1 < x.size() && x[i] < to; ++i) {
+            const double a = x[i], b = std::min(x[i + 1], to);
+            const int m = 200;
+            double part = f(a, i) + f(b, i);
+            for (int k = 1; k < m; ++k) part += (k % 2 ? 4.0 : 2.0) * f(a + (b - a) * k / m, i);
+            sum += part * (b - a) / (3.0 * m);
+        }
+        return sum;
+    }
+    double along(const Eigen::ArrayXd& v, double s, Eigen::Index i) const {
+        const Eigen::ArrayXd& x = r.station_mm;
+        return v[i] + (v[i + 1] - v[i]) * (s - x[i]) / (x[i + 1] - x[i]);
+    }
+    // Deflection [mm] at `at` of the design case at the deflection load
+    // factor: ∫₀^at M(x)·(at − x)/(E·I(x)) dx.
+    double deflection(double at, bool schrenk) const {
+        const EnvelopeLoads::Loading& design = design_loading(loads);
+        const double scale = in.deflection_load_factor / design.factor;
+        return integral(at, [&](double s, Eigen::Index i) {
+            const EnvelopeLoads::Both m = loads.moments(design, s);
+            const TwoRectangles sec = two_rectangles(along(r.flange_width_mm, s, i), flange_room(in, along(r.height_mm, s, i)),
+                                                     along(r.flange_upper, s, i), along(r.flange_lower, s, i));
+            return (schrenk ? m.by_schrenk : m.by_chord) * scale * (at - s) / (in.flange_material.young * sec.inertia);
+        });
+    }
+    // Twist [°] at `at` of case k at limit load, Bredt–Batho round the
+    // mid-line of the box wall: the spar web carries qT + qF, the two box
+    // webs and the rear web qT.
+    double twist(const EnvelopeLoads::Loading& k, double at, bool schrenk) const {
+        const double t1 = r.web_thickness_mm, t2 = in.box_web_thickness_mm;
+        return integral(at, [&](double s, Eigen::Index i) {
+                   const double H = along(r.height_mm, s, i), b = along(r.box_width_mm, s, i);
+                   const double h = H - t2, w = b - 0.5 * (t1 + t2), A = h * w;
+                   const double gap = flange_room(in, H) - 0.5 * (along(r.flange_upper, s, i) + along(r.flange_lower, s, i));
+                   const EnvelopeLoads::Both T = loads.torques(k, s), V = loads.shears(k, s);
+                   const double qT = (schrenk ? T.by_schrenk : T.by_chord) / (2.0 * A);
+                   const double qF = (schrenk ? V.by_schrenk : V.by_chord) / gap;
+                   return ((qT + qF) * h / (in.web_shear_modulus * t1) + qT * (2.0 * w + h) / (in.box_shear_modulus * t2)) /
+                          (2.0 * A);
+               }) *
+               180.0 / std::numbers::pi;
+    }
+};
+
+}  // namespace
+
+TEST(StructureWoodSpar, DeflectionAndTwistUnderTheLoadingThatSizesTheSpar) {
+    // The spar is sized for two span loadings, the chord's and Schrenk's,
+    // and bends and twists as far as the worse of them: at each station the
+    // larger in magnitude of the two, by double integration of M/EI and by
+    // Bredt–Batho from each loading's statics. Untapered, the chord's
+    // loading bends it further; at a taper of 0.2 and 0.1 Schrenk's, further
+    // outboard, bends it 7.7 % and 20.9 % further at the tip. At zero lift
+    // (case Do) the two loadings twist it alike: the couple is the
+    // section's own.
+    for (const double taper : {1.0, 0.5, 0.2, 0.1}) {
+        SCOPED_TRACE(taper);
+        const SparInputs in = tapered_wing(taper);
+        const SparResult r = solve_spar(in);
+        ASSERT_TRUE(r.convergence.converged());
+        const Deformation d{in, r};
+        const auto larger = [](double by_chord, double by_schrenk) {
+            return std::fabs(by_schrenk) > std::fabs(by_chord) ? by_schrenk : by_chord;
+        };
+        const Eigen::Index tip = r.station_mm.size() - 1;
+        const std::vector<std::string> keys = r.twist_deg.keys();  // the envelope's order
+        for (Eigen::Index j = 1; j <= tip; ++j) {
+            SCOPED_TRACE(j);
+            const double y = r.station_mm[j];
+            const double bent = larger(d.deflection(y, false), d.deflection(y, true));
+            EXPECT_NEAR(r.deflection_mm[j], bent, 1e-4 * std::fabs(bent));
+            for (std::size_t c = 0; c < d.loads.cases().size(); ++c) {
+                const EnvelopeLoads::Loading& k = d.loads.cases()[c];
+                const double twist = larger(d.twist(k, y, false), d.twist(k, y, true));
+                EXPECT_NEAR(r.twist_deg.at(keys[c])[j], twist, 1e-4 * std::fabs(twist) + 1e-9) << keys[c];
+            }
+        }
+        const double L = r.station_mm[tip];
+        const hv::Case c{"structure", "wooden box spar",
+                         "17 m human-powered wing, 12 stations, taper " + halvane::format_g(taper, 2)};
+        const double by_chord = d.deflection(L, false), by_schrenk = d.deflection(L, true);
+        VALIDATE_RELATIVE(c, "tip deflection [mm]", r.deflection_mm[tip],
+                          hv::ref(larger(by_chord, by_schrenk),
+                                  std::fabs(by_schrenk) > std::fabs(by_chord)
+                                      ? "∫M(L − x)/EI dx of Schrenk's loading, the larger"
+                                      : "∫M(L − x)/EI dx of the chord's loading, the larger"),
+                          1e-3);
+        const EnvelopeLoads::Loading& design = design_loading(d.loads);
+        const std::size_t design_index = static_cast<std::size_t>(&design - d.loads.cases().data());
+        ASSERT_EQ(keys[design_index], r.design_case);
+        VALIDATE_RELATIVE(c, "tip twist of the design case [°]", r.twist_deg.at(r.design_case)[tip],
+                          hv::ref(larger(d.twist(design, L, false), d.twist(design, L, true)),
+                                  "Bredt–Batho under each loading's torque and shear, the larger"),
+                          1e-3);
+        const EnvelopeLoads::Loading& zero_lift = d.loads.cases()[2];
+        VALIDATE_RELATIVE(c, "tip twist at zero lift, case Do [°]", r.twist_deg.at("Do")[tip],
+                          hv::ref(d.twist(zero_lift, L, false), "Bredt–Batho under the couple q·Cm,ac·c² alone"), 1e-3);
     }
 }
 

@@ -185,11 +185,12 @@ TEST(StructureWoodSparSweep, SparAlongTheSweptQuarterChordLine) {
 // of the chord and the elliptic chord of the same area A, ce(s) =
 // 4A/(π·L)·√(1 − s²/L²), which adds q·Cn·(E(y) − F(y))/2 to the moment,
 // E(y) = ∫_y^L ce(s)(s − y) ds = ce(0)·L²·((1 − x²)^{3/2}/3 − x·R(x)),
-// x = y/L, R(x) = π/4 − (x·√(1 − x²) + asin x)/2; each panel's couple goes
-// with its air load, times its share of Schrenk's over its share of the
-// chord's. Each case's moment is the larger of the two. Every case at the
-// ultimate factor, σ = M·y/I of the two rectangles, at and between the
-// stations (the section interpolated linearly, 128 points a panel), aft and
+// x = y/L, R(x) = π/4 − (x·√(1 − x²) + asin x)/2; of each panel's couple
+// the lift's moment about the axis, q·(ζ − ¼)·CL·c², goes with its air load,
+// times its share of Schrenk's over its share of the chord's, and the
+// section's own q·Cm,ac·c² stays as under the chord's. Each case's moment
+// is the larger of the two. Every case at the ultimate factor, σ = M·y/I of
+// the two rectangles, at and between the stations (the section interpolated linearly, 128 points a panel), aft and
 // forward sweep.
 TEST(StructureWoodSparSweep, TaperedSweptWingHoldsAtAndBetweenTheStations) {
     constexpr double L = 5000.0, C0 = 1800.0, CT = 600.0;  // mm
@@ -215,6 +216,7 @@ TEST(StructureWoodSparSweep, TaperedSweptWingHoldsAtAndBetweenTheStations) {
         std::vector<double> per_area;  // K of each envelope point [kgf/m²]
         std::vector<double> air;       // q·Cn of each envelope point [kgf/m²]
         std::vector<double> couple;    // q·Cmζ of each envelope point [kgf/m²], Cmζ = Cm,ac + (ζ − ¼)·CL
+        std::vector<double> own;       // q·Cm,ac of each envelope point [kgf/m²], the section's own couple
         for (const auto& [speed, factor] : std::vector<std::pair<double, double>>{
                  {vs * std::sqrt(in.n1), in.n1}, {in.speed_dive, in.n2}, {in.speed_dive, 0.0}, {in.speed_cruise, 1.0},
                  {vs, 1.0}, {in.speed_dive, 1.0}, {in.speed_dive, in.n1}}) {
@@ -224,6 +226,7 @@ TEST(StructureWoodSparSweep, TaperedSweptWingHoldsAtAndBetweenTheStations) {
             air.push_back(speed * speed / 16.0 * (cl * std::cos(alpha) + cd * std::sin(alpha)));
             per_area.push_back(air.back() - factor * in.wing_mass_kg / half_area);
             couple.push_back(speed * speed / 16.0 * (in.cm_ac + (in.axis_position - 0.25) * cl));
+            own.push_back(speed * speed / 16.0 * in.cm_ac);
         }
         const double k = (CT - C0) / L;
         const auto F = [&](double y) {  // mm³
@@ -260,7 +263,7 @@ TEST(StructureWoodSparSweep, TaperedSweptWingHoldsAtAndBetweenTheStations) {
         const auto moment = [&](std::size_t j, double y) {
             const double by_chord = per_area[j] / 1e6 * F(y) / cos_sweep - sin_sweep * couple[j] / 1e6 * G(y);
             const double by_schrenk = (per_area[j] * F(y) + 0.5 * air[j] * (E(y) - F(y))) / 1e6 / cos_sweep -
-                                      sin_sweep * couple[j] / 1e6 * schrenk_G(y);
+                                      sin_sweep * (own[j] * G(y) + (couple[j] - own[j]) * schrenk_G(y)) / 1e6;
             return std::fabs(by_schrenk) > std::fabs(by_chord) ? by_schrenk : by_chord;
         };
         const WoodMaterial& m = in.flange_material;
