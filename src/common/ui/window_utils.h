@@ -73,6 +73,10 @@ void hand_over_running_worker(QThread* worker, QObject* owner);
 // that lives as long as the program, registered with the quit handler: the
 // quit stops it and waits for it. Once its thread has ended it leaves the
 // collection and is deleted; one that has ended already goes at once.
+// Called after the window's own connections to the worker: the window then
+// hears of the end before the deletion is posted, which a wait that carries
+// out deletions ahead of other events (QTest's) would otherwise put first,
+// dropping the notice with the worker.
 void hold_until_ended(QThread* worker, WorkerCollection& collection);
 
 // Connects `signal` of a worker to `slot` of the window that started it, for

@@ -376,11 +376,11 @@ void Nonlinear3DOFDialog::_start() {
     auto* w = new GlideRunWorker(airframe, flight_spec, settings, kind);
     w->body = worker_body;
     worker = w;
-    hold_until_ended(w, glide_workers());
     connect_while_shown(w, &GlideRunWorker::advanced, this, worker, &Nonlinear3DOFDialog::_advanced);
     connect_while_shown(w, &GlideRunWorker::completed, this, worker, &Nonlinear3DOFDialog::_completed);
     connect_while_shown(w, &GlideRunWorker::failed, this, worker, &Nonlinear3DOFDialog::_failed);
     connect_while_shown(w, &QThread::finished, this, worker, &Nonlinear3DOFDialog::_finished);
+    hold_until_ended(w, glide_workers());
     w->start();
 }
 

@@ -442,10 +442,6 @@ void PropellerAnalysisPanel::calculate(const QString& method) {
     connect_while_shown(w, &AnalysisWorker::completed, this, worker, &PropellerAnalysisPanel::_completed);
     connect_while_shown(w, &AnalysisWorker::failed, this, worker, &PropellerAnalysisPanel::_failed);
     connect_while_shown(w, &QThread::finished, this, worker, &PropellerAnalysisPanel::_worker_finished);
-    // Held after the tab's connections, so that the tab's notice of the end
-    // is queued before the worker's deletion at its end: a wait that carries
-    // out deletions ahead of other events (QTest's) would otherwise drop the
-    // notice with the worker and leave the pages busy.
     hold_until_ended(w, quick_analysis_workers());
     // One calculation at a time: the other pages' buttons wait for its end
     // and say so (a press on one was dropped without a word).

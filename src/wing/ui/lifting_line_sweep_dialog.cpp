@@ -296,11 +296,11 @@ void LiftingLineSweepDialog::_start() {
     _worker = new SweepWorker(_airframe, std::move(settings), _runner);
     // The worker has no parent: it lives until its thread has ended, then
     // goes; the quit handler asks it to stop.
-    hold_until_ended(_worker, lifting_line_sweeps());
     connect_while_shown(_worker, &SweepWorker::advanced, this, _worker, &LiftingLineSweepDialog::_advanced);
     connect_while_shown(_worker, &SweepWorker::completed, this, _worker, &LiftingLineSweepDialog::_completed);
     connect_while_shown(_worker, &SweepWorker::failed, this, _worker, &LiftingLineSweepDialog::_failed);
     connect_while_shown(_worker, &QThread::finished, this, _worker, &LiftingLineSweepDialog::_finished);
+    hold_until_ended(_worker, lifting_line_sweeps());
     _worker->start();
 }
 
