@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <variant>
 
 #include "aircraft/aircraft_spec.h"
@@ -49,6 +50,14 @@ std::recursive_mutex WRITE_LOCK;
 const sqlite::Schema& store_schema() {
     static const sqlite::Schema schema{"自動計算データベース", {{1, SCHEMA, {}}}};
     return schema;
+}
+
+// Runs `operation` on the store file at `file`: a file an operation finds
+// damaged, or another program's database in its place, is refused as the
+// opening refuses it.
+template <class Operation>
+decltype(auto) on_store(const std::filesystem::path& file, Operation&& operation) {
+    return sqlite::reading_store(file, store_schema(), std::forward<Operation>(operation));
 }
 
 std::vector<sqlite::Row> rows_of(sqlite::Statement& stmt) {
@@ -108,10 +117,13 @@ sqlite::Connection connect(const std::filesystem::path& path) { return sqlite::o
 namespace {
 
 // Sets the file's journal to WAL; a file already in WAL mode is only read.
+// The switch writes the file: it is made only in a file that holds the
+// store's tables, never in another program's database written over it.
 void use_wal(const std::filesystem::path& file) {
     sqlite::Connection conn = connect(file);
     const auto mode = [&conn] { return sqlite::all_rows(conn, "PRAGMA journal_mode").front().text("journal_mode"); };
     if (mode() == "wal") return;
+    conn.prepare("SELECT 1 FROM autocalc_runs, autocalc_sections, autocalc_track");
     // The switch needs the file to itself and fails at once, without the busy
     // wait, while another connection reads it: it is tried again for a while.
     std::lock_guard lock(WRITE_LOCK);
@@ -140,14 +152,18 @@ void prepare_read(const std::filesystem::path& file) {
 
 void initialize(const std::filesystem::path& path) {
     const std::filesystem::path file = file_of(path);
-    sqlite::ensure_schema(file, store_schema(), WRITE_LOCK);
-    use_wal(file);
+    on_store(file, [&] {
+        sqlite::ensure_schema(file, store_schema(), WRITE_LOCK);
+        use_wal(file);
+    });
 }
 
-int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::ZephrimParams& params,
-                 const aircraft::AircraftSpec& airframe, const std::vector<wing::SectionCase>& cases,
-                 const SaveOptions& options) {
-    const std::filesystem::path file = file_of(options.path);
+namespace {
+
+// save_run's work, on the store file `file`.
+int64_t store_run(const std::filesystem::path& file, const optimisation::Nonlinear3DOFResult& result,
+                  const flight::ZephrimParams& params, const aircraft::AircraftSpec& airframe,
+                  const std::vector<wing::SectionCase>& cases, const SaveOptions& options) {
     initialize(file);
     // A glide that blew up has no distance to rank: said in words, where the
     // NULL its column refuses gave SQLite's constraint message.
@@ -221,10 +237,17 @@ int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::
     return run_id;
 }
 
+}  // namespace
+
+int64_t save_run(const optimisation::Nonlinear3DOFResult& result, const flight::ZephrimParams& params,
+                 const aircraft::AircraftSpec& airframe, const std::vector<wing::SectionCase>& cases,
+                 const SaveOptions& options) {
+    const std::filesystem::path file = file_of(options.path);
+    return on_store(file, [&] { return store_run(file, result, params, airframe, cases, options); });
+}
+
 std::vector<sqlite::Row> ranking(int limit, const std::string& kind, const std::filesystem::path& path) {
     const std::filesystem::path file = file_of(path);
-    prepare_read(file);
-    sqlite::Connection conn = connect(file);
     std::string sql = "SELECT * FROM autocalc_runs";
     if (!kind.empty()) sql += " WHERE kind=?";
     // A distance that is no finite number (text or a blob, which sort above
@@ -233,13 +256,17 @@ std::vector<sqlite::Row> ranking(int limit, const std::string& kind, const std::
     // places under the limit.
     sql += " ORDER BY (typeof(distance_m) NOT IN ('integer', 'real') OR abs(distance_m) = 9e999), "
            "distance_m DESC, duration_s DESC LIMIT ?";
-    sqlite::Statement stmt = conn.prepare(sql);
-    if (kind.empty()) {
-        stmt.bind_all(static_cast<int64_t>(limit));
-    } else {
-        stmt.bind_all(kind, static_cast<int64_t>(limit));
-    }
-    return rows_of(stmt);
+    return on_store(file, [&] {
+        prepare_read(file);
+        sqlite::Connection conn = connect(file);
+        sqlite::Statement stmt = conn.prepare(sql);
+        if (kind.empty()) {
+            stmt.bind_all(static_cast<int64_t>(limit));
+        } else {
+            stmt.bind_all(kind, static_cast<int64_t>(limit));
+        }
+        return rows_of(stmt);
+    });
 }
 
 std::vector<sqlite::Row> ranking_with_airfoils(int limit, const std::filesystem::path& path) {
@@ -249,23 +276,26 @@ std::vector<sqlite::Row> ranking_with_airfoils(int limit, const std::filesystem:
     for (const auto& row : rows) ids.push_back(row.integer("id").value_or(0));
     std::map<int64_t, std::vector<std::string>> names;
     std::map<int64_t, int64_t> damaged_names;
-    sqlite::Connection conn = connect(path);
-    for (const auto& chunk : detail::id_chunks(ids)) {
-        std::string marks;
-        for (size_t i = 0; i < chunk.size(); ++i) marks += i ? ",?" : "?";
-        sqlite::Statement stmt = conn.prepare("SELECT * FROM autocalc_sections WHERE run_id IN (" + marks +
-                                              ") ORDER BY run_id, panel");
-        for (size_t i = 0; i < chunk.size(); ++i) stmt.bind(static_cast<int>(i) + 1, chunk[i]);
-        while (stmt.step()) {
-            const sqlite::Row section = stmt.row();
-            const auto broken = damaged_columns(section, Table::Sections);
-            const bool damaged = std::find(broken.begin(), broken.end(), "airfoil_name") != broken.end();
-            const std::string name = damaged ? "" : section.text("airfoil_name");
-            const int64_t run_id = section.integer("run_id").value_or(0);
-            names[run_id].push_back(name.empty() ? "?" : name);
-            if (damaged) ++damaged_names[run_id];
+    const std::filesystem::path file = file_of(path);
+    on_store(file, [&] {
+        sqlite::Connection conn = connect(file);
+        for (const auto& chunk : detail::id_chunks(ids)) {
+            std::string marks;
+            for (size_t i = 0; i < chunk.size(); ++i) marks += i ? ",?" : "?";
+            sqlite::Statement stmt = conn.prepare("SELECT * FROM autocalc_sections WHERE run_id IN (" + marks +
+                                                  ") ORDER BY run_id, panel");
+            for (size_t i = 0; i < chunk.size(); ++i) stmt.bind(static_cast<int>(i) + 1, chunk[i]);
+            while (stmt.step()) {
+                const sqlite::Row section = stmt.row();
+                const auto broken = damaged_columns(section, Table::Sections);
+                const bool damaged = std::find(broken.begin(), broken.end(), "airfoil_name") != broken.end();
+                const std::string name = damaged ? "" : section.text("airfoil_name");
+                const int64_t run_id = section.integer("run_id").value_or(0);
+                names[run_id].push_back(name.empty() ? "?" : name);
+                if (damaged) ++damaged_names[run_id];
+            }
         }
-    }
+    });
     for (auto& row : rows) {
         const int64_t id = row.integer("id").value_or(0);
         std::string text;
@@ -278,35 +308,45 @@ std::vector<sqlite::Row> ranking_with_airfoils(int limit, const std::filesystem:
 }
 
 std::vector<sqlite::Row> sections_of(int64_t run_id, const std::filesystem::path& path) {
-    sqlite::Connection conn = connect(path);
-    sqlite::Statement stmt = conn.prepare("SELECT * FROM autocalc_sections WHERE run_id=? ORDER BY panel");
-    stmt.bind_all(run_id);
-    return rows_of(stmt);
+    const std::filesystem::path file = file_of(path);
+    return on_store(file, [&] {
+        sqlite::Connection conn = connect(file);
+        sqlite::Statement stmt = conn.prepare("SELECT * FROM autocalc_sections WHERE run_id=? ORDER BY panel");
+        stmt.bind_all(run_id);
+        return rows_of(stmt);
+    });
 }
 
 std::vector<sqlite::Row> track_of(int64_t run_id, const std::filesystem::path& path) {
-    sqlite::Connection conn = connect(path);
-    sqlite::Statement stmt = conn.prepare("SELECT * FROM autocalc_track WHERE run_id=? ORDER BY sequence");
-    stmt.bind_all(run_id);
-    return rows_of(stmt);
+    const std::filesystem::path file = file_of(path);
+    return on_store(file, [&] {
+        sqlite::Connection conn = connect(file);
+        sqlite::Statement stmt = conn.prepare("SELECT * FROM autocalc_track WHERE run_id=? ORDER BY sequence");
+        stmt.bind_all(run_id);
+        return rows_of(stmt);
+    });
 }
 
 int64_t run_count(const std::filesystem::path& path) {
     const std::filesystem::path file = file_of(path);
-    prepare_read(file);
-    sqlite::Connection conn = connect(file);
-    sqlite::Statement stmt = conn.prepare("SELECT COUNT(*) FROM autocalc_runs");
-    stmt.step();
-    return stmt.get_int(0);
+    return on_store(file, [&] {
+        prepare_read(file);
+        sqlite::Connection conn = connect(file);
+        sqlite::Statement stmt = conn.prepare("SELECT COUNT(*) FROM autocalc_runs");
+        stmt.step();
+        return stmt.get_int(0);
+    });
 }
 
 int64_t orphaned_runs(const std::filesystem::path& path) {
     const std::filesystem::path file = file_of(path);
-    prepare_read(file);
-    sqlite::Connection conn = connect(file);
-    sqlite::Statement stmt = conn.prepare(detail::ORPHANED_RUNS_QUERY);
-    stmt.step();
-    return stmt.get_int(0);
+    return on_store(file, [&] {
+        prepare_read(file);
+        sqlite::Connection conn = connect(file);
+        sqlite::Statement stmt = conn.prepare(detail::ORPHANED_RUNS_QUERY);
+        stmt.step();
+        return stmt.get_int(0);
+    });
 }
 
 namespace {
@@ -418,31 +458,38 @@ std::vector<std::string> damaged_columns(const sqlite::Row& row, Table table) {
 }
 
 void delete_run(int64_t run_id, const std::filesystem::path& path) {
-    sqlite::Connection conn = connect(path);
-    sqlite::Transaction tx(conn);
-    conn.prepare("DELETE FROM autocalc_runs WHERE id=?").bind_all(run_id).run();
-    tx.commit();
+    const std::filesystem::path file = file_of(path);
+    on_store(file, [&] {
+        sqlite::Connection conn = connect(file);
+        sqlite::Transaction tx(conn);
+        conn.prepare("DELETE FROM autocalc_runs WHERE id=?").bind_all(run_id).run();
+        tx.commit();
+    });
 }
 
 int64_t delete_all(const std::filesystem::path& path) {
     const std::filesystem::path file = file_of(path);
-    initialize(file);
-    int64_t deleted = 0;
-    {
-        sqlite::Connection conn = connect(file);
-        sqlite::Transaction tx(conn);
-        conn.exec("DELETE FROM autocalc_runs");
-        deleted = conn.changes();
-        tx.commit();
-    }
-    connect(file).exec("VACUUM");
-    return deleted;
+    return on_store(file, [&] {
+        initialize(file);
+        int64_t deleted = 0;
+        {
+            sqlite::Connection conn = connect(file);
+            sqlite::Transaction tx(conn);
+            conn.exec("DELETE FROM autocalc_runs");
+            deleted = conn.changes();
+            tx.commit();
+        }
+        connect(file).exec("VACUUM");
+        return deleted;
+    });
 }
 
 std::pair<uintmax_t, uintmax_t> vacuum(const std::filesystem::path& path) {
     const std::filesystem::path file = file_of(path);
-    initialize(file);
-    return sqlite::vacuum_file(file);
+    return on_store(file, [&] {
+        initialize(file);
+        return sqlite::vacuum_file(file);
+    });
 }
 
 namespace detail {
