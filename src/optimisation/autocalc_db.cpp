@@ -503,10 +503,18 @@ namespace detail {
 // lets them be, count as one run. A walk takes at most four run ids per run
 // and a few thousand more, about what the ranking reads; a table holding
 // more (deleted runs of a row or two each) is counted over its every row,
-// which then costs less than the seeks.
+// which then costs less than the seeks. So is a table whose run ids no index
+// leads with, compared as SQLite compares them by default (another program's
+// table, or one whose index was dropped): there each seek would read the
+// whole table, and a collation of its own would pair other ids than the
+// plain count does.
 const char* const ORPHANED_RUNS_QUERY =
     "WITH RECURSIVE "
-    "budget(steps) AS (SELECT 4 * COUNT(*) + 4096 FROM autocalc_runs), "
+    "seekable(ok) AS (SELECT (SELECT COUNT(DISTINCT m.name) FROM sqlite_schema AS m, pragma_index_list(m.name) AS l, "
+    "pragma_index_xinfo(l.name) AS x WHERE m.type = 'table' AND m.name IN ('autocalc_sections', 'autocalc_track') "
+    "AND x.seqno = 0 AND x.name = 'run_id' AND x.coll = 'BINARY') = 2), "
+    "budget(steps) AS (SELECT CASE WHEN (SELECT ok FROM seekable) THEN 4 * COUNT(*) + 4096 ELSE 0 END "
+    "FROM autocalc_runs), "
     "panel_runs(id, step) AS (SELECT (SELECT min(run_id) FROM autocalc_sections), 1 UNION ALL "
     "SELECT (SELECT min(run_id) FROM autocalc_sections WHERE run_id > p.id), p.step + 1 "
     "FROM panel_runs AS p, budget WHERE p.id IS NOT NULL AND p.step <= budget.steps), "

@@ -509,6 +509,53 @@ TEST_F(AutocalcDb, TheDeletedRunsCountDoesNotGrowWithTheTracks) {
     EXPECT_LT(long_tracks, 2 * short_tracks) << short_tracks;
 }
 
+// A table whose run ids no index leads with in SQLite's plain comparison
+// (another program's, or ours with its index dropped) is counted as the plain
+// reading counts it, over its rows: a seek from one run id to the next would
+// read the whole table each time (0.9 s for 500 runs of 100 samples), and a
+// collation of the table's own pairs other ids than the plain reading does.
+TEST_F(AutocalcDb, TheDeletedRunsCountWhereNoPlainIndexServesIsThePlainOne) {
+    const std::string plain =
+        "SELECT COUNT(*) FROM (SELECT run_id FROM autocalc_sections UNION SELECT run_id FROM autocalc_track) AS o "
+        "WHERE NOT EXISTS (SELECT 1 FROM autocalc_runs AS r WHERE r.id = o.run_id)";
+    const auto steps_of = [this](const char* sql) {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(path.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        const int steps = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        return steps;
+    };
+    {
+        SCOPED_TRACE("indexes dropped");
+        path = dir / "no index.db";
+        for (int i = 0; i < 20; ++i) store(glide(TRACK_POINTS), {section(1, 0, "A"), section(2, 0, "B")});
+        halvane::testing::write_by_hand(
+            path, "DROP INDEX idx_sections_run; DROP INDEX idx_track_run; DELETE FROM autocalc_runs WHERE id IN (3, 11)");
+        EXPECT_EQ(orphaned_runs(path), 2);
+        EXPECT_LT(steps_of(detail::ORPHANED_RUNS_QUERY), 3 * steps_of(plain.c_str()));
+    }
+    {
+        SCOPED_TRACE("run ids compared without case");
+        path = dir / "nocase.db";
+        std::string nocase = SCHEMA;
+        for (size_t at; (at = nocase.find("run_id INTEGER NOT NULL")) != std::string::npos;)
+            nocase.replace(at, 23, "run_id TEXT COLLATE NOCASE");
+        sqlite::Connection(path).exec(nocase);
+        store(glide(3), {section(1, 0, "A")});
+        store(glide(3), {section(1, 0, "B")});
+        halvane::testing::write_by_hand(path,
+                                        "INSERT INTO autocalc_sections (run_id, panel) VALUES ('X', 1);"
+                                        "INSERT INTO autocalc_track (run_id, sequence) VALUES ('x', 0);");
+        const int64_t expected = count(path, plain);
+        EXPECT_GE(expected, 1) << "the case itself";
+        EXPECT_EQ(orphaned_runs(path), expected);
+    }
+}
+
 // JSON has no text for an infinity: one stored made every archive holding the
 // run refused on import. Non-finite values are stored as NULL, which the
 // nullable columns take; a non-finite distance or duration stores nothing.
