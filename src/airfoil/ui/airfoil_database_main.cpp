@@ -279,16 +279,7 @@ std::filesystem::path MainWindow::default_data_dir() { return executable_folder(
 MainWindow::MainWindow(std::filesystem::path db_path_, QWidget* parent)
     : QMainWindow(parent), db_path(std::move(db_path_)) {
     _construct();
-    warning_deferred_ = true;
-    _load_results();
-    warning_deferred_ = false;
-    // Told once the window is on screen, after the start's splash; nothing
-    // waits for the answer.
-    if (!store_problem.isEmpty()) {
-        after_the_splash(this, [this] {
-            prompts->warn(this, QStringLiteral("翼型データベースを開けません"), store_problem_message(store_problem, db_path));
-        });
-    }
+    _first_load();
 }
 
 MainWindow::MainWindow(std::filesystem::path db_path_, DeferLoad, QWidget* parent)
@@ -300,16 +291,38 @@ MainWindow::MainWindow(std::filesystem::path db_path_, DeferLoad, QWidget* paren
     _construct();
 }
 
+void MainWindow::_first_load() {
+    // A catalogue held by another program at the opening has been told of
+    // already: the list stays empty until the next listing, which is not
+    // kept waiting on the same lock once more here.
+    if (!_held_at_opening) _load_results();
+    warning_deferred_ = false;
+    // Told once the window is on screen, after the start's splash; nothing
+    // waits for the answer.
+    if (!store_problem.isEmpty()) {
+        after_the_splash(this, [this] {
+            prompts->warn(this, QStringLiteral("翼型データベースを開けません"), store_problem_message(store_problem, db_path));
+        });
+    }
+}
+
 void MainWindow::_construct() {
     setWindowTitle(QStringLiteral("2D翼型データベース"));
     setWindowIcon(make_icon());
     resize(1280, 800);
     prompts = &Prompts::standard();
+    // Whatever the building meets is told once the window is on screen.
+    warning_deferred_ = true;
     try {
         database::initialize(db_path);
     } catch (const std::exception& e) {
-        store_problem = store_problem_text(db_path, e);
-        log_store_problem(store_problem);
+        // A file held by another program is no refusal: the user is told,
+        // and the next listing opens it.
+        _held_at_opening = _tell_busy_store(e);
+        if (!_held_at_opening) {
+            store_problem = store_problem_text(db_path, e);
+            log_store_problem(store_problem);
+        }
     }
     current_id.reset();
     current_row.reset();
@@ -574,7 +587,9 @@ void MainWindow::_build_menus() {
     auto_repair_action->setCheckable(true);
     auto_repair_action->setToolTip(QStringLiteral("DATフォルダの取り込みで、翼弦長・迎え角・節点の配り方を直してから登録します。"
                                                   "元のファイルの中身はそのまま残ります"));
-    auto_repair_action->setChecked(store_problem.isEmpty() && database::auto_repair_enabled(db_path));
+    // A held catalogue is not waited for again: the setting's default shows.
+    auto_repair_action->setChecked(store_problem.isEmpty() &&
+                                   (_held_at_opening || database::auto_repair_enabled(db_path)));
     connect(auto_repair_action, &QAction::toggled, this, [this](bool checked) { _toggle_auto_repair(checked); });
     settings->addAction(auto_repair_action);
     settings->addSeparator();

@@ -8,7 +8,7 @@
 // The window runs stand-alone or as the base of the airfoil analysis mode
 // page. A derived page replaces _load_results, _start_batch and _stop_batch;
 // every connection of the window reaches its variants. Its constructor
-// passes DeferLoad and calls _load_results itself once it is built (the
+// passes DeferLoad and calls _first_load itself once it is built (the
 // window's own constructor ends with the first search).
 #pragma once
 
@@ -173,6 +173,11 @@ protected:
     // show store_problem itself. Given a parent, the page is a widget inside
     // it before anything is built in it.
     MainWindow(std::filesystem::path db_path, DeferLoad, QWidget* parent = nullptr);
+    // The end of the building: the first search (none when the opening found
+    // the catalogue held by another program, which has been told already),
+    // and a refusal of the file told once the window is on screen. Until
+    // then every warning of the window waits for that.
+    void _first_load();
 
     // ------------------------------------------------ table and selection
     virtual void _load_results();
@@ -310,6 +315,7 @@ private:
 
     bool reloading_ = false;  // the table is being refilled: selection changes are not the user's
     bool warning_deferred_ = false;  // being built: a refusal is told once the window is on screen
+    bool _held_at_opening = false;  // the catalogue was held by another program when the window opened it
 };
 
 // The window's style sheet.

@@ -120,7 +120,7 @@ AirfoilAnalysisView::AirfoilAnalysisView(QWidget* parent, std::filesystem::path 
     if (parent == nullptr) setWindowFlags(Qt::Widget);
     _build_batch_bar();
     _fix_shortcut_conflicts();
-    _load_results();
+    _first_load();
 }
 
 AirfoilAnalysisView::~AirfoilAnalysisView() {
@@ -181,11 +181,17 @@ void AirfoilAnalysisView::_notify(const QString& text) {
 }
 
 void AirfoilAnalysisView::_load_results() {
+    // A catalogue that could not be read keeps the list, its selection and
+    // the airfoil on display as they were, and is listed again at the mode's
+    // next entry (list_if_unlisted).
+    _unlisted = !_list_results();
+    if (_unlisted) return;
     results->selectionModel()->clearSelection();
-    // A catalogue that could not be read keeps the list and the airfoil on
-    // display as they were.
-    if (!_list_results()) return;
     if (results_model->rowCount() > 0) results->selectRow(0);
+}
+
+void AirfoilAnalysisView::list_if_unlisted() {
+    if (_unlisted) _load_results();
 }
 
 QString AirfoilAnalysisView::status_text() const {

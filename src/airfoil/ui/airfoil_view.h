@@ -77,6 +77,9 @@ public:
     // "翼型: <name>    <stats>    解析エンジン: <engine>".
     QString status_text() const;
     QString solver_label() const;
+    // Lists the catalogue again when the last listing could not read it
+    // (held by another program, say); the host calls it at its mode's entry.
+    void list_if_unlisted();
     const QString& batch_title() const { return _batch_title; }
 
     QWidget* batch_bar = nullptr;
@@ -112,6 +115,7 @@ private:
 
     ParallelBatchRunner* _runner = nullptr;
     bool _quiet_batch_finish = false;
+    bool _unlisted = true;  // the last listing could not read the catalogue (or none was made)
     QString _batch_title;
 };
 

@@ -13,6 +13,7 @@ AirfoilPageHandle make_airfoil_page_handle(QWidget* parent) {
     h.jobs = page;
     h.set_status_callback = [page](StatusCallback callback) { page->status_callback = std::move(callback); };
     h.status_text = [page] { return page->status_text(); };
+    h.entered_again = [page] { page->list_if_unlisted(); };
     h.selected_airfoil = [page]() -> std::optional<CatalogueAirfoil> {
         if (!page->current_id || !page->current_row) return std::nullopt;
         return CatalogueAirfoil{*page->current_id, QString::fromStdString(page->current_row->name)};

@@ -513,6 +513,9 @@ void HalvaneMainWindow::set_mode(AppMode new_mode) {
         }
         throw;
     }
+    // Entered again (not built now): the airfoil page reads what it could
+    // not read last time.
+    if (new_mode == AppMode::Airfoil && target == before && airfoil_page.entered_again) airfoil_page.entered_again();
     // The view left behind lets its OpenGL resources go (they are rebuilt
     // when it is shown again). That, or a first visit that built a view
     // (and its dock) with temporaries freed on the heaps of this and the

@@ -165,6 +165,9 @@ struct AirfoilPageHandle {
     std::function<void(StatusCallback)> set_status_callback;
     // The page's status-bar line.
     std::function<QString()> status_text;
+    // The mode entered again with the page built: a list the catalogue could
+    // not give last time (held by another program) is read again.
+    std::function<void()> entered_again;
     // The airfoil selected on the page; nothing while none is.
     std::function<std::optional<CatalogueAirfoil>()> selected_airfoil;
     // Display name of the solver of the running batch.

@@ -546,6 +546,9 @@ TEST_F(AirfoilPage, ABusyCatalogueAtALoadIsToldAndTriedAgain) {
         ASSERT_EQ(prompts.shown.size(), 1);
         told_busy(prompts.shown.front());
         EXPECT_EQ(page->results_model->rowCount(), 2) << "the list as it was";
+        const QModelIndexList selected = page->results->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1) << "the selection as it was";
+        EXPECT_EQ(selected.front().row(), 0);
         EXPECT_NO_THROW(page->results->selectRow(1));
         ASSERT_EQ(prompts.shown.size(), 2);
         told_busy(prompts.shown.back());

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 
@@ -863,6 +864,36 @@ TEST_F(CatalogueWindowTest, ACatalogueReplacedWhileOpenIsRefusedAtTheNextListing
         EXPECT_FALSE(w.centralWidget()->isEnabled());
         EXPECT_EQ(read_file(file), bytes);
     }
+}
+
+// Another program holds the catalogue past the busy time-out when the window
+// first opens it: the window is not refused for its life, as it was. It
+// lists nothing and, once it is on screen, says that the file is in use and
+// can be tried again; the lock gone, the next listing lists the catalogue.
+TEST_F(CatalogueWindowTest, ACatalogueHeldAtTheOpeningIsToldAndListedNextTime) {
+    add("NACA 0012", halvane::testing::naca4(0, 0, 12, 30));
+    // A copy this process never opened: the window's opening is the first.
+    const std::filesystem::path file = dir / "held.sqlite3";
+    std::filesystem::copy_file(db, file);
+    halvane::testing::ScriptedPrompts prompts;
+    std::unique_ptr<MainWindow> w;
+    {
+        sqlite::Connection other(file);
+        other.exec("BEGIN EXCLUSIVE");
+        w = std::make_unique<MainWindow>(file);
+        w->prompts = &prompts;
+        EXPECT_EQ(w->results_model->rowCount(), 0);
+        ASSERT_TRUE(halvane::testing::eventually([&prompts] { return !prompts.shown.isEmpty(); }));
+        other.exec("ROLLBACK");
+    }
+    EXPECT_TRUE(prompts.shown[0].startsWith(QStringLiteral("翼型データベースを読めませんでした|"))) << prompts.shown[0].toStdString();
+    EXPECT_TRUE(prompts.shown[0].contains(QStringLiteral("もう一度試してください"))) << prompts.shown[0].toStdString();
+    EXPECT_TRUE(w->store_problem.isEmpty());
+    EXPECT_TRUE(w->centralWidget()->isEnabled());
+    w->filters->query->setText(QStringLiteral("NACA"));
+    EXPECT_EQ(w->results_model->rowCount(), 1);
+    halvane::testing::settle();
+    EXPECT_EQ(prompts.shown.size(), 1);
 }
 
 TEST_F(CatalogueWindowTest, InverseDesignTab) {

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +42,7 @@
 #include "airfoil/ui/airfoil_view.h"
 #include "airfoil/ui/airfoil_database_main.h"
 #include "airfoil/ui/catalogue_dialogs.h"
+#include "airfoil/ui/catalogue_panels.h"
 #include "airfoil/ui/inverse_design_view.h"
 #include "airfoil/database.h"
 #include "app/ui/halvane_main_window.h"
@@ -169,6 +172,70 @@ TEST_F(ApplicationWiring, TheAirfoilPageIsBuiltInItsPlaceAndTakesItsStyleOnce) {
         EXPECT_EQ(window.active_view(), page);
         EXPECT_EQ(page->parentWidget(), static_cast<QWidget*>(window.stack));
         EXPECT_EQ(changes.told_again_in(page), 0) << "of " << page->findChildren<QWidget*>().size() << " widgets";
+    }
+    airfoil_source::set_catalogue_file(previous);
+}
+
+// Another program holds the catalogue past the busy time-out when the airfoil
+// mode's first visit builds its page: the mode is not lost for the window's
+// life, as it was. The page is built with an empty list and, once the window
+// is back in its event loop, says once that the file is in use and can be
+// tried again; the lock gone, the next listing lists the catalogue: the
+// mode's next entry, or a new search.
+TEST_F(ApplicationWiring, ACatalogueHeldAtTheAirfoilPagesBuildingIsToldAndListedLater) {
+    // A catalogue of one airfoil, copied to files this process never opened:
+    // the page's opening is the first, and it meets the lock.
+    const std::filesystem::path made = stores / "made.sqlite3";
+    database::initialize(made);
+    database::save_airfoil(made, "NACA 0012", "naca0012.dat", testing::naca4(0, 0, 12, 40), "test");
+    const std::filesystem::path previous = airfoil_source::catalogue_file();
+    const std::vector<std::pair<const char*, std::function<void(HalvaneMainWindow&, airfoil_view::AirfoilAnalysisView&)>>>
+        listings = {
+            {"the mode entered again",
+             [](HalvaneMainWindow& window, airfoil_view::AirfoilAnalysisView&) {
+                 window.set_mode(AppMode::Propeller);
+                 window.set_mode(AppMode::Airfoil);
+             }},
+            {"a new search",
+             [](HalvaneMainWindow&, airfoil_view::AirfoilAnalysisView& page) {
+                 page.filters->query->setText(QStringLiteral("NACA"));
+             }},
+        };
+    for (const auto& [listing, list_again] : listings) {
+        SCOPED_TRACE(listing);
+        const std::filesystem::path db = stores / (std::string(listing) + ".sqlite3");
+        std::filesystem::copy_file(made, db);
+        testing::Prompted<HalvaneMainWindow> window{main_window_registry()};
+        // Named once the window is up, which may have read its catalogue.
+        airfoil_source::set_catalogue_file(db);
+        testing::ScriptedPrompts prompts;
+        airfoil_view::AirfoilAnalysisView* page = nullptr;
+        {
+            auto holder = database::connect(db);
+            holder.exec("BEGIN EXCLUSIVE");
+            EXPECT_NO_THROW(window.set_mode(AppMode::Airfoil));
+            page = qobject_cast<airfoil_view::AirfoilAnalysisView*>(window.airfoil_page.widget);
+            ASSERT_NE(page, nullptr);
+            page->prompts = &prompts;
+            EXPECT_EQ(window.active_view(), page);
+            EXPECT_EQ(page->results_model->rowCount(), 0);
+            EXPECT_TRUE(page->store_problem.isEmpty()) << "the catalogue is not refused";
+            EXPECT_TRUE(prompts.shown.isEmpty()) << "told once the window is back in its event loop";
+            ASSERT_TRUE(testing::eventually([&] { return !prompts.shown.isEmpty(); }));
+            const QString told = prompts.shown.front();
+            EXPECT_TRUE(told.startsWith(QStringLiteral("翼型データベースを読めませんでした|"))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("ロックしていて使用中です"))) << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("もう一度試してください"))) << told.toStdString();
+            holder.exec("ROLLBACK");
+        }
+        list_again(window, *page);
+        EXPECT_EQ(page->results_model->rowCount(), 1);
+        ASSERT_TRUE(page->current_row.has_value());
+        EXPECT_EQ(page->current_row->name, "NACA 0012");
+        EXPECT_TRUE(page->run_button->isEnabled());
+        testing::settle();
+        EXPECT_EQ(prompts.shown.size(), 1);
+        EXPECT_TRUE(window.warns.empty());
     }
     airfoil_source::set_catalogue_file(previous);
 }
