@@ -188,8 +188,10 @@ const std::vector<sqlite::IdReference>& run_rows();
 // on the way (a file damaged in place after this process checked it: cut
 // short, a page or its head overwritten) is raised as sqlite::StoreDamaged
 // with the text initialize refuses such a file with, and the file is left as
-// it is; other failures pass as they are. A read that succeeds costs no
-// check.
+// it is; so is a table or column the read did not find in a file that fails
+// the layout check (another program's database written over it). Other
+// failures, a lock among them, pass as they are. A read that succeeds costs
+// no check.
 template <class Read>
 decltype(auto) reading(const Path& path, Read&& read) {
     return sqlite::reading_store(path, catalogue_schema(), std::forward<Read>(read));
