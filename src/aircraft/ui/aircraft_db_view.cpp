@@ -53,13 +53,19 @@ AircraftLibraryPanel::AircraftLibraryPanel(QWidget* parent) : LibraryPanelBase(T
     // the span's title to the list's edge and the rest out of view. A name
     // cut short shows whole as its tooltip, and a wider dock shows it whole.
     for (auto k : aircraft_db::KINDS) {
-        QStringList problems;
-        auto opened = open_store_or_note(
-            aircraft_db::default_path(k), [k] { return std::make_unique<AircraftDB>(k); }, problems);
         const QString key = QString::fromUtf8(k.data(), static_cast<int>(k.size()));
-        if (opened) dbs[key] = std::move(opened);
-        else kind_problems[key] = problems.join(QStringLiteral("\n"));
-        store_problems << problems;
+        open_library_store(
+            aircraft_db::default_path(k), [k] { return std::make_unique<AircraftDB>(k); },
+            [this, key](std::unique_ptr<AircraftDB> opened, const QString& problem_text) {
+                if (opened) {
+                    dbs[key] = std::move(opened);
+                    kind_problems.erase(key);
+                } else {
+                    kind_problems[key] = problem_text;
+                }
+                _show_kind();
+            },
+            store_problems);
     }
     _show_kind();
     analysis = add_dock_analysis_pages(tabs, this);
@@ -181,6 +187,10 @@ QString AircraftLibraryPanel::header_text(int64_t n) const {
                QStringLiteral(" を開けません)");
     }
     return label + QStringLiteral("　登録 %1 機　(").arg(n) + q(store().filename()) + QStringLiteral(")");
+}
+
+std::filesystem::path AircraftLibraryPanel::listed_file() const {
+    return aircraft_db::default_path(kind.toStdString());
 }
 
 void AircraftLibraryPanel::_show_kind() {

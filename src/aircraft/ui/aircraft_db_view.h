@@ -41,7 +41,9 @@ public:
 
     // Opens one store per kind (their default files) and lists the gliders.
     // A kind whose file cannot be opened has no store in `dbs`; its message
-    // is in kind_problems (shown in place of its list) and store_problems.
+    // is in kind_problems (shown in place of its list) and store_problems;
+    // one held locked by another program is opened again later
+    // (LibraryPanelBase::open_library_store).
     explicit AircraftLibraryPanel(QWidget* parent = nullptr);
 
     std::map<QString, std::unique_ptr<aircraft_db::AircraftDB>> dbs;
@@ -74,6 +76,7 @@ public:
     QString default_name() const override;
     QString export_default_name() const override;
     QString header_text(int64_t n) const override;
+    std::filesystem::path listed_file() const override;
     QStringList row_cells(const sqlite::Row& row) const override;
     QStringList detail_lines(const sqlite::Row& row) const override;
     void apply_row(const sqlite::Row& row) override;

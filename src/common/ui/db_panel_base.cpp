@@ -78,14 +78,18 @@ QString store_problem_text(const std::filesystem::path& file, const std::excepti
     }
     // A file another program holds locked is neither missing nor damaged:
     // said as busy, whether the store was open already or not.
-    if (const auto* db_error = dynamic_cast<const sqlite::DatabaseError*>(&error);
-        db_error != nullptr && (db_error->code() == SQLITE_BUSY || db_error->code() == SQLITE_LOCKED)) {
+    if (store_held_busy(error)) {
         return QStringLiteral("データベースのファイル ") + QString::fromStdString(file.string()) +
                QStringLiteral(" は、ほかのプログラムがロックしていて使用中です。ファイルとデータはそのままです。") +
                QString::fromUtf8(error.what());
     }
     return QStringLiteral("データベースのファイル ") + QString::fromStdString(file.string()) +
            QStringLiteral(" を開けませんでした。ファイルには手を加えていません。") + QString::fromStdString(error_message(error));
+}
+
+bool store_held_busy(const std::exception& error) {
+    const auto* db_error = dynamic_cast<const sqlite::DatabaseError*>(&error);
+    return db_error != nullptr && (db_error->code() == SQLITE_BUSY || db_error->code() == SQLITE_LOCKED);
 }
 
 void log_store_problem(const QString& text) { qCWarning(lc_app).noquote() << text; }
@@ -339,7 +343,16 @@ void LibraryPanelBase::_fit_table_height() {
     table->setMaximumHeight(std::max(90, std::min(h, 280)));
 }
 
+void LibraryPanelBase::_open_held_store() {
+    if (db != nullptr) return;
+    const auto it = _held.find(listed_file());
+    if (it == _held.end()) return;
+    if (!std::exchange(it->second.tried, true)) return;
+    if (it->second.open_again()) _held.erase(it);
+}
+
 void LibraryPanelBase::refresh(std::optional<int64_t> select_id) {
+    _open_held_store();
     try {
         _relist(select_id);
     } catch (const std::exception& e) {
@@ -626,6 +639,7 @@ bool LibraryPanelBase::_typed_numbers_taken_in() {
 
 void LibraryPanelBase::save_as() {
     if (current_target() == nullptr) return;
+    _open_held_store();
     if (db == nullptr) {
         // The button is off, but the menus and the question at closing still
         // ask: the user learns why nothing was stored, and the target keeps
@@ -755,12 +769,14 @@ bool LibraryPanelBase::_refreshed_after_write(const QString& title, std::optiona
 }
 
 void LibraryPanelBase::export_db() {
+    _open_held_store();
     if (db == nullptr) return;
     export_store_copy(QStringLiteral("データベースの書き出し"), export_default_name(), q(db->filename()),
                       [this](const std::string& path) { db->export_to(path); });
 }
 
 void LibraryPanelBase::import_db() {
+    _open_held_store();
     if (db == nullptr) return;
     const QString path = prompts->ask_open_path(this, QStringLiteral("データベースの取り込み"), QString(), DB_FILTER);
     if (path.isEmpty()) return;
@@ -811,6 +827,7 @@ void LibraryPanelBase::import_db() {
 }
 
 void LibraryPanelBase::vacuum_db() {
+    _open_held_store();
     if (db == nullptr || !db->can_vacuum()) return;
     const QString file = q(db->filename());
     const auto sizes = vacuum_database(this, *prompts, file, [this] { return db->vacuum(); });

@@ -103,6 +103,9 @@ QString builtin_airframe_refusal(const QString& name);
 // may well be open here), else that it could not be opened. The file is
 // never changed.
 QString store_problem_text(const std::filesystem::path& file, const std::exception& error);
+// Whether `error` says that another program holds the store's file locked
+// (past SQLite's busy time-out): a passing state, not a fault of the file.
+bool store_held_busy(const std::exception& error);
 // Writes the message to the application log.
 void log_store_problem(const QString& text);
 
@@ -306,6 +309,23 @@ public:
     static QString short_time(const QString& stamp);
 
 protected:
+    // Opens a store of the panel through `open` (which returns it) and hands
+    // the outcome to `take`: the store and an empty text, or null and what
+    // store_problem_text says (logged and added to `problems`). A file that
+    // another program holds locked at that moment is told as in use and
+    // opened again at the panel's later refreshes and store actions while it
+    // is the file listed (listed_file) and no store is listed, until it opens
+    // (`take` then gets the store) or fails otherwise (`take` gets why; a
+    // damaged file is refused for good, as at the opening).
+    template <class Open, class Take>
+    void open_library_store(const std::filesystem::path& file, Open open, Take take, QStringList& problems);
+    // The file of the store the panel lists now; none in the base.
+    virtual std::filesystem::path listed_file() const { return {}; }
+    // While no store is listed, opens the listed file again if its opening
+    // met a lock. The panel's first listing, right after the opening, does
+    // not wait for the lock once more.
+    void _open_held_store();
+
     // Buttons, note field and detail text of the selection.
     virtual void _on_selection();
     // Tells the host that the target and the store agree.
@@ -363,7 +383,40 @@ private:
     // The notes typed and not stored for a row of a store listed before,
     // by store: the row and the note as typed.
     std::map<const LibraryStore*, std::pair<int64_t, QString>> _kept_notes;
+    // The files whose opening met a lock: the opening to try again (true
+    // once it is settled: opened, or refused for another reason), and
+    // whether the panel's first listing after the opening has passed.
+    struct HeldStore {
+        std::function<bool()> open_again;
+        bool tried = false;
+    };
+    std::map<std::filesystem::path, HeldStore> _held;
 };
+
+template <class Open, class Take>
+void LibraryPanelBase::open_library_store(const std::filesystem::path& file, Open open, Take take,
+                                          QStringList& problems) {
+    try {
+        take(open(), QString());
+        return;
+    } catch (const std::exception& e) {
+        problems << store_problem_text(file, e);
+        log_store_problem(problems.back());
+        take(nullptr, problems.back());
+        if (!store_held_busy(e)) return;
+    }
+    _held.insert_or_assign(file, HeldStore{[file, open, take] {
+        try {
+            take(open(), QString());
+        } catch (const std::exception& e) {
+            if (store_held_busy(e)) return false;
+            const QString text = store_problem_text(file, e);
+            log_store_problem(text);
+            take(nullptr, text);
+        }
+        return true;
+    }});
+}
 
 class EdgeStrip;
 

@@ -77,12 +77,18 @@ PropellerLibraryPanel::PropellerLibraryPanel(QWidget* parent) : LibraryPanelBase
     analysis = new PropellerAnalysisPanel(this);
     narrow_all(analysis);
     tabs->addTab(analysis_pane(analysis), QStringLiteral("解析"));
-    store = open_store_or_note(
-        propeller_db::default_path(), [] { return std::make_unique<PropellerDB>(); }, store_problems);
-    db = store.get();
-    if (!store) show_problem(store_problems.join(QStringLiteral("\n")));
+    open_library_store(
+        propeller_db::default_path(), [] { return std::make_unique<PropellerDB>(); },
+        [this](std::unique_ptr<PropellerDB> opened, const QString& problem_text) {
+            store = std::move(opened);
+            db = store.get();
+            show_problem(problem_text);
+        },
+        store_problems);
     refresh();
 }
+
+std::filesystem::path PropellerLibraryPanel::listed_file() const { return propeller_db::default_path(); }
 
 void PropellerLibraryPanel::set_target(PropellerGLWidget* target) {
     view = target;

@@ -38,7 +38,8 @@ public:
 
     // Opens the propeller store on its default file. A file that cannot be
     // opened leaves `store` null and its message in store_problems and in
-    // place of the list.
+    // place of the list; one held locked by another program is opened again
+    // later (LibraryPanelBase::open_library_store).
     explicit PropellerLibraryPanel(QWidget* parent = nullptr);
 
     PropellerAnalysisPanel* analysis = nullptr;
@@ -53,6 +54,7 @@ public:
     QString default_name() const override;
     QString export_default_name() const override { return QStringLiteral("propeller_backup.db"); }
     QString header_text(int64_t n) const override;
+    std::filesystem::path listed_file() const override;
     QStringList row_cells(const sqlite::Row& row) const override;
     QStringList detail_lines(const sqlite::Row& row) const override;
     void apply_row(const sqlite::Row& row) override;
