@@ -996,17 +996,14 @@ void CollapsibleDBDock::_check_cursor() {
 
 void CollapsibleDBDock::showEvent(QShowEvent* event) {
     QDockWidget::showEvent(event);
-    // Before the window's first frame (a dock shown with its window, never
-    // shown on its own): laid out later, the view beside the dock would be
-    // laid out and drawn once more.
-    if (_first_show) _take_first_width();
+    if (_first_show) {
+        _first_show = false;
+        setMinimumWidth(MIN_OPEN_W);
+        // Before the window's first frame: laid out later, the view beside
+        // the dock would be laid out and drawn once more.
+        _resize_dock(DEFAULT_W);
+    }
     if (!collapsed) _start_watch();
-}
-
-void CollapsibleDBDock::_take_first_width() {
-    _first_show = false;
-    setMinimumWidth(MIN_OPEN_W);
-    _resize_dock(DEFAULT_W);
 }
 
 void CollapsibleDBDock::setVisible(bool visible) {
@@ -1014,17 +1011,7 @@ void CollapsibleDBDock::setVisible(bool visible) {
     // the screen with before the window lays it out: in the place of a
     // folded dock it would get that dock's strip, widened only to its least
     // open width, and its border snap would fold it though nobody dragged.
-    // Shown the first time, it asks for its first width as early: at its
-    // show event the window has already given the view beside it a size, and
-    // a 3-D view makes its framebuffer and draws a frame at each size it gets.
-    if (visible && isHidden() && !collapsed) {
-        if (!_first_show) {
-            _resize_dock(_left_w);
-        } else if (const QMainWindow* window = _main_window();
-                   window && window->dockWidgetArea(this) != Qt::NoDockWidgetArea) {
-            _take_first_width();
-        }
-    }
+    if (visible && isHidden() && !collapsed && !_first_show) _resize_dock(_left_w);
     QDockWidget::setVisible(visible);
 }
 

@@ -459,7 +459,7 @@ public:
     void collapse();
     void toggle_collapsed();
     // Shown again, an open dock asks the window for the width it was hidden
-    // with; shown the first time, for its first width.
+    // with.
     void setVisible(bool visible) override;
 
     // ---- the dock's own state (read by the tests of its behaviour)
@@ -486,8 +486,6 @@ private:
     void _animate_to(int target);
     void _apply_width(int w);
     void _resize_dock(int w);
-    // The dock's first open width, asked of its window once.
-    void _take_first_width();
     void _on_anim_finished();
     void _start_watch();
     void _on_pin_toggled(bool on);

@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
-#include <QResizeEvent>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -949,38 +948,4 @@ TEST_F(PropellerPanel, TheWindowsFirstFrameDrawsTheDockAtItsFirstWidth) {
     ASSERT_TRUE(halvane::testing::eventually([&] { return !frames.widths.empty(); }));
     EXPECT_EQ(frames.widths.front(), CollapsibleDBDock::DEFAULT_W);
     ASSERT_TRUE(halvane::testing::eventually([&] { return dock->width() == CollapsibleDBDock::DEFAULT_W; }));
-}
-
-// A dock shown before its window (as the main window shows the dock of its
-// first mode) gives the view beside it one size only: the view was sized
-// beside the panel's hint (280 px) as the window was shown and again when
-// the dock took its first width, and a 3-D view makes its framebuffer and
-// draws a frame at each size (the main window's first frame came about
-// 60 ms later on software OpenGL).
-TEST_F(PropellerPanel, ADockShownBeforeItsWindowGivesTheViewBesideItOneSize) {
-    QMainWindow window;
-    auto* dock = new PropellerDBDock(&window);
-    dock->library()->pin_button->setChecked(true);
-    auto* view = new QWidget;
-    window.setCentralWidget(view);
-    window.addDockWidget(Qt::RightDockWidgetArea, dock);
-    dock->hide();
-    window.resize(1280, 800);
-    dock->show();
-    struct Sizes : QObject {
-        std::vector<int> widths;
-        bool painted = false;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Resize) widths.push_back(static_cast<QResizeEvent*>(event)->size().width());
-            if (event->type() == QEvent::Paint) painted = true;
-            return false;
-        }
-    } sizes;
-    view->installEventFilter(&sizes);
-    window.show();
-    ASSERT_TRUE(halvane::testing::eventually(
-        [&] { return sizes.painted && dock->width() == CollapsibleDBDock::DEFAULT_W; }));
-    halvane::testing::settle();
-    EXPECT_EQ(dock->width(), CollapsibleDBDock::DEFAULT_W);
-    EXPECT_EQ(sizes.widths, std::vector<int>{view->width()});
 }
