@@ -17,6 +17,7 @@
 #include "flight/zephrim3dof.h"
 #include "optimisation/autocalc_db.h"
 #include "optimisation/nonlinear3dof.h"
+#include "support/short_glide.h"
 #include "support/test_support.h"
 #include "wing/nonlinear_lifting_line.h"
 
@@ -28,16 +29,7 @@ using halvane::testing::read_file;
 using halvane::testing::TempDir;
 using halvane::testing::write_file;
 
-optimisation::Nonlinear3DOFResult short_glide(double distance) {
-    optimisation::Nonlinear3DOFResult r;
-    r.time_s = {0.0, 1.0, 2.0};
-    r.x_m = {0.0, distance / 2, distance};
-    r.z_m = r.pitch_deg = r.speed_mps = r.wing_cl = {1.0, 1.0, 1.0};
-    r.distance_m = distance;
-    r.duration_s = 2.0;
-    r.touchdown = true;
-    return r;
-}
+using halvane::testing::short_glide;
 
 int64_t store(const fs::path& file, double distance) {
     wing::SectionCase panel;

@@ -31,6 +31,7 @@
 #include "propeller/propeller_db.h"
 #include "support/killed_writer.h"
 #include "support/sqlite_by_hand.h"
+#include "support/short_glide.h"
 #include "support/test_support.h"
 
 namespace halvane {
@@ -51,16 +52,7 @@ struct Store {
     std::function<void(const fs::path&)> write;
 };
 
-optimisation::Nonlinear3DOFResult short_glide(double distance) {
-    optimisation::Nonlinear3DOFResult r;
-    r.time_s = {0.0, 1.0, 2.0};
-    r.x_m = {0.0, distance / 2, distance};
-    r.z_m = r.pitch_deg = r.speed_mps = r.wing_cl = {1.0, 1.0, 1.0};
-    r.distance_m = distance;
-    r.duration_s = 2.0;
-    r.touchdown = true;
-    return r;
-}
+using halvane::testing::short_glide;
 
 std::vector<Store> stores() {
     std::vector<Store> out;

@@ -21,6 +21,7 @@
 #include "propeller/propeller_db.h"
 #include "propeller/ui/propeller_db_view.h"
 #include "support/test_support.h"
+#include "support/ui/library_dock_stores.h"
 
 using namespace halvane;
 
@@ -37,21 +38,7 @@ struct Dock {
 
 QString shown(const QLabel* label) { return label->isHidden() ? QString() : label->text(); }
 
-class LibraryStoreBusyAtOpening : public ::testing::Test {
-protected:
-    // The docks' analysis pages are left out: the stores are what is read.
-    void SetUp() override {
-        set_store_folder(dir.path());
-        factories = std::exchange(dock_analysis_factories(), {});
-    }
-    void TearDown() override {
-        dock_analysis_factories() = std::move(factories);
-        set_store_folder({});
-    }
-
-    halvane::testing::TempDir dir;
-    DockAnalysisFactories factories;
-};
+class LibraryStoreBusyAtOpening : public halvane::testing::LibraryDockStoresTest {};
 
 }  // namespace
 

@@ -33,6 +33,7 @@
 #include "propeller/propeller_db.h"
 #include "propeller/ui/propeller_db_view.h"
 #include "support/test_support.h"
+#include "support/ui/library_dock_stores.h"
 #include "support/ui/installed_language.h"
 #include "support/ui/scripted_prompts.h"
 
@@ -140,21 +141,7 @@ std::vector<Listing> listings() {
     };
 }
 
-class StoreDamagedAfterOpening : public ::testing::Test {
-protected:
-    // The docks' analysis pages are left out: the stores are what is read.
-    void SetUp() override {
-        set_store_folder(dir.path());
-        factories = std::exchange(dock_analysis_factories(), {});
-    }
-    void TearDown() override {
-        dock_analysis_factories() = std::move(factories);
-        set_store_folder({});
-    }
-
-    halvane::testing::TempDir dir;
-    DockAnalysisFactories factories;
-};
+class StoreDamagedAfterOpening : public halvane::testing::LibraryDockStoresTest {};
 
 }  // namespace
 
