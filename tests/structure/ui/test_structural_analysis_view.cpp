@@ -18,14 +18,17 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <memory>
 #include <numbers>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "aircraft/ui/dock_analysis_tabs.h"
@@ -114,6 +117,14 @@ void run_to_end(StructuralAnalysisPanel& panel) {
 }
 
 wing::TargetPtr glider() { return std::make_shared<wing::AirframeTarget>(aircraft::AircraftSpec{}); }
+
+// Ticks the methods `keys` alone and runs the panel's calculation to its end.
+void run_methods(StructuralAnalysisPanel& panel, std::initializer_list<std::string_view> keys) {
+    panel.set_all(false);
+    for (auto& [key, box] : panel.method_boxes)
+        box->setChecked(std::find(keys.begin(), keys.end(), key) != keys.end());
+    run_to_end(panel);
+}
 
 TEST(StructureWorker, SignalOrderForAStopBeforeDuringAndAfterTheSweep) {
     struct Case {
@@ -359,9 +370,7 @@ TEST(StructuralAnalysisPanel, RunFillsPlotsTableAndSummary) {
     panel.set_prompts(&prompts);
     panel.set_method_table(&table);
     panel.set_target(glider());
-    panel.set_all(false);
-    for (auto& [key, box] : panel.method_boxes) box->setChecked(key == "schrenk" || key == "tani" || key == "prandtl");
-    run_to_end(panel);
+    run_methods(panel, {"schrenk", "tani", "prandtl"});
 
     ASSERT_EQ(panel.table->rowCount(), 2);
     EXPECT_EQ(panel.table->item(0, 0)->text(), "schrenk method");
@@ -407,9 +416,7 @@ TEST(StructuralAnalysisPanel, TheTableShowsTheBeamsFiguresInTheUnitsOfItsHeading
     panel.set_prompts(&prompts);
     panel.set_method_table(&table);
     panel.set_target(glider());
-    panel.set_all(false);
-    for (auto& [key, box] : panel.method_boxes) box->setChecked(key == "schrenk" || key == "prandtl");
-    run_to_end(panel);
+    run_methods(panel, {"schrenk", "prandtl"});
     ASSERT_TRUE(prompts.shown.isEmpty()) << prompts.shown.join("\n").toStdString();
 
     const aircraft::AircraftSpec airframe;
@@ -466,9 +473,7 @@ TEST(StructuralAnalysisPanel, ARunOnAnEmptiedBoxIsToldAndKeepsTheEarlierCases) {
     panel.set_prompts(&prompts);
     panel.set_method_table(&table);
     panel.set_target(glider());
-    panel.set_all(false);
-    for (auto& [key, box] : panel.method_boxes) box->setChecked(key == "schrenk");
-    run_to_end(panel);
+    run_methods(panel, {"schrenk"});
     ASSERT_EQ(panel.table->rowCount(), 1);
     ASSERT_TRUE(panel.csv_button->isEnabled());
     const QString status = panel.status()->text();
@@ -547,9 +552,7 @@ TEST(StructuralAnalysisPanel, CsvSaveWritesTheCasesAndReportsAFailure) {
     panel.set_prompts(&prompts);
     panel.set_method_table(&table);
     panel.set_target(glider());
-    panel.set_all(false);
-    for (auto& [key, box] : panel.method_boxes) box->setChecked(key == "schrenk" || key == "prandtl");
-    run_to_end(panel);
+    run_methods(panel, {"schrenk", "prandtl"});
     ASSERT_EQ(panel.cases().size(), 2u);
     ASSERT_TRUE(panel.csv_button->isEnabled());
 
